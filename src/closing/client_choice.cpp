@@ -14,7 +14,7 @@ constexpr double kFundsLevelTrigger = 1.0;
 constexpr double kMarginLevelTrigger = 100.0;
 // The market slot of the FX closing currencies.
 
-bool IsSpotClientType(int type) { return type == 4 || type == 5; }
+bool ClientChoiceIsSpotClientType(int type) { return type == 4 || type == 5; }
 
 // Not below the lower bound and not above the upper one; an unset bound is not applied.
 bool WithinBounds(double value, const CLOSE_RUN_PARAMS& params) {
@@ -23,7 +23,7 @@ bool WithinBounds(double value, const CLOSE_RUN_PARAMS& params) {
     return true;
 }
 
-bool SameText(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
+bool ClientChoiceSameText(const char* a, const char* b) { return strcmp(a ? a : "", b ? b : "") == 0; }
 
 // Walks the client's rows of a table from its first row; the visitor answers true to stop with a
 // match. A row that cannot be read is skipped; a row of another client or firm ends the walk.
@@ -34,7 +34,7 @@ bool WalkClientRows(int table, int first, const char* firm, const char* client, 
     for (int index = first; index < count; ++index) {
         Row row{};
         if (!read(index, &row)) continue;
-        if (!SameText(row.firmCode, firm)) break;
+        if (!ClientChoiceSameText(row.firmCode, firm)) break;
         if (!visit(row)) continue;
         return true;
     }
@@ -94,7 +94,7 @@ bool PassesDerivativesFilter(const FIRM_CLIENT_TAG_KIND& client, const CLOSE_FIL
 bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, const CLOSE_RUN_OPTIONS& options,
                    const CLOSING_RUN_SETTINGS& settings, const CLOSE_POS_RULE* rule,
                    const CLOSE_POS_RULE* derivativesRule) {
-    if (rule && rule->TemplateType == kRuleClient && !SameText(row.GetClientCode(), rule->Name)) return false;
+    if (rule && rule->TemplateType == kRuleClient && !ClientChoiceSameText(row.GetClientCode(), rule->Name)) return false;
     const int marketType = row.GetMarketType();
     const int clientType = row.GetClientType();
     switch (params.criterion) {
@@ -104,7 +104,7 @@ bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, cons
                 return false;
             }
             if (marketType == FIRM_CLIENT::kDerivativesMarket) return true;
-            if (IsSpotClientType(clientType)) {
+            if (ClientChoiceIsSpotClientType(clientType)) {
                 if (marketType == FIRM_CLIENT::kBothMarkets && derivativesRule &&
                     CheckFutRiskParamByRule(row, *derivativesRule, options, settings, {})) {
                     return true;
@@ -114,13 +114,13 @@ bool IsClientTaken(CVantrel_MarginRow& row, const CLOSE_RUN_PARAMS& params, cons
             return DoubleLess(row.GetSpotMargin(), kMarginLevelTrigger);
         }
         case 1: {
-            if (marketType == FIRM_CLIENT::kDerivativesMarket || !IsSpotClientType(clientType)) return false;
+            if (marketType == FIRM_CLIENT::kDerivativesMarket || !ClientChoiceIsSpotClientType(clientType)) return false;
             const double level = row.GetSpotFundsLevel();
             if (!DoubleLess(level, kFundsLevelTrigger) || !WithinBounds(level, params)) return false;
             break;
         }
         case 2: {
-            if (marketType == FIRM_CLIENT::kDerivativesMarket || IsSpotClientType(clientType)) return false;
+            if (marketType == FIRM_CLIENT::kDerivativesMarket || ClientChoiceIsSpotClientType(clientType)) return false;
             const double level = row.GetSpotMargin();
             if (!DoubleLess(level, kMarginLevelTrigger) || !WithinBounds(level, params)) return false;
             break;

@@ -20,7 +20,7 @@ namespace {
 // A skip line is formatted into this many bytes, so it is cut to one less.
 constexpr size_t kSkipLineSize = 513;
 
-bool IsSpotClientType(int clientType) {
+bool ClientClosingIsSpotClientType(int clientType) {
     return FIRM_CLIENT::IsClientType4Value(clientType) || FIRM_CLIENT::IsClientType5Value(clientType);
 }
 bool IsFundsLevelType(int closingType) { return closingType == kClosingByFundsLevel || closingType == 3; }
@@ -45,7 +45,7 @@ CLIENT_CLOSING_PLANNERS ChooseClientPlanners(int marketKind, int clientType, con
     CLIENT_CLOSING_PLANNERS planners;
     const int type = rule.ClosingType;
     if (marketKind == 0) {
-        if (IsFundsLevelType(type)) planners.spotToTarget = IsSpotClientType(clientType);
+        if (IsFundsLevelType(type)) planners.spotToTarget = ClientClosingIsSpotClientType(clientType);
         else if (type == kClosingByMarginLevel) planners.byMarginLevel = clientType <= 3;
     } else if (marketKind == 1) {
         if (IsFundsLevelType(type)) {
@@ -64,7 +64,7 @@ CLIENT_CLOSING_PLANNERS ChooseClientPlanners(int marketKind, int clientType, con
             }
         } else if (type == kClosingByMarginLevel) {
             planners.byMarginLevel = clientType <= 3;
-        } else if (type == kClosingOnDerivatives && IsSpotClientType(clientType)) {
+        } else if (type == kClosingOnDerivatives && ClientClosingIsSpotClientType(clientType)) {
             planners.futures = true;
             planners.futuresRule = derivativesRule;
         }
@@ -78,7 +78,7 @@ CLIENT_CLOSING_PLANNERS ChooseClientPlanners(int marketKind, int clientType, con
 SubbrokerPlanner ChooseSubbrokerPlanner(int marketKind, int clientType, const CLOSE_POS_RULE& rule) {
     if (marketKind >= 2) return SubbrokerPlanner::kNone;
     if (IsFundsLevelType(rule.ClosingType)) {
-        return IsSpotClientType(clientType) ? SubbrokerPlanner::kSpotToTarget : SubbrokerPlanner::kNone;
+        return ClientClosingIsSpotClientType(clientType) ? SubbrokerPlanner::kSpotToTarget : SubbrokerPlanner::kNone;
     }
     if (rule.ClosingType == kClosingByMarginLevel && clientType <= 3) return SubbrokerPlanner::kSharedByMarginLevel;
     return SubbrokerPlanner::kNone;

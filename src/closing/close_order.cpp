@@ -11,7 +11,7 @@ namespace {
 
 int64_t g_nextOrderNumber = 0;
 
-void CopyCode(char (&target)[CLOSE_ORDER::kCodeLength + 1], const char* code) {
+void CloseOrderCopyCode(char (&target)[CLOSE_ORDER::kCodeLength + 1], const char* code) {
     lstrcpynA(target, code ? code : "", sizeof target);
 }
 
@@ -56,11 +56,11 @@ double CLOSE_ORDER::GetQuantity() const {
     return static_cast<double>(RawQty / QtyDivisor) / Pow10(QtyDecimals);
 }
 
-void CLOSE_ORDER::SetClientCode(const char* code) { CopyCode(ClientCode, code); }
-void CLOSE_ORDER::SetClassCode(const char* code) { CopyCode(ClassCode, code); }
-void CLOSE_ORDER::SetSecCode(const char* code) { CopyCode(SecCode, code); }
-void CLOSE_ORDER::SetAccount(const char* code) { CopyCode(Account, code); }
-void CLOSE_ORDER::SetFirmCode(const char* code) { CopyCode(FirmCode, code); }
+void CLOSE_ORDER::SetClientCode(const char* code) { CloseOrderCopyCode(ClientCode, code); }
+void CLOSE_ORDER::SetClassCode(const char* code) { CloseOrderCopyCode(ClassCode, code); }
+void CLOSE_ORDER::SetSecCode(const char* code) { CloseOrderCopyCode(SecCode, code); }
+void CLOSE_ORDER::SetAccount(const char* code) { CloseOrderCopyCode(Account, code); }
+void CLOSE_ORDER::SetFirmCode(const char* code) { CloseOrderCopyCode(FirmCode, code); }
 
 void CLOSE_ORDER::CopyFields(const CLOSE_ORDER& other) {
     MarketCode = other.MarketCode;

@@ -51,7 +51,7 @@ bool QuoteOrLast(int secIndex, int side, const char* lastResort, double& price) 
 
 // A product of a price or step with a power of ten that must be a whole number of price units: the
 // double may fall just short of it (0.0003 x 10000 = 2.9999999999999996), so it is rounded, not cut.
-int64_t WholeUnits(double value) { return static_cast<int64_t>(std::llround(value)); }
+int64_t ClosePriceWholeUnits(double value) { return static_cast<int64_t>(std::llround(value)); }
 
 // A bond quoted in percent of its face value: the money one piece costs at a quote, with the cross rate
 // from the face currency into the trade currency.
@@ -96,8 +96,8 @@ double AdjustClosePrice(int secIndex, int side, double price, double spread, con
         const double step = GetSecPriceStep(secIndex);
         if (step > 0) {
             const int64_t scale = static_cast<int64_t>(Pow10(GetSecScale(secIndex)));
-            int64_t units = WholeUnits(price * static_cast<double>(scale));
-            const int64_t stepUnits = WholeUnits(step * static_cast<double>(scale));
+            int64_t units = ClosePriceWholeUnits(price * static_cast<double>(scale));
+            const int64_t stepUnits = ClosePriceWholeUnits(step * static_cast<double>(scale));
             if (stepUnits > 1 && units % stepUnits > 0) {
                 // A buy goes up to the next step, a sell down to the one below.
                 if (!sell) units += stepUnits;

@@ -37,7 +37,7 @@ std::string Fixed(int decimals, double value) {
 
 std::string ClientText(const CLOSE_ORDER& order) { return order.ClientCode[0] ? order.ClientCode : order.Account; }
 
-void ShowClosingMessage(const std::string& text) {
+void CloseRequestShowClosingMessage(const std::string& text) {
     PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(), false);
 }
 
@@ -189,7 +189,7 @@ void SendCloseOrders(int32_t requestId, const std::vector<CLOSE_ORDER>& orders, 
         if (!SendCloseOrder(order, comment, reportedClasses, &transId, errors)) {
             transId = -1;
             const std::string text = errors.str();
-            if (!text.empty()) ShowClosingMessage(text);
+            if (!text.empty()) CloseRequestShowClosingMessage(text);
             LogWrite(2, "SendCloseOrders", __LINE__, "err %s", text.c_str());
         }
         const std::string client = ClientText(order);
@@ -220,7 +220,7 @@ CVantrel_CloseRequest::~CVantrel_CloseRequest() {
                                       OrderNumberText(item).c_str(), item.TableId,
                                       DescribeCloseOrders(entry.second.Orders).c_str());
         LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
-        ShowClosingMessage(text);
+        CloseRequestShowClosingMessage(text);
     }
 }
 
@@ -323,7 +323,7 @@ void CVantrel_CloseRequest::OnRejected(int32_t requestId) {
         const std::string text = FormatResText(IDS_CLOSE_KILL_REJECTED, client.GetClientCode(), OrderNumberText(*item).c_str(),
                                       item->TableId, DescribeCloseOrders(found->second.Orders).c_str());
         LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
-        ShowClosingMessage(text);
+        CloseRequestShowClosingMessage(text);
         Drop(client);
         return;
     }
@@ -366,7 +366,7 @@ void CVantrel_CloseRequest::ReduceByFill(const HOST_NEG_DEAL_ORDER_ROW& deal) {
                                   static_cast<long long>(filled),
                                   orders.empty() ? "-" : DescribeCloseOrders(orders).c_str());
     LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
-    ShowClosingMessage(text);
+    CloseRequestShowClosingMessage(text);
 }
 
 void CVantrel_CloseRequest::Drop(const FIRM_CLIENT& client) {

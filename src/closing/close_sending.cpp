@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kReportSize = 513;
 constexpr size_t kCurrencyLength = 4;
 
-void ShowClosingMessage(const std::string& text, int kind) {
+void CloseSendingShowClosingMessage(const std::string& text, int kind) {
     PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
                false);
 }
@@ -190,7 +190,7 @@ int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS&
             item->RequestId = requestId;
             staged[static_cast<const FIRM_CLIENT&>(planned.client)].Pending.push_back(*item);
         } else {
-            if (!error.empty()) ShowClosingMessage(error, kNoticeError);
+            if (!error.empty()) CloseSendingShowClosingMessage(error, kNoticeError);
             LogWrite(2, "CollectOrderCancels", __LINE__, "kill of order %llu (table %d) not sent: %s",
                      static_cast<unsigned long long>(item->OrderNumber), item->TableId, error.c_str());
             if (failedKills) (*failedKills)[static_cast<const FIRM_CLIENT&>(planned.client)].push_back(KillText(*item));
@@ -270,7 +270,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         }
         fail(entry.order);
         const std::string text = errors.str();
-        if (!text.empty()) ShowClosingMessage(text, kNoticeError);
+        if (!text.empty()) CloseSendingShowClosingMessage(text, kNoticeError);
         LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "err %s", text.c_str());
     }
     for (const auto& client : held) {
@@ -281,7 +281,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         const std::string text = FormatResText(IDS_CLOSE_KILL_NOT_SENT, client.first.GetClientCode(), kills.c_str(),
                                       DescribeCloseOrders(client.second).c_str());
         LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "%s", text.c_str());
-        ShowClosingMessage(text, kNoticeError);
+        CloseSendingShowClosingMessage(text, kNoticeError);
     }
     for (auto& client : staged) {
         result.Waiting += client.second.Orders.size();
@@ -292,6 +292,6 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
     result.Rejected = total - result.Sent - result.Waiting;
     result.Report = FormatClosingReport(result.Sent, result.Waiting, result.Rejected);
     result.ReportKind = result.Rejected ? kNoticeWarning : kNoticeInformation;
-    ShowClosingMessage(result.Report, result.ReportKind);
+    CloseSendingShowClosingMessage(result.Report, result.ReportKind);
     return true;
 }

@@ -22,7 +22,7 @@
 namespace {
 
 
-std::vector<CLOSE_ORDER> Joined(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b) {
+std::vector<CLOSE_ORDER> CombinedClosingJoined(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b) {
     std::vector<CLOSE_ORDER> all;
     all.reserve(a.size() + b.size());
     all.insert(all.end(), a.begin(), a.end());
@@ -78,7 +78,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
                            bool& minimumVolume, bool& result) {
     if (!rule.UseOnFutMarket || !futRule) return false;
     bool failed = false;
-    if (!CheckFutRiskParamByRule(row, *futRule, options, settings, Joined(earlier, output), &failed) && !failed) {
+    if (!CheckFutRiskParamByRule(row, *futRule, options, settings, CombinedClosingJoined(earlier, output), &failed) && !failed) {
         return false;
     }
     if (failed) {
@@ -105,7 +105,7 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
         result = false;
         return true;
     }
-    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, Joined(earlier, output))) {
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, CombinedClosingJoined(earlier, output))) {
         result = false;
         return true;
     }
@@ -129,12 +129,12 @@ bool ContinueOnDerivatives(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, 
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PositionRecord> candidates;
     for (const auto& item : smaller) candidates.push_back(item.second);
-    const std::vector<CLOSE_ORDER> kept = Joined(earlier, WithoutSecurity(output, last.SecIndex));
+    const std::vector<CLOSE_ORDER> kept = CombinedClosingJoined(earlier, WithoutSecurity(output, last.SecIndex));
     std::vector<CLOSE_ORDER> fresh;
     size_t end = 0;
     if (!MakeFutOrdersByPositions(row, *futRule, options, settings, candidates, kept, end, fresh)) return false;
-    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, Joined(kept, fresh))) return false;
-    output = Joined(WithoutSecurity(output, last.SecIndex), fresh);
+    if (!IsPlannedFutRiskParamOk(row, *futRule, options, settings, CombinedClosingJoined(kept, fresh))) return false;
+    output = CombinedClosingJoined(WithoutSecurity(output, last.SecIndex), fresh);
     result = true;
     return true;
 }
@@ -238,7 +238,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
     }
     const bool allUsed = stop == positions.cend() && !remainder;
     const bool qualified = IsQualifiedForClosing(row);
-    const double v = PlannedValue(row, rule, options, settings, Joined(earlier, output), x);
+    const double v = PlannedValue(row, rule, options, settings, CombinedClosingJoined(earlier, output), x);
     bool minimumVolume = rule.PropPos == 2;
 
     bool result = false;
@@ -248,7 +248,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
     }
 
     if (minimumVolume && stop != positions.cend()) {
-        const std::vector<CLOSE_ORDER> kept = Joined(earlier, WithoutSecurity(output, stop->SecIndex));
+        const std::vector<CLOSE_ORDER> kept = CombinedClosingJoined(earlier, WithoutSecurity(output, stop->SecIndex));
         const PositionRecord* best = nullptr;
         double bestValue = 0;
         for (auto p = stop + 1; p != positions.cend(); ++p) {
@@ -256,7 +256,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             const std::vector<CLOSE_ORDER> alone =
                 CloseAlone(row, x, rule, options, settings, *p, kept, moneyRows ? &copy : nullptr);
             double u = 0;
-            if (!CalcPlannedCloseValue(row, rule, &options, settings, Joined(kept, alone), u)) continue;
+            if (!CalcPlannedCloseValue(row, rule, &options, settings, CombinedClosingJoined(kept, alone), u)) continue;
             if (IsClosingNeeded(u, qualified, rule) || IsBetterCloseValue(u, v, rule)) continue;
             if (!best || IsBetterCloseValue(u, bestValue, rule)) {
                 best = &*p;
@@ -267,9 +267,9 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             const std::vector<CLOSE_ORDER> alone =
                 CloseAlone(row, x, rule, options, settings, *best, kept, moneyRows ? &saved : nullptr);
             double u = 0;
-            if (CalcPlannedCloseValue(row, rule, &options, settings, Joined(kept, alone), u) &&
+            if (CalcPlannedCloseValue(row, rule, &options, settings, CombinedClosingJoined(kept, alone), u) &&
                 !IsClosingNeeded(u, qualified, rule) && !IsBetterCloseValue(u, v, rule)) {
-                output = Joined(WithoutSecurity(output, stop->SecIndex), alone);
+                output = CombinedClosingJoined(WithoutSecurity(output, stop->SecIndex), alone);
                 if (moneyRows) {
                     for (const auto& entry : saved) (*moneyRows)[entry.first] = entry.second;
                 }

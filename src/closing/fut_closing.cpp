@@ -11,7 +11,7 @@ namespace {
 
 const char kOrdersLogName[] = "MakeFutOrdersByPositions";
 
-std::vector<CLOSE_ORDER> Joined(const std::vector<CLOSE_ORDER>& first, const std::vector<CLOSE_ORDER>& second) {
+std::vector<CLOSE_ORDER> FutClosingJoined(const std::vector<CLOSE_ORDER>& first, const std::vector<CLOSE_ORDER>& second) {
     std::vector<CLOSE_ORDER> all;
     all.reserve(first.size() + second.size() + 1);
     all.insert(all.end(), first.begin(), first.end());
@@ -33,7 +33,7 @@ bool MakeFutOrdersByPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rul
     for (size_t i = stop; i < positions.size(); ++i) {
         const PositionRecord& position = positions[i];
         if (position.Kind != kPositionHolding) continue;
-        std::vector<CLOSE_ORDER> working = Joined(earlierOrders, output);
+        std::vector<CLOSE_ORDER> working = FutClosingJoined(earlierOrders, output);
         bool failed = false;
         const int64_t quantity =
             CalcQtyByPosition(position, current, target, row, rule, options, settings, working, &memo, &failed);
@@ -86,7 +86,7 @@ bool PlanFuturesClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, con
     output.reserve(output.size() + positions.size());
     size_t stop = 0;
     if (!MakeFutOrdersByPositions(row, rule, options, settings, positions, earlierOrders, stop, output)) return false;
-    const bool reached = IsPlannedFutRiskParamOk(row, rule, options, settings, Joined(earlierOrders, output), &failed);
+    const bool reached = IsPlannedFutRiskParamOk(row, rule, options, settings, FutClosingJoined(earlierOrders, output), &failed);
     if (failed) ReportFutCalculationFailure(settings, row);
     return reached;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kLogName[] = "AddFutHoldingToClosePositions";
+const char kFutHoldingsLogName[] = "AddFutHoldingToClosePositions";
 constexpr int kFuturesKind = 3;
 constexpr int kOptionKind = 4;
 
@@ -86,25 +86,25 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
     const std::string account = GetFutAccountCode(row);
     const char* firm = row.GetFirmCode();
     const char* secCode = holding.secCode;
-    LogWrite(2, kLogName, __LINE__, "processing holding '%s' trdacc '%s' seccode '%s'", firm, account.c_str(),
+    LogWrite(2, kFutHoldingsLogName, __LINE__, "processing holding '%s' trdacc '%s' seccode '%s'", firm, account.c_str(),
              secCode);
     const int64_t net = NetOf(holding);
     if (net == 0) {
-        LogWrite(2, kLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' type %d with zero totalNet",
+        LogWrite(2, kFutHoldingsLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' type %d with zero totalNet",
                  holding.firmCode, holding.tradeAccount, secCode, static_cast<int>(holding.holdingType));
         return;
     }
     const INSTRUMENT_SET& instruments = context.GetInstruments();
     const INSTRUMENT_ENTRY* entry = FindInstrument(instruments, secCode, row.GetFirmIndex());
     if (!entry) {
-        LogWrite(2, kLogName, __LINE__, "firm '%s' trdacc '%s' seccode '%s' not found in allInstruments", firm,
+        LogWrite(2, kFutHoldingsLogName, __LINE__, "firm '%s' trdacc '%s' seccode '%s' not found in allInstruments", firm,
                  account.c_str(), secCode);
         return;
     }
     const bool closable =
         entry->Kind == kFuturesKind || (entry->Kind == kOptionKind && settings.closeOptionsPositions);
     if (!closable) {
-        LogWrite(2, kLogName, __LINE__, "option firm '%s' trdacc '%s' seccode '%s' disabled in CloseOptionsPositions()",
+        LogWrite(2, kFutHoldingsLogName, __LINE__, "option firm '%s' trdacc '%s' seccode '%s' disabled in CloseOptionsPositions()",
                  firm, account.c_str(), secCode);
         return;
     }
@@ -119,13 +119,13 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
     // planned maximum would be asked of class 0: such a holding is not closed.
     SEC_INFO sec;
     if (!sec.Load(entry->SecIndex, false)) {
-        LogWrite(2, kLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' security row cannot be read", firm,
+        LogWrite(2, kFutHoldingsLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' security row cannot be read", firm,
                  account.c_str(), secCode);
         return;
     }
     if (settings.skipOppositePositions &&
         HasOppositePosition(row, account, holding, sec, *entry, instruments)) {
-        LogWrite(2, kLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' type %d have opposite position",
+        LogWrite(2, kFutHoldingsLogName, __LINE__, "holding firm '%s' trdacc '%s' seccode '%s' type %d have opposite position",
                  holding.firmCode, holding.tradeAccount, secCode, static_cast<int>(holding.holdingType));
         return;
     }
@@ -137,7 +137,7 @@ void AddFutHoldingToClosePositions(const CVantrel_MarginRow& row, double factor,
     records.emplace_back(entry->SecIndex, sec.classIndex, secCode, account.c_str(), firm, net, inOrders, price, deposit,
                          factor, sec.expiryDate,
                          base != context.GetBaseCodes().end() ? base->second.c_str() : nullptr);
-    LogWrite(2, kLogName, __LINE__, "holding '%s' trdacc '%s' seccode '%s' processed successfully", firm,
+    LogWrite(2, kFutHoldingsLogName, __LINE__, "holding '%s' trdacc '%s' seccode '%s' processed successfully", firm,
              account.c_str(), secCode);
 }
 

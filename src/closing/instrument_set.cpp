@@ -320,8 +320,6 @@ private:
 
 namespace {
 
-bool IsEmpty(const char* text) { return !text || !*text; }
-
 // A host row's text field in square brackets, into `text`, which has room for the field and three more;
 // its length.
 template <size_t N, size_t M>
@@ -593,7 +591,7 @@ void AddSecurity(const CLASS_INFO& cls, const SEC_INFO& sec, int secIndex, int64
 
 FIRM_CLASS_LISTS CollectFirmClassLists(const char* firm, const char* client) {
     FIRM_CLASS_LISTS lists;
-    if (!IsEmpty(firm) && !IsEmpty(client)) {
+    if (!IsEmptyText(firm) && !IsEmptyText(client)) {
         lists.push_back(GetClientClassCodes(firm, client, 0));
         return lists;
     }
@@ -607,7 +605,7 @@ CURRENCY_CODE_SET CollectCurrencyCodes() {
     if (!list) return codes;
     for (int i = 0; i < list->count; ++i) {
         const char* name = GetNameListItem(list, i);
-        if (!IsEmpty(name)) codes.insert(name);
+        if (!IsEmptyText(name)) codes.insert(name);
     }
     CFrontClient::FreeNameList(list);
     return codes;
@@ -806,7 +804,7 @@ INSTRUMENT_SET BuildFromSources(SET_SOURCES sources, int scope, const char* firm
     CURRENCY_CODE_SET& currencies = sources.currencies;
     const FIRM_CLASS_LISTS& lists = sources.lists;
     const std::vector<std::pair<int, CLASS_INFO>>& classes = sources.classes;
-    const bool singleList = !IsEmpty(firm) && !IsEmpty(client);
+    const bool singleList = !IsEmptyText(firm) && !IsEmptyText(client);
     size_t expected = currencies.size() + 16;
     for (const auto& item : classes) {
         const int securities = holdings ? static_cast<int>(holdings->size()) : item.second.securityCount;

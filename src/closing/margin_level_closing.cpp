@@ -113,7 +113,7 @@ int64_t LotsOf(const PositionRecord& position) {
     return static_cast<int64_t>(CeilPrec(std::fabs(position.GetQty()) / lot, 0));
 }
 
-MONEY_ROW_MAP* CollectMoneyRows(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {
+MONEY_ROW_MAP* MarginLevelClosingCollectMoneyRows(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {
     if (!options.CloseLongWithFx) return nullptr;
     rows = CollectClientMoneyAssets(row, row.GetTag(), row.GetKind());
     return &rows;
@@ -123,7 +123,7 @@ bool Dispatch(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_R
               const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& records, double target,
               const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output) {
     MONEY_ROW_MAP rows;
-    MONEY_ROW_MAP* money = CollectMoneyRows(row, options, rows);
+    MONEY_ROW_MAP* money = MarginLevelClosingCollectMoneyRows(row, options, rows);
     switch (rule.PropPos) {
         case 0: return CloseGreedyByMarginLevel(row, options, settings, records, target, earlier, money, output);
         case 1:

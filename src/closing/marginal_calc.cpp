@@ -82,7 +82,7 @@ std::string NameOrNumber(const IdName (&table)[N], int id) {
 
 const char kCallbackName[] = "YMGetPlannedClientTradeEx";
 
-void CopyCode(char (&target)[kCodeSize], const char* code) { lstrcpynA(target, code ? code : "", sizeof target); }
+void MarginalCalcCopyCode(char (&target)[kCodeSize], const char* code) { lstrcpynA(target, code ? code : "", sizeof target); }
 
 // The host is inside its calculation while it asks for the planned trades: an error goes to the message
 // window, never into a box that would wait for the user there.
@@ -252,11 +252,11 @@ int YMGetPlannedClientTradeEx(int tradeIndex, PLANNED_TRADE* trade, void* userDa
     trade->price = plainPrice ? order.Price : order.Price * 100;
     trade->lots = order.RawQty / order.QtyDivisor;
     trade->operation = static_cast<uint16_t>(order.Sell != 0 ? 'S' : 'B');
-    CopyCode(trade->classCode, order.ClassCode);
-    CopyCode(trade->secCode, order.SecCode);
-    CopyCode(trade->firmCode, order.FirmCode);
-    CopyCode(trade->tradeAccount, order.Account);
-    CopyCode(trade->clientCode, order.ClientCode);
+    MarginalCalcCopyCode(trade->classCode, order.ClassCode);
+    MarginalCalcCopyCode(trade->secCode, order.SecCode);
+    MarginalCalcCopyCode(trade->firmCode, order.FirmCode);
+    MarginalCalcCopyCode(trade->tradeAccount, order.Account);
+    MarginalCalcCopyCode(trade->clientCode, order.ClientCode);
     if (order.MarketCode >= 0 && order.MarketCode <= 4) trade->kind = order.MarketCode;
     LogWrite(2, kCallbackName, __LINE__, "nTradeIdx %d client '%s[%s]' sec '%s[%s]' acc '%s' lots %lld price %.*f",
              tradeIndex, order.ClientCode, order.FirmCode, order.SecCode, order.ClassCode, order.Account,

@@ -23,7 +23,7 @@ std::string CurrencyKey(const std::string& code) {
 
 bool IsEmptyCode(const char* code) { return !code || !*code; }
 
-void CopyCode(char* target, size_t size, const char* text) {
+void MoneyPositionsCopyCode(char* target, size_t size, const char* text) {
     strncpy(target, text ? text : "", size - 1);
     target[size - 1] = '\0';
 }
@@ -46,9 +46,9 @@ CVantrel_MoneyAsset* FindOrAddMoneyPosition(const char* firm, const char* client
     if (index < 0 || !CFrontClient::GetMoneyPosRow(index, &row)) {
         row = HOST_MONEY_POS_ROW{};
         row.firmCode = firm;
-        CopyCode(row.clientCode, sizeof row.clientCode, client);
-        CopyCode(row.currency, sizeof row.currency, currency);
-        CopyCode(row.tag, sizeof row.tag, tag);
+        MoneyPositionsCopyCode(row.clientCode, sizeof row.clientCode, client);
+        MoneyPositionsCopyCode(row.currency, sizeof row.currency, currency);
+        MoneyPositionsCopyCode(row.tag, sizeof row.tag, tag);
         row.limitKind = kind;
     }
     const CVantrel_MoneyAsset asset(row, static_cast<uint8_t>(clientType));
@@ -56,7 +56,7 @@ CVantrel_MoneyAsset* FindOrAddMoneyPosition(const char* firm, const char* client
     if (found == positions.end() && IsRoubleCode(currency)) {
         for (const char* other : kRoubleCodes) {
             CVantrel_MoneyAsset probe = asset;
-            CopyCode(probe.currency, sizeof probe.currency, other);
+            MoneyPositionsCopyCode(probe.currency, sizeof probe.currency, other);
             found = positions.find(probe);
             if (found != positions.end()) break;
         }

@@ -6,11 +6,12 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "closing/closing_run_settings.h"
 #include "closing/marginal_calc.h"
 
 namespace {
 
-const char kLogName[] = "CalculatePlannedBuySellPcs";
+const char kPlannedQtyLogName[] = "CalculatePlannedBuySellPcs";
 
 // Releases the host's asset however the calculation ends.
 class AssetGuard {
@@ -35,20 +36,20 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
     if (failed) *failed = true;
     MarginalCalcHandle handle(row, settings.store);
     if (!handle.GetHostRow()) {
-        LogWrite(2, kLogName, __LINE__, "error create marginal row firm '%s' client '%s' tag '%s'", row.GetFirmCode(),
+        LogWrite(2, kPlannedQtyLogName, __LINE__, "error create marginal row firm '%s' client '%s' tag '%s'", row.GetFirmCode(),
                  row.GetClientCode(), row.GetTag());
         return 0;
     }
     handle.GetOrders() = orders;
     if (!handle.Calculate(&options, settings)) {
-        LogWrite(2, kLogName, __LINE__, "error call VEMO_YMCalcMarginalRowEx2 firm '%s' client '%s' cur '%s' tag '%s'",
+        LogWrite(2, kPlannedQtyLogName, __LINE__, "error call VEMO_YMCalcMarginalRowEx2 firm '%s' client '%s' cur '%s' tag '%s'",
                  row.GetFirmCode(), row.GetClientCode(), handle.GetCurrency().c_str(), row.GetTag());
         return 0;
     }
     if (rowCalculated) rowCalculated(handle);
     void* asset = CallHost<host_entry::VEMO_YMCreateMarginalActv>(handle.GetHostRow(), classIndex, secIndex, 1);
     if (!asset) {
-        LogWrite(2, kLogName, __LINE__,
+        LogWrite(2, kPlannedQtyLogName, __LINE__,
                  "error call VEMO_YMCreateMarginalActv firm '%s' client '%s' tag '%s' classID %d secID %d",
                  row.GetFirmCode(), row.GetClientCode(), row.GetTag(), classIndex, secIndex);
         return 0;
@@ -57,13 +58,13 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
     const int exclude = ExcludeActiveOrdersFlag(row, &options, settings);
     if (!CallHost<host_entry::VEMO_YMCalcMarginalActvEx>(handle.GetHostRow(), asset, price, 0, 0, 0, exclude, &YMGetPlannedClientTradeEx,
                        static_cast<void*>(&handle))) {
-        LogWrite(2, kLogName, __LINE__, "error call VEMO_YMCalcMarginalActvEx firm '%s' client '%s' tag '%s'",
+        LogWrite(2, kPlannedQtyLogName, __LINE__, "error call VEMO_YMCalcMarginalActvEx firm '%s' client '%s' tag '%s'",
                  row.GetFirmCode(), row.GetClientCode(), row.GetTag());
         return 0;
     }
     MARGINAL_PARAM_REQUEST requests[2] = {{sell ? MARGINAL_ACTV_SELL : MARGINAL_ACTV_BUY, 0, {0}},
                                           {MARGINAL_ACTV_SCALE, 0, {0}}};
-    if (!GetCalcMarginalResults(handle, kLogName, asset, true, requests, 2)) return 0;
+    if (!GetCalcMarginalResults(handle, kPlannedQtyLogName, asset, true, requests, 2)) return 0;
     if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return 0;
     const int16_t scale = static_cast<int16_t>(requests[1].value.integer64);
     const double hostQty = static_cast<double>(requests[0].value.integer64) / Pow10(scale);
@@ -74,7 +75,7 @@ double CalculatePlannedBuySellPcs(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIO
         const int lot = GetLotSize(secIndex);
         if (lot > 0) quantity *= lot;
     }
-    LogWrite(2, kLogName, __LINE__, "VEMO_GetYMActvParamsEx return %.*f for firm '%s' client '%s' tag '%s'",
+    LogWrite(2, kPlannedQtyLogName, __LINE__, "VEMO_GetYMActvParamsEx return %.*f for firm '%s' client '%s' tag '%s'",
              scale < 0 ? 0 : static_cast<int>(scale), hostQty, row.GetFirmCode(), row.GetClientCode(), row.GetTag());
     if (failed) *failed = false;
     return quantity;

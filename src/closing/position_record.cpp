@@ -6,7 +6,7 @@
 
 namespace {
 
-void CopyCode(char (&target)[PositionRecord::kCodeLength + 1], const char* code) {
+void PositionRecordCopyCode(char (&target)[PositionRecord::kCodeLength + 1], const char* code) {
     lstrcpynA(target, code ? code : "", sizeof target);
 }
 
@@ -30,12 +30,12 @@ PositionRecord::PositionRecord(int32_t linkIndex, int32_t sortKey, double qty, d
       ClassIndex(classIndex),
       InSmallLotClass(0),
       PairSecIndex(-1) {
-    CopyCode(InstrumentCode, instrumentCode);
-    CopyCode(Account, account);
-    CopyCode(ClientCode, clientCode);
-    CopyCode(FirmCode, firmCode);
-    CopyCode(RefCode, refCode);
-    CopyCode(LinkedClientCode, linkedClientCode);
+    PositionRecordCopyCode(InstrumentCode, instrumentCode);
+    PositionRecordCopyCode(Account, account);
+    PositionRecordCopyCode(ClientCode, clientCode);
+    PositionRecordCopyCode(FirmCode, firmCode);
+    PositionRecordCopyCode(RefCode, refCode);
+    PositionRecordCopyCode(LinkedClientCode, linkedClientCode);
 }
 
 PositionRecord::PositionRecord(int32_t linkIndex, int32_t sortKey, double qty, double qtyLimit, double quotePrice,

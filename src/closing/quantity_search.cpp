@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kLogName[] = "CalcQtyByPosition";
+const char kQuantitySearchLogName[] = "CalcQtyByPosition";
 
 template <typename T>
 void AppendBytes(std::string& key, const T& value) {
@@ -103,7 +103,7 @@ BracketEnd NarrowBracket(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& se
                                    nullptr);
         double valueC = 0;
         if (!values.Value(work, valueC)) return BracketEnd::kFailed;
-        LogWrite(2, kLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
+        LogWrite(2, kQuantitySearchLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
         if (!Between(valueC, b.valueLo, b.valueHi)) return BracketEnd::kNotMonotone;
         if (Reached(valueC, target, rule)) {
             b.hi = c;
@@ -277,13 +277,13 @@ int64_t CalcQtyByPosition(const PositionRecord& position, double current, double
     const int64_t step = wholeLots && lot > 1 ? lot : 1;
     const int64_t top = static_cast<int64_t>(full) / step + (oddTop ? 1 : 0);
     QtyBracket bracket{0, top, valueBefore, valueFull};
-    LogWrite(2, kLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
+    LogWrite(2, kQuantitySearchLogName, __LINE__, "start iteration for firm '%s' client '%s'", row.GetFirmCode(),
              row.GetClientCode());
     switch (NarrowBracket(row, settings, position, rule, target, step, smallLots, plannedOrders, values, bracket)) {
         case BracketEnd::kFailed: return fail();
         case BracketEnd::kNotMonotone: return bracket.lo * step;
         case BracketEnd::kNarrowed: break;
     }
-    LogWrite(2, kLogName, __LINE__, "stop iteration for firm '%s' client '%s'", row.GetFirmCode(), row.GetClientCode());
+    LogWrite(2, kQuantitySearchLogName, __LINE__, "stop iteration for firm '%s' client '%s'", row.GetFirmCode(), row.GetClientCode());
     return oddTop && bracket.hi == top ? fullUnits : bracket.hi * step;
 }

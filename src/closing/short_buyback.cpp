@@ -68,7 +68,7 @@ struct ShortContext {
     CLIENT_KEY_SET& unclosable;
 };
 
-constexpr int kTradableClassKind = 2;
+constexpr int kShortBuybackTradableClassKind = 2;
 
 
 // The client's money positions of the limit kinds that have a main currency.
@@ -184,9 +184,9 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
         }
         FX_INSTRUMENT_LIST regularList, fractionalList;
         for (const std::string& code : entry->codes) {
-            const int regular = FindTradableSecurity(kTradableClassKind, regularClass, code.c_str());
+            const int regular = FindTradableSecurity(kShortBuybackTradableClassKind, regularClass, code.c_str());
             const int fractionalIndex =
-                useFractional ? FindTradableSecurity(kTradableClassKind, fractionalClass, code.c_str()) : -1;
+                useFractional ? FindTradableSecurity(kShortBuybackTradableClassKind, fractionalClass, code.c_str()) : -1;
             const bool inRegular = regular >= 0;
             const int secIndex = inRegular ? regular : fractionalIndex;
             SEC_INFO sec;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kTradableClassKind = 2;
+constexpr int kSpotClosingTradableClassKind = 2;
 
 void ShowClosingError(int textId, const char* first, const char* second = nullptr) {
     char text[1024];
@@ -37,11 +37,11 @@ void ShowClosingError(int textId, const char* first, const char* second = nullpt
 }
 
 // |v| in whole units, rounded toward zero with the module's tolerance.
-int64_t WholeUnits(double v) { return static_cast<int64_t>(RoundPrec(std::fabs(v), 0)); }
+int64_t SpotClosingWholeUnits(double v) { return static_cast<int64_t>(RoundPrec(std::fabs(v), 0)); }
 
 // The whole lots of `units` (signed like `sign`) and the rest below a lot.
 void SplitLots(double units, int32_t lot, int sign, double& lots, double& rest) {
-    lots = lot >= 1 ? static_cast<double>(RoundQtyToLot(WholeUnits(units), lot, false)) * sign : 0;
+    lots = lot >= 1 ? static_cast<double>(RoundQtyToLot(SpotClosingWholeUnits(units), lot, false)) * sign : 0;
     rest = (units - std::fabs(lots)) * sign;
 }
 
@@ -164,9 +164,9 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
         const char* e = currency.c_str();
 
         for (const std::string& code : entry->codes) {
-            const int regular = FindTradableSecurity(kTradableClassKind, context.regularClass, code.c_str());
+            const int regular = FindTradableSecurity(kSpotClosingTradableClassKind, context.regularClass, code.c_str());
             const int odd = context.useFractional
-                                ? FindTradableSecurity(kTradableClassKind, context.fractionalClass, code.c_str())
+                                ? FindTradableSecurity(kSpotClosingTradableClassKind, context.fractionalClass, code.c_str())
                                 : -1;
             const bool inFractional = regular < 0;
             const int index = inFractional ? odd : regular;

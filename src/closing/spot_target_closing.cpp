@@ -14,7 +14,7 @@
 
 namespace {
 
-MONEY_ROW_MAP* CollectMoneyRows(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {
+MONEY_ROW_MAP* SpotTargetClosingCollectMoneyRows(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {
     if (!options.CloseLongWithFx) return nullptr;
     rows = CollectClientMoneyAssets(row, row.GetTag(), row.GetKind());
     return &rows;
@@ -60,7 +60,7 @@ bool PlanSpotClosingToTarget(CVantrel_MarginRow& row, bool skip, const CLOSE_POS
     }
     orders.reserve(orders.size() + positions.size());
     MONEY_ROW_MAP rows;
-    MONEY_ROW_MAP* money = CollectMoneyRows(row, options, rows);
+    MONEY_ROW_MAP* money = SpotTargetClosingCollectMoneyRows(row, options, rows);
 
     switch (rule.PropPos) {
         case 0: return CloseInOrder(row, value, rule, options, settings, positions, existing, money, orders);
@@ -83,7 +83,7 @@ bool PlanSubbrokerSpotClosingToTarget(CVantrel_MarginRow& row, const std::set<FI
     if (needed) *needed = short_;
     if (!short_) return true;
     MONEY_ROW_MAP rows;
-    MONEY_ROW_MAP* money = CollectMoneyRows(row, options, rows);
+    MONEY_ROW_MAP* money = SpotTargetClosingCollectMoneyRows(row, options, rows);
 
     if (rule.PropPos == 0) {
         std::vector<PositionRecord> positions;

@@ -23,7 +23,6 @@ constexpr int kTypeOption = 4;
 constexpr int kSellFlag = 0x4;
 constexpr int kFuturesStyleOption = 0x10;
 constexpr char kRouble[] = "SUR";
-constexpr int kGrossLimitKind = 11;
 
 // The current parameters of one instrument and the class parameters that price it.
 void RequestInstrumentPrices(const INSTRUMENT_ENTRY& entry) {

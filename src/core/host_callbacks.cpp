@@ -58,7 +58,7 @@ bool InList(int value, const int* list, size_t count) {
     return false;
 }
 
-int32_t ReadInt(const void* record, size_t offset) {
+int32_t HostCallbacksReadInt(const void* record, size_t offset) {
     int32_t value;
     memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
     return value;
@@ -103,7 +103,7 @@ void CVantrel_Module::SubscribeHostData(int value) {
 void CVantrel_Module::OnHostData(const void* record) {
     CVemoPluginModule::OnHostData(record);
     if (!record) return;
-    switch (ReadInt(record, 0)) {
+    switch (HostCallbacksReadInt(record, 0)) {
         case kHostDataSetCodeDates: m_storage->LoadCodePairRecords(record); break;
         case kHostDataSetDatedValues: m_storage->LoadDatedHostRecords(record, 1); break;
         default: break;
@@ -125,9 +125,9 @@ void CVantrel_Module::PostModuleMessage(int messageId, void* pointer, int value)
 bool CVantrel_Module::OnTableRow(int kind, int tableId, const void* record, int size) {
     if (kind == 1 && record) {
         if (InList(tableId, kMoneyLimitTables, 3)) {
-            if (size == kMoneyLimitRowSize && ReadInt(record, 32) >= 0) m_pass->NoteDataChange();
+            if (size == kMoneyLimitRowSize && HostCallbacksReadInt(record, 32) >= 0) m_pass->NoteDataChange();
         } else if (tableId == kDepoLimitKillTable || InList(tableId, kDepoLimitTables, 2)) {
-            if (size == sizeof(HOST_DEPO_POS_ROW) && ReadInt(record, 52) >= 0) {
+            if (size == sizeof(HOST_DEPO_POS_ROW) && HostCallbacksReadInt(record, 52) >= 0) {
                 HOST_DEPO_POS_ROW row;
                 memcpy(&row, record, sizeof row);
                 if (tableId == kDepoLimitKillTable) OnDepoLimitKill(row);
@@ -151,15 +151,15 @@ bool CVantrel_Module::OnKillBeforeChangeReply(const void* record) {
     int64_t balance;
     memcpy(&balance, static_cast<const char*>(record) + 8, sizeof balance);
     LogWrite(2, "CVantrel_Module::OnKillBeforeChangeReply", __LINE__, "seqNum %ld, balance %lld, flags %ld",
-             static_cast<long>(ReadInt(record, 0)), static_cast<long long>(balance),
-             static_cast<long>(ReadInt(record, 16)));
+             static_cast<long>(HostCallbacksReadInt(record, 0)), static_cast<long long>(balance),
+             static_cast<long>(HostCallbacksReadInt(record, 16)));
     return FireEvent(1018, reinterpret_cast<INT_PTR>(record), 0, 0);
 }
 
 void CVantrel_Module::OnStopOrder(const void* record) {
     uint64_t number;
     memcpy(&number, static_cast<const char*>(record) + 8, sizeof number);
-    LogWrite(2, "CVantrel_Module::OnStopOrder", __LINE__, "seqNum %ld, num %llu", static_cast<long>(ReadInt(record, 0)),
+    LogWrite(2, "CVantrel_Module::OnStopOrder", __LINE__, "seqNum %ld, num %llu", static_cast<long>(HostCallbacksReadInt(record, 0)),
              static_cast<unsigned long long>(number));
     FireEvent(1019, kStopOrderTable, reinterpret_cast<INT_PTR>(record), 0);
 }
@@ -252,7 +252,7 @@ void CVantrel_Module::OnTick(void*, void*) {
 }
 
 void CVantrel_Module::OnPricesRequest() {
-    FireEvent(1006, 0, 0, 0);
+    FireEvent(kEventPriceData, 0, 0, 0);
     SubscribeFxParams();
     if (IsMarginCallModeOn()) RequestGrossLimitPrices(*m_storage);
 }

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kGrossLimitKind = 11;
 // Modes of the margin-call criterion: 0 a notice to send, 2 whether the condition still holds.
 constexpr int kModeSend = MCALL_AUTO;
 constexpr int kModeHolds = MCALL_MANUAL;

@@ -37,7 +37,7 @@ void GetStatusColors(COLORREF (&colors)[14]) {
 
 namespace {
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string SettingsSnapshotText(const char* text) { return text ? text : ""; }
 
 // The margin-call kinds whose criteria the user picks from the risk parameters.
 constexpr int kCompositeCriterionKind = 9;
@@ -48,22 +48,22 @@ constexpr int kRiskParamKind = 10;
 bool MailClientNeedsRestart(const SETTINGS_SNAPSHOT& before) {
     const bool auth = CVantrel_NoticeChannels::GetUseSmtpServerAuth() != 0;
     return !before.sendMCByEMail || (before.useSmtpServerAuth != 0) != auth ||
-           before.smtpServerUrl != Text(CVantrel_NoticeChannels::GetSmtpServerUrl()) ||
+           before.smtpServerUrl != SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerUrl()) ||
            before.smtpServerPort != CVantrel_NoticeChannels::GetSmtpServerPort() ||
-           before.smtpSenderAddress != Text(CVantrel_NoticeChannels::GetSmtpSenderAddress()) ||
-           (auth && (before.smtpServerLogin != Text(CVantrel_NoticeChannels::GetSmtpServerLogin()) ||
-                     before.smtpServerPwd != Text(CVantrel_NoticeChannels::GetSmtpServerPwd())));
+           before.smtpSenderAddress != SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpSenderAddress()) ||
+           (auth && (before.smtpServerLogin != SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerLogin()) ||
+                     before.smtpServerPwd != SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerPwd())));
 }
 
 bool DbWriterNeedsRestart(const SETTINGS_SNAPSHOT& before, bool dbPasswordChanged) {
     const bool marginCalls = CVantrel_NoticeChannels::GetSaveToDB(0);
     const bool closings = CVantrel_NoticeChannels::GetSaveToDB(1);
     return (marginCalls && !before.saveMCToDB) || (closings && !before.saveClosingLogToDB) ||
-           before.dbDsn != Text(CVantrel_NoticeChannels::GetDbDSN()) ||
-           before.dbLogin != Text(CVantrel_NoticeChannels::GetDbLogin()) ||
-           before.dbPwd != Text(CVantrel_NoticeChannels::GetDbPwd()) ||
-           (marginCalls && before.dbTableName != Text(CVantrel_NoticeChannels::GetDBTableName(0))) ||
-           (closings && before.closingLogDbTableName != Text(CVantrel_NoticeChannels::GetDBTableName(1))) ||
+           before.dbDsn != SettingsSnapshotText(CVantrel_NoticeChannels::GetDbDSN()) ||
+           before.dbLogin != SettingsSnapshotText(CVantrel_NoticeChannels::GetDbLogin()) ||
+           before.dbPwd != SettingsSnapshotText(CVantrel_NoticeChannels::GetDbPwd()) ||
+           (marginCalls && before.dbTableName != SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(0))) ||
+           (closings && before.closingLogDbTableName != SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(1))) ||
            dbPasswordChanged;
 }
 
@@ -76,18 +76,18 @@ void CVantrel_Module::TakeSettingsSnapshot() {
     s.upParam = CVantrel_MarginCallKinds::GetUPParam();
     s.sendMCByEMail = CVantrel_NoticeChannels::GetSendMCByEMail();
     s.useSmtpServerAuth = CVantrel_NoticeChannels::GetUseSmtpServerAuth();
-    s.smtpServerUrl = Text(CVantrel_NoticeChannels::GetSmtpServerUrl());
+    s.smtpServerUrl = SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerUrl());
     s.smtpServerPort = CVantrel_NoticeChannels::GetSmtpServerPort();
-    s.smtpServerLogin = Text(CVantrel_NoticeChannels::GetSmtpServerLogin());
-    s.smtpServerPwd = Text(CVantrel_NoticeChannels::GetSmtpServerPwd());
-    s.smtpSenderAddress = Text(CVantrel_NoticeChannels::GetSmtpSenderAddress());
-    s.dbDsn = Text(CVantrel_NoticeChannels::GetDbDSN());
-    s.dbLogin = Text(CVantrel_NoticeChannels::GetDbLogin());
-    s.dbPwd = Text(CVantrel_NoticeChannels::GetDbPwd());
+    s.smtpServerLogin = SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerLogin());
+    s.smtpServerPwd = SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpServerPwd());
+    s.smtpSenderAddress = SettingsSnapshotText(CVantrel_NoticeChannels::GetSmtpSenderAddress());
+    s.dbDsn = SettingsSnapshotText(CVantrel_NoticeChannels::GetDbDSN());
+    s.dbLogin = SettingsSnapshotText(CVantrel_NoticeChannels::GetDbLogin());
+    s.dbPwd = SettingsSnapshotText(CVantrel_NoticeChannels::GetDbPwd());
     s.saveMCToDB = CVantrel_NoticeChannels::GetSaveToDB(0);
-    s.dbTableName = Text(CVantrel_NoticeChannels::GetDBTableName(0));
+    s.dbTableName = SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(0));
     s.saveClosingLogToDB = CVantrel_NoticeChannels::GetSaveToDB(1);
-    s.closingLogDbTableName = Text(CVantrel_NoticeChannels::GetDBTableName(1));
+    s.closingLogDbTableName = SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(1));
     s.rolloverSpot = CVantrel_RolloverOptions::GetRolloverSpot();
     s.rolloverFx = IsFxRolloverEnabled();
     m_snapshot = std::move(snapshot);

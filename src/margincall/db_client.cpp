@@ -137,7 +137,7 @@ struct DB_THREAD_PARAMS {
     HMODULE moduleReference = nullptr;
 };
 
-void Show(const std::string& text, int kind, const char* label) {
+void DbClientShow(const std::string& text, int kind, const char* label) {
     PostNotice(text.c_str(), kind, kNoticeFlagClear, kModuleCaption, label, true);
 }
 
@@ -148,7 +148,7 @@ std::string FormatDiagnostics(const std::string& format, const CVantrel_DBConnec
 }
 
 // Waits up to the period while the worker is asked to run; false once it is asked to stop.
-bool WaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
+bool DbClientWaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
     const DWORD start = GetTickCount();
     while (state.running) {
         const DWORD passed = GetTickCount() - start;
@@ -367,7 +367,7 @@ WriteResult WORKER::WriteBatch(int table) {
                 mayBeDoubledShown[table] = true;
                 char text[512];
                 snprintf(text, sizeof text, params.mayBeDoubled.c_str(), item.TableName);
-                Show(text, kNoticeError, label);
+                DbClientShow(text, kNoticeError, label);
             }
         }
     }
@@ -381,7 +381,7 @@ WriteResult WORKER::WriteBatch(int table) {
             char text[1280];
             snprintf(text, sizeof text, params.recordsCut.c_str(), item.TableName, kCutSqlState, reason.c_str(),
                      kept ? path.c_str() : "");
-            Show(text, kNoticeError, label);
+            DbClientShow(text, kNoticeError, label);
         }
     }
     if (cutItem && !textCutShown[table]) {
@@ -389,7 +389,7 @@ WriteResult WORKER::WriteBatch(int table) {
         char text[768];
         snprintf(text, sizeof text, params.textCut.c_str(), cutItem->TableName, cut.room,
                  static_cast<unsigned long long>(cut.length));
-        Show(text, kNoticeError, "Margin Call");
+        DbClientShow(text, kNoticeError, "Margin Call");
     }
     RemoveQueued(state, table, batch.front().sequence, batch.back().sequence);
     retry[table] = RETRY_STATE();
@@ -408,11 +408,11 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
         // A column the table does not take refuses every record alike: that is said once per table, with
         // the file the records wait in. A record not kept is lost, and each such loss is said.
         if (!kept || refusalsShown[table].insert(connection.LastSqlState()).second) {
-            Show(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), kNoticeError, label);
+            DbClientShow(FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection), kNoticeError, label);
             if (kept) {
                 char text[1024];
                 snprintf(text, sizeof text, params.recordsRefused.c_str(), item.TableName, path.c_str());
-                Show(text, kNoticeError, label);
+                DbClientShow(text, kNoticeError, label);
             }
         }
         RemoveQueued(state, table, head.sequence, head.sequence);
@@ -428,13 +428,13 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
     tableRetry.sequence = head.sequence;
     ++tableRetry.failures;
     if (tableRetry.failures == 1 || failure != tableRetry.failure) {
-        Show(failure, kNoticeError, label);
+        DbClientShow(failure, kNoticeError, label);
         if (tableFault) {
             char text[512];
             snprintf(text, sizeof text, params.tableWaits.c_str(), item.TableName);
-            Show(text, kNoticeError, label);
+            DbClientShow(text, kNoticeError, label);
         } else {
-            Show(params.disconnected, kNoticeInformation, label);
+            DbClientShow(params.disconnected, kNoticeInformation, label);
         }
         tableRetry.failure = failure;
         tableRetry.failures = 1;
@@ -480,7 +480,7 @@ bool AnyFailing(const WORKER& worker) {
     return false;
 }
 
-void RunWorker(DB_THREAD_PARAMS& params) {
+void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     WORKER worker{params, {}, {}, {}, {}, {}};
@@ -493,13 +493,13 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     int last = kDBTableCount - 1;
     while (state.running) {
         if (!connected) {
-            if (!first && waitBeforeConnect && !WaitWhileRunning(state, state.reconnectMs)) break;
+            if (!first && waitBeforeConnect && !DbClientWaitWhileRunning(state, state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
             waitBeforeConnect = !connected;
             // While a record keeps failing the same way, its reconnects are not shown again.
             if (state.running && !(connected && AnyFailing(worker))) {
-                Show(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
+                DbClientShow(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
                      connected ? kNoticeInformation : kNoticeError, "");
             }
             if (!connected) continue;
@@ -537,7 +537,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
     }
     if (connected) {
         connection.Disconnect();
-        Show(params.disconnected, kNoticeInformation, "");
+        DbClientShow(params.disconnected, kNoticeInformation, "");
     }
     size_t left = 0;
     std::string path;
@@ -563,7 +563,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
         } else {
             snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(left));
         }
-        Show(text, kNoticeError, "");
+        DbClientShow(text, kNoticeError, "");
         LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop%s%s",
                  static_cast<unsigned long long>(left), kept ? ", kept in " : "", kept ? path.c_str() : "");
     }
@@ -573,7 +573,7 @@ void RunWorker(DB_THREAD_PARAMS& params) {
 DWORD WINAPI DBClientThreadProc(void* parameter) {
     DB_THREAD_PARAMS* params = static_cast<DB_THREAD_PARAMS*>(parameter);
     const HMODULE self = params->moduleReference;
-    RunWorker(*params);
+    DbClientRunWorker(*params);
     delete params;
     if (self) FreeLibraryAndExitThread(self, 0);
     return 0;

@@ -23,7 +23,7 @@ namespace {
 const char kMailLabel[] = "ZAzev";
 std::atomic<bool> g_mailLogEnabled{false};
 
-void Show(const char* text, int kind, bool fromWorker) {
+void MailClientShow(const char* text, int kind, bool fromWorker) {
     PostNotice(text, kind, kNoticeFlagClear, kModuleCaption, kMailLabel, fromWorker);
 }
 
@@ -73,7 +73,7 @@ struct MAIL_THREAD_PARAMS {
     HMODULE moduleReference = nullptr;
 };
 
-bool WaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
+bool MailClientWaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
     const DWORD start = GetTickCount();
     while (state.running) {
         const DWORD passed = GetTickCount() - start;
@@ -83,17 +83,17 @@ bool WaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
     return false;
 }
 
-void RunWorker(MAIL_THREAD_PARAMS& params) {
+void MailClientRunWorker(MAIL_THREAD_PARAMS& params) {
     MAIL_CLIENT_STATE& state = *params.state;
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     bool first = true;
     while (state.running && !state.up) {
-        if (!first && !WaitWhileRunning(state, state.retryMs)) break;
+        if (!first && !MailClientWaitWhileRunning(state, state.retryMs)) break;
         first = false;
         char error[kZazevErrorSize] = {};
         int id = state.channelId;
         if (id < 0) {
-            if (!YMLCreateId(&id, error) && error[0]) Show(error, kNoticeError, true);
+            if (!YMLCreateId(&id, error) && error[0]) MailClientShow(error, kNoticeError, true);
             YMLSetErrorHandlerIdEx(id, OnMailError, error);
             state.channelId = id;
         }
@@ -110,7 +110,7 @@ void RunWorker(MAIL_THREAD_PARAMS& params) {
             state.up = up ? 1 : 0;
             state.channelId = up ? id : -1;
         }
-        if (state.running) Show(error, up ? kNoticeInformation : kNoticeError, true);
+        if (state.running) MailClientShow(error, up ? kNoticeInformation : kNoticeError, true);
     }
     if (state.orphaned && state.up) {
         std::lock_guard<std::mutex> guard(state.lock);
@@ -125,7 +125,7 @@ void RunWorker(MAIL_THREAD_PARAMS& params) {
 DWORD WINAPI MailClientThreadProc(void* parameter) {
     MAIL_THREAD_PARAMS* params = static_cast<MAIL_THREAD_PARAMS*>(parameter);
     const HMODULE self = params->moduleReference;
-    RunWorker(*params);
+    MailClientRunWorker(*params);
     delete params;
     if (self) FreeLibraryAndExitThread(self, 0);
     return 0;
@@ -134,7 +134,7 @@ DWORD WINAPI MailClientThreadProc(void* parameter) {
 }  // namespace
 
 void OnMailError(const char* text, void* reserved) {
-    if (text) Show(text, kNoticeError, true);
+    if (text) MailClientShow(text, kNoticeError, true);
 }
 
 void EnableMailLog() {
@@ -238,7 +238,7 @@ void CVantrel_MailClient::Stop(bool silently) {
         m_state->up = 0;
     }
     YMLStopId(id);
-    if (!silently) Show(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), kNoticeWarning, false);
+    if (!silently) MailClientShow(LoadResString(IDS_SMTP_DISCONNECTED).c_str(), kNoticeWarning, false);
 }
 
 int CVantrel_MailClient::AddMessage(const char* to, const char* cc, const char* bcc, const char* subject,

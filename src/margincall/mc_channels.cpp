@@ -34,7 +34,6 @@ constexpr const char* kSmsSeparator = "[]|";
 constexpr int kUidFieldId = 33;
 constexpr int kTextFieldId = 34;
 constexpr int kUIDFileCounterLimit = 10000;
-constexpr int kGrossLimitKind = 11;
 
 void ShowError(const char* text, int kind = kNoticeError) {
     if (!text || !*text) return;

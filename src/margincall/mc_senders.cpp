@@ -26,7 +26,6 @@
 namespace {
 
 const std::string kEmptyText;
-constexpr int kGrossLimitKind = 11;
 constexpr size_t kPositionNameLength = 32;
 
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.

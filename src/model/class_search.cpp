@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsEmpty(const char* text) { return !text || !*text; }
-
 // The candidate passes the tag test: the class row and both indexes go to the caller.
 bool Accept(const CLASS_INFO& candidate, int candidateIndex, int candidateSec, CLASS_INFO& classRow, int* classIndex,
             int* secIndex) {
@@ -23,7 +21,7 @@ bool Accept(const CLASS_INFO& candidate, int candidateIndex, int candidateSec, C
 }  // namespace
 
 bool IsClientTagForClass(const char* firm, const char* client, int classIndex, int secIndex, const char* tag) {
-    if (IsEmpty(tag)) return true;
+    if (IsEmptyText(tag)) return true;
     int limitKind = 0;
     if (!CFrontClient::GetPositionTagId(firm, client, secIndex, classIndex, &limitKind)) return true;
     const std::string hostTag = CFrontClient::GetPositionTag(firm, client, classIndex, secIndex, limitKind);
@@ -33,9 +31,9 @@ bool IsClientTagForClass(const char* firm, const char* client, int classIndex, i
 bool FindClassForSecurity(const char* firm, const char* client, const char* tag, const double* suggested,
                           const char* secCode, const char* account, int kind, CLASS_INFO& classRow, int* classIndex,
                           int* secIndex, const std::vector<std::string>* clientClasses) {
-    if (IsEmpty(firm) || IsEmpty(secCode)) return false;
+    if (IsEmptyText(firm) || IsEmptyText(secCode)) return false;
     TRD_ACC_INFO tradeAccount;
-    const bool restricted = !IsEmpty(account) && tradeAccount.LoadByCode(firm, account, true);
+    const bool restricted = !IsEmptyText(account) && tradeAccount.LoadByCode(firm, account, true);
     auto allowed = [&](const char* classCode) { return !restricted || tradeAccount.HasClass(classCode); };
     auto passesTag = [&](const CLASS_INFO& cls, int index, int sec) {
         return IsClientTagForClass(RowText(cls.firmCode).c_str(), client, index, sec, tag);

@@ -7,10 +7,9 @@
 #include "settings/fx_settings.h"
 #include "settings/closing_settings.h"
 #include "settings/market_slots.h"
+#include "framework/host/text_utils.h"
 
 namespace {
-
-bool IsEmpty(const char* text) { return !text || !*text; }
 
 // A status parameter read as a number and truncated; false when the host cannot give it.
 bool ReadStatus(int secIndex, const char* name, int* status) {
@@ -41,7 +40,7 @@ std::set<std::string> CollectFlaggedClassSecurityCodes() {
 }
 
 int FindTradableSecurity(int classKind, const char* classCode, const char* secCode) {
-    if (IsEmpty(classCode) || IsEmpty(secCode) || (classKind != 2 && classKind != 8)) return -1;
+    if (IsEmptyText(classCode) || IsEmptyText(secCode) || (classKind != 2 && classKind != 8)) return -1;
     int index = CFrontClient::GetSecIndex(classCode, secCode);
     if (index < 0) index = FindSecurity(classCode, secCode, 0, nullptr);
     if (index < 0) return -1;
@@ -55,7 +54,7 @@ int FindTradableSecurity(int classKind, const char* classCode, const char* secCo
 void CollectCurrencyInstrumentIndexes(int classKind, const CURRENCY_RECORD* record, const char* classCode,
                                       std::vector<int32_t>& list) {
     list.clear();
-    if (!classKind || !record || IsEmpty(classCode)) return;
+    if (!classKind || !record || IsEmptyText(classCode)) return;
     for (const std::string& code : record->codes) {
         const int index = FindTradableSecurity(classKind, classCode, code.c_str());
         if (index >= 0) list.push_back(index);
@@ -66,7 +65,7 @@ namespace {
 
 // Requests the parameters of the record's instruments that the class lists; true when any was requested.
 bool RequestCurrencyInstruments(const CURRENCY_RECORD& record, const char* classCode) {
-    if (IsEmpty(classCode)) return false;
+    if (IsEmptyText(classCode)) return false;
     bool any = false;
     for (const std::string& code : record.codes) {
         if (FindTradableSecurity(8, classCode, code.c_str()) < 0) continue;

@@ -35,7 +35,7 @@ uint8_t CurrencyDecimals(const char* currency) {
     return static_cast<uint8_t>(std::min<int>(std::max<int>(scale, 0), 255));
 }
 
-bool SameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
+bool PositionsSameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
 // The firm of a host row: a text of the host's behind the row's first field.
 const char* RowFirm(const char* firm) { return firm ? firm : ""; }
@@ -284,7 +284,7 @@ void ForEachClientDepoAsset(const FIRM_CLIENT& key, std::optional<int> kind,
     WalkClientRows<HOST_DEPO_POS_ROW>(
         FindFirstDepoLimitRow(key), kTableSecurityPositions, CFrontClient::GetClientPosRow,
         [&](const HOST_DEPO_POS_ROW& row) {
-            return RowText(row.clientCode) == key.GetClientCode() && SameText(RowFirm(row.firmCode), key.GetFirmCode());
+            return RowText(row.clientCode) == key.GetClientCode() && PositionsSameText(RowFirm(row.firmCode), key.GetFirmCode());
         },
         [&](int index, const HOST_DEPO_POS_ROW& row) {
             if (row.limitKind < 0 || (kind && row.limitKind != *kind)) return;
@@ -304,7 +304,7 @@ void ForEachClientMoneyAsset(const FIRM_CLIENT& key, const char* tag, std::optio
     WalkClientRows<HOST_MONEY_POS_ROW>(
         FindFirstMoneyLimitRow(key), kTableMoneyPositions, CFrontClient::GetMoneyPosRow,
         [&](const HOST_MONEY_POS_ROW& row) {
-            return RowText(row.clientCode) == key.GetClientCode() && SameText(RowFirm(row.firmCode), key.GetFirmCode());
+            return RowText(row.clientCode) == key.GetClientCode() && PositionsSameText(RowFirm(row.firmCode), key.GetFirmCode());
         },
         [&](int index, const HOST_MONEY_POS_ROW& row) {
             if (row.limitKind < 0 || (kind && row.limitKind != *kind)) return;
@@ -326,7 +326,7 @@ std::map<int, HOLDING_ROW> CollectClientTable9Rows(const FIRM_CLIENT& key) {
     WalkClientRows<HOST_HOLDING_ROW>(
         key.FindFirstTable9Row(), kTableAccountPositions, CFrontClient::GetAccountPosRow,
         [&](const HOST_HOLDING_ROW& row) {
-            return RowText(row.tradeAccount) == code && SameText(RowFirm(row.firmCode), key.GetFirmCode());
+            return RowText(row.tradeAccount) == code && PositionsSameText(RowFirm(row.firmCode), key.GetFirmCode());
         },
         [&](int index, const HOST_HOLDING_ROW& row) { rows.emplace(index, ConvertTable9Row(row)); });
     return rows;
@@ -338,7 +338,7 @@ std::map<int, HOST_CLIENT_ACCOUNT_ROW> CollectClientTable10Rows(const FIRM_CLIEN
     WalkClientRows<HOST_CLIENT_ACCOUNT_ROW>(
         key.FindFirstTable10Row(), kTableClientAccounts, CFrontClient::GetTable10Row,
         [&](const HOST_CLIENT_ACCOUNT_ROW& row) {
-            return RowText(row.code) == code && SameText(RowFirm(row.firmCode), key.GetFirmCode());
+            return RowText(row.code) == code && PositionsSameText(RowFirm(row.firmCode), key.GetFirmCode());
         },
         [&](int index, const HOST_CLIENT_ACCOUNT_ROW& row) { rows.emplace(index, row); });
     return rows;

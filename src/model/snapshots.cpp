@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kPositionDecimals = 8;
 
 template <size_t N>
-void CopyCode(char (&target)[N], const char* source) {
+void SnapshotsCopyCode(char (&target)[N], const char* source) {
     const size_t length = source ? strnlen(source, N - 1) : 0;
     if (length) memcpy(target, source, length);
     target[length] = '\0';
@@ -49,8 +49,8 @@ const POSITION_SNAPSHOT* FindEntry(const Map* map, const Key& key) {
 // ----- keys
 
 SEC_ACCOUNT_KEY::SEC_ACCOUNT_KEY(const char* sec, const char* acc) {
-    CopyCode(secCode, sec);
-    CopyCode(account, acc);
+    SnapshotsCopyCode(secCode, sec);
+    SnapshotsCopyCode(account, acc);
 }
 
 bool SEC_ACCOUNT_KEY::operator<(const SEC_ACCOUNT_KEY& other) const {
@@ -59,8 +59,8 @@ bool SEC_ACCOUNT_KEY::operator<(const SEC_ACCOUNT_KEY& other) const {
 }
 
 CURRENCY_TAG_KEY::CURRENCY_TAG_KEY(const char* cur, const char* t) {
-    CopyCode(currency, cur);
-    CopyCode(tag, t);
+    SnapshotsCopyCode(currency, cur);
+    SnapshotsCopyCode(tag, t);
 }
 
 bool CURRENCY_TAG_KEY::operator<(const CURRENCY_TAG_KEY& other) const {

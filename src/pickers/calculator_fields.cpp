@@ -91,14 +91,14 @@ REAL_VALUES RequestRealValues(const char* firm, const char* client, const char* 
     return values;
 }
 
-void ShowError(HWND dialog, const std::string& text) {
+void CalculatorFieldsShowError(HWND dialog, const std::string& text) {
     HostMessageBox(dialog, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
 }
 
 // A price (or cross rate) that cannot value the instrument: the message, no change and the real free
 // value as the target.
 std::unique_ptr<ICalculator> RefusePrice(HWND dialog, int textId, const REAL_VALUES& real) {
-    ShowError(dialog, LoadResString(textId));
+    CalculatorFieldsShowError(dialog, LoadResString(textId));
     SetDlgItemNumber(dialog, IDC_CALC_CHANGE, 0, 0, false);
     SetDlgItemNumber(dialog, IDC_CALC_TARGET, real.v - real.a, 2, false);
     return nullptr;
@@ -432,7 +432,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         char text[512];
         snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(),
                  row->ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str());
-        ShowError(dialog, text);
+        CalculatorFieldsShowError(dialog, text);
         return nullptr;
     }
     const CALCULATOR_CLIENT c{dialog, *client, stored, firm, code, kind, real, row, portfolio,

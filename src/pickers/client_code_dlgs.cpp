@@ -23,19 +23,19 @@ const char kDefaultClientCode[] = "DEFAULT_CLIENT";
 namespace {
 
 constexpr int kClientCodesTable = 5;
-constexpr int kMaxCodeLength = 12;
+constexpr int kClientCodeDlgsMaxCodeLength = 12;
 constexpr int kMaxRepoDays = 90;
-constexpr int kPercentDecimals = 2;
+constexpr int kClientCodeDlgsPercentDecimals = 2;
 constexpr int kPercentIntegerDigits = 3;
-constexpr int kRateIntegerDigits = 10;
+constexpr int kClientCodeDlgsRateIntegerDigits = 10;
 constexpr int kLongSide = 0;
 constexpr int kShortSide = 1;
 
-void ShowError(HWND dialog, const char* text) {
+void ClientCodeDlgsShowError(HWND dialog, const char* text) {
     HostMessageBox(dialog, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
 }
 
-std::string FieldIncorrectText(const std::string& label) {
+std::string ClientCodeDlgsFieldIncorrectText(const std::string& label) {
     char text[513];
     snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(), label.c_str());
     return text;
@@ -69,7 +69,7 @@ int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         AttachVirtualCombo(combo, ComboCompareItemText);
         if (CSettings::GetUseContextSearch()) ycontrols::InitContextSearchComboBox(combo);
     }
-    SendMessageA(combo, CB_LIMITTEXT, kMaxCodeLength, 0);
+    SendMessageA(combo, CB_LIMITTEXT, kClientCodeDlgsMaxCodeLength, 0);
     if (IsNewEntry()) {
         SendMessageA(combo, WM_SETREDRAW, FALSE, 0);
         const int rows = CFrontClient::GetTableRowCount(kClientCodesTable);
@@ -79,14 +79,14 @@ int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         if (rows > 0) {
             const int room = rows + (m_offerDefault ? 1 : 0);
             SendMessageA(combo, CB_INITSTORAGE, static_cast<WPARAM>(room),
-                         static_cast<LPARAM>(room) * (kMaxCodeLength + 1));
+                         static_cast<LPARAM>(room) * (kClientCodeDlgsMaxCodeLength + 1));
         }
         VIRTUAL_LIST* list = GetVirtualList(combo);
         // The drop-down list is as wide as its longest text (the last of equally long ones), noted while
         // filling rather than read back item by item.
         std::string longest;
         for (int i = 0; i < rows; ++i) {
-            char code[kMaxCodeLength + 1] = {};
+            char code[kClientCodeDlgsMaxCodeLength + 1] = {};
             if (!CFrontClient::GetClientCode(i, code, sizeof code) || !code[0]) continue;
             if (m_test && !m_test(code, m_testData)) continue;
             const char* shown = CFrontClient::ClientCodeToFio(code);
@@ -127,7 +127,7 @@ void CVantrel_EditClientCodeDlg::LoadControls() {
 static std::string ClientCodeOfText(const std::string& text, bool offerDefault) {
     if (offerDefault && text == LoadResString(IDS_DEFAULT_CLIENT_ITEM)) return kDefaultClientCode;
     const char* code = CFrontClient::FioToClientCode(text.c_str());
-    return code ? std::string(code).substr(0, kMaxCodeLength) : std::string();
+    return code ? std::string(code).substr(0, kClientCodeDlgsMaxCodeLength) : std::string();
 }
 
 bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
@@ -138,7 +138,7 @@ bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
     // A text the host turns into no client would be saved as an entry without one.
     if (code.empty()) {
         if (showErrors) {
-            ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)).c_str());
+            ClientCodeDlgsShowError(m_hDlg, ClientCodeDlgsFieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)).c_str());
             SetFocus(GetItem(IDC_CLIENT_CODE));
         }
         return false;
@@ -146,9 +146,9 @@ bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
     // The client's own settings are kept under a key that is its code.
     if (!IsSettingsKeyCode(code)) {
         if (showErrors) {
-            const std::string message = FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " +
+            const std::string message = ClientCodeDlgsFieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " +
                                         FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, code.c_str());
-            ShowError(m_hDlg, message.substr(0, 512).c_str());
+            ClientCodeDlgsShowError(m_hDlg, message.substr(0, 512).c_str());
             SetFocus(GetItem(IDC_CLIENT_CODE));
         }
         return false;
@@ -157,8 +157,8 @@ bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
     if (showErrors) {
         char exists[513];
         snprintf(exists, sizeof exists, LoadResString(IDS_CODE_SETTINGS_EXIST).c_str(), text.c_str());
-        const std::string message = FieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " + exists;
-        ShowError(m_hDlg, message.substr(0, 512).c_str());
+        const std::string message = ClientCodeDlgsFieldIncorrectText(GetItemText(IDC_CLIENT_LABEL)) + " " + exists;
+        ClientCodeDlgsShowError(m_hDlg, message.substr(0, 512).c_str());
         SetFocus(GetItem(IDC_CLIENT_CODE));
     }
     return false;
@@ -181,13 +181,13 @@ int CVantrel_ClientAssetPercentDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
 }
 
 void CVantrel_ClientAssetPercentDlg::LoadControls() {
-    SetItemNumber(IDC_ASSET_PERCENT, m_entry->share * 100, kPercentDecimals, false);
+    SetItemNumber(IDC_ASSET_PERCENT, m_entry->share * 100, kClientCodeDlgsPercentDecimals, false);
     CVantrel_EditClientCodeDlg::LoadControls();
 }
 
 int CVantrel_ClientAssetPercentDlg::OnCommand(int controlId, int notifyCode, HWND control) {
     if (controlId == IDC_ASSET_PERCENT && notifyCode == EN_CHANGE)
-        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kPercentDecimals, kPercentIntegerDigits, 1);
+        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kClientCodeDlgsPercentDecimals, kPercentIntegerDigits, 1);
     return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
 }
 
@@ -197,7 +197,7 @@ bool CVantrel_ClientAssetPercentDlg::Validate(bool showErrors) {
     const double percent = GetItemDouble(IDC_ASSET_PERCENT);
     if (DoubleGreater(percent, 0) && DoubleLessEq(percent, 100)) return true;
     if (showErrors) {
-        ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_ASSET_PERCENT_LABEL)).c_str());
+        ClientCodeDlgsShowError(m_hDlg, ClientCodeDlgsFieldIncorrectText(GetItemText(IDC_ASSET_PERCENT_LABEL)).c_str());
         SetFocus(GetItem(IDC_ASSET_PERCENT));
     }
     return false;
@@ -252,7 +252,7 @@ void CVantrel_ClientMoveParamsDlg::LoadControls() {
 
 int CVantrel_ClientMoveParamsDlg::OnCommand(int controlId, int notifyCode, HWND control) {
     if ((controlId == IDC_RATE_LONG || controlId == IDC_RATE_SHORT) && notifyCode == EN_CHANGE)
-        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, RateDecimals(), kRateIntegerDigits, 1);
+        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, RateDecimals(), kClientCodeDlgsRateIntegerDigits, 1);
     return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
 }
 
@@ -273,7 +273,7 @@ bool CVantrel_ClientMoveParamsDlg::Validate(bool showErrors) {
     if (showErrors) {
         char text[513];
         snprintf(text, sizeof text, LoadResString(IDS_FIELD_NOT_DEFINED).c_str(), GetItemText(IDC_RATE_SHORT_LABEL).c_str());
-        ShowError(m_hDlg, text);
+        ClientCodeDlgsShowError(m_hDlg, text);
         SetFocus(GetItem(IDC_RATE_SHORT));
     }
     return false;

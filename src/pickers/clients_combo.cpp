@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kParamsProp[] = "sFillClientsComboParams";
+const char kClientsComboParamsProp[] = "sFillClientsComboParams";
 constexpr size_t kDisplaySize = FIRM_CLIENT::kDisplayLength + 1;
 
 std::string DisplayText(const FIRM_CLIENT_TAG& client) {
@@ -25,7 +25,7 @@ std::string DisplayText(const FIRM_CLIENT_TAG& client) {
     return text;
 }
 
-sFillClientsComboParams* Params(HWND combo) { return static_cast<sFillClientsComboParams*>(GetPropA(combo, kParamsProp)); }
+sFillClientsComboParams* ClientsComboParams(HWND combo) { return static_cast<sFillClientsComboParams*>(GetPropA(combo, kClientsComboParamsProp)); }
 
 bool HasCountRow(HWND combo) {
     return SendMessageA(combo, CB_GETCOUNT, 0, 0) > 0 && SendMessageA(combo, CB_GETITEMDATA, 0, 0) == kCountRowData;
@@ -44,7 +44,7 @@ bool PassesMarketGate(const FIRM_CLIENT_TAG& client, bool spot, bool derivatives
 
 // Builds the full list the first time the user needs it, keeping the one client shown selected.
 void EnsureClientsComboFilled(HWND combo) {
-    sFillClientsComboParams* params = Params(combo);
+    sFillClientsComboParams* params = ClientsComboParams(combo);
     if (!params) return;
     const FIRM_CLIENT_TAG* shown = nullptr;
     LPARAM data = 0;
@@ -54,7 +54,7 @@ void EnsureClientsComboFilled(HWND combo) {
     if (shown) one.insert(*shown);
     FillClientsComboItems(combo, params->clients, shown != nullptr, params->marketGate, params->filter, params->userData);
     delete params;
-    SetPropA(combo, kParamsProp, nullptr);
+    SetPropA(combo, kClientsComboParamsProp, nullptr);
     if (shown) ShowClientsComboSelection(combo, one);
 }
 
@@ -92,7 +92,7 @@ void FillCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, Selection* 
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     FreeClientsComboParams(combo);
     auto* params = new sFillClientsComboParams{clients, marketGate, filter, userData};
-    SetPropA(combo, kParamsProp, params);
+    SetPropA(combo, kClientsComboParamsProp, params);
     if (!selected) return;
     const FIRM_CLIENT_TAG* first = First(*selected);
     if (selected->size() == 1 && (!filter || filter(*first, userData))) {
@@ -183,8 +183,8 @@ void FillDonorsCombo(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, std::
 
 void FreeClientsComboParams(HWND combo) {
     if (!combo) return;
-    delete Params(combo);
-    RemovePropA(combo, kParamsProp);
+    delete ClientsComboParams(combo);
+    RemovePropA(combo, kClientsComboParamsProp);
 }
 
 void FillClientsComboItems(HWND combo, const std::set<FIRM_CLIENT_TAG>* clients, bool reset, int marketGate,

@@ -16,16 +16,16 @@
 
 namespace {
 
-constexpr int kMaxCodeLength = 12;
-constexpr size_t kErrorSize = 513;
+constexpr int kCodeEditorsMaxCodeLength = 12;
+constexpr size_t kCodeEditorsErrorSize = 513;
 
-std::string FieldIncorrectText(const std::string& label) {
-    char text[kErrorSize];
+std::string CodeEditorsFieldIncorrectText(const std::string& label) {
+    char text[kCodeEditorsErrorSize];
     snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(), label.substr(0, 256).c_str());
     return text;
 }
 
-void ShowError(HWND dialog, const std::string& text) {
+void CodeEditorsShowError(HWND dialog, const std::string& text) {
     HostMessageBox(dialog, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_ICONERROR);
 }
 
@@ -39,14 +39,14 @@ bool ParseAccountListEdit(HWND edit, std::set<std::string>* accounts) {
     // Nothing to read: the caller's set stays as it is, and the caller decides what an empty field means.
     if (text.empty()) return true;
     std::set<std::string> codes;
-    if (SplitStringToSet(&codes, text.c_str(), kMaxCodeLength, ',', true)) {
+    if (SplitStringToSet(&codes, text.c_str(), kCodeEditorsMaxCodeLength, ',', true)) {
         if (accounts) *accounts = std::move(codes);
         return true;
     }
     if (SplitStringToSet(&codes, text.c_str(), 0, ',', true)) {
         const std::string current = GetWindowString(edit);
         for (const std::string& code : codes) {
-            if (code.size() <= static_cast<size_t>(kMaxCodeLength)) continue;
+            if (code.size() <= static_cast<size_t>(kCodeEditorsMaxCodeLength)) continue;
             SetFocus(edit);
             const size_t at = current.find(code);
             if (at == std::string::npos) continue;
@@ -69,7 +69,7 @@ bool CVantrel_EditAccountsListDlg::Validate(bool showErrors) {
     std::set<std::string> codes;
     if (ParseAccountListEdit(GetItem(IDC_ACCOUNTS), &codes)) return true;
     if (showErrors) {
-        ShowError(m_hDlg, FieldIncorrectText(GetItemText(IDC_ACCOUNTS_LABEL)));
+        CodeEditorsShowError(m_hDlg, CodeEditorsFieldIncorrectText(GetItemText(IDC_ACCOUNTS_LABEL)));
         SetFocus(GetItem(IDC_ACCOUNTS));
     }
     return false;
@@ -92,7 +92,7 @@ CVantrel_EditFirmIdDlg::CVantrel_EditFirmIdDlg(std::string* firmId, FirmIdCheck 
 int CVantrel_EditFirmIdDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     HWND combo = GetItem(IDC_FIRM_ID);
     if (CSettings::GetUseContextSearch()) ycontrols::InitContextSearchComboBox(combo);
-    SendMessageA(combo, CB_LIMITTEXT, kMaxCodeLength, 0);
+    SendMessageA(combo, CB_LIMITTEXT, kCodeEditorsMaxCodeLength, 0);
     const int rows = CFrontClient::GetFirmIdCount();
     for (int i = 0; i < rows; ++i) {
         FIRM_ID_INFO row;
@@ -118,10 +118,10 @@ void CVantrel_EditFirmIdDlg::LoadControls() {
 bool CVantrel_EditFirmIdDlg::Validate(bool showErrors) {
     if (!CheckRequiredItem(IDC_FIRM_ID, showErrors, IDC_FIRM_ID_LABEL)) return false;
     const std::string code = GetItemText(IDC_FIRM_ID);
-    const std::string incorrect = FieldIncorrectText(GetItemText(IDC_FIRM_ID_LABEL));
+    const std::string incorrect = CodeEditorsFieldIncorrectText(GetItemText(IDC_FIRM_ID_LABEL));
     if (code.find(' ') != std::string::npos) {
         if (showErrors) {
-            ShowError(m_hDlg, incorrect);
+            CodeEditorsShowError(m_hDlg, incorrect);
             SetFocus(GetItem(IDC_FIRM_ID));
         }
         return false;
@@ -130,16 +130,16 @@ bool CVantrel_EditFirmIdDlg::Validate(bool showErrors) {
     if (!IsSettingsKeyCode(code)) {
         if (showErrors) {
             const std::string reason = FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, code.c_str());
-            ShowError(m_hDlg, (incorrect + " " + reason).substr(0, kErrorSize - 1));
+            CodeEditorsShowError(m_hDlg, (incorrect + " " + reason).substr(0, kCodeEditorsErrorSize - 1));
             SetFocus(GetItem(IDC_FIRM_ID));
         }
         return false;
     }
     if (!m_check || (!m_firmId->empty() && *m_firmId == code) || m_check(code.c_str(), m_checkData)) return true;
     if (showErrors) {
-        char exists[kErrorSize];
+        char exists[kCodeEditorsErrorSize];
         snprintf(exists, sizeof exists, LoadResString(IDS_CODE_SETTINGS_EXIST).c_str(), code.c_str());
-        ShowError(m_hDlg, (incorrect + " " + exists).substr(0, kErrorSize - 1));
+        CodeEditorsShowError(m_hDlg, (incorrect + " " + exists).substr(0, kCodeEditorsErrorSize - 1));
         SetFocus(GetItem(IDC_FIRM_ID));
     }
     return false;

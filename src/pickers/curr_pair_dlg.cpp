@@ -15,9 +15,9 @@
 namespace {
 
 constexpr int kClosingKind = 2;
-constexpr int kCurrencyCodeLength = 4;
+constexpr int kCurrPairDlgCurrencyCodeLength = 4;
 constexpr int kInstrumentCodeLength = 12;
-constexpr size_t kMessageLength = 256;
+constexpr size_t kCurrPairDlgMessageLength = 256;
 constexpr int kRolloverEdits[] = {IDC_CURR_MAIN, IDC_CURR_MAIN_SMALL, IDC_CURR_ADDITIONAL, IDC_CURR_ADDITIONAL_SMALL};
 
 void SelectAll(HWND edit) {
@@ -85,11 +85,11 @@ char CVantrel_EditCurrPairDlg::ListSeparator() const {
 
 int CVantrel_EditCurrPairDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     if (IsClosingKind()) {
-        char label[kMessageLength + 1];
+        char label[kCurrPairDlgMessageLength + 1];
         snprintf(label, sizeof label, GetItemText(IDC_CURR_INSTRUMENTS_LABEL).c_str(), ListSeparator());
         SetItemText(IDC_CURR_INSTRUMENTS_LABEL, label);
     }
-    SendItemMessage(IDC_CURR_CODE, EM_LIMITTEXT, kCurrencyCodeLength, 0);
+    SendItemMessage(IDC_CURR_CODE, EM_LIMITTEXT, kCurrPairDlgCurrencyCodeLength, 0);
     // An existing record keeps its code.
     SendItemMessage(IDC_CURR_CODE, EM_SETREADONLY, m_record && m_record->code[0] ? TRUE : FALSE, 0);
     if (!IsClosingKind()) {
@@ -125,16 +125,16 @@ void CVantrel_EditCurrPairDlg::LoadControls() {
 
 bool CVantrel_EditCurrPairDlg::Refuse(bool showErrors, int editId, int labelId) const {
     if (!showErrors) return false;
-    char text[2 * kMessageLength];
+    char text[2 * kCurrPairDlgMessageLength];
     snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(),
-             GetItemText(labelId).substr(0, kMessageLength).c_str());
+             GetItemText(labelId).substr(0, kCurrPairDlgMessageLength).c_str());
     HostMessageBox(m_hDlg, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
     SelectAll(GetItem(editId));
     return false;
 }
 
 bool CVantrel_EditCurrPairDlg::ConfirmMissing(int editId, const std::string& classCode) const {
-    char text[2 * kMessageLength];
+    char text[2 * kCurrPairDlgMessageLength];
     snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_NOT_IN_CLASS).c_str(), GetItemText(editId).c_str(),
              classCode.c_str());
     if (HostMessageBox(m_hDlg, text, LoadResString(IDS_ATTENTION).c_str(), MB_OKCANCEL | MB_ICONWARNING) == IDOK) {
@@ -156,9 +156,9 @@ bool CVantrel_EditCurrPairDlg::Validate(bool showErrors) {
         std::list<std::string> codes;
         if (ParseCodeListEdit(GetItem(IDC_CURR_INSTRUMENTS), ListSeparator(), &codes)) return true;
         if (showErrors) {
-            char text[2 * kMessageLength];
+            char text[2 * kCurrPairDlgMessageLength];
             snprintf(text, sizeof text, LoadResString(IDS_FIELD_INCORRECT).c_str(),
-                     GetItemText(IDC_CURR_INSTRUMENTS_LABEL).substr(0, kMessageLength).c_str());
+                     GetItemText(IDC_CURR_INSTRUMENTS_LABEL).substr(0, kCurrPairDlgMessageLength).c_str());
             HostMessageBox(m_hDlg, text, LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
         }
         return false;
@@ -220,7 +220,7 @@ bool CVantrel_EditCurrPairDlg::ValidateRollover(bool showErrors) {
 
 void CVantrel_EditCurrPairDlg::SaveControls() {
     if (!m_record) return;
-    if (!m_record->code[0]) m_record->SetCode(GetItemText(IDC_CURR_CODE).substr(0, kCurrencyCodeLength).c_str());
+    if (!m_record->code[0]) m_record->SetCode(GetItemText(IDC_CURR_CODE).substr(0, kCurrPairDlgCurrencyCodeLength).c_str());
     std::list<std::string> codes;
     if (IsClosingKind()) {
         ParseCodeListEdit(GetItem(IDC_CURR_INSTRUMENTS), ListSeparator(), &codes);

@@ -11,22 +11,22 @@ namespace {
 
 constexpr unsigned long long kShownInstruments = 5;
 
-const LIST_COLUMN_DESC kColumns[] = {
+const LIST_COLUMN_DESC kCurrencyRecordsListColumns[] = {
     {0, 0, 0, 5, 1},
     {0, 1, IDS_FX_COL_CURRENCY, 15, 6},
     {0, 2, IDS_FX_COL_INSTRUMENTS, 52, 6},
 };
-constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr int kCurrencyRecordsListColumnCount = sizeof kCurrencyRecordsListColumns / sizeof kCurrencyRecordsListColumns[0];
 
 }  // namespace
 
 int CurrencyListCellText(void*, int, void* rowData, int column, char* text, int size, void*) {
     if (!text || size <= 0) return 0;
     text[0] = '\0';
-    if (column < 1 || column >= kColumnCount || !rowData) return 1;
+    if (column < 1 || column >= kCurrencyRecordsListColumnCount || !rowData) return 1;
     const auto& record = *static_cast<const CURRENCY_RECORD*>(rowData);
     std::string cell;
-    if (kColumns[column].columnData == 1) {
+    if (kCurrencyRecordsListColumns[column].columnData == 1) {
         cell = record.GetCode();
     } else {
         const char separator = CSettings::GetListSeparator();
@@ -49,10 +49,10 @@ int CompareCurrencyRows(void*, void* a, void* b, LPARAM, LPARAM) {
 }
 
 bool SetupCurrencyRecordsList(HWND list, int instrumentsCaptionId) {
-    LIST_COLUMN_DESC columns[kColumnCount];
-    for (int i = 0; i < kColumnCount; ++i) columns[i] = kColumns[i];
+    LIST_COLUMN_DESC columns[kCurrencyRecordsListColumnCount];
+    for (int i = 0; i < kCurrencyRecordsListColumnCount; ++i) columns[i] = kCurrencyRecordsListColumns[i];
     columns[2].captionId = instrumentsCaptionId;
-    return SetupList(list, CurrencyListCellText, columns, kColumnCount, CompareCurrencyRows, nullptr);
+    return SetupList(list, CurrencyListCellText, columns, kCurrencyRecordsListColumnCount, CompareCurrencyRows, nullptr);
 }
 
 void FillCurrencyRecordsList(HWND list, const CURRENCY_RECORD_SET& records) {

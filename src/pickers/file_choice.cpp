@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr size_t kFilterLength = 512;
+constexpr size_t kFileChoiceFilterLength = 512;
 
 }  // namespace
 
 bool ChooseFileFrom(HWND owner, int filterId, int titleId, int filterIndex, std::string& path, bool save) {
     // Two more NULs than the longest filter text, so that a cut text still ends the host's list.
-    char filter[kFilterLength + 2] = {};
+    char filter[kFileChoiceFilterLength + 2] = {};
     const std::string text = LoadResString(filterId);
-    memcpy(filter, text.data(), text.size() < kFilterLength ? text.size() : kFilterLength);
+    memcpy(filter, text.data(), text.size() < kFileChoiceFilterLength ? text.size() : kFileChoiceFilterLength);
     for (char& c : filter) {
         if (c == '|') c = '\0';
     }

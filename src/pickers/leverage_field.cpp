@@ -17,7 +17,7 @@ const char kLeverageTemplatesProp[] = "LeverageTemplatesProp";
 
 namespace {
 
-constexpr size_t kErrorSize = 513;
+constexpr size_t kLeverageFieldErrorSize = 513;
 
 // Before any settings were read there are no regional separators: the defaults hold.
 char ListSeparator() { return CSettings::GetListSeparator() ? CSettings::GetListSeparator() : ';'; }
@@ -69,12 +69,12 @@ bool ParseLeverageTemplatesText(HWND edit, const char* fieldName, CVantrel_Lever
     if (split && ParseLeverageFilter(filter, items, DecimalSeparator())) return true;
 
     // Every refusal names the field, also a text of separators only, which has no item to point at.
-    char message[kErrorSize];
+    char message[kLeverageFieldErrorSize];
     snprintf(message, sizeof message, LoadResString(IDS_FIELD_INCORRECT).c_str(), fieldName ? fieldName : "");
     std::string composed = message;
     SetFocus(edit);
     for (const std::string& item : items) {
-        char detail[kErrorSize] = {};
+        char detail[kLeverageFieldErrorSize] = {};
         if (HasWildcard(item.c_str())) {
             if (CheckLeverageMask(item, detail, sizeof detail, nullptr)) continue;
             composed = std::string(message) + "\n" + detail;
@@ -87,7 +87,7 @@ bool ParseLeverageTemplatesText(HWND edit, const char* fieldName, CVantrel_Lever
         composed = std::string(message) + "\n" + check.error;
         if (SelectInEdit(edit, item)) break;
     }
-    if (error) *error = composed.substr(0, kErrorSize - 1);
+    if (error) *error = composed.substr(0, kLeverageFieldErrorSize - 1);
     return false;
 }
 

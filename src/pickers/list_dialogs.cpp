@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kEventClosingResultRefreshed = 1011;
-
 std::string JoinNames(const std::set<std::string>& names) { return JoinAllStrings(names, ", ", true); }
 
 int MessageBoxTemplate(UINT style) { return (style & 3) ? IDD_MESSAGE_WITH_LIST_YES_NO : IDD_MESSAGE_WITH_LIST_OK; }

@@ -1,10 +1,9 @@
 #include "pickers/rollover_client_filters.h"
 
 #include "settings/vantrel_settings.h"
+#include "rollover/ui/pages/rollover_pages.h"
 
 namespace {
-
-constexpr int kPositionRolloverKind = 0;
 
 bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
     return client.GetMarketType() != FIRM_CLIENT::kDerivativesMarket;

@@ -57,7 +57,7 @@ const char* CodeAt(const std::vector<std::string>& table, uint16_t index) {
     return index < table.size() ? table[index].c_str() : "";
 }
 
-void CopyCode(char (&target)[FIRM_CLIENT::kCodeLength + 1], const char* code) {
+void ClientKeysCopyCode(char (&target)[FIRM_CLIENT::kCodeLength + 1], const char* code) {
     const size_t length = strnlen(code, FIRM_CLIENT::kCodeLength);
     memcpy(target, code, length);
     target[length] = '\0';
@@ -103,7 +103,7 @@ FIRM_CLIENT::FIRM_CLIENT(const char* firmCode, const char* clientCode)
 
 FIRM_CLIENT::FIRM_CLIENT(const char* firmCode, const char* clientCode, uint8_t marketType, uint8_t clientType)
     : m_clientType(clientType), m_firmIndex(InternFirmCode(firmCode)), m_marketType(marketType) {
-    CopyCode(m_clientCode, clientCode ? clientCode : "");
+    ClientKeysCopyCode(m_clientCode, clientCode ? clientCode : "");
 }
 
 FIRM_CLIENT::FIRM_CLIENT(const FIRM_CLIENT& other)
@@ -156,7 +156,7 @@ FIRM_CLIENT::~FIRM_CLIENT() { delete[] m_linkedCode; }
 const char* FIRM_CLIENT::GetFirmCode() const { return CodeAt(FirmCodes(), m_firmIndex); }
 
 void FIRM_CLIENT::SetClientCode(const char* code) {
-    if (code) CopyCode(m_clientCode, code);
+    if (code) ClientKeysCopyCode(m_clientCode, code);
 }
 
 bool FIRM_CLIENT::SetFirm(const char* firmCode) {

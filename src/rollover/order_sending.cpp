@@ -88,7 +88,7 @@ int NextTransId(const std::string& path) {
 }
 
 // 'A','B',... with at most five codes, then ",..." when there are more.
-std::string JoinQuotedCodes(const std::set<std::string>& codes) {
+std::string OrderSendingJoinQuotedCodes(const std::set<std::string>& codes) {
     constexpr size_t kMostCodes = 5;
     std::vector<std::string> shown;
     for (const std::string& code : codes) {
@@ -390,7 +390,7 @@ void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::st
                        LoadResString(IDS_ROLLOVER_CLIENTS).c_str());
         char count[32];
         snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));
-        question += "\n" + JoinQuotedCodes(clients) + " " + count + "?";
+        question += "\n" + OrderSendingJoinQuotedCodes(clients) + " " + count + "?";
         if (AskRolloverOrders(ports, RolloverQuestion::kConfirmTransactions, question, IDS_ATTENTION_CONFIRM,
                               MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
             return;

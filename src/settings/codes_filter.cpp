@@ -16,7 +16,7 @@ constexpr size_t kErrorTextSize = 513;  // at most 512 characters
 
 // The message of a string-table entry with its placeholders filled, cut to the error buffer.
 template <class... Args>
-std::string FormatError(int stringId, Args... args) {
+std::string CodesFilterFormatError(int stringId, Args... args) {
     char text[kErrorTextSize] = {};
     snprintf(text, sizeof text, LoadResString(stringId).c_str(), args...);
     return text;
@@ -39,7 +39,7 @@ bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
     FILE* probe = fopen(file, "rt");
     if (!probe) {
         const std::string reason = LastErrorText(true);
-        errorText = FormatError(IDS_FILE_OPEN_ERROR, file, reason.c_str());
+        errorText = CodesFilterFormatError(IDS_FILE_OPEN_ERROR, file, reason.c_str());
         return false;
     }
     fclose(probe);
@@ -47,7 +47,7 @@ bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
     std::map<std::string, std::string> entries;
     std::vector<char> section;
     if (!IniSectionExists(file, "Filter") || GetIniSection(file, "Filter", section) == 0) {
-        errorText = FormatError(IDS_INCORRECT_FILE_FORMAT, file);
+        errorText = CodesFilterFormatError(IDS_INCORRECT_FILE_FORMAT, file);
         return false;
     }
     ParseIniSectionCallback(entries, section.data());
@@ -56,7 +56,7 @@ bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
     const auto exclude = FindKeyNoCase(entries, "ExcludeClients");
     const auto excludeForLong = FindKeyNoCase(entries, "ExcludeRollOverForLong");
     if (include == entries.end() && exclude == entries.end()) {
-        errorText = FormatError(IDS_INCORRECT_FILE_FORMAT, file);
+        errorText = CodesFilterFormatError(IDS_INCORRECT_FILE_FORMAT, file);
         return false;
     }
 

@@ -25,8 +25,6 @@ const char* const kMdStatusDefaults[kStatusCount] = {"DiscRestBody.txt", "DiscDe
 const char kShortDefault[] = "ForbShortBody.txt";
 const char kUnusedGlobalLimitDefault[] = "UGLBody.txt";
 
-bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
-
 void WriteTemplatePath(const char* file, const char* key, const std::string& path) {
     WriteText(file, key, MakeTemplatePathRelative(path));
 }
@@ -295,26 +293,26 @@ void CVantrel_MainMarginCalls::SetUnsedGlobalLimitQuota(double value) { m_unused
 // ----- margin-level statuses --------------------------------------------------------------------------
 
 bool CVantrel_MainMarginCalls::GetSendMLStatus(int status) {
-    if (!IsStatus(status)) return false;
+    if (!IsNoticeStatus(status)) return false;
     return SETTING_OR(m_mlStatus[status].send != 0, false);
 }
 void CVantrel_MainMarginCalls::SetSendMLStatus(int status, bool send) {
-    if (IsStatus(status)) m_mlStatus[status].send = send;
+    if (IsNoticeStatus(status)) m_mlStatus[status].send = send;
 }
 void CVantrel_MainMarginCalls::SetMLStatusTemplateFile(int status, const std::string& file) {
-    if (IsStatus(status)) m_mlStatus[status].templateFile = file;
+    if (IsNoticeStatus(status)) m_mlStatus[status].templateFile = file;
 }
 void CVantrel_MainMarginCalls::SetMLStatusBodyText(int status, const std::string& text) {
-    if (IsStatus(status)) m_mlStatus[status].templateText = text;
+    if (IsNoticeStatus(status)) m_mlStatus[status].templateText = text;
 }
 void CVantrel_MainMarginCalls::SetMLStatusUseSmsTemplate(int status, bool use) {
-    if (IsStatus(status)) m_mlStatus[status].useSmsTemplate = use;
+    if (IsNoticeStatus(status)) m_mlStatus[status].useSmsTemplate = use;
 }
 void CVantrel_MainMarginCalls::SetMLStatusSmsTemplateFile(int status, const std::string& file) {
-    if (IsStatus(status)) m_mlStatus[status].smsTemplateFile = file;
+    if (IsNoticeStatus(status)) m_mlStatus[status].smsTemplateFile = file;
 }
 void CVantrel_MainMarginCalls::SetMLStatusSmsBodyText(int status, const std::string& text) {
-    if (IsStatus(status)) m_mlStatus[status].smsTemplateText = text;
+    if (IsNoticeStatus(status)) m_mlStatus[status].smsTemplateText = text;
 }
 
 // ----- leverage templates ----------------------------------------------------------------------------

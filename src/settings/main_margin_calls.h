@@ -19,6 +19,7 @@
 
 // Statuses 0 restriction, 1 demand, 2 close.
 constexpr int kStatusCount = 3;
+inline bool IsNoticeStatus(int status) { return status >= 0 && status < kStatusCount; }
 
 class CVantrel_MainMarginCalls : public CVantrel_MarginCallKinds {
 public:

@@ -27,7 +27,7 @@ namespace {
 
 constexpr char kGrossLimitClientsSection[] = "Clients";
 constexpr char kNoticeLabel[] = "Margin Call";
-constexpr size_t kNoticeSize = 257;  // at most 256 characters
+constexpr size_t kMarginCallKindsNoticeSize = 257;  // at most 256 characters
 
 bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
@@ -320,7 +320,7 @@ void CVantrel_MarginCallKinds::LoadGrossLimitByClientFile(bool silent) {
     const std::string path = m_mc.grossLimitByClientFile;
     if (path.empty()) return;
 
-    char notice[kNoticeSize] = {};
+    char notice[kMarginCallKindsNoticeSize] = {};
     FILE* file = fopen(path.c_str(), "r");
     if (!file) {
         if (silent) return;

@@ -14,6 +14,8 @@
 
 // Margin-call kinds 0 to 11.
 constexpr int kMarginCallKindCount = 12;
+// The gross limit excess.
+constexpr int kGrossLimitKind = 11;
 
 class CVantrel_MarginCallKinds {
 public:

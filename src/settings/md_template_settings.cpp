@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr int kStatusCount = 3;
+constexpr int kMdTemplateSettingsStatusCount = 3;
 
-bool ValidStatus(int status) { return status >= 0 && status < kStatusCount; }
+bool ValidStatus(int status) { return status >= 0 && status < kMdTemplateSettingsStatusCount; }
 
 // Each record owns its options: a copy must not follow later edits of the source's.
 std::unique_ptr<MCALL_SEND_OPTIONS> CopyOptions(const MCALL_SEND_OPTIONS& options) {
@@ -26,13 +26,13 @@ MD_TEMPLATE_SETTINGS::MD_TEMPLATE_SETTINGS(const MD_TEMPLATE_SETTINGS& other)
       shortMCallSmsTemplateFile(other.shortMCallSmsTemplateFile),
       shortMCallSmsText(other.shortMCallSmsText),
       sendOptions(CopyOptions(*other.sendOptions)) {
-    for (int status = 0; status < kStatusCount; ++status) statuses[status] = other.statuses[status];
+    for (int status = 0; status < kMdTemplateSettingsStatusCount; ++status) statuses[status] = other.statuses[status];
 }
 
 MD_TEMPLATE_SETTINGS& MD_TEMPLATE_SETTINGS::operator=(const MD_TEMPLATE_SETTINGS& other) {
     if (this == &other) return *this;
     sendOptions = CopyOptions(*other.sendOptions);
-    for (int status = 0; status < kStatusCount; ++status) statuses[status] = other.statuses[status];
+    for (int status = 0; status < kMdTemplateSettingsStatusCount; ++status) statuses[status] = other.statuses[status];
     sendShortMCall = other.sendShortMCall;
     shortMCallTemplateFile = other.shortMCallTemplateFile;
     shortMCallText = other.shortMCallText;

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kMaxEMailLength = 256;
 constexpr int kMaxUIDLength = 12;
-constexpr size_t kNoticeSize = 257;
+constexpr size_t kPairFilesNoticeSize = 257;
 constexpr size_t kReadChunk = 64 * 1024;
 
 // The loader of a kind whose map is not yet installed, and the file's time at its start (-1 before the
@@ -129,7 +129,7 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         if (!quiet) {
             std::lock_guard<std::mutex> guard(LoaderLock());
             if (!Cancelled(control)) {
-                char notice[kNoticeSize] = {};
+                char notice[kPairFilesNoticeSize] = {};
                 snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), fileName.c_str(),
                          error.c_str());
                 PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", true);

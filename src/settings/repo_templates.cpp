@@ -25,7 +25,7 @@ const char kClientsSection[] = "Clients";
 const char kTemplatePrefix[] = "RepoTemplate_";
 const char kLongPrefix[] = "Long_";
 
-std::string FormatError(int id, const std::string& path, const std::string& detail) {
+std::string RepoTemplatesFormatError(int id, const std::string& path, const std::string& detail) {
     char text[kErrorSize] = {};
     snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), detail.c_str());
     return text;
@@ -83,7 +83,7 @@ bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& template
     templates.clear();
     FILE* probe = fopen(path.c_str(), "r");
     if (!probe) {
-        errorText = FormatError(IDS_FILE_OPEN_ERROR, path, LastErrorText(true));
+        errorText = RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, LastErrorText(true));
         return false;
     }
     fclose(probe);
@@ -101,7 +101,7 @@ bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& template
         }
     }
     if (clients.empty() || templates.empty()) {
-        errorText = FormatError(IDS_INCORRECT_FILE_FORMAT, path, std::string());
+        errorText = RepoTemplatesFormatError(IDS_INCORRECT_FILE_FORMAT, path, std::string());
         return false;
     }
     for (const auto& client : clients) {

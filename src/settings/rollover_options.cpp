@@ -18,7 +18,7 @@ const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
 const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
 const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
                                                    "Vantrel2_ClientsMarginalRepoOTCParams"};
-using TextMap = std::map<std::string, std::string>;
+using RolloverOptionsTextMap = std::map<std::string, std::string>;
 
 const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& slots, int slot) {
     auto it = slots.find(slot);
@@ -133,7 +133,7 @@ void CVantrel_RolloverOptions::LoadRolloverSlotKeys(const char* file, int kind, 
 }
 
 void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind) {
-    TextMap texts;
+    RolloverOptionsTextMap texts;
     ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
     m_clientsRepoParams[kind].clear();
     ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
@@ -182,7 +182,7 @@ void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
     LoadClientsRepoParams(file, 0);
     m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
     m_internalClosing = ReadFlag(file, "InternalClosing", 0);
-    TextMap quotes;
+    RolloverOptionsTextMap quotes;
     ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
     m_intClientsQuotes.clear();
     for (const auto& entry : quotes) {
@@ -196,7 +196,7 @@ void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
 
 void CVantrel_RolloverOptions::LoadDonors(const char* file) {
     m_donors.clear();
-    TextMap section;
+    RolloverOptionsTextMap section;
     ReadCodeKeyedSection(section, file, kDonorsSection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
@@ -210,7 +210,7 @@ void CVantrel_RolloverOptions::LoadDonors(const char* file) {
 
 void CVantrel_RolloverOptions::LoadSecPriorities(const char* file) {
     m_clientsSecPriority.clear();
-    TextMap section;
+    RolloverOptionsTextMap section;
     ReadCodeKeyedSection(section, file, kSecPrioritySection);
     std::vector<std::string> codes;
     for (const auto& entry : section) {
@@ -257,7 +257,7 @@ void CVantrel_RolloverOptions::SaveRolloverSlotKeys(const char* file, int kind, 
 }
 
 void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind) const {
-    TextMap texts;
+    RolloverOptionsTextMap texts;
     FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
     WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
 }
@@ -284,7 +284,7 @@ void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
     WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
     WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
     WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
-    TextMap donors;
+    RolloverOptionsTextMap donors;
     for (const FIRM_CLIENT& donor : m_donors) {
         std::string& codes = donors[donor.GetFirmCode()];
         if (!codes.empty()) codes += ",";
@@ -295,7 +295,7 @@ void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
     WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
     WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
     WriteText(file, "MovingClasses", Join(m_classes[0], ","));
-    TextMap priorities;
+    RolloverOptionsTextMap priorities;
     for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
     WriteMapToIniSection(priorities, file, kSecPrioritySection);
     WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
@@ -309,7 +309,7 @@ void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
     WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
     WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
     WriteFlag(file, "InternalClosing", m_internalClosing);
-    TextMap quotes;
+    RolloverOptionsTextMap quotes;
     for (const auto& entry : m_intClientsQuotes) {
         quotes[entry.first] = FormatIniDouble(entry.second, 4);
     }

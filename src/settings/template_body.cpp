@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr size_t kNoticeSize = 257;
+constexpr size_t kTemplateBodyNoticeSize = 257;
 
-void ShowNotice(const char* text) {
+void TemplateBodyShowNotice(const char* text) {
     PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", false);
 }
 
 // The error text is taken before the file is closed, which may change the thread's last error.
 void ShowReadError(const std::string& format, const std::string& fileName, const std::string& errorText) {
-    char notice[kNoticeSize] = {};
+    char notice[kTemplateBodyNoticeSize] = {};
     snprintf(notice, sizeof notice, format.c_str(), fileName.c_str(), errorText.c_str());
-    ShowNotice(notice);
+    TemplateBodyShowNotice(notice);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
     if (size > kMaxTemplateBodyBytes) {
         fclose(file);
         if (!quiet) {
-            ShowNotice(FormatResText(IDS_TEMPLATE_TOO_LARGE, fileName.c_str(), std::to_string(size).c_str(),
+            TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_TOO_LARGE, fileName.c_str(), std::to_string(size).c_str(),
                                      std::to_string(kMaxTemplateBodyBytes).c_str())
                            .c_str());
         }

@@ -5,11 +5,11 @@
 #include "records/static_tables.h"
 #include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
+#include "settings/main_margin_calls.h"
 
 namespace {
 
 bool IsPlainKind(int kind) { return kind == 3 || kind == 4 || (kind >= 7 && kind <= 11); }
-bool IsStatus(int status) { return status >= 0 && status < kStatusCount; }
 
 const CVantrel_Settings* Self() { return g_vantrelSettings; }
 
@@ -44,23 +44,23 @@ const std::string& CVantrel_Settings::GetSmsBodyText(int kind) {
 }
 
 const std::string& CVantrel_Settings::GetMLStatusTemplateFile(int status) {
-    const CVantrel_Settings* self = IsStatus(status) ? Self() : nullptr;
+    const CVantrel_Settings* self = IsNoticeStatus(status) ? Self() : nullptr;
     return self ? self->m_mlStatus[status].templateFile : g_emptyString;
 }
 const std::string& CVantrel_Settings::GetMLStatusBodyText(int status) {
-    const CVantrel_Settings* self = IsStatus(status) ? Self() : nullptr;
+    const CVantrel_Settings* self = IsNoticeStatus(status) ? Self() : nullptr;
     return self ? self->m_mlStatus[status].templateText : g_emptyString;
 }
 bool CVantrel_Settings::GetMLStatusUseSmsTemplate(int status) {
-    const CVantrel_Settings* self = IsStatus(status) ? Self() : nullptr;
+    const CVantrel_Settings* self = IsNoticeStatus(status) ? Self() : nullptr;
     return self && self->m_mlStatus[status].useSmsTemplate;
 }
 const std::string& CVantrel_Settings::GetMLStatusSmsTemplateFile(int status) {
-    const CVantrel_Settings* self = IsStatus(status) ? Self() : nullptr;
+    const CVantrel_Settings* self = IsNoticeStatus(status) ? Self() : nullptr;
     return self ? self->m_mlStatus[status].smsTemplateFile : g_emptyString;
 }
 const std::string& CVantrel_Settings::GetMLStatusSmsBodyText(int status) {
-    const CVantrel_Settings* self = IsStatus(status) ? Self() : nullptr;
+    const CVantrel_Settings* self = IsNoticeStatus(status) ? Self() : nullptr;
     return self ? self->m_mlStatus[status].smsTemplateText : g_emptyString;
 }
 

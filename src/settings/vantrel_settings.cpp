@@ -34,7 +34,7 @@ namespace {
 const char kTemplatesFolderName[] = "VantrelTemplates";
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
-using TextMap = std::map<std::string, std::string>;
+using VantrelSettingsTextMap = std::map<std::string, std::string>;
 
 // A text of the file as a message shows it: a control character as '?', cut after 64 characters.
 std::string ShownFileText(const std::string& text) {
@@ -118,7 +118,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     // Every key of the load is read from one reading of the file.
     IniFileInMemory text(file);
     IniReadCheck reads;
-    TextMap section;
+    VantrelSettingsTextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
     const std::string templatesFolder = GetTemplatesFolder();
 
@@ -210,7 +210,7 @@ void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
 }
 
 bool CVantrel_Settings::WriteAll(const char* file) {
-    TextMap old;
+    VantrelSettingsTextMap old;
     ReadIniSectionToMap(old, file, kMainSection);
     WriteIniSectionValues(kMainSection, "\0", file);
 

@@ -13,7 +13,7 @@ namespace {
 
 int32_t g_nextSequenceNumber = 0;
 
-void CopyCode(char (&field)[13], const char* code) {
+void StatusChangeCopyCode(char (&field)[13], const char* code) {
     memset(field, 0, sizeof field);
     if (code) strncpy(field, code, sizeof field - 1);
 }
@@ -49,8 +49,8 @@ CVantrel_StatusChange::CVantrel_StatusChange(const CVantrel_MarginRow& row, int 
         newLevel = row.GetSpotMarginLevel(false);
         newValue = row.GetSpotMargin();
     }
-    CopyCode(firmCode, row.GetFirmCode());
-    CopyCode(clientCode, row.GetClientCode());
+    StatusChangeCopyCode(firmCode, row.GetFirmCode());
+    StatusChangeCopyCode(clientCode, row.GetClientCode());
     const tm local = LocalTimeOf(ModuleNow());
     time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
     date = CFrontClient::GetTradeDate();
@@ -69,8 +69,8 @@ CVantrel_StatusChange::CVantrel_StatusChange(const char* firm, const char* clien
       newLevel(level),
       previousValue(oldValue),
       newValue(value) {
-    CopyCode(clientCode, client);
-    CopyCode(firmCode, firm);
+    StatusChangeCopyCode(clientCode, client);
+    StatusChangeCopyCode(firmCode, firm);
 }
 
 const ROW_STYLE* CVantrel_StatusChange::GetRowColors() const {

@@ -28,7 +28,7 @@ int g_journalOpenTries = kJournalOpenTries;
 std::function<void()> g_journalOpenWait;
 
 template <size_t N>
-void CopyCode(char (&field)[N], const char* code) {
+void StorageControllerCopyCode(char (&field)[N], const char* code) {
     strncpy(field, code, N - 1);
     field[N - 1] = '\0';
 }
@@ -161,7 +161,7 @@ void storage_testing::SetJournalOpenRetries(int tries, std::function<void()> wai
 }
 
 DEAL_KEY::DEAL_KEY(int64_t number, const char* code) : orderNumber(number) {
-    if (code) CopyCode(classCode, code);
+    if (code) StorageControllerCopyCode(classCode, code);
 }
 
 bool DEAL_KEY::operator<(const DEAL_KEY& other) const {
@@ -726,8 +726,8 @@ const HOST_DATED_VALUE* CVantrel_StorageController::FindDatedHostRecord(const ch
                                                                         const char* currencyCode, int date) const {
     if (!firstCode || !currencyCode) return nullptr;
     HOST_DATED_VALUE key = {};
-    CopyCode(key.securityCode, firstCode);
-    CopyCode(key.currencyCode, currencyCode);
+    StorageControllerCopyCode(key.securityCode, firstCode);
+    StorageControllerCopyCode(key.currencyCode, currencyCode);
     key.date = date;
     auto it = m_datedHostRecords.find(key);
     return it == m_datedHostRecords.end() ? nullptr : &*it;
@@ -737,8 +737,8 @@ const HOST_CODE_DATE* CVantrel_StorageController::FindCodePairRecord(const char*
                                                                      const char* secondCode) const {
     if (!firstCode || !secondCode) return nullptr;
     HOST_CODE_DATE key = {};
-    CopyCode(key.firstCode, firstCode);
-    CopyCode(key.secondCode, secondCode);
+    StorageControllerCopyCode(key.firstCode, firstCode);
+    StorageControllerCopyCode(key.secondCode, secondCode);
     auto it = m_codePairRecords.find(key);
     return it == m_codePairRecords.end() ? nullptr : &*it;
 }
@@ -746,7 +746,7 @@ const HOST_CODE_DATE* CVantrel_StorageController::FindCodePairRecord(const char*
 bool CVantrel_StorageController::HasCodePairRecord(const char* code) const {
     if (!code) return false;
     HOST_CODE_DATE key = {};
-    CopyCode(key.firstCode, code);
+    StorageControllerCopyCode(key.firstCode, code);
     auto it = m_codePairRecords.lower_bound(key);
     return it != m_codePairRecords.end() && strcmp(it->firstCode, key.firstCode) == 0;
 }

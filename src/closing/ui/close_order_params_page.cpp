@@ -19,9 +19,9 @@
 
 namespace {
 
-const char kParamsProp[] = "PARAMS_PROP";
-constexpr int kCommentLength = 34;
-constexpr int kCurrencyCodeLength = 4;
+const char kCloseOrderParamsParamsProp[] = "PARAMS_PROP";
+constexpr int kCloseOrderParamsCommentLength = 34;
+constexpr int kCloseOrderParamsCurrencyCodeLength = 4;
 constexpr int kSpreadDecimals = 2;
 constexpr int kSpreadIntegerDigits = 3;
 constexpr double kTolerance = 1e-8;
@@ -33,7 +33,7 @@ struct PartialLotsState {
     bool Any() const { return on[0] || on[1]; }
 };
 
-PartialLotsState* State(HWND page) { return static_cast<PartialLotsState*>(GetPropA(page, kParamsProp)); }
+PartialLotsState* State(HWND page) { return static_cast<PartialLotsState*>(GetPropA(page, kCloseOrderParamsParamsProp)); }
 bool PartialLotsOn(HWND page) {
     const PartialLotsState* state = State(page);
     return state && state->Any();
@@ -55,7 +55,7 @@ std::string JoinCodes(const std::set<std::string>& codes) {
     return text;
 }
 
-void ChooseClasses(HWND page) {
+void CloseOrderParamsChooseClasses(HWND page) {
     std::set<std::string> selected = ShownClasses(page);
     std::set<std::string> offered = selected;
     const int count = CFrontClient::GetClassCount();
@@ -68,7 +68,7 @@ void ChooseClasses(HWND page) {
     if (RunSelectClassesDlg(page, offered, selected)) SetDialogItemText(page, IDC_OP_MKT_CLASSES, JoinCodes(selected).c_str());
 }
 
-bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
+bool CloseOrderParamsOnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
     PartialLotsState* state = State(page);
     if (!state) return false;
@@ -118,8 +118,8 @@ int CloseOrderParamsPage_Validate(HWND page, int report) {
     if (!CheckTypedFields(page, show,
                           {{IDC_OP_SPREAD, IDC_OP_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
                            {IDC_OP_SMALL_SPREAD, IDC_OP_SMALL_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
-                           {IDC_OP_COMMENT, 0, -1, kCommentLength, 0},
-                           {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, -1, kCurrencyCodeLength, 0}})) {
+                           {IDC_OP_COMMENT, 0, -1, kCloseOrderParamsCommentLength, 0},
+                           {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, -1, kCloseOrderParamsCurrencyCodeLength, 0}})) {
         return 0;
     }
     if (!CheckRequiredItem(page, IDC_OP_SPREAD, show, IDC_OP_SPREAD_LABEL)) return 0;
@@ -150,11 +150,11 @@ void CloseOrderParamsPage_Save(HWND page, void* context) {
 INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            SetPropA(page, kParamsProp, new PartialLotsState);
-            SendDialogItemMessage(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
-            SendDialogItemMessage(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCurrencyCodeLength, 0);
-            SubscribeEvent(kEventStockSmallLots, page, OnEvent);
-            SubscribeEvent(kEventFxSmallLotsClass, page, OnEvent);
+            SetPropA(page, kCloseOrderParamsParamsProp, new PartialLotsState);
+            SendDialogItemMessage(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCloseOrderParamsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCloseOrderParamsCurrencyCodeLength, 0);
+            SubscribeEvent(kEventStockSmallLots, page, CloseOrderParamsOnEvent);
+            SubscribeEvent(kEventFxSmallLotsClass, page, CloseOrderParamsOnEvent);
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
@@ -162,14 +162,14 @@ INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wP
             if ((id == IDC_OP_SPREAD || id == IDC_OP_SMALL_SPREAD) && code == EN_CHANGE) {
                 CVemoPluginModule::OnNumberEditChange(page, id, code, kSpreadDecimals, kSpreadIntegerDigits, 1);
             } else if (id == IDC_OP_CHOOSE_CLASSES && code == BN_CLICKED) {
-                ChooseClasses(page);
+                CloseOrderParamsChooseClasses(page);
             }
             break;
         }
         case WM_DESTROY:
             UnsubscribeAllEvents(page);
             delete State(page);
-            RemovePropA(page, kParamsProp);
+            RemovePropA(page, kCloseOrderParamsParamsProp);
             break;
         default: break;
     }

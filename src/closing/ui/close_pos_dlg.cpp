@@ -33,7 +33,6 @@ const int kCloseFutParams[7] = {28, 6, 17, 18, 19, 20, 21};
 
 namespace {
 
-constexpr int kPriceDataEvent = 1006;
 // A private notification of the in-place edit: commit it now.
 constexpr int kCommitCellEdit = 0x7F01;
 constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MARGIN_FROM,
@@ -113,16 +112,16 @@ int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     ComboFitDropWidth(IDC_CP_FUT_PARAM);
     SetupResultList();
     for (int id : kCriterionEdits) SubclassNumberEditItem(id);
-    SubscribeEvent(kPriceDataEvent, this, OnPriceData);
+    SubscribeEvent(kEventPriceData, this, OnPriceData);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
 
 bool CVantrel_ClosePosDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_ClosePosDlg*>(subscriber);
-    if (!dialog || eventId != kPriceDataEvent) return false;
+    if (!dialog || eventId != kEventPriceData) return false;
     // Quotes are asked for once per dialog; the engine's request is costly with many clients.
-    UnsubscribeEvent(kPriceDataEvent, dialog);
+    UnsubscribeEvent(kEventPriceData, dialog);
     ++dialog->priceDataEvents;
     std::vector<CVantrel_MarginRow*> rows;
     rows.reserve(dialog->allClients.size());

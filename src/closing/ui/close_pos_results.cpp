@@ -20,6 +20,7 @@
 #include "framework/ui/select_dialogs.h"
 #include "resources/resource.h"
 #include "settings/remembered_values.h"
+#include "framework/ui/host_list.h"
 
 const LIST_COLUMN_DESC kResultColumns[kResultColumnCount] = {
     {0, 0, 0, 5, 1},
@@ -61,10 +62,6 @@ int CharWidthUnit(int type) {
     return IsTextColumnType(type) ? look.textCharWidth : look.numberCharWidth;
 }
 
-void PutText(char* text, int size, const char* value) {
-    if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", value ? value : "");
-}
-
 void PutNumber(char* text, int size, void* slot, double value, int decimals, bool shown) {
     if (slot) memcpy(slot, &value, sizeof value);
     if (!text || size <= 0) return;
@@ -95,24 +92,24 @@ int CVantrel_ClosePosDlg::ResultCellText(void* context, int, void* rowData, int 
     const int id = list ? static_cast<int>(GetProperty(list, 0, column, kListPropData)) : column;
     const CLOSE_ORDER& order = static_cast<const CLOSE_PLANNED_ORDER*>(rowData)->order;
     switch (id) {
-        case 1: PutText(text, size, ShownCode(order.ClientCode)); return 1;
-        case 2: PutText(text, size, order.ClassCode); return 1;
+        case 1: PutCellText(text, size, ShownCode(order.ClientCode)); return 1;
+        case 2: PutCellText(text, size, order.ClassCode); return 1;
         case 3: {
             CLASS_INFO info;
-            if (order.ClassIndex >= 0 && info.Load(order.ClassIndex, false)) PutText(text, size, RowText(info.name).c_str());
+            if (order.ClassIndex >= 0 && info.Load(order.ClassIndex, false)) PutCellText(text, size, RowText(info.name).c_str());
             return 1;
         }
-        case 4: PutText(text, size, order.SecCode); return 1;
+        case 4: PutCellText(text, size, order.SecCode); return 1;
         case 5:
         case 6: {
             SEC_INFO sec;
             if (order.SecIndex >= 0 && sec.Load(order.SecIndex, false)) {
-                PutText(text, size, id == 5 ? RowText(sec.shortName).c_str() : RowText(sec.name).c_str());
+                PutCellText(text, size, id == 5 ? RowText(sec.shortName).c_str() : RowText(sec.name).c_str());
             }
             return 1;
         }
-        case 7: PutText(text, size, ShownCode(order.Account)); return 1;
-        case 8: PutText(text, size, LoadResString(order.Sell ? IDS_CP_SELL : IDS_CP_BUY).c_str()); return 1;
+        case 7: PutCellText(text, size, ShownCode(order.Account)); return 1;
+        case 8: PutCellText(text, size, LoadResString(order.Sell ? IDS_CP_SELL : IDS_CP_BUY).c_str()); return 1;
         case kResultColumnPrice:
             PutNumber(text, size, value, order.Price, order.PriceDecimals, order.Price < kMarketOrderPrice);
             return 0;

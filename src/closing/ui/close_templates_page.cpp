@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kParamsProp[] = "PARAMS_PROP";
+const char kCloseTemplatesParamsProp[] = "PARAMS_PROP";
 
 // The page's own copy of the rules, edited until the sheet is accepted, and the closing switches as the
 // "Closing positions" page has them now.
@@ -33,11 +33,11 @@ struct TemplatesPageRecord {
     TEXT_SEARCH_FILTER filter;  // the filter edit's text as of the last refill
 };
 
-TemplatesPageRecord* Record(HWND page) { return static_cast<TemplatesPageRecord*>(GetPropA(page, kParamsProp)); }
+TemplatesPageRecord* CloseTemplatesRecord(HWND page) { return static_cast<TemplatesPageRecord*>(GetPropA(page, kCloseTemplatesParamsProp)); }
 HWND List(HWND page) { return DialogItem(page, IDC_TP_LIST); }
 
 bool PassesPageFilter(HWND page, const CLOSE_POS_RULE* rule) {
-    const TemplatesPageRecord* record = Record(page);
+    const TemplatesPageRecord* record = CloseTemplatesRecord(page);
     if (!record || !rule) return false;
     switch (rule->ClosingType) {
         case 1:
@@ -55,8 +55,8 @@ bool PassesPageFilter(HWND page, const CLOSE_POS_RULE* rule) {
     return record->filter.Matches(ToUpperString(rule->Name).c_str());
 }
 
-void Refill(HWND page) {
-    TemplatesPageRecord* record = Record(page);
+void CloseTemplatesRefill(HWND page) {
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     if (!record) return;
     record->filter.Init(GetDlgItemString(page, IDC_TP_FILTER).c_str());
     FillCloseRulesList(List(page), &record->rules, PassesPageFilter);
@@ -91,8 +91,8 @@ void TellUser(HWND page, const std::string& text) {
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
 }
 
-void Add(HWND page) {
-    TemplatesPageRecord* record = Record(page);
+void CloseTemplatesAdd(HWND page) {
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     if (!record) return;
     CLOSE_POS_RULE rule;
     if (record->fundsLevel || record->fx || record->futuresBySpot) {
@@ -108,8 +108,8 @@ void Add(HWND page) {
     if (inserted.second) ShowRule(page, *inserted.first, true);
 }
 
-void Edit(HWND page) {
-    TemplatesPageRecord* record = Record(page);
+void CloseTemplatesEdit(HWND page) {
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     const CLOSE_POS_RULE* selected = SelectedRule(page);
     if (!record || !selected) return;
     CLOSE_POS_RULE edited = *selected;
@@ -124,8 +124,8 @@ void Edit(HWND page) {
     if (!replaced) TellUser(page, FormatResText(IDS_RULE_NOT_REPLACED, edited.Name));
 }
 
-void Remove(HWND page) {
-    TemplatesPageRecord* record = Record(page);
+void CloseTemplatesRemove(HWND page) {
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     const CLOSE_POS_RULE* selected = SelectedRule(page);
     if (!record || !selected || selected->TemplateType == kRuleAllClients) return;
     if (HostMessageBox(page, LoadResString(IDS_DELETE_RECORD_QUESTION).c_str(), LoadResString(IDS_ATTENTION).c_str(),
@@ -138,7 +138,7 @@ void Remove(HWND page) {
 }
 
 void MakeDefault(HWND page) {
-    TemplatesPageRecord* record = Record(page);
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     const CLOSE_POS_RULE* selected = SelectedRule(page);
     if (!record || !selected || selected->TemplateType != kRuleTemplate) return;
     CLOSE_POS_RULE chosen = *selected;
@@ -176,9 +176,9 @@ void MakeDefault(HWND page) {
     }
 }
 
-bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
+bool CloseTemplatesOnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
-    TemplatesPageRecord* record = Record(page);
+    TemplatesPageRecord* record = CloseTemplatesRecord(page);
     if (!record) return false;
     const bool on = a != 0;
     switch (eventId) {
@@ -190,14 +190,14 @@ bool OnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, INT_PTR) {
         case kEventCloseOptions: record->options = on; return false;
         default: return false;
     }
-    Refill(page);
+    CloseTemplatesRefill(page);
     CloseTemplatesPage_Enable(page, nullptr);
     return false;
 }
 
 void FreeRecord(HWND page) {
-    delete Record(page);
-    RemovePropA(page, kParamsProp);
+    delete CloseTemplatesRecord(page);
+    RemovePropA(page, kCloseTemplatesParamsProp);
 }
 
 }  // namespace
@@ -215,17 +215,17 @@ void CloseTemplatesPage_Load(HWND page, void* context) {
     record->futuresBySpot = CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams() && derivatives;
     record->futuresByFut = CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams() && derivatives;
     record->options = CVantrel_ClosingSettings::GetCloseOptionsPositions() && derivatives;
-    SetPropA(page, kParamsProp, record);
+    SetPropA(page, kCloseTemplatesParamsProp, record);
     for (int eventId : {kEventCloseByFundsLevel, kEventCloseByMarginLevel, kEventCloseOnFxMarket,
                         kEventCloseFuturesBySpot, kEventCloseFuturesByFut, kEventCloseOptions}) {
-        SubscribeEvent(eventId, page, OnEvent);
+        SubscribeEvent(eventId, page, CloseTemplatesOnEvent);
     }
-    Refill(page);
+    CloseTemplatesRefill(page);
 }
 
 void CloseTemplatesPage_Enable(HWND page, void*) {
     if (!page) return;
-    const TemplatesPageRecord* record = Record(page);
+    const TemplatesPageRecord* record = CloseTemplatesRecord(page);
     const CLOSE_POS_RULE* selected = SelectedRule(page);
     EnableDlgItem(page, IDC_TP_ADD,
                   record && (record->fundsLevel || record->fx || record->marginLevel || record->futuresBySpot ||
@@ -240,7 +240,7 @@ int CloseTemplatesPage_Validate(HWND page, int report) { return AcceptPage(page,
 void CloseTemplatesPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    if (const TemplatesPageRecord* record = Record(page)) settings->SetClosePosRules(record->rules);
+    if (const TemplatesPageRecord* record = CloseTemplatesRecord(page)) settings->SetClosePosRules(record->rules);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -251,13 +251,13 @@ INT_PTR CALLBACK CloseTemplatesPage_DlgProc(HWND page, UINT message, WPARAM wPar
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             if (id == IDC_TP_FILTER && code == EN_CHANGE) {
-                Refill(page);
+                CloseTemplatesRefill(page);
                 CloseTemplatesPage_Enable(page, nullptr);
             } else if (code == BN_CLICKED) {
                 switch (id) {
-                    case IDC_TP_ADD: Add(page); CloseTemplatesPage_Enable(page, nullptr); break;
-                    case IDC_TP_REMOVE: Remove(page); CloseTemplatesPage_Enable(page, nullptr); break;
-                    case IDC_TP_EDIT: Edit(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_ADD: CloseTemplatesAdd(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_REMOVE: CloseTemplatesRemove(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                    case IDC_TP_EDIT: CloseTemplatesEdit(page); CloseTemplatesPage_Enable(page, nullptr); break;
                     case IDC_TP_MAKE_DEFAULT: MakeDefault(page); CloseTemplatesPage_Enable(page, nullptr); break;
                     default: break;
                 }
@@ -267,10 +267,10 @@ INT_PTR CALLBACK CloseTemplatesPage_DlgProc(HWND page, UINT message, WPARAM wPar
         case kListNotifyMessage: {
             const int code = lParam ? *reinterpret_cast<const int32_t*>(lParam) : 0;
             switch (code) {
-                case kListNotifyActivate: Edit(page); CloseTemplatesPage_Enable(page, nullptr); break;
-                case kListNotifyRowClick: Remove(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifyActivate: CloseTemplatesEdit(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifyRowClick: CloseTemplatesRemove(page); CloseTemplatesPage_Enable(page, nullptr); break;
                 case kListNotifySelection: CloseTemplatesPage_Enable(page, nullptr); break;
-                case kListNotifyRefill: Refill(page); CloseTemplatesPage_Enable(page, nullptr); break;
+                case kListNotifyRefill: CloseTemplatesRefill(page); CloseTemplatesPage_Enable(page, nullptr); break;
                 default: break;
             }
             return 0;

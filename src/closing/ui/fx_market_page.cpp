@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kParamsProp[] = "PARAMS_PROP";
+const char kFxMarketParamsProp[] = "PARAMS_PROP";
 
 // The page's working set of the FX market's closing records, handed to the settings only on save.
 struct FxPageRecord {
@@ -24,23 +24,23 @@ struct FxPageRecord {
     CURRENCY_RECORD_SET records;
 };
 
-FxPageRecord* Record(HWND page) { return static_cast<FxPageRecord*>(GetPropA(page, kParamsProp)); }
+FxPageRecord* FxMarketRecord(HWND page) { return static_cast<FxPageRecord*>(GetPropA(page, kFxMarketParamsProp)); }
 
 // The host's FX classes with or without the small-lot flag.
 bool OffersFxClosingClass(const CLASS_INFO& info, bool smallLots) {
     return info.type == kClassKindFx && ((info.flags & kClassSmallLotsFlag) != 0) == smallLots;
 }
 
-bool SmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
+bool FxMarketSmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXP_SMALL_LOTS) == BST_CHECKED; }
 
 bool EditRecord(HWND page, FxPageRecord& record, CURRENCY_RECORD& currency) {
     const std::string mainClass = ComboClassCode(DialogItem(page, IDC_FXP_CLASS));
-    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS)) : "";
+    const std::string smallLotClass = FxMarketSmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS)) : "";
     return RunEditCurrPairDlg(page, &currency, false, mainClass.c_str(), smallLotClass.c_str(), IsNewCurrencyCode,
                               &record.records);
 }
 
-void Add(HWND page, FxPageRecord& record) {
+void FxMarketAdd(HWND page, FxPageRecord& record) {
     CURRENCY_RECORD currency(kFxClosingMarketSlot, "");
     if (!EditRecord(page, record, currency)) return;
     const auto inserted = record.records.insert(currency);
@@ -48,13 +48,13 @@ void Add(HWND page, FxPageRecord& record) {
 }
 
 // An existing record keeps its code in the editor, so it keeps its place in the set.
-void Edit(HWND page, FxPageRecord& record) {
+void FxMarketEdit(HWND page, FxPageRecord& record) {
     auto* currency = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(record.list));
     if (!currency) return;
     if (EditRecord(page, record, *currency)) UpdateLineWithData(record.list, currency);
 }
 
-void Remove(FxPageRecord& record) {
+void FxMarketRemove(FxPageRecord& record) {
     auto* currency = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(record.list));
     if (!currency) return;
     const CURRENCY_RECORD key(kFxClosingMarketSlot, currency->GetCode());
@@ -62,28 +62,23 @@ void Remove(FxPageRecord& record) {
     record.records.erase(key);
 }
 
-void DeleteRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
-void OnCommand(HWND page, int id) {
-    FxPageRecord* record = Record(page);
+void FxMarketOnCommand(HWND page, int id) {
+    FxPageRecord* record = FxMarketRecord(page);
     if (!record) return;
     switch (id) {
-        case IDC_FXP_ADD: Add(page, *record); break;
-        case IDC_FXP_EDIT: Edit(page, *record); break;
-        case IDC_FXP_REMOVE: Remove(*record); break;
+        case IDC_FXP_ADD: FxMarketAdd(page, *record); break;
+        case IDC_FXP_EDIT: FxMarketEdit(page, *record); break;
+        case IDC_FXP_REMOVE: FxMarketRemove(*record); break;
         case IDC_FXP_CLEAR:
-            DeleteRows(record->list);
+            DeleteDataRows(record->list);
             record->records.clear();
             break;
         case IDC_FXP_RESET:
-            DeleteRows(record->list);
+            DeleteDataRows(record->list);
             record->records = CVantrel_MarketSlots::GetDefaultMarketClassSet(kFxClosingMarketSlot);
             FillCurrencyRecordsList(record->list, record->records);
             break;
-        case IDC_FXP_SMALL_LOTS: FireEvent(kEventFxSmallLotsClass, SmallLotsOn(page) ? 1 : 0, 0, 0); break;
+        case IDC_FXP_SMALL_LOTS: FireEvent(kEventFxSmallLotsClass, FxMarketSmallLotsOn(page) ? 1 : 0, 0, 0); break;
         default: return;
     }
     FxMarketParamsPage_Enable(page, nullptr);
@@ -92,7 +87,7 @@ void OnCommand(HWND page, int id) {
 }  // namespace
 
 void FxMarketParamsPage_Load(HWND page, void* context) {
-    FxPageRecord* record = Record(page);
+    FxPageRecord* record = FxMarketRecord(page);
     if (!page || !context || !record) return;
     record->records = CVantrel_MarketSlots::GetCurrencyPairs(kFxClosingMarketSlot);
     FillCurrencyRecordsList(record->list, record->records);
@@ -109,17 +104,17 @@ void FxMarketParamsPage_Load(HWND page, void* context) {
 
 void FxMarketParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const FxPageRecord* record = Record(page);
+    const FxPageRecord* record = FxMarketRecord(page);
     const bool selected = record && GetSelectedRowData(record->list);
     EnableDlgItem(page, IDC_FXP_EDIT, selected);
     EnableDlgItem(page, IDC_FXP_REMOVE, selected);
     EnableDlgItem(page, IDC_FXP_CLEAR, record && !record->records.empty());
     EnableDlgItem(page, IDC_FXP_RESET, true);
-    EnableDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS, SmallLotsOn(page));
+    EnableDlgItem(page, IDC_FXP_SMALL_LOTS_CLASS, FxMarketSmallLotsOn(page));
 }
 
 int FxMarketParamsPage_Validate(HWND page, int report) {
-    if (SmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXP_SMALL_LOTS_CLASS, report != 0, IDC_FXP_SMALL_LOTS_LABEL)) {
+    if (FxMarketSmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXP_SMALL_LOTS_CLASS, report != 0, IDC_FXP_SMALL_LOTS_LABEL)) {
         return 0;
     }
     return 1;
@@ -128,9 +123,9 @@ int FxMarketParamsPage_Validate(HWND page, int report) {
 void FxMarketParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    if (const FxPageRecord* record = Record(page)) settings->SetCurrencyPairs(kFxClosingMarketSlot, record->records);
+    if (const FxPageRecord* record = FxMarketRecord(page)) settings->SetCurrencyPairs(kFxClosingMarketSlot, record->records);
     settings->SetMarketClassCode(kFxClosingMarketSlot, ComboClassCode(DialogItem(page, IDC_FXP_CLASS)).c_str());
-    settings->SetUseSpecialLotsClass(kFxClosingMarketSlot, SmallLotsOn(page));
+    settings->SetUseSpecialLotsClass(kFxClosingMarketSlot, FxMarketSmallLotsOn(page));
     settings->SetSpecialLotsClassCode(kFxClosingMarketSlot,
                                       ComboClassCode(DialogItem(page, IDC_FXP_SMALL_LOTS_CLASS)).c_str());
     OnSettingsPageClosed(page, settings);
@@ -142,18 +137,18 @@ INT_PTR CALLBACK FxMarketParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
             auto* record = new FxPageRecord;
             record->list = DialogItem(page, IDC_FXP_LIST);
             SetupCurrencyRecordsList(record->list, IDS_FX_COL_INSTRUMENTS);
-            SetPropA(page, kParamsProp, record);
+            SetPropA(page, kFxMarketParamsProp, record);
             break;
         }
         case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED) OnCommand(page, LOWORD(wParam));
+            if (HIWORD(wParam) == BN_CLICKED) FxMarketOnCommand(page, LOWORD(wParam));
             break;
         case kListNotifyMessage: {
-            FxPageRecord* record = Record(page);
+            FxPageRecord* record = FxMarketRecord(page);
             const int code = lParam ? *reinterpret_cast<const int32_t*>(lParam) : 0;
             if (!record) return 0;
             switch (code) {
-                case kListNotifyActivate: Edit(page, *record); break;
+                case kListNotifyActivate: FxMarketEdit(page, *record); break;
                 case kListNotifySelection: FxMarketParamsPage_Enable(page, nullptr); break;
                 case kListNotifyRefill:
                     FillCurrencyRecordsList(record->list, record->records);
@@ -164,8 +159,8 @@ INT_PTR CALLBACK FxMarketParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
             return 0;
         }
         case WM_DESTROY:
-            delete Record(page);
-            RemovePropA(page, kParamsProp);
+            delete FxMarketRecord(page);
+            RemovePropA(page, kFxMarketParamsProp);
             break;
         default: break;
     }

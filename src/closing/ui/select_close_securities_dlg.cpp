@@ -22,10 +22,10 @@ namespace {
 
 constexpr int kWarningTextColor = 7;
 constexpr int kWarningBackColor = 39;
-constexpr int kFilterLength = 32;
+constexpr int kSelectCloseSecuritiesDlgFilterLength = 32;
 // The longest item of an import file: a 12-character code in square brackets.
 constexpr size_t kMaxImportItemLength = 14;
-constexpr size_t kMessageLength = 256;
+constexpr size_t kSelectCloseSecuritiesDlgMessageLength = 256;
 constexpr int kTypeStock = 1;
 constexpr int kTypeBond = 2;
 constexpr int kTypeFutures = 3;
@@ -76,7 +76,7 @@ std::string DisplayTextOf(const INSTRUMENT_ENTRY& entry, bool names) {
     return DisplayTextInto(entry, names, buffer);
 }
 
-std::string CutMessage(const char* text) { return std::string(text).substr(0, kMessageLength); }
+std::string CutMessage(const char* text) { return std::string(text).substr(0, kSelectCloseSecuritiesDlgMessageLength); }
 
 // The order of two texts in a sorted list box: negative, 0 or positive.
 int ListBoxCompare(const char* a, const char* b) {
@@ -490,8 +490,8 @@ int CVantrel_SelectCloseSecuritiesDlg::OnInitDialog(WPARAM wParam, LPARAM lParam
     m_availableState.dialog = m_selectedState.dialog = this;
     m_availableState.items = &m_availableItems;
     m_selectedState.items = &m_selectedItems;
-    SendItemMessage(IDC_CLOSE_SEC_AVAILABLE_FILTER, EM_LIMITTEXT, kFilterLength, 0);
-    SendItemMessage(IDC_CLOSE_SEC_SELECTED_FILTER, EM_LIMITTEXT, kFilterLength, 0);
+    SendItemMessage(IDC_CLOSE_SEC_AVAILABLE_FILTER, EM_LIMITTEXT, kSelectCloseSecuritiesDlgFilterLength, 0);
+    SendItemMessage(IDC_CLOSE_SEC_SELECTED_FILTER, EM_LIMITTEXT, kSelectCloseSecuritiesDlgFilterLength, 0);
     const bool themed = ycontrols::themes::CurrentTheme() != 0;
     for (HWND list : {m_availableList, m_selectedList}) {
         if (!list) continue;

@@ -275,7 +275,7 @@ int CompareCurrency(const char* a, const char* b) {
     return _stricmp(IsRoubleCode(a) ? "RUB" : a, IsRoubleCode(b) ? "RUB" : b);
 }
 
-void CopyCode(char (&code)[13], const std::string& text) { CopyTextToBuffer(code, sizeof code, text.c_str()); }
+void DataObjectsCopyCode(char (&code)[13], const std::string& text) { CopyTextToBuffer(code, sizeof code, text.c_str()); }
 
 std::string ReadTrimmedString(CParsePluginData& reader) {
     std::string text;
@@ -328,8 +328,8 @@ bool LoadDatedValues(const void* hostData, std::set<HOST_DATED_VALUE>* values, s
             CParsePluginData entry;
             list.ReadComposite(&entry);
             HOST_DATED_VALUE element = {};
-            CopyCode(element.securityCode, security);
-            CopyCode(element.currencyCode, ReadTrimmedString(entry));
+            DataObjectsCopyCode(element.securityCode, security);
+            DataObjectsCopyCode(element.currencyCode, ReadTrimmedString(entry));
             entry.ReadLong(&element.date);
             entry.ReadScaledInt64(&element.scale, &element.value);
             uint8_t ignoredScale;
@@ -359,8 +359,8 @@ bool LoadCodeDates(const void* hostData, std::set<HOST_CODE_DATE>* values, std::
         reader.ReadLong(&date);
         for (const std::string& code : firstCodes) {
             HOST_CODE_DATE element = {};
-            CopyCode(element.firstCode, code);
-            CopyCode(element.secondCode, secondCode);
+            DataObjectsCopyCode(element.firstCode, code);
+            DataObjectsCopyCode(element.secondCode, secondCode);
             element.date = date;
             values->erase(element);
             values->insert(element);

@@ -81,6 +81,12 @@ void SetDialogItemCheck(HWND dialog, int itemId, UINT state) {
     if (HWND item = DialogItem(dialog, itemId)) SendMessageA(item, BM_SETCHECK, state, 0);
 }
 
+bool DialogItemChecked(HWND dialog, int itemId) { return DialogItemCheck(dialog, itemId) == BST_CHECKED; }
+
+void SetDialogItemChecked(HWND dialog, int itemId, bool on) {
+    SetDialogItemCheck(dialog, itemId, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void CheckDialogRadio(HWND dialog, int firstId, int lastId, int checkId) {
     if (firstId > lastId) std::swap(firstId, lastId);
     for (int id = firstId; id <= lastId; ++id) SetDialogItemCheck(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);

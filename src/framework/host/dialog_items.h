@@ -16,6 +16,9 @@ void KeepDialogItem(HWND dialog, HWND item);
 // IsDlgButtonChecked, CheckDlgButton and SetDlgItemText over DialogItem.
 UINT DialogItemCheck(HWND dialog, int itemId);
 void SetDialogItemCheck(HWND dialog, int itemId, UINT state);
+// A check box ticked or not, as a flag.
+bool DialogItemChecked(HWND dialog, int itemId);
+void SetDialogItemChecked(HWND dialog, int itemId, bool on);
 BOOL SetDialogItemText(HWND dialog, int itemId, const char* text);
 // SendDlgItemMessage over DialogItem: 0 when the dialog has no such item.
 LRESULT SendDialogItemMessage(HWND dialog, int itemId, UINT message, WPARAM wParam, LPARAM lParam);

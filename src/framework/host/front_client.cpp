@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 
@@ -11,9 +12,7 @@ void Terminate(char* buffer, int size) {
     if (buffer && size > 0) buffer[size - 1] = '\0';
 }
 
-bool IsEmptyText(const char* text) { return !text || !*text; }
-
-bool IsRoubleCode(const char* code) {
+bool FrontClientIsRoubleCode(const char* code) {
     return _stricmp(code, "RUR") == 0 || _stricmp(code, "RUB") == 0 || _stricmp(code, "SUR") == 0;
 }
 
@@ -276,7 +275,7 @@ int CFrontClient::IsInfiniteValue(double value) { return CallHost<host_entry::Is
 
 double CFrontClient::GetCrossRate(const char* from, const char* to) {
     if (IsEmptyText(from) || IsEmptyText(to)) return 1.0;
-    if (_stricmp(from, to) == 0 || (IsRoubleCode(from) && IsRoubleCode(to))) return 1.0;
+    if (_stricmp(from, to) == 0 || (FrontClientIsRoubleCode(from) && FrontClientIsRoubleCode(to))) return 1.0;
     return CallHost<host_entry::GetCrossRate>(from, to);
 }
 

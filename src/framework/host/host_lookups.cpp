@@ -40,8 +40,6 @@ bool QueryClassList(const char* firm, const char* client, int flag, std::string&
     return true;
 }
 
-bool IsEmptyText(const char* text) { return !text || !*text; }
-
 constexpr size_t kClassCodeLength = kCodeSize - 1;
 
 // Whether a security row is the one a user names: by its option code (when asked) or short name.

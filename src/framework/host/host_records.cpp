@@ -8,10 +8,9 @@
 
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Copies a host text into the record's own buffer; null (and an empty buffer) for a null text.
 const char* CopyHostText(const char* text, std::vector<char>& buffer) {
@@ -45,8 +44,8 @@ std::vector<std::string> SplitCodeList(const char* list, char separator) {
         if (!end) end = p + strlen(p);
         const char* first = p;
         const char* last = end;
-        while (first < last && IsBlank(*first)) ++first;
-        while (last > first && IsBlank(last[-1])) --last;
+        while (first < last && IsBlankOrTab(*first)) ++first;
+        while (last > first && IsBlankOrTab(last[-1])) --last;
         if (last - first > kCodeSize - 1) break;
         if (last > first) pieces.emplace_back(first, last);
         if (!*end) break;

@@ -15,7 +15,7 @@ char g_numberText[1024];
 
 char ThousandSeparator() { return g_pluginModule ? g_pluginModule->GetThousandSeparator()[0] : '\0'; }
 
-char DecimalSeparator() {
+char RegionalNumbersDecimalSeparator() {
     const char separator = g_pluginModule ? g_pluginModule->GetDecimalSeparator()[0] : '\0';
     return separator ? separator : '.';
 }
@@ -28,7 +28,7 @@ bool IsDroppedFromNumber(char c) {
 
 // Separators and blanks removed, decimal separators to '.'.
 void Normalise(char* text) {
-    const char decimal = DecimalSeparator();
+    const char decimal = RegionalNumbersDecimalSeparator();
     char* out = text;
     for (const char* in = text; *in; ++in) {
         if (!IsDroppedFromNumber(*in)) *out++ = *in == decimal ? '.' : *in;
@@ -70,7 +70,7 @@ char* CVemoPluginModule::ApplyNumberSeparators(char* destination, size_t size, c
     if (!destination || size == 0) return destination;
     if (!text) text = const_cast<char*>("");
     char* point = strchr(text, '.');
-    if (point && replaceDecimal) *point = DecimalSeparator();
+    if (point && replaceDecimal) *point = RegionalNumbersDecimalSeparator();
     if (!group) {
         CopyTextToBuffer(destination, size, text);
         return destination;
@@ -144,7 +144,7 @@ int CVemoPluginModule::ValidateNumberEdit(HWND edit, int code, int firstLimit, i
             if (accepted) {
                 if (atEnd) --index;
                 char* point = strchr(text, '.');
-                if (point) *point = DecimalSeparator();
+                if (point) *point = RegionalNumbersDecimalSeparator();
                 SetWindowTextA(edit, text);
             }
         }

@@ -11,6 +11,10 @@
 char* ReplaceChar(char* text, char from, char to);
 // Removes every blank and line feed (tabs and carriage returns stay).
 char* RemoveBlanks(char* text);
+// Null or empty.
+inline bool IsEmptyText(const char* text) { return !text || !*text; }
+// A blank or a tab.
+inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 // Characters below 0x20, and 0x7F: none of them is text a user means.
 inline bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
 // The text with every run of control characters made one blank; with `keepLayout` the line ends and

@@ -11,7 +11,7 @@
 namespace {
 
 // Disabled items are both greyed and disabled; enabled ones carry the host's 0x1000 mark.
-constexpr UINT kEnabledItemFlag = 0x1000;
+constexpr UINT kDialogUtilsEnabledItemFlag = 0x1000;
 
 // Returns false when the item is to be left out; otherwise the flags and id the platform gets.
 bool PrepareMenuItem(HMENU menu, UINT_PTR commandId, bool isHostId, bool enabled, bool separatorBefore, UINT extraFlags,
@@ -22,7 +22,7 @@ bool PrepareMenuItem(HMENU menu, UINT_PTR commandId, bool isHostId, bool enabled
     if (!isHostId && g_pluginModule) {
         hostId = static_cast<UINT_PTR>(g_pluginModule->LocalIdToHostId(static_cast<int>(commandId)));
     }
-    *flags = extraFlags | (enabled ? kEnabledItemFlag : MF_GRAYED | MF_DISABLED);
+    *flags = extraFlags | (enabled ? kDialogUtilsEnabledItemFlag : MF_GRAYED | MF_DISABLED);
     *id = hostId;
     return true;
 }

@@ -8,6 +8,11 @@
 // True when the subscriber handled the event; the firing then ends.
 using EventCallback = bool (*)(void* subscriber, int eventId, intptr_t a, intptr_t b, intptr_t c);
 
+// Events that several of the module's windows hear: the host has sent new price data; the closing
+// result window has shown a new reply.
+constexpr int kEventPriceData = 1006;
+constexpr int kEventClosingResultRefreshed = 1011;
+
 struct EVENT_SUBSCRIBER {
     void* subscriber;
     EventCallback callback;

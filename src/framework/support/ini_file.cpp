@@ -14,10 +14,11 @@
 
 #include "framework/support/file_replace.h"
 #include "platform/vazozu.h"
+#include "framework/host/text_utils.h"
 
 namespace {
 
-constexpr size_t kNumberTextSize = 65;  // at most 64 characters
+constexpr size_t kIniFileNumberTextSize = 65;  // at most 64 characters
 constexpr size_t kLongestNumberText = 4096;
 constexpr DWORD kFirstNamesBuffer = 100000;
 constexpr DWORD kMaxNamesBuffer = 10000000;
@@ -479,7 +480,7 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
 }
 
 std::string FormatIniDouble(double value, int precision) {
-    char text[kNumberTextSize];
+    char text[kIniFileNumberTextSize];
     const int length = snprintf(text, sizeof text, "%.*f", precision < 0 ? 0 : precision, value);
     if (length > 0 && static_cast<size_t>(length) < sizeof text && strtod(text, nullptr) == value) return text;
     // Too long for a field, or its decimals would change the value on every load and save.
@@ -496,8 +497,6 @@ thread_local IniReadCheck* t_iniReadCheck = nullptr;
 
 // What a read finds for a missing key: no value of a file holds it.
 const char kMissingValue[] = "\x01\x02missing";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text of a key read whole up to `longest` characters; false when the file has no such key.
 bool ReadIniValue(const char* section, const char* key, const char* file, size_t first, size_t longest,
@@ -517,7 +516,7 @@ int ReadIniInteger(const char* section, const char* key, int defaultValue, const
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
     // An empty value is taken as no value, as the platform's integer read takes it.
     std::string text;
-    if (!ReadIniValue(section, key, file, kNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
+    if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
     long long value = 0;
     if (ReadsAsIniInteger(text.c_str(), &value)) return static_cast<int>(static_cast<unsigned int>(value));
     NoteUnreadableIniValue(section, key, text, kind, std::to_string(defaultValue));
@@ -547,13 +546,13 @@ void NoteUnreadableIniValue(const char* section, const char* key, const std::str
 
 bool ReadsAsIniInteger(const char* text, long long* value) {
     if (!text) return false;
-    while (IsBlank(*text)) ++text;
+    while (IsBlankOrTab(*text)) ++text;
     if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return false;
     errno = 0;
     char* end = nullptr;
     const long long read = strtoll(text, &end, 10);
     if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX)) return false;
-    while (IsBlank(*end)) ++end;
+    while (IsBlankOrTab(*end)) ++end;
     if (*end != '\0') return false;
     if (value) *value = read;
     return true;
@@ -561,12 +560,12 @@ bool ReadsAsIniInteger(const char* text, long long* value) {
 
 bool ReadsAsIniNumber(const char* text, double* value) {
     if (!text) return false;
-    while (IsBlank(*text)) ++text;
+    while (IsBlankOrTab(*text)) ++text;
     if (*text == '\0') return false;
     char* end = nullptr;
     const double read = strtod(text, &end);
     if (end == text || !std::isfinite(read)) return false;
-    while (IsBlank(*end)) ++end;
+    while (IsBlankOrTab(*end)) ++end;
     if (*end != '\0') return false;
     if (value) *value = read;
     return true;
@@ -581,7 +580,7 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     const double taken = strtod(defaultText.c_str(), nullptr);
     // Values written before in a longer form are read whole.
     std::string text;
-    if (!ReadIniValue(section, key, file, kNumberTextSize, kLongestNumberText, text)) return taken;
+    if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return taken;
     if (text.empty()) return 0;  // an empty number is 0, as it always read
     double value = 0;
     if (ReadsAsIniNumber(text.c_str(), &value)) return value;

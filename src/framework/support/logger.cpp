@@ -15,7 +15,7 @@ CLogger* g_logger = nullptr;
 std::string g_logFileName;
 std::string g_logFileNameForTests;
 std::string g_sourceName;
-void (*g_clock)(SYSTEMTIME* now) = nullptr;
+void (*g_loggerClock)(SYSTEMTIME* now) = nullptr;
 
 HMODULE OwnModule() {
     HMODULE module = nullptr;
@@ -108,7 +108,7 @@ void CLogger::WriteMessage(int level, const char* function, unsigned long line, 
         return;
     }
     SYSTEMTIME now = {};
-    (g_clock ? g_clock : GetLocalTime)(&now);
+    (g_loggerClock ? g_loggerClock : GetLocalTime)(&now);
     const int length = snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d.%03d %s(%lu) <%d>: %s\r\n",
                                 now.wMonth, now.wDay, now.wYear % 100, now.wHour, now.wMinute, now.wSecond,
                                 now.wMilliseconds, function, line, level, message);
@@ -228,5 +228,5 @@ std::string GetModuleBaseName() {
 
 namespace logger_testing {
 void SetLogFileName(const std::string& path) { g_logFileNameForTests = path; }
-void SetClock(void (*clock)(SYSTEMTIME* now)) { g_clock = clock; }
+void SetClock(void (*clock)(SYSTEMTIME* now)) { g_loggerClock = clock; }
 }  // namespace logger_testing

@@ -6,12 +6,12 @@
 
 namespace {
 
-time_t (*g_clock)() = nullptr;
+time_t (*g_moduleClockClock)() = nullptr;
 
 }  // namespace
 
 time_t ModuleNow() {
-    if (g_clock) return g_clock();
+    if (g_moduleClockClock) return g_moduleClockClock();
     // The run-time's time() consults the time zone on every call, which costs microseconds per row of a
     // pass; the system clock gives the same count of seconds since 1970.
     FILETIME now;
@@ -21,7 +21,7 @@ time_t ModuleNow() {
     return static_cast<time_t>((ticks - kTicksTo1970) / 10000000ULL);
 }
 
-void module_testing::SetClock(time_t (*clock)()) { g_clock = clock; }
+void module_testing::SetClock(time_t (*clock)()) { g_moduleClockClock = clock; }
 
 tm LocalTimeOf(time_t time) {
     // A pass that changes many clients' levels dates each change within the same second or so: the

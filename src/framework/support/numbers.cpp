@@ -16,7 +16,7 @@ namespace {
 // From this magnitude on a value no longer fits a 64-bit integer.
 constexpr double kInt64Limit = 9223372036854775808.0;  // 2^63
 
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+double NumbersSign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 // The scales of 0 to 20 decimals, exact: a decimal compare rounds both values by one, and the levels of a
 // pass make many compares.
@@ -59,7 +59,7 @@ inline bool AboveAt(double a, double b, uint16_t decimals) {
     return !EqualAt(a, b, decimals) && RoundHalfUp(a, decimals) > RoundHalfUp(b, decimals);
 }
 
-char DecimalSeparator() {
+char NumbersDecimalSeparator() {
     const char separator = CSettings::GetDecimalSeparator();
     return separator ? separator : '.';
 }
@@ -116,11 +116,11 @@ double RoundToStep(double x, int16_t decimals, int64_t step, int mode) {
             n += static_cast<uint64_t>(step) - remainder;
         } else if (mode == kRoundStepNearest) {
             const int direction = remainder > static_cast<uint64_t>(step) / 2.0 ? kRoundStepUp : kRoundStepDown;
-            return Sign(x) * RoundToStep(std::fabs(x), decimals, step, direction);
+            return NumbersSign(x) * RoundToStep(std::fabs(x), decimals, step, direction);
         }
     }
     if (n == 0) return 0.0;
-    return static_cast<double>(n) / scale * Sign(x);
+    return static_cast<double>(n) / scale * NumbersSign(x);
 }
 
 void FormatDoubleFixed(double x, uint16_t decimals, char* buffer, size_t size) {
@@ -159,7 +159,7 @@ void FormatNumberText(char* buffer, size_t size, const char* text, bool localDec
     if (!buffer || size == 0) return;
     if (!text) text = "";
     const char thousand = CSettings::GetThousandSeparator();
-    const char decimal = DecimalSeparator();
+    const char decimal = NumbersDecimalSeparator();
 
     const char* point = strchr(text, '.');
     if (!point) point = strchr(text, decimal);
@@ -180,7 +180,7 @@ void FormatNumberText(char* buffer, size_t size, const char* text, bool localDec
 char* NormalizeNumberText(char* text) {
     if (!text) return text;
     const char thousand = CSettings::GetThousandSeparator();
-    const char decimal = DecimalSeparator();
+    const char decimal = NumbersDecimalSeparator();
     char* out = text;
     for (const char* in = text; *in; ++in) {
         char c = *in;

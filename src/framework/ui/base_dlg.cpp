@@ -17,13 +17,13 @@ const char kLastFocusProp[] = "LAST_FOCUS";
 
 namespace {
 // Enabled owner-drawn items carry the host's mark, disabled ones are greyed and disabled.
-constexpr UINT kEnabledItemFlag = 0x1000;
+constexpr UINT kBaseDlgEnabledItemFlag = 0x1000;
 }  // namespace
 
 int TrackItemsPopupMenu(HMENU menu, UINT flags, POINT point, HWND owner, const POPUP_MENU_ITEM* items, int count) {
     for (int i = 0; items && i < count; ++i) {
         const POPUP_MENU_ITEM& item = items[i];
-        const UINT itemFlags = MF_OWNERDRAW | (item.enabled ? kEnabledItemFlag : MF_GRAYED | MF_DISABLED);
+        const UINT itemFlags = MF_OWNERDRAW | (item.enabled ? kBaseDlgEnabledItemFlag : MF_GRAYED | MF_DISABLED);
         AppendMenuA(menu, itemFlags, static_cast<UINT_PTR>(item.commandId), item.text.c_str());
         MENUITEMINFOA info = {};
         info.cbSize = sizeof info;

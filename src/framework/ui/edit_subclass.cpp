@@ -21,7 +21,7 @@ const char kPrevProcProp[] = "PREV_PROC_PROP";
 
 namespace {
 
-constexpr size_t kNumberTextSize = 1024;
+constexpr size_t kEditSubclassNumberTextSize = 1024;
 constexpr size_t kPathLength = 260;
 
 WNDPROC PreviousFromUserData(HWND window) { return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
@@ -68,7 +68,7 @@ bool ReadClipboardText(HWND owner, std::string* text) {
 
 // The shown text as the edit itself holds it.
 std::string ShownText(HWND edit, WNDPROC previous) {
-    char text[kNumberTextSize] = {};
+    char text[kEditSubclassNumberTextSize] = {};
     CallPrevious(previous, edit, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     return text;
 }
@@ -200,7 +200,7 @@ LRESULT NumberEditChar(HWND edit, WNDPROC previous, char c) {
     } else {
         return 0;
     }
-    if (plain.size() >= kNumberTextSize) return 0;
+    if (plain.size() >= kEditSubclassNumberTextSize) return 0;
     ApplyEdit(edit, state, plain, editPosition, count);
     return 0;
 }
@@ -220,7 +220,7 @@ LRESULT NumberEditPaste(HWND edit, WNDPROC previous) {
     } else {
         plain.insert(static_cast<size_t>(state.plainCaret), pasted);
     }
-    if (plain.size() > kNumberTextSize - 1) plain.resize(kNumberTextSize - 1);
+    if (plain.size() > kEditSubclassNumberTextSize - 1) plain.resize(kEditSubclassNumberTextSize - 1);
     SetWindowTextA(edit, plain.c_str());
     return 0;
 }
@@ -286,7 +286,7 @@ LRESULT NumberEditKeyDown(HWND edit, WNDPROC previous, WPARAM key, LPARAM lParam
 // that separators are never doubled.
 std::string ShownOf(const char* text) {
     const std::string plain = PlainOf(text ? text : "");
-    char shown[kNumberTextSize] = {};
+    char shown[kEditSubclassNumberTextSize] = {};
     FormatNumberText(shown, sizeof shown, plain.c_str(), true, true);
     return shown;
 }

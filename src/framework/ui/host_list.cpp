@@ -1,5 +1,6 @@
 #include "framework/ui/host_list.h"
 
+#include <cstdio>
 #include <string>
 
 #include "framework/host/front_client.h"
@@ -94,4 +95,13 @@ void* GetRowData(HWND list, int row) {
 void* GetSelectedRowData(HWND list) {
     const int row = GetSelection(list);
     return row > 0 ? GetRowData(list, row) : nullptr;
+}
+
+void DeleteDataRows(HWND list) {
+    const int rows = GetNRows(list);
+    if (rows > 1) DelLines(list, 1, rows - 1);
+}
+
+void PutCellText(char* text, int size, const char* value) {
+    if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", value ? value : "");
 }

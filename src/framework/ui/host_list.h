@@ -23,6 +23,10 @@ bool SetupList(HWND list, ListCellCallback textCallback, const LIST_COLUMN_DESC*
                ListCompareCallback defaultSort, void* userData);
 int SetupListDefaults(HWND list, ListCellCallback textCallback, const LIST_COLUMN_DESC* columns, int count,
                       void* userData);
+// Deletes every data row; the header row stays.
+void DeleteDataRows(HWND list);
+// A text callback's answer: the value (null: an empty text) into the cell's buffer, cut to its size.
+void PutCellText(char* text, int size, const char* value);
 // The data of a data row; 0 for the header row, negative rows and rows past the end.
 void* GetRowData(HWND list, int row);
 void* GetSelectedRowData(HWND list);

@@ -102,7 +102,7 @@ T Read() {
     return value;
 }
 
-bool InRange(int64_t count, int64_t limit) { return count >= 0 && count <= limit; }
+bool TableLayoutInRange(int64_t count, int64_t limit) { return count >= 0 && count <= limit; }
 
 int32_t IntAt(const uint8_t* record, int offset) {
     int32_t value;
@@ -149,7 +149,7 @@ SavedCondition Condition1046At(const uint8_t* record) {
 
 bool ReadOldFilters(int version, std::vector<SavedFilter>* filters) {
     const int32_t count = Read<int32_t>();
-    if (!InRange(count, kMaxLayoutItems)) return false;
+    if (!TableLayoutInRange(count, kMaxLayoutItems)) return false;
     for (int32_t i = 0; i < count; ++i) {
         SavedFilter filter;
         if (version == 1046) {
@@ -179,7 +179,7 @@ bool ReadOldFilters(int version, std::vector<SavedFilter>* filters) {
 
 bool ReadOldFormattings(int version, std::vector<SavedFormatting>* formattings) {
     const int32_t count = Read<int32_t>();
-    if (!InRange(count, kMaxLayoutItems)) return false;
+    if (!TableLayoutInRange(count, kMaxLayoutItems)) return false;
     for (int32_t i = 0; i < count; ++i) {
         SavedFormatting formatting;
         if (version == 1046) {
@@ -302,7 +302,7 @@ bool ReadFormattings(std::vector<SavedFormatting>* formattings) {
 bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     const int version = layout->version;
     const int32_t columns = Read<int32_t>();
-    if (!InRange(columns, kMaxLayoutColumns) || g_recordCut) return false;
+    if (!TableLayoutInRange(columns, kMaxLayoutColumns) || g_recordCut) return false;
     for (int32_t i = 0; i < columns && !g_recordCut; ++i) {
         VISIBLE_COLUMN column;
         column.id = Read<int32_t>();
@@ -312,7 +312,7 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     layout->sortPresent = Read<BYTE>() != 0;
     if (layout->sortPresent) {
         const int32_t count = version == 1043 ? 1 : Read<int32_t>();
-        if (!InRange(count, kMaxLayoutColumns) || g_recordCut) return false;
+        if (!TableLayoutInRange(count, kMaxLayoutColumns) || g_recordCut) return false;
         for (int32_t i = 0; i < count && !g_recordCut; ++i) {
             LIST_SORT_FIELD field;
             field.column = Read<int32_t>();
@@ -323,7 +323,7 @@ bool ReadRecord(SavedLayout* layout, uint8_t* odbcCopy) {
     if (version == 1043) return !g_recordCut;
     if (version >= 1045) {
         int32_t size = 0;
-        if (!ReadBytes(&size, static_cast<int>(sizeof size)) || !InRange(size, kMaxDdeSettingsSize)) return false;
+        if (!ReadBytes(&size, static_cast<int>(sizeof size)) || !TableLayoutInRange(size, kMaxDdeSettingsSize)) return false;
         layout->ddeBlob.assign(static_cast<size_t>(size), 0);
         if (size > 0 && !ReadBytes(layout->ddeBlob.data(), size)) return false;
         layout->hasDdeBlob = true;

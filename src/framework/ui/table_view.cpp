@@ -126,7 +126,7 @@ int64_t LinkMapOdbcType(void* view, int n) {
     return c ? GetOdbcCType(c->type) : 1;
 }
 
-int ReadInt(const uint8_t* record, int offset) {
+int TableViewReadInt(const uint8_t* record, int offset) {
     int32_t value;
     memcpy(&value, record + offset, sizeof value);
     return value;
@@ -403,7 +403,7 @@ int CYPluginTableView::ColumnTypeAt(int position) const {
     return column ? column->type : 6;
 }
 
-bool CYPluginTableView::IsOdbcRunning() const { return ReadInt(m_odbcSettings, kOdbcRunningOffset) != 0; }
+bool CYPluginTableView::IsOdbcRunning() const { return TableViewReadInt(m_odbcSettings, kOdbcRunningOffset) != 0; }
 
 int CYPluginTableView::Create(CTablePlugin* owner) {
     if (!owner) return 0;
@@ -536,7 +536,7 @@ int CYPluginTableView::Recreate() {
 
     if (m_layoutLoaded) {
         if (m_ddeOutput && CallHost<host_entry::DdeRunsAfterRestore>(m_ddeOutput)) StartDdeOutput(0);
-        if (ReadInt(m_odbcSettings, kOdbcStartAfterRestoreOffset)) StartOdbcOutput(2);
+        if (TableViewReadInt(m_odbcSettings, kOdbcStartAfterRestoreOffset)) StartOdbcOutput(2);
         m_layoutLoaded = false;
     }
     return 1;
@@ -610,7 +610,7 @@ int CYPluginTableView::StopOdbcOutput(bool release) {
 }
 
 void CYPluginTableView::OnOdbcHostMessage(UINT message) {
-    if (message == 4045 && ReadInt(m_odbcSettings, kOdbcRestartOffset) && !IsOdbcRunning()) StartOdbcOutput(0);
+    if (message == 4045 && TableViewReadInt(m_odbcSettings, kOdbcRestartOffset) && !IsOdbcRunning()) StartOdbcOutput(0);
 }
 
 // The host does the copy; the table hands it the extent and the cells through its callbacks.
@@ -768,7 +768,7 @@ int CYPluginTableView::ApplyAppearance() {
 }
 
 void CYPluginTableView::ClearRows() {
-    if (IsOdbcRunning() && ReadInt(m_odbcSettings, kOdbcSendClearOffset)) CallHost<host_entry::OdbcRowChanged>(m_odbcSettings, nullptr, 4);
+    if (IsOdbcRunning() && TableViewReadInt(m_odbcSettings, kOdbcSendClearOffset)) CallHost<host_entry::OdbcRowChanged>(m_odbcSettings, nullptr, 4);
     int fixedRows = 0;
     GetListFixedCounts(m_list, &fixedRows, nullptr);
     DelLines(m_list, fixedRows, -1);

@@ -36,7 +36,7 @@ VIRTUAL_LIST* AsList(void* list) { return static_cast<VIRTUAL_LIST*>(list); }
 
 bool IsSortedStyle(HWND combo) { return (GetWindowLongPtrA(combo, GWL_STYLE) & CBS_SORT) != 0; }
 
-bool InRange(const VIRTUAL_LIST* list, WPARAM index) { return index < list->items.size(); }
+bool VirtualListInRange(const VIRTUAL_LIST* list, WPARAM index) { return index < list->items.size(); }
 
 std::string Upper(const char* text) {
     std::string copy = text ? text : "";
@@ -121,7 +121,7 @@ LRESULT SetCurrentSelection(VIRTUAL_LIST* list, WPARAM index) {
     bool remembered = false;
     std::string text;
     LPARAM data = 0;
-    if (selected >= 0 && InRange(list, static_cast<WPARAM>(selected))) {
+    if (selected >= 0 && VirtualListInRange(list, static_cast<WPARAM>(selected))) {
         text = list->Text(static_cast<size_t>(selected));
         data = list->items[selected].data;
         remembered = true;
@@ -129,10 +129,10 @@ LRESULT SetCurrentSelection(VIRTUAL_LIST* list, WPARAM index) {
     VirtualListSortIfPending(list);
     if (!remembered) return selected;
     int found = VirtualListFind(list, text.c_str(), 1, 0);
-    while (found >= 0 && InRange(list, static_cast<WPARAM>(found)) && list->items[found].data != data) {
+    while (found >= 0 && VirtualListInRange(list, static_cast<WPARAM>(found)) && list->items[found].data != data) {
         found = VirtualListFind(list, text.c_str(), 1, found + 1);
     }
-    if (found < 0 || !InRange(list, static_cast<WPARAM>(found)) || found == selected) return selected;
+    if (found < 0 || !VirtualListInRange(list, static_cast<WPARAM>(found)) || found == selected) return selected;
     return CallWindowProcA(list->previous, list->combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 }
 
@@ -197,13 +197,13 @@ void VirtualListSortIfPending(VIRTUAL_LIST* list) {
 
 const char* VirtualListItemText(void* list, int index) {
     VIRTUAL_LIST* l = AsList(list);
-    if (!l || !InRange(l, static_cast<WPARAM>(index))) return "";
+    if (!l || !VirtualListInRange(l, static_cast<WPARAM>(index))) return "";
     return l->Text(static_cast<size_t>(index));
 }
 
 LPARAM VirtualListItemData(void* list, int index) {
     VIRTUAL_LIST* l = AsList(list);
-    if (!l || !InRange(l, static_cast<WPARAM>(index))) return -1;
+    if (!l || !VirtualListInRange(l, static_cast<WPARAM>(index))) return -1;
     return l->items[index].data;
 }
 
@@ -229,7 +229,7 @@ int ComboCompareItemText(HWND combo, const char* text, int index, bool exact) {
     // A virtual combo box answers its item messages from its vector: read the vector itself, since a
     // search compares every item and two messages each cost more than the comparison.
     if (const VIRTUAL_LIST* list = GetVirtualList(combo)) {
-        if (index < 0 || !InRange(list, static_cast<WPARAM>(index))) return 0;
+        if (index < 0 || !VirtualListInRange(list, static_cast<WPARAM>(index))) return 0;
         const char* itemText = list->Text(static_cast<size_t>(index));
         return exact ? strcmp(itemText, text) : strncmp(itemText, text, strlen(text));
     }
@@ -250,20 +250,20 @@ LRESULT CALLBACK VirtualComboProc(HWND combo, UINT message, WPARAM wParam, LPARA
         case CB_INSERTSTRING:
             return VirtualListInsertItem(list, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), 0);
         case CB_DELETESTRING:
-            if (!InRange(list, wParam)) return CB_ERR;
+            if (!VirtualListInRange(list, wParam)) return CB_ERR;
             list->items.erase(list->items.begin() + static_cast<ptrdiff_t>(wParam));
             ycontrols::vlists::Refill(combo);
             return static_cast<LRESULT>(list->items.size());
         case CB_GETCOUNT: return static_cast<LRESULT>(list->items.size());
         case CB_GETLBTEXT:
-            if (!lParam || !InRange(list, wParam)) return CB_ERR;
+            if (!lParam || !VirtualListInRange(list, wParam)) return CB_ERR;
             memcpy(reinterpret_cast<char*>(lParam), list->Text(wParam), list->items[wParam].length + 1);
             return static_cast<LRESULT>(list->items[wParam].length);
         case CB_GETLBTEXTLEN:
-            return InRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam].length) : CB_ERR;
-        case CB_GETITEMDATA: return InRange(list, wParam) ? list->items[wParam].data : CB_ERR;
+            return VirtualListInRange(list, wParam) ? static_cast<LRESULT>(list->items[wParam].length) : CB_ERR;
+        case CB_GETITEMDATA: return VirtualListInRange(list, wParam) ? list->items[wParam].data : CB_ERR;
         case CB_SETITEMDATA:
-            if (!InRange(list, wParam)) return CB_ERR;
+            if (!VirtualListInRange(list, wParam)) return CB_ERR;
             list->items[wParam].data = lParam;
             return 0;
         case CB_RESETCONTENT:

@@ -9,6 +9,9 @@ class WaitCursor {
 public:
     WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
     ~WaitCursor() { SetCursor(m_previous); }
+    // The cursor found, for a while (a message box), and the wait cursor again.
+    void Pause() { SetCursor(m_previous); }
+    void Resume() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 

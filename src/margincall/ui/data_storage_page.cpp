@@ -27,8 +27,6 @@ const struct {
     {1, IDC_DSP_SAVE_CLOSING, IDC_DSP_CLOSING_TABLE_LABEL, IDC_DSP_CLOSING_TABLE},
 };
 
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-
 bool TableNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == ',' || c == '_';
 }
@@ -56,18 +54,18 @@ void DataStoragePage_Load(HWND page, void* context) {
 
 void DataStoragePage_Enable(HWND page, void*) {
     for (int id : {IDC_DSP_DSN, IDC_DSP_DSN_CHOOSE, IDC_DSP_LOGIN, IDC_DSP_PASSWORD}) EnableDlgItem(page, id, true);
-    for (const auto& row : kDbLogRows) EnableDlgItem(page, row.edit, Checked(page, row.box));
+    for (const auto& row : kDbLogRows) EnableDlgItem(page, row.edit, DialogItemChecked(page, row.box));
 }
 
 int DataStoragePage_Validate(HWND page, int report) {
     if (!page) return 0;
-    if ((Checked(page, IDC_DSP_SAVE_MC) || Checked(page, IDC_DSP_SAVE_CLOSING)) &&
+    if ((DialogItemChecked(page, IDC_DSP_SAVE_MC) || DialogItemChecked(page, IDC_DSP_SAVE_CLOSING)) &&
         GetDlgItemString(page, IDC_DSP_DSN).empty()) {
         if (report) ReportInvalidField(page, IDC_DSP_DSN_CHOOSE, IDC_DSP_DSN_LABEL, IDS_FIELD_NOT_DEFINED);
         return 0;
     }
     for (const auto& row : kDbLogRows) {
-        if (!Checked(page, row.box)) continue;
+        if (!DialogItemChecked(page, row.box)) continue;
         if (!CheckRequiredItem(page, row.edit, report != 0, row.label)) return 0;
         for (char c : GetDlgItemString(page, row.edit)) {
             if (TableNameCharacter(c)) continue;
@@ -89,7 +87,7 @@ void DataStoragePage_Save(HWND page, void* context) {
         settings->SetDbPwdChanged(true);
     }
     for (const auto& row : kDbLogRows) {
-        settings->SetSaveToDB(row.kind, Checked(page, row.box));
+        settings->SetSaveToDB(row.kind, DialogItemChecked(page, row.box));
         settings->SetDBTableName(row.kind, GetDlgItemString(page, row.edit).c_str());
     }
     OnSettingsPageClosed(page, settings);

@@ -14,8 +14,6 @@
 
 namespace {
 
-CVantrel_Settings* Settings(void* context) { return static_cast<CVantrel_Settings*>(context); }
-
 // ----- kind 4
 
 constexpr int kNegFundsKind = 4;
@@ -31,7 +29,7 @@ const KIND_PAGE kNegFundsPage = {
 }  // namespace
 
 void NegFundBalancePage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kNegFundsKind));
@@ -51,7 +49,7 @@ int NegFundBalancePage_Validate(HWND page, int report) {
 }
 
 void NegFundBalancePage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind);
     const bool sending = IsButtonChecked(page, IDC_NEGF_NOTIFY);
@@ -188,8 +186,8 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
 
 }  // namespace
 
-void AdequacyFundsPage_Load(HWND page, void* context) { LoadFundsPage(page, Settings(context), false); }
-void AdequacyFundsOpenPosPage_Load(HWND page, void* context) { LoadFundsPage(page, Settings(context), true); }
+void AdequacyFundsPage_Load(HWND page, void* context) { LoadFundsPage(page, PageSettings(context), false); }
+void AdequacyFundsOpenPosPage_Load(HWND page, void* context) { LoadFundsPage(page, PageSettings(context), true); }
 
 void AdequacyFundsPage_Enable(HWND page, void*) {
     bool anyStatus = false;
@@ -214,8 +212,8 @@ int AdequacyFundsPage_Validate(HWND page, int report) {
     return ValidateSendOptionsControls(page, kFundsPage.schedule) ? 1 : 0;
 }
 
-void AdequacyFundsPage_Save(HWND page, void* context) { SaveFundsPage(page, Settings(context), false); }
-void AdequacyFundsOpenPosPage_Save(HWND page, void* context) { SaveFundsPage(page, Settings(context), true); }
+void AdequacyFundsPage_Save(HWND page, void* context) { SaveFundsPage(page, PageSettings(context), false); }
+void AdequacyFundsOpenPosPage_Save(HWND page, void* context) { SaveFundsPage(page, PageSettings(context), true); }
 
 INT_PTR CALLBACK AdequacyFundsPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     return KindPageProc(kFundsPage, page, message, wParam, lParam);
@@ -259,7 +257,7 @@ bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
 }  // namespace
 
 void LiquidityRatioPage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     LoadLiquidityPage(page, settings, kLiquidityKind, CVantrel_MarginCallKinds::GetCLGOLevel());
     CheckDialogRadio(page, IDC_CLGO_TOTAL_CASH, IDC_CLGO_TOTAL_CASH_OPENING,
@@ -271,7 +269,7 @@ void LiquidityRatioPage_Load(HWND page, void* context) {
 }
 
 void PlannedLiquidityRatioPage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     LoadLiquidityPage(page, settings, kPlannedLiquidityKind, CVantrel_MarginCallKinds::GetECLGOLevel());
     LoadSendOptionsControls(settings->GetSendSchedule(kPlannedLiquidityKind), page, kLiquidityPage.schedule);
@@ -298,7 +296,7 @@ int LiquidityRatioPage_Validate(HWND page, int report) {
 }
 
 void LiquidityRatioPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     SaveLiquidityNotify(page, settings, kLiquidityKind);
     settings->SetCLGOLimitType(IsButtonChecked(page, IDC_CLGO_TOTAL_CASH) ? kCLGOLimitTypeOpenLimits
@@ -309,7 +307,7 @@ void LiquidityRatioPage_Save(HWND page, void* context) {
 }
 
 void PlannedLiquidityRatioPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     SaveLiquidityNotify(page, settings, kPlannedLiquidityKind);
     SaveKindSchedule(page, kLiquidityPage.schedule, *settings, kPlannedLiquidityKind);

@@ -60,10 +60,6 @@ const LIST_COLUMN_DESC kDiscountColumns[] = {
 
 DISCOUNTS_PAGE_DATA* Data(HWND page) { return PageParams<DISCOUNTS_PAGE_DATA>(page); }
 
-bool IsTicked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-
-void Tick(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
 void* RowOf(const std::string& key) { return const_cast<std::string*>(&key); }
 
 std::string FirmName(const std::string& code) { return code.empty() ? LoadResString(IDS_DEFAULT_CLIENT_ITEM) : code; }
@@ -256,12 +252,12 @@ MD_TEMPLATE_SETTINGS* GetSelectedDiscountEntry(HWND page) {
 
 void ShowDiscountEntry(HWND page, const MD_TEMPLATE_SETTINGS* entry) {
     for (const DiscountStatusRow& row : kDiscountStatusRows) {
-        Tick(page, row.send, entry && entry->GetSendStatus(row.status));
+        SetDialogItemChecked(page, row.send, entry && entry->GetSendStatus(row.status));
         InitPathField(page, row.file, entry ? entry->GetTemplateFile(row.status).c_str() : nullptr);
         LoadSmsTemplateToggle(page, row.toggle, entry && entry->GetUseSmsTemplate(row.status));
         InitPathField(page, row.smsFile, entry ? entry->GetSmsTemplateFile(row.status).c_str() : nullptr);
     }
-    Tick(page, IDC_DS_SEND_SHORT, entry && entry->GetSendShortMCall());
+    SetDialogItemChecked(page, IDC_DS_SEND_SHORT, entry && entry->GetSendShortMCall());
     InitPathField(page, IDC_DS_SHORT_TEMPLATE, entry ? entry->GetShortMCallTemplateFile().c_str() : nullptr);
     LoadSmsTemplateToggle(page, IDC_DS_SHORT_SMS_TOGGLE, entry && entry->GetShortMCallUseSmsTemplate());
     InitPathField(page, IDC_DS_SHORT_SMS_TEMPLATE, entry ? entry->GetShortMCallSmsTemplateFile().c_str() : nullptr);
@@ -270,12 +266,12 @@ void ShowDiscountEntry(HWND page, const MD_TEMPLATE_SETTINGS* entry) {
 
 void StoreDiscountEntryControls(HWND page, MD_TEMPLATE_SETTINGS& entry) {
     for (const DiscountStatusRow& row : kDiscountStatusRows) {
-        entry.SetSendStatus(row.status, IsTicked(page, row.send));
+        entry.SetSendStatus(row.status, DialogItemChecked(page, row.send));
         entry.SetTemplateFile(row.status, GetPathField(page, row.file));
         entry.SetUseSmsTemplate(row.status, SmsTemplateToggleUse(page, row.toggle));
         entry.SetSmsTemplateFile(row.status, GetPathField(page, row.smsFile));
     }
-    entry.SetSendShortMCall(IsTicked(page, IDC_DS_SEND_SHORT));
+    entry.SetSendShortMCall(DialogItemChecked(page, IDC_DS_SEND_SHORT));
     entry.SetShortMCallTemplateFile(GetPathField(page, IDC_DS_SHORT_TEMPLATE));
     entry.SetShortMCallUseSmsTemplate(SmsTemplateToggleUse(page, IDC_DS_SHORT_SMS_TOGGLE));
     entry.SetShortMCallSmsTemplateFile(GetPathField(page, IDC_DS_SHORT_SMS_TEMPLATE));
@@ -342,11 +338,11 @@ void DiscountsSchemaPage_Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_DS_CLEAR, data->entries.size() > 1);
     const bool entry = GetSelectedDiscountEntry(page) != nullptr;
     auto block = [&](int send, int file, int toggle, int smsFile) {
-        const bool sending = entry && IsTicked(page, send);
+        const bool sending = entry && DialogItemChecked(page, send);
         EnableDlgItem(page, send, entry);
         EnableDlgItem(page, file, sending);
         EnableDlgItem(page, toggle, sending);
-        EnableDlgItem(page, smsFile, sending && !IsTicked(page, toggle));
+        EnableDlgItem(page, smsFile, sending && !DialogItemChecked(page, toggle));
     };
     for (const DiscountStatusRow& row : kDiscountStatusRows) block(row.send, row.file, row.toggle, row.smsFile);
     block(IDC_DS_SEND_SHORT, IDC_DS_SHORT_TEMPLATE, IDC_DS_SHORT_SMS_TOGGLE, IDC_DS_SHORT_SMS_TEMPLATE);

@@ -20,10 +20,7 @@ namespace {
 
 constexpr unsigned kLargestPort = 65535;
 
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
-std::string Trimmed(HWND page, int id) {
+std::string EmailTrimmed(HWND page, int id) {
     std::string text = GetDlgItemString(page, id);
     TrimString(text, true, true);
     return text;
@@ -37,13 +34,13 @@ std::vector<std::string> CopyAddresses(HWND page) {
 
 // The port typed, when it is one: 1 to 65535.
 bool ReadPort(HWND page, unsigned& port) {
-    const std::string text = Trimmed(page, IDC_EMP_PORT);
+    const std::string text = EmailTrimmed(page, IDC_EMP_PORT);
     if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     port = static_cast<unsigned>(std::stoul(text));
     return port >= 1 && port <= kLargestPort;
 }
 
-int Refuse(HWND page, int report, int fieldId, int labelId) {
+int EmailRefuse(HWND page, int report, int fieldId, int labelId) {
     if (report) ReportInvalidField(page, fieldId, labelId, IDS_FIELD_INCORRECT);
     return 0;
 }
@@ -63,8 +60,8 @@ void ChangePagePassword(HWND page) {
 void EmailSendingPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    Check(page, IDC_EMP_SEND, CVantrel_NoticeChannels::GetSendMCByEMail() != 0);
-    Check(page, IDC_EMP_AUTH, CVantrel_NoticeChannels::GetUseSmtpServerAuth() != 0);
+    SetDialogItemChecked(page, IDC_EMP_SEND, CVantrel_NoticeChannels::GetSendMCByEMail() != 0);
+    SetDialogItemChecked(page, IDC_EMP_AUTH, CVantrel_NoticeChannels::GetUseSmtpServerAuth() != 0);
     SetDialogItemText(page, IDC_EMP_SERVER, CVantrel_NoticeChannels::GetSmtpServerUrl());
     SetDialogItemText(page, IDC_EMP_SENDER, CVantrel_NoticeChannels::GetSmtpSenderAddress());
     SetDialogItemText(page, IDC_EMP_LOGIN, CVantrel_NoticeChannels::GetSmtpServerLogin());
@@ -78,37 +75,37 @@ void EmailSendingPage_Load(HWND page, void* context) {
         copies += address;
     }
     SetDialogItemText(page, IDC_EMP_COPY, copies.c_str());
-    Check(page, IDC_EMP_SEND_IF_MISSED, CVantrel_NoticeChannels::GetSendIfIndividualMissed());
-    Check(page, IDC_EMP_HIDDEN_COPY, CVantrel_NoticeChannels::GetHiddenEmailCopy());
-    Check(page, IDC_EMP_INDIVIDUAL, CVantrel_NoticeChannels::GetIndividualMails());
+    SetDialogItemChecked(page, IDC_EMP_SEND_IF_MISSED, CVantrel_NoticeChannels::GetSendIfIndividualMissed());
+    SetDialogItemChecked(page, IDC_EMP_HIDDEN_COPY, CVantrel_NoticeChannels::GetHiddenEmailCopy());
+    SetDialogItemChecked(page, IDC_EMP_INDIVIDUAL, CVantrel_NoticeChannels::GetIndividualMails());
 }
 
 void EmailSendingPage_Enable(HWND page, void*) {
-    const bool send = Checked(page, IDC_EMP_SEND);
+    const bool send = DialogItemChecked(page, IDC_EMP_SEND);
     for (int id : {IDC_EMP_SERVER, IDC_EMP_PORT, IDC_EMP_SENDER, IDC_EMP_AUTH, IDC_EMP_PAIRS_FILE, IDC_EMP_PAIRS_CHOOSE,
                    IDC_EMP_COPY, IDC_EMP_INDIVIDUAL, IDC_EMP_SUBJECT}) {
         EnableDlgItem(page, id, send);
     }
-    const bool auth = send && Checked(page, IDC_EMP_AUTH);
+    const bool auth = send && DialogItemChecked(page, IDC_EMP_AUTH);
     EnableDlgItem(page, IDC_EMP_LOGIN, auth);
     EnableDlgItem(page, IDC_EMP_PASSWORD, auth);
     const bool copies = !GetDlgItemString(page, IDC_EMP_COPY).empty();
     for (int id : {IDC_EMP_SEND_IF_MISSED, IDC_EMP_HIDDEN_COPY}) {
         EnableDlgItem(page, id, send && copies);
-        if (!copies) Check(page, id, false);
+        if (!copies) SetDialogItemChecked(page, id, false);
     }
 }
 
 int EmailSendingPage_Validate(HWND page, int report) {
     if (!page) return 0;
-    if (!Checked(page, IDC_EMP_SEND)) return 1;
+    if (!DialogItemChecked(page, IDC_EMP_SEND)) return 1;
     if (!CheckRequiredItem(page, IDC_EMP_SERVER, report != 0, IDC_EMP_SERVER_LABEL)) return 0;
     if (!CheckRequiredItem(page, IDC_EMP_PORT, report != 0, IDC_EMP_SERVER_LABEL)) return 0;
     unsigned port = 0;
-    if (!ReadPort(page, port)) return Refuse(page, report, IDC_EMP_PORT, IDC_EMP_SERVER_LABEL);
+    if (!ReadPort(page, port)) return EmailRefuse(page, report, IDC_EMP_PORT, IDC_EMP_SERVER_LABEL);
     if (!CheckRequiredItem(page, IDC_EMP_SENDER, report != 0, IDC_EMP_SENDER_LABEL)) return 0;
     if (!GetDlgItemString(page, IDC_EMP_COPY).empty() && CopyAddresses(page).empty()) {
-        return Refuse(page, report, IDC_EMP_COPY, IDC_EMP_COPY_LABEL);
+        return EmailRefuse(page, report, IDC_EMP_COPY, IDC_EMP_COPY_LABEL);
     }
     return 1;
 }
@@ -116,7 +113,7 @@ int EmailSendingPage_Validate(HWND page, int report) {
 void EmailSendingPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    const bool send = Checked(page, IDC_EMP_SEND);
+    const bool send = DialogItemChecked(page, IDC_EMP_SEND);
     settings->SetSendMCByEMail(send ? 1 : 0);
     settings->SetSmtpServerUrl(GetDlgItemString(page, IDC_EMP_SERVER).c_str());
     // Unvalidated (e-mail off), a port out of range must not wrap into another one.
@@ -128,7 +125,7 @@ void EmailSendingPage_Save(HWND page, void* context) {
                  GetDlgItemString(page, IDC_EMP_PORT).c_str(), CVantrel_NoticeChannels::GetSmtpServerPort());
     }
     settings->SetSmtpSenderAddress(GetDlgItemString(page, IDC_EMP_SENDER).c_str());
-    settings->SetUseSmtpServerAuth(Checked(page, IDC_EMP_AUTH) ? 1 : 0);
+    settings->SetUseSmtpServerAuth(DialogItemChecked(page, IDC_EMP_AUTH) ? 1 : 0);
     settings->SetSmtpServerLogin(GetDlgItemString(page, IDC_EMP_LOGIN).c_str());
     if (auto* params = PageParams<PASSWORD_PAGE_PARAMS>(page)) {
         if (params->changed) settings->SetSmtpServerPwd(params->password.c_str());
@@ -139,9 +136,9 @@ void EmailSendingPage_Save(HWND page, void* context) {
     settings->SetCodeEMailsPairsFile(pairs.c_str());
     if (send && _stricmp(pairs.c_str(), oldPairs.c_str()) != 0) settings->LoadPairFileAsync(pairs.c_str(), 0, false);
     settings->SetCopyEmails(CopyAddresses(page));
-    settings->SetSendIfIndividualMissed(Checked(page, IDC_EMP_SEND_IF_MISSED));
-    settings->SetHiddenEmailCopy(Checked(page, IDC_EMP_HIDDEN_COPY));
-    settings->SetIndividualMails(Checked(page, IDC_EMP_INDIVIDUAL));
+    settings->SetSendIfIndividualMissed(DialogItemChecked(page, IDC_EMP_SEND_IF_MISSED));
+    settings->SetHiddenEmailCopy(DialogItemChecked(page, IDC_EMP_HIDDEN_COPY));
+    settings->SetIndividualMails(DialogItemChecked(page, IDC_EMP_INDIVIDUAL));
     OnSettingsPageClosed(page, settings);
 }
 

@@ -19,10 +19,7 @@
 
 namespace {
 
-constexpr int kGrossLimitKind = 11;
 constexpr uint16_t kLimitDecimals = 2;
-
-CVantrel_Settings* Settings(void* context) { return static_cast<CVantrel_Settings*>(context); }
 
 // Its one sending option is the e-mail subject: no notify or schedule boxes, no times.
 KIND_PAGE MakeGrossLimitPage() {
@@ -39,7 +36,7 @@ const KIND_PAGE kGrossLimitPage = MakeGrossLimitPage();
 }  // namespace
 
 void GrossLimitPage_Init(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     CheckButton(page, IDC_GL_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind));
     LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kGrossLimitKind));
@@ -73,7 +70,7 @@ int GrossLimitPage_Validate(HWND page, int report) {
 }
 
 void GrossLimitPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
     const bool sending = IsButtonChecked(page, IDC_GL_NOTIFY);

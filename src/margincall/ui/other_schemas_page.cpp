@@ -79,12 +79,10 @@ private:
     int m_status;
 };
 
-CVantrel_Settings* Settings(void* context) { return static_cast<CVantrel_Settings*>(context); }
-
 }  // namespace
 
 void OtherSchemasPage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     for (const MARGIN_LEVEL_STATUS_ROW& row : kMarginLevelStatusRows) {
         SetDlgItemNumber(page, row.levelId, row.level(), 2, true);
@@ -126,7 +124,7 @@ int OtherSchemasPage_Validate(HWND page, int report) {
 }
 
 void OtherSchemasPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     for (const MARGIN_LEVEL_STATUS_ROW& row : kMarginLevelStatusRows) {
         const bool wasSending = CVantrel_MainMarginCalls::GetSendMLStatus(row.status);

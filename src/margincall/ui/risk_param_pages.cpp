@@ -17,8 +17,6 @@ const int kRiskParamList[19] = {4, 5, 28, 6, 10, 12, 13, 14, 15, 16, 17, 18, 19,
 
 namespace {
 
-CVantrel_Settings* Settings(void* context) { return static_cast<CVantrel_Settings*>(context); }
-
 // A condition on this parameter needs no value of its own; one on "Not used" is no condition.
 constexpr int kPortfolioValueParam = 31;
 constexpr int kLevelMarginParam = 30;
@@ -121,7 +119,7 @@ bool AnyGroupTicked(HWND page) {
     return false;
 }
 
-bool RefuseField(HWND page, int fieldId, int labelId, int report) {
+bool RiskParamRefuseField(HWND page, int fieldId, int labelId, int report) {
     if (report) ReportInvalidField(page, fieldId, labelId, IDS_FIELD_INCORRECT);
     return false;
 }
@@ -136,13 +134,13 @@ bool ValidateGroup(HWND page, const COMPOSITE_GROUP& group, int report) {
     if (param != kPortfolioValueParam && !CheckRequiredItem(page, main.valueId, show, main.valueLabelId)) return false;
     const int param1 = SelectedParam(page, first.paramId);
     if (param1 == kNotUsedParam) return true;
-    if (param1 == param) return RefuseField(page, first.paramId, first.paramLabelId, report);
+    if (param1 == param) return RiskParamRefuseField(page, first.paramId, first.paramLabelId, report);
     if (param1 != kPortfolioValueParam && !CheckRequiredItem(page, first.valueId, show, first.valueLabelId)) {
         return false;
     }
     const int param2 = SelectedParam(page, second.paramId);
     if (param2 == kNotUsedParam) return true;
-    if (param2 == param || param2 == param1) return RefuseField(page, second.paramId, second.paramLabelId, report);
+    if (param2 == param || param2 == param1) return RiskParamRefuseField(page, second.paramId, second.paramLabelId, report);
     return param2 == kPortfolioValueParam || CheckRequiredItem(page, second.valueId, show, second.valueLabelId);
 }
 
@@ -165,7 +163,7 @@ const CONDITION_ACCESS kConditionAccess[3] = {
 }  // namespace
 
 void CompositeCriterionPage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     for (const COMPOSITE_GROUP& group : kCompositeGroups) {
         CheckButton(page, group.notifyId, CVantrel_MarginCallKinds::GetSendMLMsg(group.group));
@@ -212,7 +210,7 @@ int CompositeCriterionPage_Validate(HWND page, int report) {
 }
 
 void CompositeCriterionPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     bool wasSending = false;
     bool sending = false;
@@ -277,7 +275,7 @@ const KIND_PAGE kRiskParamPage = {
 }  // namespace
 
 void RiskParamPage_Load(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     CheckButton(page, IDC_UP_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind));
     SelectParam(page, IDC_UP_PARAM, CVantrel_MarginCallKinds::GetUPParam());
@@ -307,7 +305,7 @@ int RiskParamPage_Validate(HWND page, int report) {
 }
 
 void RiskParamPage_Save(HWND page, void* context) {
-    CVantrel_Settings* settings = Settings(context);
+    CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
     const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind);
     const bool sending = IsButtonChecked(page, IDC_UP_NOTIFY);

@@ -71,12 +71,9 @@ const struct {
     {IDC_MCP_FUNDS_DELTA, 2, 8, 1},
 };
 
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
 bool FundsDeltaInUse() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
 
-std::string Trimmed(HWND page, int id) {
+std::string SendingMcTrimmed(HWND page, int id) {
     std::string text = GetDlgItemString(page, id);
     TrimString(text, true, true);
     return text;
@@ -91,14 +88,14 @@ void SetAmount(HWND page, int id, double value, int decimals) {
 
 // An empty field is valid; a number must be above zero.
 bool AmountValid(HWND page, int id) {
-    if (Trimmed(page, id).empty()) return true;
+    if (SendingMcTrimmed(page, id).empty()) return true;
     const double value = GetDlgItemDouble(page, id);
     return value >= kZero;
 }
 
-double AmountOf(HWND page, int id) { return Trimmed(page, id).empty() ? 0.0 : GetDlgItemDouble(page, id); }
+double AmountOf(HWND page, int id) { return SendingMcTrimmed(page, id).empty() ? 0.0 : GetDlgItemDouble(page, id); }
 
-int Refuse(HWND page, int report, int fieldId, int labelId, int messageId) {
+int SendingMcRefuse(HWND page, int report, int fieldId, int labelId, int messageId) {
     if (report) ReportInvalidField(page, fieldId, labelId, messageId);
     return 0;
 }
@@ -114,7 +111,7 @@ void SetSoundIcon(HWND page, bool on) {
 
 void PlayNow(HWND page) {
     WaitCursor wait;
-    if (Checked(page, IDC_MCP_SOUND_FROM_FILE)) {
+    if (DialogItemChecked(page, IDC_MCP_SOUND_FROM_FILE)) {
         PlaySoundA(GetDlgItemString(page, IDC_MCP_SOUND_FILE).c_str(), nullptr, SND_FILENAME);
     } else {
         PlaySoundA(reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(SND_ALIAS_SYSTEMDEFAULT)), nullptr, SND_ALIAS_ID);
@@ -129,7 +126,7 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     const bool atStart = CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() != 0;
-    Check(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() != 0);
+    SetDialogItemChecked(page, IDC_MCP_SWITCH_AUTO, atStart || CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() != 0);
     CheckDialogRadio(page, IDC_MCP_SWITCH_AT_START, IDC_MCP_SWITCH_IN_PERIODS,
                      atStart ? IDC_MCP_SWITCH_AT_START : IDC_MCP_SWITCH_IN_PERIODS);
     SetDialogItemText(page, IDC_MCP_PERIODS,
@@ -146,11 +143,11 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
                                                                                     : IDC_MCP_DIMLESS_PERCENT);
     if (FundsDeltaInUse())
         SetAmount(page, IDC_MCP_FUNDS_DELTA, CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta(), 2);
-    Check(page, IDC_MCP_NO_SEND_AFTER_IMPROVE, CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove());
-    Check(page, IDC_MCP_ALWAYS_MANUAL, CVantrel_MarginCallKinds::GetAlwaysAllowManualSending());
-    Check(page, IDC_MCP_SYSTEM_MSG, CVantrel_MainMarginCalls::GetSystemMsgOnMCall());
-    Check(page, IDC_MCP_PLAY_SOUND, CVantrel_MainMarginCalls::GetPlaySoundOnMCall());
-    Check(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile());
+    SetDialogItemChecked(page, IDC_MCP_NO_SEND_AFTER_IMPROVE, CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove());
+    SetDialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL, CVantrel_MarginCallKinds::GetAlwaysAllowManualSending());
+    SetDialogItemChecked(page, IDC_MCP_SYSTEM_MSG, CVantrel_MainMarginCalls::GetSystemMsgOnMCall());
+    SetDialogItemChecked(page, IDC_MCP_PLAY_SOUND, CVantrel_MainMarginCalls::GetPlaySoundOnMCall());
+    SetDialogItemChecked(page, IDC_MCP_SOUND_FROM_FILE, CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile());
     SetDialogItemText(page, IDC_MCP_SOUND_FILE, CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile());
     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
         for (const FIRM_CLIENT& client : settings->GetDisabledClients()) {
@@ -160,23 +157,23 @@ void SendingMarginCallsPage_Load(HWND page, void* context) {
         }
         FillClientsCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->offered, &params->selected, 0, nullptr, 0);
     }
-    Check(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession());
+    SetDialogItemChecked(page, IDC_MCP_CLEAR_EXCLUDED, CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession());
     const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(0);
     AttachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
 }
 
 void SendingMarginCallsPage_Enable(HWND page, void*) {
-    const bool automatic = Checked(page, IDC_MCP_SWITCH_AUTO);
+    const bool automatic = DialogItemChecked(page, IDC_MCP_SWITCH_AUTO);
     EnableDlgItem(page, IDC_MCP_SWITCH_AT_START, automatic);
     EnableDlgItem(page, IDC_MCP_SWITCH_IN_PERIODS, automatic);
-    EnableDlgItem(page, IDC_MCP_PERIODS, automatic && Checked(page, IDC_MCP_SWITCH_IN_PERIODS));
+    EnableDlgItem(page, IDC_MCP_PERIODS, automatic && DialogItemChecked(page, IDC_MCP_SWITCH_IN_PERIODS));
     EnableDlgItem(page, IDC_MCP_FUNDS_DELTA_LABEL, FundsDeltaInUse());
     EnableDlgItem(page, IDC_MCP_FUNDS_DELTA, FundsDeltaInUse());
-    const bool sound = Checked(page, IDC_MCP_PLAY_SOUND);
+    const bool sound = DialogItemChecked(page, IDC_MCP_PLAY_SOUND);
     EnableDlgItem(page, IDC_MCP_SOUND_FROM_FILE, sound);
-    EnableDlgItem(page, IDC_MCP_SOUND_FILE, sound && Checked(page, IDC_MCP_SOUND_FROM_FILE));
-    EnableDlgItem(page, IDC_MCP_SOUND_CHOOSE, sound && Checked(page, IDC_MCP_SOUND_FROM_FILE));
+    EnableDlgItem(page, IDC_MCP_SOUND_FILE, sound && DialogItemChecked(page, IDC_MCP_SOUND_FROM_FILE));
+    EnableDlgItem(page, IDC_MCP_SOUND_CHOOSE, sound && DialogItemChecked(page, IDC_MCP_SOUND_FROM_FILE));
     SetSoundIcon(page, sound);
     EnableDlgItem(page, IDC_MCP_SOUND_PLAY, sound);
     EnableLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES, IDC_MCP_TEMPLATES_EDIT, true);
@@ -184,7 +181,7 @@ void SendingMarginCallsPage_Enable(HWND page, void*) {
 
 int SendingMarginCallsPage_Validate(HWND page, int report) {
     if (!page) return 0;
-    if (Checked(page, IDC_MCP_SWITCH_AUTO) && Checked(page, IDC_MCP_SWITCH_IN_PERIODS)) {
+    if (DialogItemChecked(page, IDC_MCP_SWITCH_AUTO) && DialogItemChecked(page, IDC_MCP_SWITCH_IN_PERIODS)) {
         if (!CheckRequiredItem(page, IDC_MCP_PERIODS, report != 0, IDC_MCP_SWITCH_IN_PERIODS)) return 0;
         const std::string text = GetDlgItemString(page, IDC_MCP_PERIODS);
         std::set<int64_t> periods;
@@ -200,22 +197,22 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
             return 0;
         }
     }
-    if (!Trimmed(page, IDC_MCP_MIN_TIME).empty()) {
+    if (!SendingMcTrimmed(page, IDC_MCP_MIN_TIME).empty()) {
         BOOL read = FALSE;
         const int seconds = static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, &read, TRUE));
-        if (seconds < 1) return Refuse(page, report, IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, IDS_FIELD_INCORRECT);
+        if (seconds < 1) return SendingMcRefuse(page, report, IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, IDS_FIELD_INCORRECT);
     }
     if (!AmountValid(page, IDC_MCP_THRESHOLD)) {
-        return Refuse(page, report, IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, IDS_FIELD_INCORRECT);
+        return SendingMcRefuse(page, report, IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, IDS_FIELD_INCORRECT);
     }
     if (!AmountValid(page, IDC_MCP_DIMLESS)) {
-        return Refuse(page, report, IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, IDS_FIELD_INCORRECT);
+        return SendingMcRefuse(page, report, IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, IDS_FIELD_INCORRECT);
     }
     if (FundsDeltaInUse() && !AmountValid(page, IDC_MCP_FUNDS_DELTA)) {
-        return Refuse(page, report, IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, IDS_FIELD_INCORRECT);
+        return SendingMcRefuse(page, report, IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, IDS_FIELD_INCORRECT);
     }
-    if (IsItemEnabled(page, IDC_MCP_SOUND_FILE) && Trimmed(page, IDC_MCP_SOUND_FILE).empty()) {
-        return Refuse(page, report, IDC_MCP_SOUND_CHOOSE, IDC_MCP_SOUND_FROM_FILE, IDS_FIELD_NOT_DEFINED);
+    if (IsItemEnabled(page, IDC_MCP_SOUND_FILE) && SendingMcTrimmed(page, IDC_MCP_SOUND_FILE).empty()) {
+        return SendingMcRefuse(page, report, IDC_MCP_SOUND_CHOOSE, IDC_MCP_SOUND_FROM_FILE, IDS_FIELD_NOT_DEFINED);
     }
     const auto* excluded = PageParams<ExcludedClientsParams>(page);
     if (excluded && !CheckFirmCodesAreKeys(page, report != 0, excluded->selected,
@@ -235,11 +232,11 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
 void SendingMarginCallsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    const bool automatic = Checked(page, IDC_MCP_SWITCH_AUTO);
-    settings->SetSwitchMCModeAtStart(automatic && Checked(page, IDC_MCP_SWITCH_AT_START));
-    settings->SetSwitchMCModeInTimeInterval(automatic && Checked(page, IDC_MCP_SWITCH_IN_PERIODS));
+    const bool automatic = DialogItemChecked(page, IDC_MCP_SWITCH_AUTO);
+    settings->SetSwitchMCModeAtStart(automatic && DialogItemChecked(page, IDC_MCP_SWITCH_AT_START));
+    settings->SetSwitchMCModeInTimeInterval(automatic && DialogItemChecked(page, IDC_MCP_SWITCH_IN_PERIODS));
     // The periods may not have been validated (not in use): a text that does not parse keeps them.
-    const std::string periodsText = Trimmed(page, IDC_MCP_PERIODS);
+    const std::string periodsText = SendingMcTrimmed(page, IDC_MCP_PERIODS);
     std::set<int64_t> periods;
     if (periodsText.empty() || ParseTimeWindows(periodsText.c_str(), periods, nullptr)) {
         settings->SetSwitchMCModeSchedule(periods);
@@ -248,17 +245,17 @@ void SendingMarginCallsPage_Save(HWND page, void* context) {
                  "time periods '%s' not understood; the stored periods are kept", periodsText.c_str());
     }
     settings->SetMinSendingTimeDelta(
-        Trimmed(page, IDC_MCP_MIN_TIME).empty() ? 0 : static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, nullptr, FALSE)));
+        SendingMcTrimmed(page, IDC_MCP_MIN_TIME).empty() ? 0 : static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, nullptr, FALSE)));
     settings->SetMinSendingThreshold(true, AmountOf(page, IDC_MCP_THRESHOLD));
-    settings->SetMinSendingThresholdInUnits(true, Checked(page, IDC_MCP_THRESHOLD_UNITS));
+    settings->SetMinSendingThresholdInUnits(true, DialogItemChecked(page, IDC_MCP_THRESHOLD_UNITS));
     settings->SetMinSendingThreshold(false, AmountOf(page, IDC_MCP_DIMLESS));
-    settings->SetMinSendingThresholdInUnits(false, Checked(page, IDC_MCP_DIMLESS_VALUE));
+    settings->SetMinSendingThresholdInUnits(false, DialogItemChecked(page, IDC_MCP_DIMLESS_VALUE));
     if (FundsDeltaInUse()) settings->SetMinSendingFundsLevelDelta(AmountOf(page, IDC_MCP_FUNDS_DELTA));
-    settings->SetDisableSendAfterTempImprove(Checked(page, IDC_MCP_NO_SEND_AFTER_IMPROVE));
-    settings->SetAlwaysAllowManualSending(Checked(page, IDC_MCP_ALWAYS_MANUAL));
-    settings->SetSystemMsgOnMCall(Checked(page, IDC_MCP_SYSTEM_MSG));
-    settings->SetPlaySoundOnMCall(Checked(page, IDC_MCP_PLAY_SOUND));
-    settings->SetPlaySoundOnMCallFromFile(Checked(page, IDC_MCP_SOUND_FROM_FILE));
+    settings->SetDisableSendAfterTempImprove(DialogItemChecked(page, IDC_MCP_NO_SEND_AFTER_IMPROVE));
+    settings->SetAlwaysAllowManualSending(DialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL));
+    settings->SetSystemMsgOnMCall(DialogItemChecked(page, IDC_MCP_SYSTEM_MSG));
+    settings->SetPlaySoundOnMCall(DialogItemChecked(page, IDC_MCP_PLAY_SOUND));
+    settings->SetPlaySoundOnMCallFromFile(DialogItemChecked(page, IDC_MCP_SOUND_FROM_FILE));
     settings->SetPlaySoundOnMCallFile(GetDlgItemString(page, IDC_MCP_SOUND_FILE).c_str());
     if (auto* params = PageParams<ExcludedClientsParams>(page)) {
         settings->ClearDisabledClients();
@@ -266,7 +263,7 @@ void SendingMarginCallsPage_Save(HWND page, void* context) {
             settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), false);
         }
     }
-    settings->SetClearDisabledClientsAtTradeSession(Checked(page, IDC_MCP_CLEAR_EXCLUDED));
+    settings->SetClearDisabledClientsAtTradeSession(DialogItemChecked(page, IDC_MCP_CLEAR_EXCLUDED));
     if (CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
         settings->SetLeverageFilter(0, *filter);
     }
@@ -325,7 +322,7 @@ INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPAR
                 case IDC_MCP_SWITCH_IN_PERIODS:
                 case IDC_MCP_PLAY_SOUND:
                 case IDC_MCP_SOUND_FROM_FILE: SendingMarginCallsPage_Enable(page, nullptr); break;
-                case IDC_MCP_ALWAYS_MANUAL: SheetManualSendingFlag() = Checked(page, IDC_MCP_ALWAYS_MANUAL); break;
+                case IDC_MCP_ALWAYS_MANUAL: SheetManualSendingFlag() = DialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL); break;
                 case IDC_MCP_TEMPLATES_EDIT:
                     if (EditLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
                         SendingMarginCallsPage_Enable(page, nullptr);

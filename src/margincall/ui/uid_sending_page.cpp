@@ -20,12 +20,8 @@
 
 namespace {
 
-bool IsTicked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-
-void Tick(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-
 bool AnyChannelTicked(HWND page) {
-    return IsTicked(page, IDC_UID_TRADER_MSG) || IsTicked(page, IDC_UID_MC2Y) || IsTicked(page, IDC_UID_SMS);
+    return DialogItemChecked(page, IDC_UID_TRADER_MSG) || DialogItemChecked(page, IDC_UID_MC2Y) || DialogItemChecked(page, IDC_UID_SMS);
 }
 
 std::vector<std::string> SplitAddresses(const std::string& text) {
@@ -48,23 +44,23 @@ std::string Mc2yFoldersFromEditText(const std::string& text) {
 void UidSendingPage_Load(HWND page, void* context) {
     if (!page || !context) return;
     const auto* settings = static_cast<const CVantrel_Settings*>(context);
-    Tick(page, IDC_UID_TRADER_MSG, settings->GetSendMCByTraderMsg() != 0);
-    Tick(page, IDC_UID_MC2Y, settings->GetSendMCByMC2Y() != 0);
-    Tick(page, IDC_UID_MC2Y_EMAILS, settings->GetSendMc2yEmails() != 0);
+    SetDialogItemChecked(page, IDC_UID_TRADER_MSG, settings->GetSendMCByTraderMsg() != 0);
+    SetDialogItemChecked(page, IDC_UID_MC2Y, settings->GetSendMCByMC2Y() != 0);
+    SetDialogItemChecked(page, IDC_UID_MC2Y_EMAILS, settings->GetSendMc2yEmails() != 0);
     const std::vector<std::string>& addresses = settings->GetMc2yEmails();
     const std::list<std::string> shown(addresses.begin(), addresses.end());
     SetDialogItemText(page, IDC_UID_ADDRESSES, JoinStringsAll(shown, ", ", false).c_str());
-    Tick(page, IDC_UID_SMS, settings->GetSendMCBySMS() != 0);
+    SetDialogItemChecked(page, IDC_UID_SMS, settings->GetSendMCBySMS() != 0);
     SetDialogItemText(page, IDC_UID_PAIRS_FILE, settings->GetCodeUIDsPairsFile());
     SetDialogItemText(page, IDC_UID_FOLDERS, settings->JoinMc2yFolders().c_str());
 }
 
 void UidSendingPage_Enable(HWND page, void*) {
     if (!page) return;
-    const bool mc2y = IsTicked(page, IDC_UID_MC2Y);
-    if (!mc2y) Tick(page, IDC_UID_MC2Y_EMAILS, false);
+    const bool mc2y = DialogItemChecked(page, IDC_UID_MC2Y);
+    if (!mc2y) SetDialogItemChecked(page, IDC_UID_MC2Y_EMAILS, false);
     EnableDlgItem(page, IDC_UID_MC2Y_EMAILS, mc2y);
-    EnableDlgItem(page, IDC_UID_ADDRESSES, IsTicked(page, IDC_UID_MC2Y_EMAILS));
+    EnableDlgItem(page, IDC_UID_ADDRESSES, DialogItemChecked(page, IDC_UID_MC2Y_EMAILS));
     const bool channel = AnyChannelTicked(page);
     EnableDlgItem(page, IDC_UID_PAIRS_FILE, channel);
     EnableDlgItem(page, IDC_UID_PAIRS_CHOOSE, channel);
@@ -96,11 +92,11 @@ int UidSendingPage_Validate(HWND page, int report) {
 void UidSendingPage_Save(HWND page, void* context) {
     if (!page || !context) return;
     auto* settings = static_cast<CVantrel_Settings*>(context);
-    settings->SetSendMCByTraderMsg(IsTicked(page, IDC_UID_TRADER_MSG) ? 1 : 0);
-    settings->SetSendMCByMC2Y(IsTicked(page, IDC_UID_MC2Y) ? 1 : 0);
-    settings->SetSendMc2yEmails(IsTicked(page, IDC_UID_MC2Y_EMAILS) ? 1 : 0);
+    settings->SetSendMCByTraderMsg(DialogItemChecked(page, IDC_UID_TRADER_MSG) ? 1 : 0);
+    settings->SetSendMCByMC2Y(DialogItemChecked(page, IDC_UID_MC2Y) ? 1 : 0);
+    settings->SetSendMc2yEmails(DialogItemChecked(page, IDC_UID_MC2Y_EMAILS) ? 1 : 0);
     settings->SetMc2yEmails(SplitAddresses(GetDlgItemString(page, IDC_UID_ADDRESSES)));
-    settings->SetSendMCBySMS(IsTicked(page, IDC_UID_SMS) ? 1 : 0);
+    settings->SetSendMCBySMS(DialogItemChecked(page, IDC_UID_SMS) ? 1 : 0);
     const std::string before = settings->GetCodeUIDsPairsFile();
     const std::string pairsFile = GetDlgItemString(page, IDC_UID_PAIRS_FILE);
     settings->SetCodeUIDsPairsFile(pairsFile.c_str());

@@ -12,15 +12,6 @@
 #include "rollover/fx/fx_prices.h"
 #include "rollover/fx/fx_quantity.h"
 
-namespace {
-
-void Append(std::string& message, const std::string& reason) {
-    if (!message.empty()) message += ' ';
-    message += reason;
-}
-
-}  // namespace
-
 bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex, double position, double available,
                         bool roundUp, double* commission, std::string& message, CVantrel_MoveOrder& order,
                         int* passes) {
@@ -34,7 +25,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
     GetFxConversionParams(row, secIndex, quote, &rate, &lot, &decimals);
     if (!loaded || DoubleEqual(rate, 0)) {
         // Sized at a rate of 1 the order would trade the currencies as if they were at par.
-        Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, loaded ? RowText(security.code).c_str() : ""));
+        AppendReason(message, FormatResText(IDS_FX_NO_BASE_PRICE, loaded ? RowText(security.code).c_str() : ""));
         order.SetQuantity(0, true);
         return false;
     }
@@ -43,7 +34,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
     const bool commissionMatters = roubleCurrency || roubleQuote;
 
     auto tooLarge = [&]() {
-        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         order.SetQuantity(0, true);
         return false;
     };
@@ -83,7 +74,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
         if (DoubleEqual(amount, previous)) amount -= lot * rate / Pow10(decimals);
         previous = amount;
         if (pass == kFxQuantityMaxPasses) {
-            Append(message, FormatResText(IDS_FX_COMMISSION_NOT_COVERED, kFxQuantityMaxPasses));
+            AppendReason(message, FormatResText(IDS_FX_COMMISSION_NOT_COVERED, kFxQuantityMaxPasses));
             order.SetQuantity(0, true);
             return false;
         }

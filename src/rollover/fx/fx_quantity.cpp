@@ -9,7 +9,7 @@ namespace {
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
 // A whole number of raw units; 2^63 or more saturates. Not a number counts as too large.
-int64_t WholeUnits(double units) {
+int64_t FxQuantityWholeUnits(double units) {
     if (!(units < kTwoTo63)) return kFxQuantityTooLarge;
     if (units < -kTwoTo63) return INT64_MIN;
     return static_cast<int64_t>(units);
@@ -31,12 +31,12 @@ FX_QUANTITY CalcFxQuantity(double amount, bool quote, double available, int lot,
     // truncation would lose a whole raw unit.
     FX_QUANTITY quantity;
     quantity.decimals = decimals;
-    quantity.raw = WholeUnits(std::round(x * scale));
+    quantity.raw = FxQuantityWholeUnits(std::round(x * scale));
     if (!cap) return quantity;
 
     const double units = quote ? available / lot * scale : available * rate / lot * scale;
     cap->decimals = decimals;
-    cap->raw = WholeUnits(RoundPrec(units, 0));
+    cap->raw = FxQuantityWholeUnits(RoundPrec(units, 0));
     if (cap->raw < 0) cap->raw = 0;
     if (DoubleLess(ScaledValue(quantity), ScaledValue(*cap))) return quantity;
     return *cap;

@@ -39,11 +39,6 @@ constexpr int kOrderTypeDefaultValues = 6;
 constexpr int kOrderTypeGivenValues = 3;
 constexpr size_t kMessageLength = 512;
 
-void Append(std::string& message, const std::string& reason) {
-    if (!message.empty()) message += ' ';
-    message += reason;
-}
-
 void ShowFxMessage(const std::string& text, int kind = kNoticeError) {
     const std::string cut = text.substr(0, kMessageLength);
     PostNotice(cut.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_FX_ROLLOVER_LABEL).c_str(), false);
@@ -86,7 +81,7 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
             (!IsNotSet(rate) && !FitsOrderPrice(price, GetSecScale(secIndex)))) {
             SEC_INFO security;
             security.Load(secIndex, false);
-            Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, RowText(security.code).c_str()));
+            AppendReason(message, FormatResText(IDS_FX_NO_BASE_PRICE, RowText(security.code).c_str()));
             return false;
         }
     } else {
@@ -96,7 +91,7 @@ bool FillFxOrder(int step, const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     if (IsNotSet(price) || IsNotSet(rate) || !FitsOrderPrice(price, GetSecScale(secIndex)) || !std::isfinite(rate)) {
         SEC_INFO security;
         security.Load(secIndex, false);
-        Append(message, FormatResText(IDS_FX_STEP_VALUE_NOT_SET, RowText(security.code).c_str()));
+        AppendReason(message, FormatResText(IDS_FX_STEP_VALUE_NOT_SET, RowText(security.code).c_str()));
         return false;
     }
     order.SetPrice(price);
@@ -142,9 +137,9 @@ bool AllPairsSound(const MOVE_ORDER_VALUE& value, std::list<MOVE_ORDER_PAIR>& pa
     for (MOVE_ORDER_PAIR& pair : pairs) {
         if (IsSoundRolloverPair(pair.first, &pair.followUp, value)) continue;
         if (pair.first.GetQuantity().second <= 0) {
-            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+            AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         } else {
-            Append(message, FormatResText(IDS_FX_NO_BASE_PRICE, pair.first.GetSecurityCode().c_str()));
+            AppendReason(message, FormatResText(IDS_FX_NO_BASE_PRICE, pair.first.GetSecurityCode().c_str()));
         }
         return false;
     }
@@ -256,17 +251,17 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
     const char* code = params.GetStepInstrument(0, 0);
     const int main = FindFxInstrument(params.GetClassCode(), code);
     if (main < 0) {
-        Append(message, FormatResText(IDS_NOT_FOUND_IN_CLASS, code ? code : "", params.GetClassCode()));
+        AppendReason(message, FormatResText(IDS_NOT_FOUND_IN_CLASS, code ? code : "", params.GetClassCode()));
         return false;
     }
     const double position = CalcMoneyPosition(row.GetClientType(), money);
     const int lotSize = GetLotSize(main);
     if (lotSize <= 0) {
-        Append(message, FormatResText(IDS_FX_ZERO_LOT, code));
+        AppendReason(message, FormatResText(IDS_FX_ZERO_LOT, code));
         return false;
     }
     if (!(std::fabs(position) / lotSize <= 9.223372036854776e18)) {
-        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         return false;
     }
     const int small = SmallLotInstrument(params, settings, 0);
@@ -276,7 +271,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
     GetFxConversionParams(money, main, false, &rate, &lot, nullptr);
     const FX_QUANTITY lots = CalcFxQuantity(std::fabs(position), false, 0, lot, smallDecimals < 1, 0, rate, nullptr);
     if (lots.raw == kFxQuantityTooLarge) {
-        Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+        AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
         return false;
     }
     const double rest = position + static_cast<double>(lots.raw) * lotSize;
@@ -287,12 +282,12 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
         GetFxConversionParams(money, small, false, &rate, &smallLot, &decimals);
         smallLots = CalcFxQuantity(std::fabs(rest), false, 0, smallLot, false, decimals, rate, nullptr);
         if (smallLots.raw == kFxQuantityTooLarge) {
-            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+            AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
             return false;
         }
     }
     if (lots.raw < 1 && smallLots.raw < 1) {
-        Append(message, LoadResString(IDS_FX_ZERO_QUANTITY));
+        AppendReason(message, LoadResString(IDS_FX_ZERO_QUANTITY));
         return false;
     }
     for (const auto& part : {std::make_pair(main, lots.raw), std::make_pair(small, smallLots.raw)}) {
@@ -301,7 +296,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
         if (!FillFxOrder(0, params, settings, money, classFlags, partnerName, account, order, message)) return false;
         order.SetSell(true);
         if (!order.SetQuantity(static_cast<double>(part.second), true)) {
-            Append(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
+            AppendReason(message, LoadResString(IDS_FX_POSITION_TOO_LARGE));
             return false;
         }
         order.SetSettleCode(GetSettleCode(part.first).c_str());
@@ -316,6 +311,11 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
 
 }  // namespace
 
+void AppendReason(std::string& message, const std::string& reason) {
+    if (!message.empty()) message += ' ';
+    message += reason;
+}
+
 bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
                         const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
                         const std::map<int, CVantrel_MoneyAsset>& moneyRows,
@@ -323,7 +323,7 @@ bool RollOverFxPosition(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETT
                         CLIENT_MOVE_ORDERS_LIST& groups, FX_RUN_STATS* stats) {
     CLASS_INFO cls;
     if (!cls.LoadByCode(params.GetClassCode(), false)) {
-        Append(message, FormatResText(IDS_NO_CLASS_WITH_CODE, params.GetClassCode()));
+        AppendReason(message, FormatResText(IDS_NO_CLASS_WITH_CODE, params.GetClassCode()));
         return false;
     }
     const int classFlags = static_cast<int>(cls.flags);

@@ -37,6 +37,8 @@ struct FX_RUN_STATS {
 // A client the FX rollover may offer: its margin row exists, it trades more than derivatives, and its
 // leverage passes the FX templates filter when one is set. The rows are those of `storage`.
 bool IsFxRolloverClient(CVantrel_StorageController* storage, const FIRM_CLIENT_TAG& client);
+// Adds a reason to a message, after a blank when the message holds one already.
+void AppendReason(std::string& message, const std::string& reason);
 
 // The whole run, handing its pairs to the module core. False when the check of existing orders
 // stopped it. `settings` are taken once for the run by its caller (FX_ROLLOVER_SETTINGS::FromSettings).

@@ -18,6 +18,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
+#include "framework/host/plugin_module.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
@@ -45,6 +46,8 @@ CVantrel_MoneyAsset* FindClientMoneyRow(CVantrel_MarginRow4Correct& row) {
 CVantrel_DepoAsset& Mutable(const CVantrel_DepoAsset& position) { return const_cast<CVantrel_DepoAsset&>(position); }
 
 bool IsBelowZero8(double value) { return DoubleLessPrec(value, 0, 8); }
+
+std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
 
 void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& algorithm) {
     if (!CFrontClient::IsFirmQtyInLots(row.GetFirmCode())) return;

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
-
 void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
     position.SetCurrentBalance(position.GetCurrentBalance() + delta);
 }

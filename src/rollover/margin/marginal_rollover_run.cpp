@@ -17,12 +17,11 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
+#include "framework/ui/wait_cursor.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
 
 namespace {
-
-std::string CodeOf(const char* text) { return std::string(text, strnlen(text, kCodeSize)); }
 
 using CANDIDATES = std::map<CVantrel_DepoAsset, int, DepoAssetLess>;
 
@@ -36,17 +35,6 @@ int SecurityType(int secIndex) {
     SEC_INFO sec;
     return secIndex >= 0 && sec.Load(secIndex, false) ? sec.type : 0;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    void Pause() { SetCursor(m_previous); }
-    void Resume() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 
 #include "rollover/margin/marginal_rollover.h"
 
+// A code field's text, cut at kCodeSize characters when the terminal left it unterminated.
+std::string CodeOf(const char* text);
 // The client's money row: kind 0 in "SUR", else the first; null when the row has none.
 CVantrel_MoneyAsset* FindClientMoneyRow(CVantrel_MarginRow4Correct& row);
 // A position of a set; its values are not part of the set's order.

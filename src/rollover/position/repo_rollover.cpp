@@ -22,7 +22,7 @@ std::string RolloverLabel(int rolloverKind) {
 
 namespace {
 
-void Report(const std::string& text, int kind, int rolloverKind) {
+void RepoRolloverReport(const std::string& text, int kind, int rolloverKind) {
     PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(), RolloverLabel(rolloverKind).c_str(), false);
 }
 
@@ -217,7 +217,7 @@ bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INS
             char text[513];
             snprintf(text, sizeof text, LoadResString(IDS_INSTRUMENT_UNUSABLE).c_str(), RowText(sec.code).c_str(),
                      RowText(sec.shortName).c_str());
-            Report(text, kNoticeError, params.GetRolloverKind());
+            RepoRolloverReport(text, kNoticeError, params.GetRolloverKind());
         }
         return false;
     }
@@ -335,7 +335,7 @@ InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_
             // an order would carry no price): the instrument is left whole and the user told once.
             changes.RollBack(passMark);
             if (!checkPass) {
-                Report(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
+                RepoRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
                        kNoticeError, params.GetRolloverKind());
             }
             return InstrumentStep::kNext;
@@ -371,7 +371,7 @@ bool MakeInstrumentOrders(CVantrel_MarginRow4Correct& client, ROLLOVER_INSTRUMEN
         std::string reason;
         if (!CheckRolloverInstrument(instrument, owner, params, checkPass, autoDiscount, cashCurrency.c_str(),
                                      instrument.askAboutOrders ? &reason : nullptr)) {
-            if (instrument.askAboutOrders && !reason.empty() && !checkPass) Report(reason, kNoticeError, rolloverKind);
+            if (instrument.askAboutOrders && !reason.empty() && !checkPass) RepoRolloverReport(reason, kNoticeError, rolloverKind);
             instrument.askAboutOrders = false;
             continue;
         }
@@ -569,7 +569,7 @@ void CashRollover::ReportShortfall(const FIRM_CLIENT_TAG_KIND& key) {
     char text[513];
     snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
              LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(key.GetClientCode()));
-    Report(text, kNoticeWarning, m_params.GetRolloverKind());
+    RepoRolloverReport(text, kNoticeWarning, m_params.GetRolloverKind());
     if (m_boxShown) return;
     m_boxShown = true;
     AskPositionRollover(m_params, RolloverQuestion::kNotEnoughAssets, m_owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),

@@ -12,7 +12,7 @@
 #include "rollover/position/rollover_dates.h"
 
 namespace {
-bool IsNotGiven(double value) { return std::fabs(value - kRolloverNotGiven) < 1e-8; }
+bool RolloverPairsIsNotGiven(double value) { return std::fabs(value - kRolloverNotGiven) < 1e-8; }
 }  // namespace
 
 void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char* donorCode, const char* donorAccount,
@@ -96,7 +96,7 @@ bool FindPairTerms(PAIR_TERMS& t) {
     t.ownRef = settings.BrokerRef(t.side);
     t.rate = settings.repoRates.SignedRate(t.side, params.GetClientRepoRate(clientCode, t.side));
     t.refund = params.GetCompensation();
-    if (params.GetPositionsType() == kRollAll && IsNotGiven(t.refund)) t.refund = settings.refundRate[t.side];
+    if (params.GetPositionsType() == kRollAll && RolloverPairsIsNotGiven(t.refund)) t.refund = settings.refundRate[t.side];
     t.startGiven = params.HasStartDiscount();
     return true;
 }
@@ -234,7 +234,7 @@ bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REP
             if (together) volume += side == 0 ? shortVolume : longVolume;
             const bool isLong = side == 0 || (positionsType == kRollAll && together);
             double rate = rates.RepoTemplateRate(order.GetClientCode().c_str(), WholeUnits(volume), isLong);
-            if (!IsNotGiven(rate)) {
+            if (!RolloverPairsIsNotGiven(rate)) {
                 rate = rates.SignedRate(side, rate);
                 if (rolloverKind == 3 && priceCurrency && *priceCurrency) {
                     const double shift = CalcRatePriceDelta(rate * 100, order.GetSecurityIndex(), priceCurrency);

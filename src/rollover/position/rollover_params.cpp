@@ -6,7 +6,7 @@
 #include "store/storage_controller.h"
 
 namespace {
-bool IsNotGiven(double value) { return std::fabs(value - kNotSetValue) < 1e-8; }
+bool RolloverParamsIsNotGiven(double value) { return std::fabs(value - kNotSetValue) < 1e-8; }
 }  // namespace
 
 void ROLLOVER_PARAMS::SetDonors(const std::list<FIRM_CLIENT>& donors) {
@@ -24,11 +24,11 @@ double ROLLOVER_PARAMS::GetClientRepoRate(const char* clientCode, int side) cons
     const bool longOfAll = m_positionsType == kRollAll && side == 0;
     if (m_useClientRepoRates || longOfAll) {
         const ROLLOVER_PARAM_VALUE* own = GetSettings().FindClientRepoParam(clientCode, side);
-        if (own && !IsNotGiven(own->repoRate)) return own->repoRate;
+        if (own && !RolloverParamsIsNotGiven(own->repoRate)) return own->repoRate;
     }
     if (longOfAll) {
         const double rate = GetSettings().repoRate[kLongSlot];
-        return IsNotGiven(rate) ? 0 : rate;
+        return RolloverParamsIsNotGiven(rate) ? 0 : rate;
     }
     return m_repoRate;
 }

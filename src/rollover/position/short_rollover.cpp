@@ -18,7 +18,7 @@
 
 namespace {
 
-void Report(const std::string& text) {
+void ShortRolloverReport(const std::string& text) {
     PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_ROLLOVER).c_str(), false);
 }
 
@@ -156,7 +156,7 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
         block.volumes = volumes;
         block.result = &result;
         if (!BuildRolloverOrderPairs(params, 1, false, index, mainIndex, block)) {
-            if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+            if (!checkPass) ShortRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
             return false;
         }
         if (money) {
@@ -230,14 +230,14 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             int index = -1;
             const std::string classCode = FindRolloverClass(firm.c_str(), asset, classes, nullptr, &index);
             if (classCode.empty()) {
-                if (!checkPass) Report(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
                 continue;
             }
             SEC_INFO sec;
             if (!sec.Load(index, false) || (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace)) continue;
             const std::string secName = RowText(sec.shortName);
             if (kind == kOrderKindRepoM && sec.priceScale < rateDecimals) {
-                if (!checkPass) Report(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
                 continue;
             }
             // A position the user declined in the checking run stays out of the run that makes the orders.
@@ -256,16 +256,16 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             const int mainClass = asset.GetClassIndex();
             CLASS_INFO main;
             if (mainClass < 0 || !main.Load(mainClass, false)) {
-                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
                 continue;
             }
             const int mainIndex = CFrontClient::GetSecIndexInClass(secCode.c_str(), mainClass);
             if (mainIndex < 0) {
-                if (!checkPass) Report(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
                 continue;
             }
             if (!HasUsableSizes(index)) {
-                if (!checkPass) Report(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
                 continue;
             }
             const double discount = ShortRepoDiscount(params, sec, index, secCode);
@@ -273,18 +273,18 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             std::string error;
             if (!GetInstrumentRolloverTerms(owner, params, checkPass, index, mainIndex, std::nullopt, cache, price,
                                             unitValue, baseValue, termsDiscount, &error)) {
-                if (!checkPass && !error.empty()) Report(error);
+                if (!checkPass && !error.empty()) ShortRolloverReport(error);
                 continue;
             }
             if (!(price > 0)) {
-                if (!checkPass) Report(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
+                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
                 continue;
             }
             const double oneUnit = CalcOrderValue(params.GetPorts().storage, kind, params.GetPriceMode(), day, 1, price,
                                                   discount, 1, true, index, params.GetSettleCode1().c_str());
             const double maxValue = settings.maxValue4MoveLongPos;
             if (maxValue > 0 && oneUnit > maxValue) {
-                if (checkPass) Report(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
+                if (checkPass) ShortRolloverReport(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
                 continue;
             }
             const int lotSize = GetLotSize(index);

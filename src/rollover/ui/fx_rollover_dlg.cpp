@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr int kCodeLength = 12;
-constexpr int kMessageSize = 513;
-constexpr int kRateDecimals = 2;
-constexpr int kIntegerDigits = 6;
+constexpr int kFxRolloverDlgCodeLength = 12;
+constexpr int kFxRolloverDlgMessageSize = 513;
+constexpr int kFxRolloverDlgRateDecimals = 2;
+constexpr int kFxRolloverDlgIntegerDigits = 6;
 constexpr double kValueLimit = 1e6;
 constexpr int kListedOtherFirmClients = 10;
-constexpr int kThemeDark = 2;
+constexpr int kFxRolloverDlgThemeDark = 2;
 constexpr int kLabelTextColour = 8;
 constexpr int kLabelBackColour = 39;
 
@@ -64,7 +64,7 @@ int StepOfValue(int id, bool* price) {
 }
 
 std::string Format(int stringId, const std::string& a, const std::string& b = "", const std::string& c = "") {
-    char text[kMessageSize];
+    char text[kFxRolloverDlgMessageSize];
     snprintf(text, sizeof text, LoadResString(stringId).c_str(), a.c_str(), b.c_str(), c.c_str());
     return text;
 }
@@ -139,7 +139,7 @@ int Vantrel_RolloverFxDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         SetWindowPos(m_hDlg, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - d,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SendDlgItemMessageA(m_hDlg, IDC_FXD_DONOR, CB_LIMITTEXT, kCodeLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_FXD_DONOR, CB_LIMITTEXT, kFxRolloverDlgCodeLength, 0);
     SetFocus(GetItem(IDC_FXD_CHOOSE_CLIENTS));
     CBaseDlg::OnInitDialog(wParam, lParam);
     // The prices and rates are drawn in the host's second dialog font. The base gives every control the
@@ -163,7 +163,7 @@ void Vantrel_RolloverFxDlg::LoadControls() {
     m_savedAccountSelection = static_cast<int>(SendDlgItemMessageA(m_hDlg, IDC_FXD_ACCOUNT, CB_GETCURSEL, 0, 0));
     const int codes = CFrontClient::GetTableRowCount(5);
     for (int i = 0; i < codes; ++i) {
-        char code[kCodeLength + 1] = {};
+        char code[kFxRolloverDlgCodeLength + 1] = {};
         if (!CFrontClient::GetClientCode(i, code, sizeof code) || !code[0]) continue;
         ComboAddItem(IDC_FXD_DONOR, CFrontClient::ClientCodeToFio(code), 0);
     }
@@ -200,7 +200,7 @@ void Vantrel_RolloverFxDlg::LoadStep(int step, bool same) {
     } else if (mode == kFxStepRateMode) {
         const double rate = m_params->GetStepValue2(step, side);
         if (std::fabs(rate - kNotSetValue) < 1e-8) return;
-        WriteNumber(ids.rate, rate * 100, kRateDecimals);
+        WriteNumber(ids.rate, rate * 100, kFxRolloverDlgRateDecimals);
     }
 }
 
@@ -262,8 +262,8 @@ bool Vantrel_RolloverFxDlg::LoadSelectedClass(CLASS_INFO& cls) {
 }
 
 void Vantrel_RolloverFxDlg::OnClassChanged() {
-    const std::string account = GetItemText(IDC_FXD_ACCOUNT).substr(0, kCodeLength);
-    const std::string donorAccount = GetItemText(IDC_FXD_DONOR_ACCOUNT).substr(0, kCodeLength);
+    const std::string account = GetItemText(IDC_FXD_ACCOUNT).substr(0, kFxRolloverDlgCodeLength);
+    const std::string donorAccount = GetItemText(IDC_FXD_DONOR_ACCOUNT).substr(0, kFxRolloverDlgCodeLength);
     ComboResetContent(IDC_FXD_ACCOUNT);
     ComboResetContent(IDC_FXD_DONOR_ACCOUNT);
     CLASS_INFO cls;
@@ -379,10 +379,10 @@ void Vantrel_RolloverFxDlg::UpdateRateLabels() {
     double rate0 = 0, rate1 = 0;
     GetDefaultRates(&rate0, &rate1);
     const bool autoSign = CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kFxRolloverKind);
-    char text[kMessageSize];
+    char text[kFxRolloverDlgMessageSize];
     if (!TwoSteps()) {
         const double rate = autoSign ? -std::fabs(rate1) : rate1;
-        snprintf(text, sizeof text, LoadResString(IDS_FXD_DEFAULT_RATE).c_str(), kRateDecimals, rate * 100, "%");
+        snprintf(text, sizeof text, LoadResString(IDS_FXD_DEFAULT_RATE).c_str(), kFxRolloverDlgRateDecimals, rate * 100, "%");
         SetItemText(IDC_FXD_STEP0_RATE_LABEL, text);
         return;
     }
@@ -395,7 +395,7 @@ void Vantrel_RolloverFxDlg::UpdateRateLabels() {
         const std::string base =
             security.Load(found.index[step][0], false) ? GetFxBaseCurrency(found.index[step][0], security) : "";
         snprintf(text, sizeof text, LoadResString(IDS_FXD_SIDE_AND_RATE).c_str(),
-                 LoadResString(side == 1 ? IDS_CP_BUY : IDS_CP_SELL).c_str(), base.c_str(), kRateDecimals, rate * 100, "%");
+                 LoadResString(side == 1 ? IDS_CP_BUY : IDS_CP_SELL).c_str(), base.c_str(), kFxRolloverDlgRateDecimals, rate * 100, "%");
         SetItemText(kSteps[step].rateLabel, text);
     }
 }
@@ -411,7 +411,7 @@ void Vantrel_RolloverFxDlg::ApplyDefaultRate(int step) {
     double rate0 = 0, rate1 = 0;
     GetDefaultRates(&rate0, &rate1);
     const double rate = StepSide(step) == 1 ? rate1 : rate0;
-    WriteNumber(kSteps[step].rate, rate * 100, kRateDecimals);
+    WriteNumber(kSteps[step].rate, rate * 100, kFxRolloverDlgRateDecimals);
     RateToPrice(step, GetItemDouble(kSteps[step].rate));
 }
 
@@ -458,7 +458,7 @@ void Vantrel_RolloverFxDlg::PriceToRate(int step, double price) {
     const double years = RepoYearFraction(GetFxFirstSettleDate(index), GetFxSecondSettleDate(index));
     if (DoubleEqual(years, 0)) return;
     const double rate = static_cast<double>(RoundHalfAway((price / base * 100) / years * 100)) / 100;
-    if (!DoubleGreater(std::fabs(rate), kValueLimit)) WriteNumber(kSteps[step].rate, rate, kRateDecimals);
+    if (!DoubleGreater(std::fabs(rate), kValueLimit)) WriteNumber(kSteps[step].rate, rate, kFxRolloverDlgRateDecimals);
 }
 
 // ----- enabling -----------------------------------------------------------------------------------------
@@ -501,8 +501,8 @@ int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control
     if (valueStep >= 0) {
         const STEP_IDS& ids = kSteps[valueStep];
         if (notifyCode == EN_CHANGE && !m_updating && !IsItemReadOnly(m_hDlg, controlId)) {
-            CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, price ? m_decimals[valueStep] : kRateDecimals,
-                                                  kIntegerDigits, 1);
+            CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, price ? m_decimals[valueStep] : kFxRolloverDlgRateDecimals,
+                                                  kFxRolloverDlgIntegerDigits, 1);
             if (price) {
                 PriceToRate(valueStep, GetItemDouble(controlId));
             } else {
@@ -596,7 +596,7 @@ int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control
 uint16_t Vantrel_RolloverFxDlg::GetSpinPrecision(int buddyId) {
     if (buddyId == IDC_FXD_STEP0_PRICE) return static_cast<uint16_t>(m_decimals[0]);
     if (buddyId == IDC_FXD_STEP1_PRICE) return static_cast<uint16_t>(m_decimals[1]);
-    if (buddyId == IDC_FXD_STEP0_RATE || buddyId == IDC_FXD_STEP1_RATE) return kRateDecimals;
+    if (buddyId == IDC_FXD_STEP0_RATE || buddyId == IDC_FXD_STEP1_RATE) return kFxRolloverDlgRateDecimals;
     return 0;
 }
 
@@ -610,7 +610,7 @@ LRESULT Vantrel_RolloverFxDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lP
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id == IDC_FXD_STEP0_RATE_LABEL || id == IDC_FXD_STEP1_RATE_LABEL) {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            const bool dark = ycontrols::themes::CurrentTheme() == kThemeDark;
+            const bool dark = ycontrols::themes::CurrentTheme() == kFxRolloverDlgThemeDark;
             SetTextColor(dc, dark ? ycontrols::themes::GetColor(kLabelTextColour) : RGB(32, 64, 128));
             const COLORREF back = ycontrols::themes::GetColor(kLabelBackColour);
             SetBkColor(dc, back);
@@ -625,7 +625,7 @@ LRESULT Vantrel_RolloverFxDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lP
 
 bool Vantrel_RolloverFxDlg::Fail(bool show, const std::string& text, int focusId) {
     if (show) {
-        ErrorBox(m_hDlg, text.substr(0, kMessageSize - 1), IDS_ERROR_CAPTION);
+        ErrorBox(m_hDlg, text.substr(0, kFxRolloverDlgMessageSize - 1), IDS_ERROR_CAPTION);
         SetFocus(GetItem(focusId));
     }
     return false;

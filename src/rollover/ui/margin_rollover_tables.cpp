@@ -23,8 +23,8 @@
 namespace {
 
 // The value of a cell that has none.
-constexpr double kNoNumber = 1e50;
-constexpr int kThemeDark = 2;
+constexpr double kMarginRolloverTablesNoNumber = 1e50;
+constexpr int kMarginRolloverTablesThemeDark = 2;
 
 // The typed value the list gets for a cell: an int for the row-number column, the number itself for the
 // 64-bit integer columns (which the list reads as integers, so that it sorts and filters by the number
@@ -248,7 +248,7 @@ void BalanceTable::UpdateRow(MARGINAL_ROLLOVER_BALANCE* row) {
 const ROW_STYLE* GetBalanceRowStyle(const MARGINAL_ROLLOVER_BALANCE* row) {
     static ROW_STYLE style;
     if (!row) return nullptr;
-    const bool dark = ycontrols::themes::CurrentTheme() == kThemeDark;
+    const bool dark = ycontrols::themes::CurrentTheme() == kMarginRolloverTablesThemeDark;
     COLORREF color;
     if (row->GetOtcPlannedBalance() < 0) {
         color = dark ? RGB(116, 41, 41) : RGB(203, 30, 20);
@@ -338,7 +338,7 @@ double OrdersTable::GetCellText(void*, int position, void* row, char* text, int 
             return o.GetRepoRate();
         }
         case 11:
-            if (DoubleEqual(o.GetRefundRate(), 0.0)) return kNoNumber;
+            if (DoubleEqual(o.GetRefundRate(), 0.0)) return kMarginRolloverTablesNoNumber;
             number(o.GetRefundRate() * 100, 2);
             return o.GetRefundRate();
         case 12: copy(o.GetSettleCode()); return 1.0;
@@ -356,7 +356,7 @@ double OrdersTable::GetCellText(void*, int position, void* row, char* text, int 
 double OrdersTable::GetCellValue(void* context, int position, void* row, char* text, int size, int formal,
                                  int* isText) {
     const double value = GetCellText(context, position, row, text, size, formal, isText);
-    if (value == kNoNumber) return 0.0;
+    if (value == kMarginRolloverTablesNoNumber) return 0.0;
     const TABLE_COLUMN* column = ShownColumn(m_view, position);
     if (column && (column->id == 10 || column->id == 11)) return value * 100;
     return value;

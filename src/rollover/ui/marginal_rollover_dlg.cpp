@@ -22,11 +22,10 @@
 
 namespace {
 
-constexpr int kMarginalPriceDataEvent = 1006;
 constexpr int kNumberIntegerDigits = 10;
-constexpr int kRateDecimals = 4;
-constexpr int kRefundDecimals = 2;
-constexpr int kClassCodeLength = 12;
+constexpr int kMarginalRolloverDlgRateDecimals = 4;
+constexpr int kMarginalRolloverDlgRefundDecimals = 2;
+constexpr int kMarginalRolloverDlgClassCodeLength = 12;
 
 std::string RowCode(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -77,18 +76,18 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         SetItemText(id, text);
     };
     show(IDC_MR_REFUND_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0),
-         CVantrel_RolloverOptions::GetRefundRate(1, 0), kRefundDecimals);
+         CVantrel_RolloverOptions::GetRefundRate(1, 0), kMarginalRolloverDlgRefundDecimals);
     show(IDC_MR_REPO_RATE_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0),
-         CVantrel_RolloverOptions::GetRepoRate(1, 0), kRateDecimals);
+         CVantrel_RolloverOptions::GetRepoRate(1, 0), kMarginalRolloverDlgRateDecimals);
     show(IDC_MR_REFUND_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(1),
-         CVantrel_RolloverOptions::GetRefundRate(1, 1), kRefundDecimals);
+         CVantrel_RolloverOptions::GetRefundRate(1, 1), kMarginalRolloverDlgRefundDecimals);
     show(IDC_MR_REPO_RATE_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1),
-         CVantrel_RolloverOptions::GetRepoRate(1, 1), kRateDecimals);
+         CVantrel_RolloverOptions::GetRepoRate(1, 1), kMarginalRolloverDlgRateDecimals);
     SetChecked(IDC_MR_PREVIOUS_VOLUMES, m_previousVolumes && *m_previousVolumes && BothClientComments() ? 1 : 0);
 
     UpdateButtons();
     const int result = CBaseDlg::OnInitDialog(wParam, lParam);
-    SubscribeEvent(kMarginalPriceDataEvent, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
+    SubscribeEvent(kEventPriceData, this, &CVantrel_MarginalRolloverDlg::OnPriceData);
     RequestRefresh();
     SetFocus(GetItem(IDC_MR_CHOOSE_CLASSES));
     return result;
@@ -159,7 +158,7 @@ void CVantrel_MarginalRolloverDlg::UpdateButtons() {
     const PARTNER_FIRM* firm = SelectedFirm();
     std::set<std::string> classes;
     const bool classesValid =
-        SplitStringToSet(&classes, GetItemText(IDC_MR_CLASSES).c_str(), kClassCodeLength, ',', true) && !classes.empty();
+        SplitStringToSet(&classes, GetItemText(IDC_MR_CLASSES).c_str(), kMarginalRolloverDlgClassCodeLength, ',', true) && !classes.empty();
     const bool ok = firm && !firm->firmCode.empty() && GetItemTextLength(IDC_MR_REPO_RATE_LONG) > 0 &&
                     GetItemTextLength(IDC_MR_REPO_RATE_SHORT) > 0 &&
                     strtoul(GetItemText(IDC_MR_REPO_TERM).c_str(), nullptr, 10) != 0 &&
@@ -185,14 +184,14 @@ int CVantrel_MarginalRolloverDlg::OnCommand(int controlId, int notifyCode, HWND 
         case IDC_MR_REPO_RATE_LONG:
         case IDC_MR_REPO_RATE_SHORT:
             if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kRateDecimals, kNumberIntegerDigits, 1);
+                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kMarginalRolloverDlgRateDecimals, kNumberIntegerDigits, 1);
                 UpdateButtons();
             }
             break;
         case IDC_MR_REFUND_LONG:
         case IDC_MR_REFUND_SHORT:
             if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kRefundDecimals, kNumberIntegerDigits, 1);
+                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kMarginalRolloverDlgRefundDecimals, kNumberIntegerDigits, 1);
                 UpdateButtons();
             }
             break;
@@ -231,11 +230,11 @@ void CVantrel_MarginalRolloverDlg::SaveControls() {
 
 bool CVantrel_MarginalRolloverDlg::OnPriceData(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
     auto* dialog = static_cast<CVantrel_MarginalRolloverDlg*>(subscriber);
-    if (eventId != kMarginalPriceDataEvent || !dialog) return false;
+    if (eventId != kEventPriceData || !dialog) return false;
     std::set<std::string> classes;
     SplitStringToSet(&classes, dialog->GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
     RequestRolloverClassParams(nullptr, 2, &classes, 0);
-    UnsubscribeEvent(kMarginalPriceDataEvent, dialog);
+    UnsubscribeEvent(kEventPriceData, dialog);
     return true;
 }
 

@@ -21,7 +21,7 @@
 namespace {
 
 // The framework's "no value" of a number column.
-constexpr double kNoNumber = 1e50;
+constexpr double kMoveOrdersTableNoNumber = 1e50;
 
 void PutDouble(int64_t* value, double number) { memcpy(value, &number, sizeof number); }
 
@@ -386,7 +386,7 @@ bool CVantrel_MoveOrdersTbl::GetCellText(int, int position, void* row, char* tex
         if (column.id != id) continue;
         const std::optional<NUMBER_CELL> cell = column.cell(o, {CalcOrderValue, m_ports->storage});
         if (cell) CVemoPluginModule::FormatDouble(text, room, cell->shown, cell->decimals, true, group);
-        PutDouble(value, cell ? cell->sorted : kNoNumber);
+        PutDouble(value, cell ? cell->sorted : kMoveOrdersTableNoNumber);
         return true;
     }
     for (const INTEGER_COLUMN& column : kIntegerColumns) {

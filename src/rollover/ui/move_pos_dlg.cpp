@@ -33,23 +33,22 @@
 namespace {
 
 constexpr int kPositionRollover = 0;
-constexpr int kPriceDataEvent = 1006;
 constexpr int kModeCount = 5;
-constexpr int kCodeLength = 12;
+constexpr int kMovePosDlgCodeLength = 12;
 constexpr int kReferenceLength = 10;
-constexpr int kMessageSize = 513;
+constexpr int kMovePosDlgMessageSize = 513;
 constexpr COLORREF kClassesListColour = 8405024;
-constexpr int kRateDecimals = 4;
-constexpr int kPercentDecimals = 2;
+constexpr int kMovePosDlgRateDecimals = 4;
+constexpr int kMovePosDlgPercentDecimals = 2;
 // The separators of transaction texts: a value holding one cannot be sent.
 constexpr const char* kTextSeparators = ";[]|";
 
 const int kModeStrings[kModeCount] = {IDS_MPD_KIND_RPS, IDS_MPD_KIND_RPS_CCP, IDS_MPD_KIND_REPO, IDS_MPD_KIND_REPO_M,
                                       IDS_MPD_KIND_REPO_CCP};
 
-std::string Trimmed(const std::string& text, size_t size) { return std::string(text.c_str(), strnlen(text.c_str(), size)); }
+std::string MovePosDlgTrimmed(const std::string& text, size_t size) { return std::string(text.c_str(), strnlen(text.c_str(), size)); }
 
-std::string RowText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string MovePosDlgRowText(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 int ModeSide(int positionsType) { return positionsType == kRollAll ? kRollShort : positionsType; }
 
@@ -103,7 +102,7 @@ std::string WeekdayName(int date) {
 }
 
 std::string FormatWith(int stringId, const std::string& a, const std::string& b = "") {
-    char text[kMessageSize];
+    char text[kMovePosDlgMessageSize];
     snprintf(text, sizeof text, LoadResString(stringId).c_str(), a.c_str(), b.c_str());
     return text;
 }
@@ -177,11 +176,11 @@ int CVantrel_MovePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SetWindowLongPtrA(classesList, GWL_STYLE, GetWindowLongPtrA(classesList, GWL_STYLE) | SS_OWNERDRAW);
     SetPropA(classesList, kTextColorProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(kClassesListColour)));
     FillRepoDaysCombo(GetItem(IDC_MPD_REPO_DAYS), false);
-    SendDlgItemMessageA(m_hDlg, IDC_MPD_FIRST_CODE, CB_LIMITTEXT, kCodeLength, 0);
-    SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kCodeLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MPD_FIRST_CODE, CB_LIMITTEXT, kMovePosDlgCodeLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kMovePosDlgCodeLength, 0);
     SendDlgItemMessageA(m_hDlg, IDC_MPD_REFERENCE, EM_LIMITTEXT, kReferenceLength, 0);
     for (int id : {IDC_MPD_REPO_RATE, IDC_MPD_START_DISCOUNT, IDC_MPD_COMPENSATION}) SubclassNumberEditItem(id);
-    SubscribeEvent(kPriceDataEvent, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
+    SubscribeEvent(kEventPriceData, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);
 }
@@ -301,14 +300,14 @@ void CVantrel_MovePosDlg::SetClassesListText(const std::set<std::string>& classe
         text += (text.empty() ? "" : ", ") + code;
         if (text.size() >= 256) break;
     }
-    SetItemText(IDC_MPD_CLASSES_LIST, Trimmed(text, 256).c_str());
+    SetItemText(IDC_MPD_CLASSES_LIST, MovePosDlgTrimmed(text, 256).c_str());
 }
 
-void CVantrel_MovePosDlg::SetRepoRateText(double fraction) { SetItemNumber(IDC_MPD_REPO_RATE, fraction * 100, kRateDecimals, false); }
+void CVantrel_MovePosDlg::SetRepoRateText(double fraction) { SetItemNumber(IDC_MPD_REPO_RATE, fraction * 100, kMovePosDlgRateDecimals, false); }
 
 void CVantrel_MovePosDlg::SetCompensationText(double fraction, int positionsType) {
     if (IsFieldApplicable(IDC_MPD_COMPENSATION) && positionsType != kRollAll) {
-        SetItemNumber(IDC_MPD_COMPENSATION, fraction * 100, kPercentDecimals, false);
+        SetItemNumber(IDC_MPD_COMPENSATION, fraction * 100, kMovePosDlgPercentDecimals, false);
     } else {
         SetItemText(IDC_MPD_COMPENSATION, "");
     }
@@ -445,7 +444,7 @@ void CVantrel_MovePosDlg::FillPartners(int mode, const std::set<std::string>& cl
     std::set<std::string> classFirms;
     for (const std::string& code : classes) {
         CLASS_INFO cls;
-        if (cls.LoadByCode(code.c_str(), false)) classFirms.insert(RowText(cls.firmCode, sizeof cls.firmCode));
+        if (cls.LoadByCode(code.c_str(), false)) classFirms.insert(MovePosDlgRowText(cls.firmCode, sizeof cls.firmCode));
     }
     auto cached = m_partnerCache.find(mode);
     const bool known = cached != m_partnerCache.end();
@@ -455,14 +454,14 @@ void CVantrel_MovePosDlg::FillPartners(int mode, const std::set<std::string>& cl
     for (int i = 0; i < count; ++i) {
         FIRM_INFO firm;
         if (!firm.Load(i, true)) continue;
-        const std::string code = RowText(firm.code, sizeof firm.code);
+        const std::string code = MovePosDlgRowText(firm.code, sizeof firm.code);
         if (known) {
             if (!cache.count(code)) continue;
         } else {
             if (!classFirms.count(code) && !firm.HasClassInSet(classes)) continue;
             cache.insert(code);
         }
-        const std::string name = RowText(firm.name, sizeof firm.name);
+        const std::string name = MovePosDlgRowText(firm.name, sizeof firm.name);
         char text[257];
         snprintf(text, sizeof text, "%s [%s]", name.c_str(), code.c_str());
         const LRESULT index = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -483,7 +482,7 @@ void CVantrel_MovePosDlg::FillDonorAccounts(const std::set<std::string>& classes
     for (int i = 0; i < rows; ++i) {
         TRD_ACC_INFO account;
         if (!account.Load(i, true) || account.inUse == 0 || account.state == -1) continue;
-        const std::string code = RowText(account.code, sizeof account.code);
+        const std::string code = MovePosDlgRowText(account.code, sizeof account.code);
         if (code.empty() || !account.HasClassInSet(classes)) continue;
         const int index = ::ComboAddItem(combo, code.c_str(), 0);
         if (code == remembered) SendMessageA(combo, CB_SETCURSEL, index, 0);
@@ -523,7 +522,7 @@ void CVantrel_MovePosDlg::OnClassesModeChanged() {
         SetItemText(IDC_MPD_START_DISCOUNT, "");
     } else if (GetItemTextLength(IDC_MPD_START_DISCOUNT) > 0) {
         SetItemNumber(IDC_MPD_START_DISCOUNT, GetItemDouble(IDC_MPD_START_DISCOUNT),
-                      mode == kOrderKindRepoCcp ? kPercentDecimals : kRateDecimals, false);
+                      mode == kOrderKindRepoCcp ? kMovePosDlgPercentDecimals : kMovePosDlgRateDecimals, false);
     }
     FillPartners(mode, classes, "");
 }
@@ -548,11 +547,11 @@ int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) 
         if (notifyCode == EN_CHANGE) CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, decimals, digits, 1);
     };
     switch (controlId) {
-        case IDC_MPD_REPO_RATE: numberCheck(kRateDecimals, 10); break;
+        case IDC_MPD_REPO_RATE: numberCheck(kMovePosDlgRateDecimals, 10); break;
         case IDC_MPD_START_DISCOUNT:
-            numberCheck(GetClassesMode() == kOrderKindRepoCcp ? kPercentDecimals : kRateDecimals, 3);
+            numberCheck(GetClassesMode() == kOrderKindRepoCcp ? kMovePosDlgPercentDecimals : kMovePosDlgRateDecimals, 3);
             break;
-        case IDC_MPD_COMPENSATION: numberCheck(kPercentDecimals, 10); break;
+        case IDC_MPD_COMPENSATION: numberCheck(kMovePosDlgPercentDecimals, 10); break;
         case IDC_MPD_SETTLE_DAY:
             if (notifyCode == CBN_SELCHANGE) {
                 SelectRepoDays(GetClassesMode());
@@ -637,9 +636,9 @@ int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) 
 }
 
 uint16_t CVantrel_MovePosDlg::GetSpinPrecision(int buddyId) {
-    if (buddyId == IDC_MPD_COMPENSATION) return kPercentDecimals;
-    if (buddyId == IDC_MPD_START_DISCOUNT && GetClassesMode() == kOrderKindRepoCcp) return kPercentDecimals;
-    return kRateDecimals;
+    if (buddyId == IDC_MPD_COMPENSATION) return kMovePosDlgPercentDecimals;
+    if (buddyId == IDC_MPD_START_DISCOUNT && GetClassesMode() == kOrderKindRepoCcp) return kMovePosDlgPercentDecimals;
+    return kMovePosDlgRateDecimals;
 }
 
 double CVantrel_MovePosDlg::GetSpinLimit(int buddyId, bool upper) {
@@ -656,7 +655,7 @@ int CVantrel_MovePosDlg::OnDrawItem(int controlId, DRAWITEMSTRUCT* item) {
 
 bool CVantrel_MovePosDlg::Fail(bool show, const std::string& text, int focusId) {
     if (show) {
-        MessageBoxOf(m_hDlg, Trimmed(text, kMessageSize - 1), IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR);
+        MessageBoxOf(m_hDlg, MovePosDlgTrimmed(text, kMovePosDlgMessageSize - 1), IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR);
         SetFocus(GetItem(focusId));
     }
     return false;
@@ -751,7 +750,7 @@ bool CVantrel_MovePosDlg::ValidateDates(bool show) {
     }
     text += LoadResString(IDS_MPD_CONTINUE);
     if (!show) return false;
-    if (MessageBoxOf(m_hDlg, Trimmed(text, kMessageSize - 1), IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES) return true;
+    if (MessageBoxOf(m_hDlg, MovePosDlgTrimmed(text, kMovePosDlgMessageSize - 1), IDS_ATTENTION, MB_YESNO | MB_ICONWARNING) == IDYES) return true;
     SetFocus(GetItem(focus));
     return false;
 }
@@ -814,10 +813,10 @@ int CVantrel_MovePosDlg::OnOK() {
 }
 
 bool CVantrel_MovePosDlg::OnMovePosDlgEvent(void* subscriber, int eventId, INT_PTR, INT_PTR, INT_PTR) {
-    if (eventId != kPriceDataEvent || !subscriber) return false;
+    if (eventId != kEventPriceData || !subscriber) return false;
     // The terminal's price data is there: ask it for what the rollover's prices read.
     RequestRolloverClassParams(nullptr, 0, nullptr, 0);
-    UnsubscribeEvent(kPriceDataEvent, subscriber);
+    UnsubscribeEvent(kEventPriceData, subscriber);
     return true;
 }
 

@@ -225,7 +225,7 @@ void RefuseFirmCodeNotAKey(HWND page, const std::string& label, const char* firm
 namespace {
 
 // The message of `textId` naming the field, under the error caption, with the focus on the control.
-bool RefuseField(HWND page, bool show, int textId, const char* label, int focusId) {
+bool SettingsRefuseField(HWND page, bool show, int textId, const char* label, int focusId) {
     if (!show) return false;
     const std::string text = FormatResText(textId, label ? label : "");
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
@@ -236,7 +236,7 @@ bool RefuseField(HWND page, bool show, int textId, const char* label, int focusI
 }  // namespace
 
 bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect) {
-    return RefuseField(page, show, incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label, focusId);
+    return SettingsRefuseField(page, show, incorrect ? IDS_FIELD_INCORRECT : IDS_FIELD_NOT_DEFINED, label, focusId);
 }
 
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
@@ -253,7 +253,7 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
                            GetDlgItemString(page, field.id).find(',') != std::string::npos;
         if (fits && !comma) continue;
         const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
-        return RefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
+        return SettingsRefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
     }
     return true;
 }

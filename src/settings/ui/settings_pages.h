@@ -18,6 +18,9 @@
 class CVantrel_Settings;
 class CVantrel_StorageController;
 
+// The settings object that the sheet hands a page's callbacks as their context.
+inline CVantrel_Settings* PageSettings(void* context) { return static_cast<CVantrel_Settings*>(context); }
+
 // A page's own dialog procedure and callbacks; pages of features that do not supply them yet are shown
 // as an empty page with the default callbacks.
 struct SETTINGS_PAGE_FEATURE {

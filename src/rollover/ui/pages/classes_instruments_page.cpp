@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr int kKind = kPositionRolloverKind;
-constexpr int kCodeLength = 12;
+constexpr int kClassesInstrumentsKind = kPositionRolloverKind;
+constexpr int kClassesInstrumentsCodeLength = 12;
 
 using Entries = std::map<std::string, std::string>;
 using Entry = Entries::value_type;
 
-const LIST_COLUMN_DESC kColumns[] = {
+const LIST_COLUMN_DESC kClassesInstrumentsColumns[] = {
     {0, 0, 0, 5, 1},
     {0, 1, IDS_CLIENT_CODE, 20, 6},
 };
@@ -47,9 +47,7 @@ struct ClassesPageRecord {
     std::string shown;
 };
 
-ClassesPageRecord* Record(HWND page) { return PageParams<ClassesPageRecord>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+ClassesPageRecord* ClassesInstrumentsRecord(HWND page) { return PageParams<ClassesPageRecord>(page); }
 
 // Line breaks separate codes as commas do.
 std::string NormalisedCodes(const std::string& typed) {
@@ -69,12 +67,7 @@ void TakeOverEdit(HWND page, ClassesPageRecord& record) {
     SetDialogItemText(page, IDC_CI_INSTRUMENTS, selected ? selected->second.c_str() : "");
 }
 
-void DeleteDataRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
-void Refill(HWND page, ClassesPageRecord& record) {
+void ClassesInstrumentsRefill(HWND page, ClassesPageRecord& record) {
     TakeOverEdit(page, record);
     SendMessageA(record.list, WM_SETREDRAW, FALSE, 0);
     DeleteDataRows(record.list);
@@ -85,11 +78,11 @@ void Refill(HWND page, ClassesPageRecord& record) {
     TakeOverEdit(page, record);
 }
 
-int CellText(void*, int, void* rowData, int column, char* text, int size, void*) {
+int ClassesInstrumentsCellText(void*, int, void* rowData, int column, char* text, int size, void*) {
     if (!text || size <= 0) return 0;
     text[0] = '\0';
-    if (!rowData || column < 0 || column >= static_cast<int>(sizeof kColumns / sizeof kColumns[0])) return 1;
-    if (kColumns[column].columnData != 1) return 1;
+    if (!rowData || column < 0 || column >= static_cast<int>(sizeof kClassesInstrumentsColumns / sizeof kClassesInstrumentsColumns[0])) return 1;
+    if (kClassesInstrumentsColumns[column].columnData != 1) return 1;
     const std::string& code = static_cast<const Entry*>(rowData)->first;
     std::string shown;
     if (code == kDefaultClientCode) {
@@ -102,7 +95,7 @@ int CellText(void*, int, void* rowData, int column, char* text, int size, void*)
     return 1;
 }
 
-int CompareRows(void*, void* a, void* b, LPARAM, LPARAM) {
+int ClassesInstrumentsCompareRows(void*, void* a, void* b, LPARAM, LPARAM) {
     if (!a || !b) return 1;
     const std::string& ca = static_cast<const Entry*>(a)->first;
     const std::string& cb = static_cast<const Entry*>(b)->first;
@@ -112,7 +105,7 @@ int CompareRows(void*, void* a, void* b, LPARAM, LPARAM) {
     return ca < cb ? -1 : 1;
 }
 
-void ChooseClasses(HWND page, ClassesPageRecord& record) {
+void ClassesInstrumentsChooseClasses(HWND page, ClassesPageRecord& record) {
     std::set<std::string> available = record.classes;
     const int count = CFrontClient::GetClassCount();
     CLASS_INFO info;
@@ -124,9 +117,9 @@ void ChooseClasses(HWND page, ClassesPageRecord& record) {
     }
 }
 
-void OnClick(HWND page, ClassesPageRecord& record, int id) {
+void ClassesInstrumentsOnClick(HWND page, ClassesPageRecord& record, int id) {
     switch (id) {
-        case IDC_CI_CHOOSE_CLASSES: ChooseClasses(page, record); return;
+        case IDC_CI_CHOOSE_CLASSES: ClassesInstrumentsChooseClasses(page, record); return;
         case IDC_CI_ADD: {
             std::string code;
             if (!RunEnterClientDlg(&code, &record.entries, page)) return;
@@ -156,9 +149,9 @@ void OnClick(HWND page, ClassesPageRecord& record, int id) {
     ClassesInstrumentsPage_Enable(page, nullptr);
 }
 
-bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
+bool ClassesInstrumentsOnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
-    if (ClassesPageRecord* record = Record(page)) {
+    if (ClassesPageRecord* record = ClassesInstrumentsRecord(page)) {
         record->spot = a != 0;
         ClassesInstrumentsPage_Enable(page, nullptr);
     }
@@ -175,23 +168,23 @@ void ShowEntry(HWND page, ClassesPageRecord& record, Entry& entry) {
 
 void ClassesInstrumentsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
-    ClassesPageRecord* record = Record(page);
+    ClassesPageRecord* record = ClassesInstrumentsRecord(page);
     if (!page || !settings || !record) return;
-    record->classes = CVantrel_RolloverOptions::GetRolloverClasses(kKind);
+    record->classes = CVantrel_RolloverOptions::GetRolloverClasses(kClassesInstrumentsKind);
     SetDialogItemText(page, IDC_CI_CLASSES, JoinAllStrings(record->classes, ", ", true).c_str());
     for (const auto& client : settings->GetClientsSecPriority()) {
         std::string text;
         for (const std::string& code : client.second) text += (text.empty() ? "" : ", ") + code;
         record->entries.emplace(client.first, text);
     }
-    Refill(page, *record);
-    SetChecked(page, IDC_CI_SHORT_SAME_LIST, !CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kKind, 1));
-    SetChecked(page, IDC_CI_LONG_OTHER, CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kKind, 0));
+    ClassesInstrumentsRefill(page, *record);
+    SetDialogItemChecked(page, IDC_CI_SHORT_SAME_LIST, !CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kClassesInstrumentsKind, 1));
+    SetDialogItemChecked(page, IDC_CI_LONG_OTHER, CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(kClassesInstrumentsKind, 0));
 }
 
 void ClassesInstrumentsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const ClassesPageRecord* record = Record(page);
+    const ClassesPageRecord* record = ClassesInstrumentsRecord(page);
     const bool on = record && record->spot;
     const bool selected = on && GetSelectedRowData(record->list) != nullptr;
     for (int id : {IDC_CI_CLASSES, IDC_CI_CHOOSE_CLASSES, IDC_CI_LIST, IDC_CI_ADD}) EnableDlgItem(page, id, on);
@@ -201,7 +194,7 @@ void ClassesInstrumentsPage_Enable(HWND page, void*) {
 }
 
 int ClassesInstrumentsPage_Validate(HWND page, int report) {
-    ClassesPageRecord* record = Record(page);
+    ClassesPageRecord* record = ClassesInstrumentsRecord(page);
     if (!record) return 1;
     const bool show = report != 0;
     TakeOverEdit(page, *record);
@@ -213,7 +206,7 @@ int ClassesInstrumentsPage_Validate(HWND page, int report) {
             return RefusePageField(page, show, label.c_str(), IDC_CI_INSTRUMENTS);
         }
         std::vector<std::string> codes;
-        if (SplitStringToList(&codes, text.c_str(), kCodeLength, ',', true)) continue;
+        if (SplitStringToList(&codes, text.c_str(), kClassesInstrumentsCodeLength, ',', true)) continue;
         ShowEntry(page, *record, entry);
         RefusePageField(page, show, label.c_str(), IDC_CI_INSTRUMENTS, true);
         std::list<std::string> parsed;
@@ -228,8 +221,8 @@ void ClassesInstrumentsPage_Save(HWND page, void* context) {
     if (!page || !settings) return;
     std::set<std::string> classes;
     SplitStringToSet(&classes, GetDlgItemString(page, IDC_CI_CLASSES).c_str(), 0, ',', true);
-    settings->SetRolloverClasses(kKind, classes);
-    if (ClassesPageRecord* record = Record(page)) {
+    settings->SetRolloverClasses(kClassesInstrumentsKind, classes);
+    if (ClassesPageRecord* record = ClassesInstrumentsRecord(page)) {
         // Text typed for the client shown is the page's too, also when the host saves without validating.
         TakeOverEdit(page, *record);
         std::map<std::string, std::vector<std::string>> priorities;
@@ -243,8 +236,8 @@ void ClassesInstrumentsPage_Save(HWND page, void* context) {
         }
         settings->SetClientsSecPriority(priorities);
     }
-    settings->SetAllowRolloverByOtherSecs(kKind, 1, !Checked(page, IDC_CI_SHORT_SAME_LIST));
-    settings->SetAllowRolloverByOtherSecs(kKind, 0, Checked(page, IDC_CI_LONG_OTHER));
+    settings->SetAllowRolloverByOtherSecs(kClassesInstrumentsKind, 1, !DialogItemChecked(page, IDC_CI_SHORT_SAME_LIST));
+    settings->SetAllowRolloverByOtherSecs(kClassesInstrumentsKind, 0, DialogItemChecked(page, IDC_CI_LONG_OTHER));
     OnSettingsPageClosed(page, settings);
 }
 
@@ -256,8 +249,8 @@ INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM 
             record->list = DialogItem(page, IDC_CI_LIST);
             record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
-            SetupList(record->list, CellText, kColumns, sizeof kColumns / sizeof kColumns[0], CompareRows, nullptr);
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);
+            SetupList(record->list, ClassesInstrumentsCellText, kClassesInstrumentsColumns, sizeof kClassesInstrumentsColumns / sizeof kClassesInstrumentsColumns[0], ClassesInstrumentsCompareRows, nullptr);
+            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, ClassesInstrumentsOnRolloverSpotChanged);
             break;
         }
         case WM_DESTROY:
@@ -266,18 +259,18 @@ INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM 
             break;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
-                if (ClassesPageRecord* record = Record(page)) OnClick(page, *record, LOWORD(wParam));
+                if (ClassesPageRecord* record = ClassesInstrumentsRecord(page)) ClassesInstrumentsOnClick(page, *record, LOWORD(wParam));
             }
             break;
         case kListNotifyMessage: {
-            ClassesPageRecord* record = Record(page);
+            ClassesPageRecord* record = ClassesInstrumentsRecord(page);
             if (!record || !lParam) break;
             const int code = *reinterpret_cast<const int32_t*>(lParam);
             if (code == kListNotifySelection) {
                 TakeOverEdit(page, *record);
                 ClassesInstrumentsPage_Enable(page, nullptr);
             } else if (code == kListNotifyRefill) {
-                Refill(page, *record);
+                ClassesInstrumentsRefill(page, *record);
                 ClassesInstrumentsPage_Enable(page, nullptr);
             }
             break;

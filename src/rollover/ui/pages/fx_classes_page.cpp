@@ -27,8 +27,8 @@ struct FxClassesParams {
     CURRENCY_RECORD_SET pairs;
 };
 
-FxClassesParams* Params(HWND page) { return PageParams<FxClassesParams>(page); }
-bool SmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXC_SMALL_LOTS) == BST_CHECKED; }
+FxClassesParams* FxClassesParamsOf(HWND page) { return PageParams<FxClassesParams>(page); }
+bool FxClassesSmallLotsOn(HWND page) { return DialogItemCheck(page, IDC_FXC_SMALL_LOTS) == BST_CHECKED; }
 
 bool OffersFxRolloverClass(const CLASS_INFO& info, bool smallLots) {
     if (info.type != kClassKindFxSpot && info.type != kClassKindFx) return false;
@@ -36,9 +36,9 @@ bool OffersFxRolloverClass(const CLASS_INFO& info, bool smallLots) {
     return ((info.flags & kClassSmallLotsFlag) != 0) == smallLots;
 }
 
-bool OnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
+bool FxClassesOnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
-    FxClassesParams* params = Params(page);
+    FxClassesParams* params = FxClassesParamsOf(page);
     if (!params) return false;
     if (event == EVENT_FX_ROLLOVER_CHANGED) {
         params->rolloverEnabled = a != 0;
@@ -53,12 +53,12 @@ bool OnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) {
 // with a small-lot class.
 bool EditPair(HWND page, FxClassesParams& params, CURRENCY_RECORD& pair) {
     const std::string mainClass = ComboClassCode(DialogItem(page, IDC_FXC_CLASS));
-    const std::string smallLotClass = SmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS)) : "";
+    const std::string smallLotClass = FxClassesSmallLotsOn(page) ? ComboClassCode(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS)) : "";
     return RunEditCurrPairDlg(page, &pair, params.twoStep, mainClass.c_str(), smallLotClass.c_str(), IsNewCurrencyCode,
                               &params.pairs);
 }
 
-void Add(HWND page, FxClassesParams& params) {
+void FxClassesAdd(HWND page, FxClassesParams& params) {
     CURRENCY_RECORD pair(kSlot, "");
     if (!EditPair(page, params, pair)) return;
     const auto inserted = params.pairs.insert(pair);
@@ -66,12 +66,12 @@ void Add(HWND page, FxClassesParams& params) {
 }
 
 // An existing pair keeps its code in the editor, so it keeps its place in the set.
-void Edit(HWND page, FxClassesParams& params) {
+void FxClassesEdit(HWND page, FxClassesParams& params) {
     auto* pair = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(params.list));
     if (pair && EditPair(page, params, *pair)) UpdateLineWithData(params.list, pair);
 }
 
-void Remove(FxClassesParams& params) {
+void FxClassesRemove(FxClassesParams& params) {
     auto* pair = static_cast<CURRENCY_RECORD*>(GetSelectedRowData(params.list));
     if (!pair) return;
     const CURRENCY_RECORD key(kSlot, pair->GetCode());
@@ -79,24 +79,19 @@ void Remove(FxClassesParams& params) {
     params.pairs.erase(key);
 }
 
-void DeleteRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
-void OnCommand(HWND page, int id) {
-    FxClassesParams* params = Params(page);
+void FxClassesOnCommand(HWND page, int id) {
+    FxClassesParams* params = FxClassesParamsOf(page);
     if (!params) return;
     switch (id) {
-        case IDC_FXC_ADD: Add(page, *params); break;
-        case IDC_FXC_EDIT: Edit(page, *params); break;
-        case IDC_FXC_REMOVE: Remove(*params); break;
+        case IDC_FXC_ADD: FxClassesAdd(page, *params); break;
+        case IDC_FXC_EDIT: FxClassesEdit(page, *params); break;
+        case IDC_FXC_REMOVE: FxClassesRemove(*params); break;
         case IDC_FXC_CLEAR:
-            DeleteRows(params->list);
+            DeleteDataRows(params->list);
             params->pairs.clear();
             break;
         case IDC_FXC_RESET:
-            DeleteRows(params->list);
+            DeleteDataRows(params->list);
             params->pairs = GetDefaultFxCurrencyPairs();
             FillCurrencyRecordsList(params->list, params->pairs);
             break;
@@ -107,10 +102,10 @@ void OnCommand(HWND page, int id) {
 }
 
 void OnListNotify(HWND page, LPARAM lParam) {
-    FxClassesParams* params = Params(page);
+    FxClassesParams* params = FxClassesParamsOf(page);
     if (!params || !lParam) return;
     switch (*reinterpret_cast<const int32_t*>(lParam)) {
-        case kListNotifyActivate: Edit(page, *params); break;
+        case kListNotifyActivate: FxClassesEdit(page, *params); break;
         case kListNotifySelection: FxClassesPage_Enable(page, nullptr); break;
         case kListNotifyRefill:
             FillCurrencyRecordsList(params->list, params->pairs);
@@ -123,7 +118,7 @@ void OnListNotify(HWND page, LPARAM lParam) {
 }  // namespace
 
 void FxClassesPage_Load(HWND page, void* context) {
-    FxClassesParams* params = Params(page);
+    FxClassesParams* params = FxClassesParamsOf(page);
     if (!page || !context || !params) return;
     params->rolloverEnabled = IsFxRolloverEnabled();
     params->twoStep = GetFxUseTwoStepSchema();
@@ -140,7 +135,7 @@ void FxClassesPage_Load(HWND page, void* context) {
 
 void FxClassesPage_Enable(HWND page, void*) {
     if (!page) return;
-    const FxClassesParams* params = Params(page);
+    const FxClassesParams* params = FxClassesParamsOf(page);
     const bool on = params && params->rolloverEnabled;
     const bool selected = on && GetSelectedRowData(params->list);
     EnableDlgItem(page, IDC_FXC_LIST, on);
@@ -151,26 +146,26 @@ void FxClassesPage_Enable(HWND page, void*) {
     EnableDlgItem(page, IDC_FXC_RESET, on);
     EnableDlgItem(page, IDC_FXC_CLASS, on);
     EnableDlgItem(page, IDC_FXC_SMALL_LOTS, on);
-    EnableDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS, on && SmallLotsOn(page));
+    EnableDlgItem(page, IDC_FXC_SMALL_LOTS_CLASS, on && FxClassesSmallLotsOn(page));
 }
 
 int FxClassesPage_Validate(HWND page, int report) {
-    const FxClassesParams* params = Params(page);
+    const FxClassesParams* params = FxClassesParamsOf(page);
     if (!params || !params->rolloverEnabled) return 1;
     const bool show = report != 0;
     if (params->pairs.empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_FXC_PAIRS_LABEL).c_str(), IDC_FXC_LIST);
     }
-    if (SmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXC_SMALL_LOTS_CLASS, show, IDC_FXC_SMALL_LOTS_LABEL)) return 0;
+    if (FxClassesSmallLotsOn(page) && !CheckRequiredItem(page, IDC_FXC_SMALL_LOTS_CLASS, show, IDC_FXC_SMALL_LOTS_LABEL)) return 0;
     return 1;
 }
 
 void FxClassesPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    if (const FxClassesParams* params = Params(page)) settings->SetCurrencyPairs(kSlot, params->pairs);
+    if (const FxClassesParams* params = FxClassesParamsOf(page)) settings->SetCurrencyPairs(kSlot, params->pairs);
     settings->SetMarketClassCode(kSlot, ComboClassCode(DialogItem(page, IDC_FXC_CLASS)).c_str());
-    settings->SetUseSpecialLotsClass(kSlot, SmallLotsOn(page));
+    settings->SetUseSpecialLotsClass(kSlot, FxClassesSmallLotsOn(page));
     settings->SetSpecialLotsClassCode(kSlot, ComboClassCode(DialogItem(page, IDC_FXC_SMALL_LOTS_CLASS)).c_str());
     OnSettingsPageClosed(page, settings);
 }
@@ -183,8 +178,8 @@ INT_PTR CALLBACK FxClassesPage_DlgProc(HWND page, UINT message, WPARAM wParam, L
             params->list = DialogItem(page, IDC_FXC_LIST);
             SetPageParams(page, params);
             SetupCurrencyRecordsList(params->list, IDS_FX_ROLLOVER_INSTRUMENTS);
-            SubscribeEvent(EVENT_FX_ROLLOVER_CHANGED, page, OnEvent);
-            SubscribeEvent(EVENT_FX_TWO_STEP_CHANGED, page, OnEvent);
+            SubscribeEvent(EVENT_FX_ROLLOVER_CHANGED, page, FxClassesOnEvent);
+            SubscribeEvent(EVENT_FX_TWO_STEP_CHANGED, page, FxClassesOnEvent);
             break;
         }
         case WM_DESTROY:
@@ -192,7 +187,7 @@ INT_PTR CALLBACK FxClassesPage_DlgProc(HWND page, UINT message, WPARAM wParam, L
             delete static_cast<FxClassesParams*>(TakePageParams(page));
             break;
         case WM_COMMAND:
-            if (HIWORD(wParam) == 0) OnCommand(page, LOWORD(wParam));
+            if (HIWORD(wParam) == 0) FxClassesOnCommand(page, LOWORD(wParam));
             break;
         case kListNotifyMessage: OnListNotify(page, lParam); break;
         default: break;

@@ -18,18 +18,15 @@
 
 namespace {
 
-constexpr int kKind = kFxRolloverKind;
+constexpr int kFxPositionRolloverKind = kFxRolloverKind;
 constexpr int kCodesTextLength = 512;
-constexpr int kCodeLength = 4;
-
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+constexpr int kFxPositionRolloverCodeLength = 4;
 
 // A code list must hold at least one code of at most four characters, and no longer one.
 bool CheckCodeList(HWND page, int editId, int labelId, bool show) {
     if (!CheckRequiredItem(page, editId, show, labelId)) return false;
     const std::string text = GetDlgItemString(page, editId);
-    if (SplitStringToSet(nullptr, text.c_str(), kCodeLength, ',', true)) return true;
+    if (SplitStringToSet(nullptr, text.c_str(), kFxPositionRolloverCodeLength, ',', true)) return true;
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), editId, true);
 }
 
@@ -40,7 +37,7 @@ bool CheckCodeListKeptWhole(HWND page, int editId, int labelId, bool show) {
     std::set<std::string> codes;
     SplitStringToSet(&codes, GetDlgItemString(page, editId).c_str(), 0, ',', true);
     for (const std::string& code : codes) {
-        if (code.size() > static_cast<size_t>(kCodeLength)) {
+        if (code.size() > static_cast<size_t>(kFxPositionRolloverCodeLength)) {
             return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), IDC_FXR_ROLLOVER, true);
         }
     }
@@ -59,9 +56,9 @@ void ChooseFilterFile(HWND page) {
 void FxPositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
-    SetChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kKind));
-    SetDialogItemText(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
+    SetDialogItemChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
+    SetDialogItemChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kFxPositionRolloverKind));
+    SetDialogItemText(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kFxPositionRolloverKind).c_str());
     const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(kFxRolloverMarketSlot);
     AttachLeverageTemplatesProp(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());
@@ -71,10 +68,10 @@ void FxPositionRolloverPage_Load(HWND page, void* context) {
 
 void FxPositionRolloverPage_Enable(HWND page, void*) {
     if (!page) return;
-    const bool on = Checked(page, IDC_FXR_ROLLOVER);
+    const bool on = DialogItemChecked(page, IDC_FXR_ROLLOVER);
     EnableDlgItem(page, IDC_FXR_ROLLOVER, true);
     EnableDlgItem(page, IDC_FXR_LOAD_FILTER, on);
-    const bool file = on && Checked(page, IDC_FXR_LOAD_FILTER);
+    const bool file = on && DialogItemChecked(page, IDC_FXR_LOAD_FILTER);
     EnableDlgItem(page, IDC_FXR_FILTER_FILE, file);
     EnableDlgItem(page, IDC_FXR_CHOOSE_FILTER, file);
     EnableLeverageTemplatesField(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES, IDC_FXR_TEMPLATES_EDIT, on);
@@ -85,13 +82,13 @@ void FxPositionRolloverPage_Enable(HWND page, void*) {
 int FxPositionRolloverPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
-    if (!Checked(page, IDC_FXR_ROLLOVER)) {
+    if (!DialogItemChecked(page, IDC_FXR_ROLLOVER)) {
         return CheckCodeListKeptWhole(page, IDC_FXR_CURRENCIES, IDC_FXR_CURRENCIES_LABEL, show) &&
                        CheckCodeListKeptWhole(page, IDC_FXR_TAGS, IDC_FXR_TAGS_LABEL, show)
                    ? 1
                    : 0;
     }
-    if (Checked(page, IDC_FXR_LOAD_FILTER) && GetDlgItemString(page, IDC_FXR_FILTER_FILE).empty()) {
+    if (DialogItemChecked(page, IDC_FXR_LOAD_FILTER) && GetDlgItemString(page, IDC_FXR_FILTER_FILE).empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_FXR_LOAD_FILTER).c_str(), IDC_FXR_CHOOSE_FILTER);
     }
     // The field names its own fault and its first bad item whatever the flag.
@@ -104,9 +101,9 @@ int FxPositionRolloverPage_Validate(HWND page, int report) {
 void FxPositionRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetFxRolloverEnabled(*settings, Checked(page, IDC_FXR_ROLLOVER) ? 1 : 0);
-    settings->SetLoadCodesFilter(kKind, Checked(page, IDC_FXR_LOAD_FILTER));
-    settings->SetCodesFilterFile(kKind, GetDlgItemString(page, IDC_FXR_FILTER_FILE).c_str());
+    SetFxRolloverEnabled(*settings, DialogItemChecked(page, IDC_FXR_ROLLOVER) ? 1 : 0);
+    settings->SetLoadCodesFilter(kFxPositionRolloverKind, DialogItemChecked(page, IDC_FXR_LOAD_FILTER));
+    settings->SetCodesFilterFile(kFxPositionRolloverKind, GetDlgItemString(page, IDC_FXR_FILTER_FILE).c_str());
     if (CVantrel_LeverageFilter* filter = GetLeverageTemplatesField(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES)) {
         settings->SetLeverageFilter(kFxRolloverMarketSlot, *filter);
     }
@@ -131,7 +128,7 @@ INT_PTR CALLBACK FxPositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM 
                 case IDC_FXR_LOAD_FILTER: FxPositionRolloverPage_Enable(page, nullptr); break;
                 case IDC_FXR_CHOOSE_FILTER: ChooseFilterFile(page); break;
                 case IDC_FXR_ROLLOVER:
-                    FireEvent(EVENT_FX_ROLLOVER_CHANGED, Checked(page, IDC_FXR_ROLLOVER) ? 1 : 0, 0, 0);
+                    FireEvent(EVENT_FX_ROLLOVER_CHANGED, DialogItemChecked(page, IDC_FXR_ROLLOVER) ? 1 : 0, 0, 0);
                     FxPositionRolloverPage_Enable(page, nullptr);
                     break;
                 case IDC_FXR_TEMPLATES_EDIT:

@@ -16,19 +16,17 @@
 
 namespace {
 
-constexpr int kKind = kFxRolloverKind;
+constexpr int kFxRolloverParamsKind = kFxRolloverKind;
 constexpr int kPartnerLength = 12;
 constexpr int kCurrencyLength = 4;
-constexpr int kRateDecimals = 2;
-constexpr int kRateIntegerDigits = 6;
-constexpr int kTypedCommentLength = 34;
+constexpr int kFxRolloverParamsRateDecimals = 2;
+constexpr int kFxRolloverParamsRateIntegerDigits = 6;
+constexpr int kFxRolloverParamsTypedCommentLength = 34;
 
-PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-bool TwoStep(HWND page) { return Checked(page, IDC_FRP_TWO_STEP); }
+PAGE_PARAMS* FxRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
+bool TwoStep(HWND page) { return DialogItemChecked(page, IDC_FRP_TWO_STEP); }
 
-const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_FX_ROLLOVER_CHANGED,
+const ROLLOVER_PARAMS_PAGE_KIND kFxRolloverParamsPageKind = {kFxRolloverParamsKind, EVENT_FX_ROLLOVER_CHANGED,
                                           FollowPageSwitch<FxRolloverParamsPage_Enable>, FxRolloverParamsPage_Enable};
 
 // A new client's record has the short side, and the long side only in the two-step schema.
@@ -44,7 +42,7 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
     FireEvent(EVENT_FX_TWO_STEP_CHANGED, on ? 1 : 0, 0, 0);
     bool copy = false;
     if (!on) {
-        SetChecked(page, IDC_FRP_FIRST_BY_CLEARING, false);
+        SetDialogItemChecked(page, IDC_FRP_FIRST_BY_CLEARING, false);
         SetDialogItemText(page, IDC_RP_REPO_LONG, "");
         SetDialogItemText(page, IDC_RP_COMMENT_LONG, "");
     } else {
@@ -52,7 +50,7 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
                                           LoadResString(IDS_ATTENTION).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         // A question closed without an answer changes nothing, as Cancel does.
         if (answer != IDYES && answer != IDNO) {
-            SetChecked(page, IDC_FRP_TWO_STEP, false);
+            SetDialogItemChecked(page, IDC_FRP_TWO_STEP, false);
             FireEvent(EVENT_FX_TWO_STEP_CHANGED, 0, 0, 0);
             return;
         }
@@ -103,24 +101,24 @@ bool CheckClientLongRates(HWND page, const PAGE_PARAMS& params, bool show) {
 void FxRolloverParamsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    SetChecked(page, IDC_FRP_TWO_STEP, GetFxUseTwoStepSchema());
-    SetChecked(page, IDC_FRP_FIRST_BY_CLEARING, GetFxRolloverFirstByClearingRequirements());
-    LoadRolloverRateFields(kKind, settings, page);
+    SetDialogItemChecked(page, IDC_FRP_TWO_STEP, GetFxUseTwoStepSchema());
+    SetDialogItemChecked(page, IDC_FRP_FIRST_BY_CLEARING, GetFxRolloverFirstByClearingRequirements());
+    LoadRolloverRateFields(kFxRolloverParamsKind, settings, page);
     SetDialogItemText(page, IDC_FRP_PARTNER, GetFxPartner());
-    LoadRatesFileFields(page, kKind);
-    SetChecked(page, IDC_FRP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kKind));
-    SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_RolloverOptions::GetSummarizeCurrCode(kKind));
-    if (PAGE_PARAMS* params = Params(page)) {
+    LoadRatesFileFields(page, kFxRolloverParamsKind);
+    SetDialogItemChecked(page, IDC_FRP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kFxRolloverParamsKind));
+    SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverParamsKind));
+    if (PAGE_PARAMS* params = FxRolloverParamsOf(page)) {
         params->enabled = IsFxRolloverEnabled();
-        params->parameters = settings->GetClientsRepoParams(kKind);
+        params->parameters = settings->GetClientsRepoParams(kFxRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kKind));
+    SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kFxRolloverParamsKind));
 }
 
 void FxRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = Params(page);
+    const PAGE_PARAMS* params = FxRolloverParamsOf(page);
     const bool on = params && params->enabled;
     for (int id : {IDC_FRP_TWO_STEP, IDC_RP_REPO_SHORT, IDC_RP_COMMENT_SHORT, IDC_FRP_PARTNER, IDC_RP_AUTO_SIGN}) {
         EnableDlgItem(page, id, on);
@@ -128,21 +126,21 @@ void FxRolloverParamsPage_Enable(HWND page, void*) {
     const bool longSide = on && TwoStep(page);
     for (int id : {IDC_FRP_FIRST_BY_CLEARING, IDC_RP_REPO_LONG, IDC_RP_COMMENT_LONG}) EnableDlgItem(page, id, longSide);
     EnableRatesFileFields(page, on);
-    const bool fromFile = on && Checked(page, IDC_RP_USE_RATES_FILE);
+    const bool fromFile = on && DialogItemChecked(page, IDC_RP_USE_RATES_FILE);
     EnableDlgItem(page, IDC_FRP_SUMMARIZE, fromFile);
     EnableDlgItem(page, IDC_FRP_SUMMARIZE_CURRENCY, fromFile);
     EnableParamsListButtons(page, params, on);
 }
 
 int FxRolloverParamsPage_Validate(HWND page, int report) {
-    const PAGE_PARAMS* params = Params(page);
+    const PAGE_PARAMS* params = FxRolloverParamsOf(page);
     if (!params || !params->enabled) return 1;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
-                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kRateDecimals, kRateIntegerDigits, 1},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, kTypedTextNoComma},
+                          {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
+                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
+                           {IDC_RP_COMMENT_LONG, 0, -1, kFxRolloverParamsTypedCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kFxRolloverParamsTypedCommentLength, kTypedTextNoComma},
                            {IDC_FRP_PARTNER, 0, -1, kPartnerLength, 0}})) {
         return 0;
     }
@@ -151,7 +149,7 @@ int FxRolloverParamsPage_Validate(HWND page, int report) {
     if (!CheckRequiredItem(page, IDC_RP_REPO_SHORT, show, IDC_RP_REPO_LABEL)) return 0;
     if (twoStep && !CheckClientLongRates(page, *params, show)) return 0;
     if (!CheckRatesFileField(page, show)) return 0;
-    if (Checked(page, IDC_RP_USE_RATES_FILE) &&
+    if (DialogItemChecked(page, IDC_RP_USE_RATES_FILE) &&
         !CheckRequiredItem(page, IDC_FRP_SUMMARIZE_CURRENCY, show, IDC_FRP_SUMMARIZE_CURRENCY_LABEL)) {
         return 0;
     }
@@ -162,40 +160,40 @@ void FxRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetFxUseTwoStepSchema(*settings, TwoStep(page));
-    SetFxRolloverFirstByClearingRequirements(*settings, Checked(page, IDC_FRP_FIRST_BY_CLEARING));
-    settings->SetRepoRate(kKind, 0, GetDlgItemDouble(page, IDC_RP_REPO_LONG) / 100.0);
-    settings->SetRepoRate(kKind, 1, GetDlgItemDouble(page, IDC_RP_REPO_SHORT) / 100.0);
-    settings->SetBrokerRef(kKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
-    settings->SetBrokerRef(kKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
+    SetFxRolloverFirstByClearingRequirements(*settings, DialogItemChecked(page, IDC_FRP_FIRST_BY_CLEARING));
+    settings->SetRepoRate(kFxRolloverParamsKind, 0, GetDlgItemDouble(page, IDC_RP_REPO_LONG) / 100.0);
+    settings->SetRepoRate(kFxRolloverParamsKind, 1, GetDlgItemDouble(page, IDC_RP_REPO_SHORT) / 100.0);
+    settings->SetBrokerRef(kFxRolloverParamsKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
+    settings->SetBrokerRef(kFxRolloverParamsKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
     SetFxPartner(*settings, GetDlgItemString(page, IDC_FRP_PARTNER).substr(0, kPartnerLength).c_str());
-    SaveRatesFileFields(settings, page, kKind);
-    settings->SetConsiderLongAndShortPosSummary(kKind, Checked(page, IDC_FRP_SUMMARIZE));
-    settings->SetSummarizeCurrCode(kKind, GetDlgItemString(page, IDC_FRP_SUMMARIZE_CURRENCY).c_str());
-    if (const PAGE_PARAMS* params = Params(page)) settings->SetClientsRepoParams(kKind, params->parameters);
-    settings->SetAutoSelectRepoRateSign(kKind, Checked(page, IDC_RP_AUTO_SIGN));
+    SaveRatesFileFields(settings, page, kFxRolloverParamsKind);
+    settings->SetConsiderLongAndShortPosSummary(kFxRolloverParamsKind, DialogItemChecked(page, IDC_FRP_SUMMARIZE));
+    settings->SetSummarizeCurrCode(kFxRolloverParamsKind, GetDlgItemString(page, IDC_FRP_SUMMARIZE_CURRENCY).c_str());
+    if (const PAGE_PARAMS* params = FxRolloverParamsOf(page)) settings->SetClientsRepoParams(kFxRolloverParamsKind, params->parameters);
+    settings->SetAutoSelectRepoRateSign(kFxRolloverParamsKind, DialogItemChecked(page, IDC_RP_AUTO_SIGN));
     OnSettingsPageClosed(page, settings);
 }
 
 INT_PTR CALLBACK FxRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
+    OnRolloverParamsPageMessage(page, message, wParam, lParam, kFxRolloverParamsPageKind);
     switch (message) {
         case WM_INITDIALOG:
             // Switched on by Load from the stored setting, or by the box of the page above.
-            if (PAGE_PARAMS* params = Params(page)) params->enabled = false;
+            if (PAGE_PARAMS* params = FxRolloverParamsOf(page)) params->enabled = false;
             SendDialogItemMessage(page, IDC_FRP_PARTNER, EM_LIMITTEXT, kPartnerLength, 0);
             SendDialogItemMessage(page, IDC_FRP_SUMMARIZE_CURRENCY, EM_LIMITTEXT, kCurrencyLength, 0);
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
-            PAGE_PARAMS* params = Params(page);
+            PAGE_PARAMS* params = FxRolloverParamsOf(page);
             if (code == EN_CHANGE && (id == IDC_RP_REPO_LONG || id == IDC_RP_REPO_SHORT)) {
-                CVemoPluginModule::OnNumberEditChange(page, id, code, kRateDecimals, kRateIntegerDigits, 1);
+                CVemoPluginModule::OnNumberEditChange(page, id, code, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1);
             } else if (code == BN_CLICKED && params) {
                 if (id == IDC_FRP_TWO_STEP) {
                     SwitchTwoStep(page, *params);
                 } else {
-                    OnParamsListCommand(page, *params, id, kKind, FxRolloverParamsPage_Enable, NewRecord);
+                    OnParamsListCommand(page, *params, id, kFxRolloverParamsKind, FxRolloverParamsPage_Enable, NewRecord);
                 }
             }
             break;

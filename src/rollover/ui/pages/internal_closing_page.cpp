@@ -20,12 +20,12 @@ namespace {
 using Shares = std::map<std::string, double>;
 using Share = Shares::value_type;
 
-const LIST_COLUMN_DESC kColumns[] = {
+const LIST_COLUMN_DESC kInternalClosingColumns[] = {
     {0, 0, 0, 5, 1},
     {0, 1, IDS_CLIENT_CODE, 24, 6},
     {0, 2, IDS_USAGE_PERCENT, 19, 2},
 };
-constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr int kInternalClosingColumnCount = sizeof kInternalClosingColumns / sizeof kInternalClosingColumns[0];
 
 // The page's working copy of the clients' shares (fractions), by client code.
 struct InternalClosingRecord {
@@ -34,17 +34,16 @@ struct InternalClosingRecord {
     Shares shares;
 };
 
-InternalClosingRecord* Record(HWND page) { return PageParams<InternalClosingRecord>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
+InternalClosingRecord* InternalClosingRecordOf(HWND page) { return PageParams<InternalClosingRecord>(page); }
 
-int CellText(void*, int, void* rowData, int column, char* text, int size, void* value) {
+int InternalClosingCellText(void*, int, void* rowData, int column, char* text, int size, void* value) {
     if (text && size > 0) text[0] = '\0';
-    if (!rowData || column < 0 || column >= kColumnCount) return 1;
+    if (!rowData || column < 0 || column >= kInternalClosingColumnCount) return 1;
     const Share& share = *static_cast<const Share*>(rowData);
-    if (kColumns[column].columnData == 1) {
+    if (kInternalClosingColumns[column].columnData == 1) {
         const char* name = CFrontClient::ClientCodeToFio(share.first.c_str());
         if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", name && name[0] ? name : share.first.c_str());
-    } else if (kColumns[column].columnData == 2) {
+    } else if (kInternalClosingColumns[column].columnData == 2) {
         const double percent = share.second * 100.0;
         if (value) memcpy(value, &percent, sizeof percent);
         if (text && size > 0) CVemoPluginModule::FormatDouble(text, static_cast<size_t>(size), percent, 2, true, true);
@@ -52,13 +51,13 @@ int CellText(void*, int, void* rowData, int column, char* text, int size, void* 
     return 1;
 }
 
-int CompareRows(void*, void* a, void* b, LPARAM, LPARAM) {
+int InternalClosingCompareRows(void*, void* a, void* b, LPARAM, LPARAM) {
     if (!a || !b) return 1;
     const int order = static_cast<const Share*>(a)->first.compare(static_cast<const Share*>(b)->first);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-void Refill(InternalClosingRecord& record) {
+void InternalClosingRefill(InternalClosingRecord& record) {
     const int rows = GetNRows(record.list);
     if (rows > 1) DelLines(record.list, 1, rows - 1);
     for (Share& share : record.shares) InsLineWithData(record.list, &share);
@@ -74,7 +73,7 @@ void EditSelected(HWND page, InternalClosingRecord& record) {
     UpdateLineWithData(record.list, share);
 }
 
-void OnClick(HWND page, InternalClosingRecord& record, int id) {
+void InternalClosingOnClick(HWND page, InternalClosingRecord& record, int id) {
     switch (id) {
         case IDC_IC_ADD: {
             CLIENT_ASSET_SHARE entry;
@@ -104,9 +103,9 @@ void OnClick(HWND page, InternalClosingRecord& record, int id) {
     InternalClosingPage_Enable(page, nullptr);
 }
 
-bool OnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
+bool InternalClosingOnRolloverSpotChanged(void* subscriber, int, INT_PTR a, INT_PTR, INT_PTR) {
     HWND page = static_cast<HWND>(subscriber);
-    if (InternalClosingRecord* record = Record(page)) {
+    if (InternalClosingRecord* record = InternalClosingRecordOf(page)) {
         record->spot = a != 0;
         InternalClosingPage_Enable(page, nullptr);
     }
@@ -120,17 +119,17 @@ void InternalClosingPage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     SetDialogItemCheck(page, IDC_IC_ENABLE,
                        CVantrel_RolloverOptions::GetInternalClosing() ? BST_CHECKED : BST_UNCHECKED);
-    if (InternalClosingRecord* record = Record(page)) {
+    if (InternalClosingRecord* record = InternalClosingRecordOf(page)) {
         record->shares = CVantrel_RolloverOptions::GetIntClientsQuotes();
-        Refill(*record);
+        InternalClosingRefill(*record);
     }
 }
 
 void InternalClosingPage_Enable(HWND page, void*) {
     if (!page) return;
-    const InternalClosingRecord* record = Record(page);
+    const InternalClosingRecord* record = InternalClosingRecordOf(page);
     const bool spot = record && record->spot;
-    const bool on = spot && Checked(page, IDC_IC_ENABLE);
+    const bool on = spot && DialogItemChecked(page, IDC_IC_ENABLE);
     const bool selected = on && GetSelectedRowData(record->list) != nullptr;
     EnableDlgItem(page, IDC_IC_ENABLE, spot);
     EnableDlgItem(page, IDC_IC_LIST, on);
@@ -141,7 +140,7 @@ void InternalClosingPage_Enable(HWND page, void*) {
 }
 
 int InternalClosingPage_Validate(HWND page, int report) {
-    if (!Checked(page, IDC_IC_ENABLE)) return 1;
+    if (!DialogItemChecked(page, IDC_IC_ENABLE)) return 1;
     HWND list = DialogItem(page, IDC_IC_LIST);
     int fixedRows = 0, fixedColumns = 0;
     GetFixed(list, &fixedRows, &fixedColumns);
@@ -152,8 +151,8 @@ int InternalClosingPage_Validate(HWND page, int report) {
 void InternalClosingPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    settings->SetInternalClosing(Checked(page, IDC_IC_ENABLE));
-    if (const InternalClosingRecord* record = Record(page)) settings->SetIntClientsQuotes(record->shares);
+    settings->SetInternalClosing(DialogItemChecked(page, IDC_IC_ENABLE));
+    if (const InternalClosingRecord* record = InternalClosingRecordOf(page)) settings->SetIntClientsQuotes(record->shares);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -165,8 +164,8 @@ INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wPa
             record->list = DialogItem(page, IDC_IC_LIST);
             record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
-            SetupList(record->list, CellText, kColumns, kColumnCount, CompareRows, nullptr);
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, OnRolloverSpotChanged);
+            SetupList(record->list, InternalClosingCellText, kInternalClosingColumns, kInternalClosingColumnCount, InternalClosingCompareRows, nullptr);
+            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, InternalClosingOnRolloverSpotChanged);
             break;
         }
         case WM_DESTROY:
@@ -175,16 +174,16 @@ INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wPa
             break;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) {
-                if (InternalClosingRecord* record = Record(page)) OnClick(page, *record, LOWORD(wParam));
+                if (InternalClosingRecord* record = InternalClosingRecordOf(page)) InternalClosingOnClick(page, *record, LOWORD(wParam));
             }
             break;
         case kListNotifyMessage: {
-            InternalClosingRecord* record = Record(page);
+            InternalClosingRecord* record = InternalClosingRecordOf(page);
             if (!record || !lParam) break;
             switch (*reinterpret_cast<const int32_t*>(lParam)) {
                 case kListNotifyActivate: EditSelected(page, *record); break;
                 case kListNotifySelection: InternalClosingPage_Enable(page, nullptr); break;
-                case kListNotifyRefill: Refill(*record); break;
+                case kListNotifyRefill: InternalClosingRefill(*record); break;
                 default: break;
             }
             break;

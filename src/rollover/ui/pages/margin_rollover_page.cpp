@@ -13,18 +13,16 @@
 
 namespace {
 
-constexpr int kCommentLength = 34;
+constexpr int kMarginRolloverCommentLength = 34;
 constexpr int kPhaseListLength = 64;
 constexpr int kMinOrderDecimals = 2;
-constexpr int kIntegerDigits = 10;
+constexpr int kMarginRolloverIntegerDigits = 10;
 
 // Whether each phase's comment for client orders is empty, as the order pages last reported it.
 struct CommentFlags {
     bool phase1Empty = false;
     bool phase2Empty = false;
 };
-
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
 
 // "1", "2" or "1 and 2".
 std::string PhaseList(const CommentFlags& flags) {
@@ -54,15 +52,15 @@ void SaveComments(HWND page, CVantrel_Settings* settings, int kind) {
 // What both order pages do with their messages before the sheet's scrolling procedure.
 void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
     if (message == WM_INITDIALOG) {
-        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
-        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kMarginRolloverCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kMarginRolloverCommentLength, 0);
         if (phase == kMarginPhase2Kind) SubclassNumberEdit(DialogItem(page, IDC_MP_MIN_ORDER_VALUE));
     } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) {
             TellClientComment(page, phase);
         } else if (LOWORD(wParam) == IDC_MP_MIN_ORDER_VALUE && phase == kMarginPhase2Kind) {
             CVemoPluginModule::OnNumberEditChange(page, IDC_MP_MIN_ORDER_VALUE, EN_CHANGE, kMinOrderDecimals,
-                                                  kIntegerDigits, 0);
+                                                  kMarginRolloverIntegerDigits, 0);
         }
     }
 }
@@ -89,7 +87,7 @@ void MarginRolloverPage_Load(HWND page, void* settings) {
 int MarginRolloverPage_Validate(HWND page, int report) {
     const CommentFlags* flags = PageParams<CommentFlags>(page);
     if (!flags) return 0;
-    if (!Checked(page, IDC_MP_PREVIOUS_VOLUMES) || (!flags->phase1Empty && !flags->phase2Empty)) return 1;
+    if (!DialogItemChecked(page, IDC_MP_PREVIOUS_VOLUMES) || (!flags->phase1Empty && !flags->phase2Empty)) return 1;
     if (!report) return 0;
     const std::string text = FormatResText(IDS_NO_CLIENT_ORDER_COMMENT, PhaseList(*flags).c_str());
     HostMessageBox(page, text.c_str(), LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
@@ -100,7 +98,7 @@ int MarginRolloverPage_Validate(HWND page, int report) {
 void MarginRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    settings->SetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind, Checked(page, IDC_MP_PREVIOUS_VOLUMES));
+    settings->SetMarginalRolloverTakePrevRoVolume(kMarginPhase1Kind, DialogItemChecked(page, IDC_MP_PREVIOUS_VOLUMES));
     OnSettingsPageClosed(page, settings);
 }
 
@@ -129,8 +127,8 @@ void RolloverPhase1OrdersPage_Load(HWND page, void* settings) {
 
 int RolloverPhase1OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma}})
+                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }
@@ -159,9 +157,9 @@ void RolloverPhase2OrdersPage_Load(HWND page, void* settings) {
 
 int RolloverPhase2OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kIntegerDigits, 0},
-                             {IDC_MP_CLIENT_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kCommentLength, kTypedTextNoComma}})
+                            {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kMarginRolloverIntegerDigits, 0},
+                             {IDC_MP_CLIENT_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }

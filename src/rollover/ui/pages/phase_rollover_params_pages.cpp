@@ -20,54 +20,52 @@
 
 namespace {
 
-constexpr int kIntegerDigits = 10;
+constexpr int kPhaseRolloverParamsIntegerDigits = 10;
 
 // The rate fields of both phases' pages as their keystroke filters have them.
 bool CheckTypedRates(HWND page, bool show) {
     return CheckTypedFields(page, show,
-                            {{IDC_MP_MONEY_COEFF, IDC_MP_MONEY_COEFF_LABEL, 2, kIntegerDigits, 1},
-                             {IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
-                             {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
-                             {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
-                             {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1}});
+                            {{IDC_MP_MONEY_COEFF, IDC_MP_MONEY_COEFF_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
+                             {IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
+                             {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
+                             {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kPhaseRolloverParamsIntegerDigits, 1},
+                             {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kPhaseRolloverParamsIntegerDigits, 1}});
 }
-constexpr int kCodeLength = 12;
+constexpr int kPhaseRolloverParamsCodeLength = 12;
 constexpr int kShownAccounts = 5;
 
-PHASE_PAGE_PARAMS* Params(HWND page) { return PageParams<PHASE_PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+PHASE_PAGE_PARAMS* PhaseRolloverParamsOf(HWND page) { return PageParams<PHASE_PAGE_PARAMS>(page); }
 std::string Label(HWND page, int id) { return GetDlgItemString(page, id); }
 bool Editable(HWND page, int id) { return (GetWindowLongA(DialogItem(page, id), GWL_STYLE) & ES_READONLY) == 0; }
 
 // ----- what the two phases' pages share
 
 void LoadClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
-    SetChecked(page, IDC_MP_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kind));
+    SetDialogItemChecked(page, IDC_MP_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kind));
     SetDialogItemText(page, IDC_MP_FILTER_FILE, settings->GetCodesFilterFile(kind).c_str());
 }
 
 void SaveClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
-    settings->SetLoadCodesFilter(kind, Checked(page, IDC_MP_LOAD_FILTER));
+    settings->SetLoadCodesFilter(kind, DialogItemChecked(page, IDC_MP_LOAD_FILTER));
     settings->SetCodesFilterFile(kind, GetDlgItemString(page, IDC_MP_FILTER_FILE).c_str());
 }
 
 void EnableCommonFields(HWND page) {
-    const bool filter = Checked(page, IDC_MP_LOAD_FILTER);
+    const bool filter = DialogItemChecked(page, IDC_MP_LOAD_FILTER);
     EnableDlgItem(page, IDC_MP_FILTER_FILE, filter);
     EnableDlgItem(page, IDC_MP_CHOOSE_FILTER, filter);
     EnableRatesFileFields(page, true);
-    EnableParamsListButtons(page, Params(page), true);
+    EnableParamsListButtons(page, PhaseRolloverParamsOf(page), true);
 }
 
 bool CheckClientListField(HWND page, bool show) {
-    if (!Checked(page, IDC_MP_LOAD_FILTER) || !GetDlgItemString(page, IDC_MP_FILTER_FILE).empty()) return true;
+    if (!DialogItemChecked(page, IDC_MP_LOAD_FILTER) || !GetDlgItemString(page, IDC_MP_FILTER_FILE).empty()) return true;
     return RefusePageField(page, show, Label(page, IDC_MP_LOAD_FILTER).c_str(), IDC_MP_CHOOSE_FILTER);
 }
 
 // The REPO rates may not be negative while their sign is chosen automatically.
 bool CheckRateSigns(HWND page, bool show) {
-    if (!Checked(page, IDC_RP_AUTO_SIGN)) return true;
+    if (!DialogItemChecked(page, IDC_RP_AUTO_SIGN)) return true;
     for (int id : {IDC_RP_REPO_LONG, IDC_RP_REPO_SHORT}) {
         if (GetDlgItemDouble(page, id) < 0) return RefusePageField(page, show, Label(page, IDC_RP_REPO_LABEL).c_str(), id, true);
     }
@@ -77,16 +75,16 @@ bool CheckRateSigns(HWND page, bool show) {
 void LoadParams(HWND page, CVantrel_Settings* settings, int kind) {
     LoadRolloverRateFields(kind, settings, page);
     LoadRatesFileFields(page, kind);
-    if (PHASE_PAGE_PARAMS* params = Params(page)) {
+    if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) {
         params->parameters = settings->GetClientsRepoParams(kind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kind));
+    SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kind));
 }
 
 void SaveParams(HWND page, CVantrel_Settings* settings, int kind) {
-    if (const PHASE_PAGE_PARAMS* params = Params(page)) settings->SetClientsRepoParams(kind, params->parameters);
-    settings->SetAutoSelectRepoRateSign(kind, Checked(page, IDC_RP_AUTO_SIGN));
+    if (const PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) settings->SetClientsRepoParams(kind, params->parameters);
+    settings->SetAutoSelectRepoRateSign(kind, DialogItemChecked(page, IDC_RP_AUTO_SIGN));
 }
 
 void InitPhasePage(HWND page, int kind) {
@@ -113,9 +111,9 @@ bool OnCommonCommand(HWND page, WPARAM wParam, int kind, PageEnableFn enable) {
         switch (id) {
             case IDC_MP_MONEY_COEFF:
             case IDC_RP_REFUND_LONG:
-            case IDC_RP_REFUND_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kIntegerDigits, 1); return true;
+            case IDC_RP_REFUND_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kPhaseRolloverParamsIntegerDigits, 1); return true;
             case IDC_RP_REPO_LONG:
-            case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kIntegerDigits, 1); return true;
+            case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kPhaseRolloverParamsIntegerDigits, 1); return true;
             default: return false;
         }
     }
@@ -127,7 +125,7 @@ bool OnCommonCommand(HWND page, WPARAM wParam, int kind, PageEnableFn enable) {
         case IDC_RP_EDIT:
         case IDC_RP_REMOVE:
         case IDC_RP_CLEAR:
-            if (PHASE_PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kind, enable);
+            if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) OnParamsListCommand(page, *params, id, kind, enable);
             return true;
         default: return false;
     }
@@ -135,7 +133,7 @@ bool OnCommonCommand(HWND page, WPARAM wParam, int kind, PageEnableFn enable) {
 
 INT_PTR PhasePageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int kind, PageEnableFn enable) {
     if (message == kListNotifyMessage) {
-        if (PHASE_PAGE_PARAMS* params = Params(page)) OnParamsListNotify(page, *params, lParam, kind, enable);
+        if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) OnParamsListNotify(page, *params, lParam, kind, enable);
     }
     return ScrollingPageProc(page, message, wParam, lParam);
 }
@@ -154,7 +152,7 @@ bool ReadTypedAccounts(HWND page, bool show, std::set<std::string>* accounts) {
 }
 
 void EditAccounts(HWND page) {
-    PHASE_PAGE_PARAMS* params = Params(page);
+    PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page);
     if (!params) return;
     std::set<std::string> accounts = params->codes;
     if (Editable(page, IDC_MP_ACCOUNTS)) {
@@ -196,8 +194,8 @@ bool CheckTemplatesField(HWND page, bool show) {
 
 std::string JoinedClasses(const std::set<std::string>& classes) { return JoinAllStrings(classes, ", ", true); }
 
-void ChooseClasses(HWND page) {
-    PHASE_PAGE_PARAMS* params = Params(page);
+void PhaseRolloverParamsChooseClasses(HWND page) {
+    PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page);
     if (!params) return;
     std::set<std::string> available;
     GetMarginRolloverClasses(0, available);
@@ -216,7 +214,7 @@ void RolloverPhase1Page_Load(HWND page, void* context) {
     LoadClientListFields(page, settings, kMarginPhase1Kind);
     SetDlgItemNumber(page, IDC_MP_MONEY_COEFF, CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff(), 2, true);
     LoadParams(page, settings, kMarginPhase1Kind);
-    if (PHASE_PAGE_PARAMS* params = Params(page)) {
+    if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) {
         params->codes = CVantrel_RolloverOptions::GetMoveMarginalAccounts();
         ShowAccounts(page, params->codes);
     }
@@ -228,7 +226,7 @@ void RolloverPhase1Page_Load(HWND page, void* context) {
 void RolloverPhase1Page_Enable(HWND page, void*) {
     if (!page) return;
     EnableCommonFields(page);
-    const PHASE_PAGE_PARAMS* params = Params(page);
+    const PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page);
     // A longer list than the field shows can only be changed in the list editor.
     const bool readOnly = params && params->codes.size() > static_cast<size_t>(kShownAccounts);
     SendDialogItemMessage(page, IDC_MP_ACCOUNTS, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
@@ -258,7 +256,7 @@ void RolloverPhase1Page_Save(HWND page, void* context) {
     const bool noCoefficient = GetDlgItemString(page, IDC_MP_MONEY_COEFF).empty();
     settings->SetMoveMarginalMoneyCoeff(noCoefficient ? 1.0 : GetDlgItemDouble(page, IDC_MP_MONEY_COEFF));
     SaveParams(page, settings, kMarginPhase1Kind);
-    if (const PHASE_PAGE_PARAMS* params = Params(page)) {
+    if (const PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) {
         // A text that does not read (saved without validation) leaves the accounts as they were; an
         // emptied field empties them.
         std::set<std::string> accounts = params->codes;
@@ -308,7 +306,7 @@ void RolloverPhase2Page_Load(HWND page, void* context) {
     const std::set<std::string>& classes = CVantrel_RolloverOptions::GetRolloverClasses(kMarginPhase2Kind);
     SetDialogItemText(page, IDC_MP_CLASSES, JoinedClasses(classes).c_str());
     LoadClientListFields(page, settings, kMarginPhase2Kind);
-    if (PHASE_PAGE_PARAMS* params = Params(page)) params->codes = classes;
+    if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) params->codes = classes;
     LoadParams(page, settings, kMarginPhase2Kind);
 }
 
@@ -321,7 +319,7 @@ int RolloverPhase2Page_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (!CheckTypedRates(page, show)) return 0;
     if (!CheckClientListField(page, show)) return 0;
-    if (!SplitStringToSet(nullptr, GetDlgItemString(page, IDC_MP_CLASSES).c_str(), kCodeLength, ',', true)) {
+    if (!SplitStringToSet(nullptr, GetDlgItemString(page, IDC_MP_CLASSES).c_str(), kPhaseRolloverParamsCodeLength, ',', true)) {
         return RefusePageField(page, show, Label(page, IDC_MP_CLASSES_LABEL).c_str(), IDC_MP_CHOOSE_CLASSES);
     }
     if (!CheckRateSigns(page, show)) return 0;
@@ -351,7 +349,7 @@ INT_PTR CALLBACK RolloverPhase2Page_DlgProc(HWND page, UINT message, WPARAM wPar
         case WM_DESTROY: delete static_cast<PHASE_PAGE_PARAMS*>(TakePageParams(page)); break;
         case WM_COMMAND:
             if (OnCommonCommand(page, wParam, kMarginPhase2Kind, RolloverPhase2Page_Enable)) break;
-            if (LOWORD(wParam) == IDC_MP_CHOOSE_CLASSES && HIWORD(wParam) == BN_CLICKED) ChooseClasses(page);
+            if (LOWORD(wParam) == IDC_MP_CHOOSE_CLASSES && HIWORD(wParam) == BN_CLICKED) PhaseRolloverParamsChooseClasses(page);
             break;
         default: break;
     }

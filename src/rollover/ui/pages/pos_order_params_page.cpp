@@ -14,14 +14,12 @@
 
 namespace {
 
-constexpr int kKind = kPositionRolloverKind;
-constexpr int kCommentLength = 34;
+constexpr int kPosOrderParamsKind = kPositionRolloverKind;
+constexpr int kPosOrderParamsCommentLength = 34;
 constexpr int kDiscountDecimals = 2;
 constexpr int kDiscountIntegerDigits = 3;
 
-PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+PAGE_PARAMS* PosOrderParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 
 void ChooseFolder(HWND page) {
     const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
@@ -39,25 +37,25 @@ void ChooseFolder(HWND page) {
 
 void PosOrderParamsPage_Load(HWND page, void* context) {
     if (!page || !context) return;
-    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_RolloverOptions::GetBrokerRef(kKind, 0));
-    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kKind, 1));
-    SetChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_RolloverOptions::GetAutoRolloverDiscount(kKind, 0));
-    SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_RolloverOptions::GetMinRolloverDiscount(kKind, 0) * 100.0,
+    SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_RolloverOptions::GetBrokerRef(kPosOrderParamsKind, 0));
+    SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kPosOrderParamsKind, 1));
+    SetDialogItemChecked(page, IDC_PO_AUTO_DISCOUNT, CVantrel_RolloverOptions::GetAutoRolloverDiscount(kPosOrderParamsKind, 0));
+    SetDlgItemNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_RolloverOptions::GetMinRolloverDiscount(kPosOrderParamsKind, 0) * 100.0,
                      kDiscountDecimals, true);
-    SetChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kKind));
-    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_RolloverOptions::GetDonorsOrdersTri(kKind));
+    SetDialogItemChecked(page, IDC_PO_SAVE_TO_FILE, CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kPosOrderParamsKind));
+    SetDialogItemText(page, IDC_PO_FOLDER, CVantrel_RolloverOptions::GetDonorsOrdersTri(kPosOrderParamsKind));
 }
 
 void PosOrderParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = Params(page);
+    const PAGE_PARAMS* params = PosOrderParamsOf(page);
     const bool on = params && params->enabled;
     EnableDlgItem(page, IDC_RP_COMMENT_LONG, on);
     EnableDlgItem(page, IDC_RP_COMMENT_SHORT, on);
     EnableDlgItem(page, IDC_PO_AUTO_DISCOUNT, true);
-    EnableDlgItem(page, IDC_PO_MIN_DISCOUNT, on && Checked(page, IDC_PO_AUTO_DISCOUNT));
+    EnableDlgItem(page, IDC_PO_MIN_DISCOUNT, on && DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT));
     EnableDlgItem(page, IDC_PO_SAVE_TO_FILE, on);
-    const bool toFile = on && Checked(page, IDC_PO_SAVE_TO_FILE);
+    const bool toFile = on && DialogItemChecked(page, IDC_PO_SAVE_TO_FILE);
     EnableDlgItem(page, IDC_PO_FOLDER, toFile);
     EnableDlgItem(page, IDC_PO_CHOOSE_FOLDER, toFile);
 }
@@ -66,26 +64,26 @@ int PosOrderParamsPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_COMMENT_LONG, 0, -1, kCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kCommentLength, kTypedTextNoComma}})) {
+                          {{IDC_RP_COMMENT_LONG, 0, -1, kPosOrderParamsCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kPosOrderParamsCommentLength, kTypedTextNoComma}})) {
         return 0;
     }
-    if (Checked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
+    if (DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
         return 0;
     }
-    if (Checked(page, IDC_PO_SAVE_TO_FILE) && !CheckRequiredItem(page, IDC_PO_FOLDER, show, IDC_PO_FOLDER_LABEL)) return 0;
+    if (DialogItemChecked(page, IDC_PO_SAVE_TO_FILE) && !CheckRequiredItem(page, IDC_PO_FOLDER, show, IDC_PO_FOLDER_LABEL)) return 0;
     return 1;
 }
 
 void PosOrderParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    settings->SetBrokerRef(kKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
-    settings->SetBrokerRef(kKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
-    settings->SetAutoRolloverDiscount(kKind, 0, Checked(page, IDC_PO_AUTO_DISCOUNT));
-    settings->SetMinRolloverDiscount(kKind, 0, CVemoPluginModule::GetItemDouble(page, IDC_PO_MIN_DISCOUNT) / 100.0);
-    settings->SetSaveDonorsOrdersTri(kKind, Checked(page, IDC_PO_SAVE_TO_FILE));
-    settings->SetDonorsOrdersTri(kKind, GetDlgItemString(page, IDC_PO_FOLDER).c_str());
+    settings->SetBrokerRef(kPosOrderParamsKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
+    settings->SetBrokerRef(kPosOrderParamsKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
+    settings->SetAutoRolloverDiscount(kPosOrderParamsKind, 0, DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT));
+    settings->SetMinRolloverDiscount(kPosOrderParamsKind, 0, CVemoPluginModule::GetItemDouble(page, IDC_PO_MIN_DISCOUNT) / 100.0);
+    settings->SetSaveDonorsOrdersTri(kPosOrderParamsKind, DialogItemChecked(page, IDC_PO_SAVE_TO_FILE));
+    settings->SetDonorsOrdersTri(kPosOrderParamsKind, GetDlgItemString(page, IDC_PO_FOLDER).c_str());
     OnSettingsPageClosed(page, settings);
 }
 
@@ -93,8 +91,8 @@ INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
     switch (message) {
         case WM_INITDIALOG:
             SetPageParams(page, new PAGE_PARAMS(nullptr));
-            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
-            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kPosOrderParamsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kPosOrderParamsCommentLength, 0);
             SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
             SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<PosOrderParamsPage_Enable>);

@@ -12,22 +12,20 @@
 
 namespace {
 
-constexpr int kKind = kPositionRolloverKind;
-constexpr int kIntegerDigits = 10;
+constexpr int kPosRolloverParamsKind = kPositionRolloverKind;
+constexpr int kPosRolloverParamsIntegerDigits = 10;
 constexpr int kVolumeIntegerDigits = 15;
-constexpr int kTypedCommentLength = 34;
+constexpr int kPosRolloverParamsTypedCommentLength = 34;
 
-PAGE_PARAMS* Params(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+PAGE_PARAMS* PosRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool IsEmpty(HWND page, int id) { return GetDlgItemString(page, id).empty(); }
 double Percent(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
 
-bool Refuse(HWND page, bool show, int labelId, int focusId) {
+bool PosRolloverParamsRefuse(HWND page, bool show, int labelId, int focusId) {
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), focusId, true);
 }
 
-const ROLLOVER_PARAMS_PAGE_KIND kPage = {kKind, EVENT_ROLLOVER_SPOT_CHANGED,
+const ROLLOVER_PARAMS_PAGE_KIND kPosRolloverParamsPageKind = {kPosRolloverParamsKind, EVENT_ROLLOVER_SPOT_CHANGED,
                                           FollowPageSwitch<PosRolloverParamsPage_Enable>, PosRolloverParamsPage_Enable};
 
 void OnNumberChange(HWND page, int id, int code) {
@@ -36,10 +34,10 @@ void OnNumberChange(HWND page, int id, int code) {
         case IDC_RP_REFUND_SHORT:
         case IDC_RP_COMMISSION_LONG:
         case IDC_RP_COMMISSION_SHORT:
-            CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kIntegerDigits, 1);
+            CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kPosRolloverParamsIntegerDigits, 1);
             break;
         case IDC_RP_REPO_LONG:
-        case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kIntegerDigits, 1); break;
+        case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kPosRolloverParamsIntegerDigits, 1); break;
         case IDC_RP_MAX_VOLUME: CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kVolumeIntegerDigits, 0); break;
         default: break;
     }
@@ -50,45 +48,45 @@ void OnNumberChange(HWND page, int id, int code) {
 void PosRolloverParamsPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    LoadRolloverRateFields(kKind, settings, page);
+    LoadRolloverRateFields(kPosRolloverParamsKind, settings, page);
     SetDlgItemNumber(page, IDC_RP_COMMISSION_LONG, CVantrel_RolloverOptions::GetAdditionalLongCommission(), 2, true);
     SetDlgItemNumber(page, IDC_RP_COMMISSION_SHORT, CVantrel_RolloverOptions::GetAdditionalShortCommission(), 2, true);
     const double maxVolume = CVantrel_RolloverOptions::GetMaxValue4MoveLongPos();
     if (maxVolume > 0) SetDlgItemNumber(page, IDC_RP_MAX_VOLUME, maxVolume, 2, true);
-    LoadRatesFileFields(page, kKind);
-    SetChecked(page, IDC_RP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kKind));
-    if (PAGE_PARAMS* params = Params(page)) {
-        params->parameters = settings->GetClientsRepoParams(kKind);
+    LoadRatesFileFields(page, kPosRolloverParamsKind);
+    SetDialogItemChecked(page, IDC_RP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kPosRolloverParamsKind));
+    if (PAGE_PARAMS* params = PosRolloverParamsOf(page)) {
+        params->parameters = settings->GetClientsRepoParams(kPosRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
     }
-    SetChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kKind));
+    SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kPosRolloverParamsKind));
 }
 
 void PosRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = Params(page);
+    const PAGE_PARAMS* params = PosRolloverParamsOf(page);
     const bool on = params && params->enabled;
     for (int id : {IDC_RP_REFUND_LONG, IDC_RP_REFUND_SHORT, IDC_RP_REPO_LONG, IDC_RP_REPO_SHORT, IDC_RP_COMMISSION_LONG,
                    IDC_RP_COMMISSION_SHORT, IDC_RP_MAX_VOLUME, IDC_RP_AUTO_SIGN}) {
         EnableDlgItem(page, id, on);
     }
     EnableRatesFileFields(page, on);
-    EnableDlgItem(page, IDC_RP_SUMMARIZE, on && Checked(page, IDC_RP_USE_RATES_FILE));
+    EnableDlgItem(page, IDC_RP_SUMMARIZE, on && DialogItemChecked(page, IDC_RP_USE_RATES_FILE));
     EnableParamsListButtons(page, params, on);
 }
 
 int PosRolloverParamsPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
-                           {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
-                           {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kIntegerDigits, 1},
-                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kIntegerDigits, 1},
-                           {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL, 2, kIntegerDigits, 1},
-                           {IDC_RP_COMMISSION_SHORT, IDC_RP_COMMISSION_LABEL, 2, kIntegerDigits, 1},
+                          {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
+                           {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kPosRolloverParamsIntegerDigits, 1},
+                           {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
+                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kPosRolloverParamsIntegerDigits, 1},
+                           {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
+                           {IDC_RP_COMMISSION_SHORT, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
                            {IDC_RP_MAX_VOLUME, IDC_RP_MAX_VOLUME_LABEL, 2, kVolumeIntegerDigits, 0},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kTypedCommentLength, 0},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kTypedCommentLength, 0}})) {
+                           {IDC_RP_COMMENT_LONG, 0, -1, kPosRolloverParamsTypedCommentLength, 0},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kPosRolloverParamsTypedCommentLength, 0}})) {
         return 0;
     }
     const int required[][2] = {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL},
@@ -98,12 +96,12 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
     for (const auto& item : required) {
         if (!CheckRequiredItem(page, item[0], show, item[1])) return 0;
     }
-    if (Checked(page, IDC_RP_AUTO_SIGN)) {
-        if (GetDlgItemDouble(page, IDC_RP_REPO_LONG) < 0) return Refuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_LONG);
-        if (GetDlgItemDouble(page, IDC_RP_REPO_SHORT) < 0) return Refuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_SHORT);
+    if (DialogItemChecked(page, IDC_RP_AUTO_SIGN)) {
+        if (GetDlgItemDouble(page, IDC_RP_REPO_LONG) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_LONG);
+        if (GetDlgItemDouble(page, IDC_RP_REPO_SHORT) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_SHORT);
     }
     if (!IsEmpty(page, IDC_RP_MAX_VOLUME) && !(GetDlgItemDouble(page, IDC_RP_MAX_VOLUME) > 0)) {
-        return Refuse(page, show, IDC_RP_MAX_VOLUME_LABEL, IDC_RP_MAX_VOLUME);
+        return PosRolloverParamsRefuse(page, show, IDC_RP_MAX_VOLUME_LABEL, IDC_RP_MAX_VOLUME);
     }
     return CheckRatesFileField(page, show) ? 1 : 0;
 }
@@ -111,29 +109,29 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
 void PosRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    settings->SetRefundRate(kKind, 0, Percent(page, IDC_RP_REFUND_LONG));
-    settings->SetRepoRate(kKind, 0, Percent(page, IDC_RP_REPO_LONG));
-    settings->SetRefundRate(kKind, 1, Percent(page, IDC_RP_REFUND_SHORT));
-    settings->SetRepoRate(kKind, 1, Percent(page, IDC_RP_REPO_SHORT));
+    settings->SetRefundRate(kPosRolloverParamsKind, 0, Percent(page, IDC_RP_REFUND_LONG));
+    settings->SetRepoRate(kPosRolloverParamsKind, 0, Percent(page, IDC_RP_REPO_LONG));
+    settings->SetRefundRate(kPosRolloverParamsKind, 1, Percent(page, IDC_RP_REFUND_SHORT));
+    settings->SetRepoRate(kPosRolloverParamsKind, 1, Percent(page, IDC_RP_REPO_SHORT));
     settings->SetAdditionalLongCommission(GetDlgItemDouble(page, IDC_RP_COMMISSION_LONG));
     settings->SetAdditionalShortCommission(GetDlgItemDouble(page, IDC_RP_COMMISSION_SHORT));
     settings->SetMaxValue4MoveLongPos(GetDlgItemDouble(page, IDC_RP_MAX_VOLUME));
-    SaveRatesFileFields(settings, page, kKind);
-    settings->SetConsiderLongAndShortPosSummary(kKind, Checked(page, IDC_RP_SUMMARIZE));
-    if (const PAGE_PARAMS* params = Params(page)) settings->SetClientsRepoParams(kKind, params->parameters);
-    settings->SetAutoSelectRepoRateSign(kKind, Checked(page, IDC_RP_AUTO_SIGN));
+    SaveRatesFileFields(settings, page, kPosRolloverParamsKind);
+    settings->SetConsiderLongAndShortPosSummary(kPosRolloverParamsKind, DialogItemChecked(page, IDC_RP_SUMMARIZE));
+    if (const PAGE_PARAMS* params = PosRolloverParamsOf(page)) settings->SetClientsRepoParams(kPosRolloverParamsKind, params->parameters);
+    settings->SetAutoSelectRepoRateSign(kPosRolloverParamsKind, DialogItemChecked(page, IDC_RP_AUTO_SIGN));
     OnSettingsPageClosed(page, settings);
 }
 
 INT_PTR CALLBACK PosRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-    OnRolloverParamsPageMessage(page, message, wParam, lParam, kPage);
+    OnRolloverParamsPageMessage(page, message, wParam, lParam, kPosRolloverParamsPageKind);
     if (message != WM_COMMAND) return 0;
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     if (code == EN_CHANGE) {
         OnNumberChange(page, id, code);
     } else if (code == BN_CLICKED) {
-        if (PAGE_PARAMS* params = Params(page)) OnParamsListCommand(page, *params, id, kKind, PosRolloverParamsPage_Enable);
+        if (PAGE_PARAMS* params = PosRolloverParamsOf(page)) OnParamsListCommand(page, *params, id, kPosRolloverParamsKind, PosRolloverParamsPage_Enable);
     }
     return 0;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kKind = kPositionRolloverKind;
+constexpr int kPositionRolloverPageKind = kPositionRolloverKind;
 constexpr int kMoneyCodeLength = 4;
 
 // Every client the module has stored (and the default donors it has not), and the default donors as
@@ -29,9 +29,7 @@ struct DEFAULT_DONORS_PARAMS {
     std::vector<FIRM_CLIENT_TAG> donors;
 };
 
-DEFAULT_DONORS_PARAMS* Params(HWND page) { return PageParams<DEFAULT_DONORS_PARAMS>(page); }
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-void SetChecked(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+DEFAULT_DONORS_PARAMS* PositionRolloverParamsOf(HWND page) { return PageParams<DEFAULT_DONORS_PARAMS>(page); }
 
 // The check boxes that stand for one key each.
 struct BoxKey {
@@ -42,12 +40,12 @@ struct BoxKey {
 const BoxKey kBoxes[] = {
     {IDC_PR_ROLLOVER_SPOT, [] { return CVantrel_RolloverOptions::GetRolloverSpot(); },
      [](CVantrel_Settings& s, bool on) { s.SetRolloverSpot(on); }},
-    {IDC_PR_LOAD_FILTER, [] { return CVantrel_RolloverOptions::GetLoadCodesFilter(kKind); },
-     [](CVantrel_Settings& s, bool on) { s.SetLoadCodesFilter(kKind, on); }},
-    {IDC_PR_EXCLUDE_LONG, [] { return CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(kKind); },
-     [](CVantrel_Settings& s, bool on) { s.SetExcludeRolloverLongPositions(kKind, on); }},
-    {IDC_PR_ONLY_MARGINAL, [] { return CVantrel_RolloverOptions::GetOnlyMarginalClients(kKind); },
-     [](CVantrel_Settings& s, bool on) { s.SetOnlyMarginalClients(kKind, on); }},
+    {IDC_PR_LOAD_FILTER, [] { return CVantrel_RolloverOptions::GetLoadCodesFilter(kPositionRolloverPageKind); },
+     [](CVantrel_Settings& s, bool on) { s.SetLoadCodesFilter(kPositionRolloverPageKind, on); }},
+    {IDC_PR_EXCLUDE_LONG, [] { return CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(kPositionRolloverPageKind); },
+     [](CVantrel_Settings& s, bool on) { s.SetExcludeRolloverLongPositions(kPositionRolloverPageKind, on); }},
+    {IDC_PR_ONLY_MARGINAL, [] { return CVantrel_RolloverOptions::GetOnlyMarginalClients(kPositionRolloverPageKind); },
+     [](CVantrel_Settings& s, bool on) { s.SetOnlyMarginalClients(kPositionRolloverPageKind, on); }},
     {IDC_PR_SUB_CLIENTS, [] { return CVantrel_RolloverOptions::GetEnableSubClients(); },
      [](CVantrel_Settings& s, bool on) { s.SetEnableSubClients(on); }},
     {IDC_PR_ONLY_MONEY_LONG, [] { return CVantrel_RolloverOptions::GetOnlyMoneyLongPos(); },
@@ -73,8 +71,8 @@ void ChooseFile(HWND page, int editId, int titleId) {
     if (ChooseFileDialog(page, IDS_FILTER_TEXT_FILES, titleId, path)) SetDialogItemText(page, editId, path.c_str());
 }
 
-void OnCommand(HWND page, int id, int code) {
-    DEFAULT_DONORS_PARAMS* params = Params(page);
+void PositionRolloverOnCommand(HWND page, int id, int code) {
+    DEFAULT_DONORS_PARAMS* params = PositionRolloverParamsOf(page);
     if (id == IDC_PR_DONORS) {
         if (params) OnDonorsComboNotify(DialogItem(page, IDC_PR_DONORS), code, &params->donors);
         return;
@@ -83,7 +81,7 @@ void OnCommand(HWND page, int id, int code) {
     switch (id) {
         case IDC_PR_ROLLOVER_SPOT:
             PositionRolloverPage_Enable(page, nullptr);
-            FireEvent(EVENT_ROLLOVER_SPOT_CHANGED, Checked(page, IDC_PR_ROLLOVER_SPOT) ? 1 : 0, 0, 0);
+            FireEvent(EVENT_ROLLOVER_SPOT_CHANGED, DialogItemChecked(page, IDC_PR_ROLLOVER_SPOT) ? 1 : 0, 0, 0);
             break;
         case IDC_PR_LOAD_FILTER:
         case IDC_PR_DONORS_FROM_LIST:
@@ -104,14 +102,14 @@ void OnCommand(HWND page, int id, int code) {
 void PositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    for (const BoxKey& box : kBoxes) SetChecked(page, box.id, box.get());
-    SetDialogItemText(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kKind).c_str());
+    for (const BoxKey& box : kBoxes) SetDialogItemChecked(page, box.id, box.get());
+    SetDialogItemText(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kPositionRolloverPageKind).c_str());
     SetDialogItemText(page, IDC_PR_CURRENCY, CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode());
     SetDialogItemText(page, IDC_PR_POSITION_TAG, CVantrel_RolloverOptions::GetDonorMoneyPosTag());
     const bool fromFile = CVantrel_RolloverOptions::GetUseDonorCodesFromFile();
-    SetChecked(page, IDC_PR_DONORS_FROM_FILE, fromFile);
-    SetChecked(page, IDC_PR_DONORS_FROM_LIST, !fromFile);
-    if (DEFAULT_DONORS_PARAMS* params = Params(page)) {
+    SetDialogItemChecked(page, IDC_PR_DONORS_FROM_FILE, fromFile);
+    SetDialogItemChecked(page, IDC_PR_DONORS_FROM_LIST, !fromFile);
+    if (DEFAULT_DONORS_PARAMS* params = PositionRolloverParamsOf(page)) {
         params->donors.clear();
         for (const FIRM_CLIENT& donor : CVantrel_RolloverOptions::GetDonors()) {
             const FIRM_CLIENT_TAG key(donor.GetFirmCode(), donor.GetClientCode(), "");
@@ -126,8 +124,8 @@ void PositionRolloverPage_Load(HWND page, void* context) {
 
 void PositionRolloverPage_Enable(HWND page, void*) {
     if (!page) return;
-    const bool spot = Checked(page, IDC_PR_ROLLOVER_SPOT);
-    const bool filter = spot && Checked(page, IDC_PR_LOAD_FILTER);
+    const bool spot = DialogItemChecked(page, IDC_PR_ROLLOVER_SPOT);
+    const bool filter = spot && DialogItemChecked(page, IDC_PR_LOAD_FILTER);
     EnableDlgItem(page, IDC_PR_LOAD_FILTER, spot);
     for (int id : {IDC_PR_FILTER_FILE, IDC_PR_CHOOSE_FILTER, IDC_PR_EXCLUDE_LONG}) EnableDlgItem(page, id, filter);
     for (int id : {IDC_PR_ONLY_MARGINAL, IDC_PR_SUB_CLIENTS, IDC_PR_ONLY_MONEY_LONG, IDC_PR_SIMUL_CLOSING,
@@ -136,27 +134,27 @@ void PositionRolloverPage_Enable(HWND page, void*) {
                    IDC_PR_DONORS_FROM_LIST, IDC_PR_DONORS_FROM_FILE}) {
         EnableDlgItem(page, id, spot);
     }
-    const bool fromList = spot && Checked(page, IDC_PR_DONORS_FROM_LIST);
+    const bool fromList = spot && DialogItemChecked(page, IDC_PR_DONORS_FROM_LIST);
     EnableDlgItem(page, IDC_PR_DONORS, fromList);
     EnableDlgItem(page, IDC_PR_CHOOSE_DONORS, fromList);
-    const bool fromFile = spot && Checked(page, IDC_PR_DONORS_FROM_FILE);
+    const bool fromFile = spot && DialogItemChecked(page, IDC_PR_DONORS_FROM_FILE);
     EnableDlgItem(page, IDC_PR_DONORS_FILE, fromFile);
     EnableDlgItem(page, IDC_PR_CHOOSE_DONORS_FILE, fromFile);
 }
 
 int PositionRolloverPage_Validate(HWND page, int report) {
     const bool show = report != 0;
-    if (!Checked(page, IDC_PR_ROLLOVER_SPOT)) return 1;
-    if (Checked(page, IDC_PR_LOAD_FILTER) && GetDlgItemString(page, IDC_PR_FILTER_FILE).empty()) {
+    if (!DialogItemChecked(page, IDC_PR_ROLLOVER_SPOT)) return 1;
+    if (DialogItemChecked(page, IDC_PR_LOAD_FILTER) && GetDlgItemString(page, IDC_PR_FILTER_FILE).empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_PR_LOAD_FILTER).c_str(), IDC_PR_CHOOSE_FILTER);
     }
     if (!CheckRequiredItem(page, IDC_PR_CURRENCY, show, IDC_PR_CURRENCY_LABEL)) return 0;
     if (!CheckRequiredItem(page, IDC_PR_POSITION_TAG, show, IDC_PR_POSITION_TAG_LABEL)) return 0;
-    if (Checked(page, IDC_PR_DONORS_FROM_FILE) && GetDlgItemString(page, IDC_PR_DONORS_FILE).empty()) {
+    if (DialogItemChecked(page, IDC_PR_DONORS_FROM_FILE) && GetDlgItemString(page, IDC_PR_DONORS_FILE).empty()) {
         return RefusePageField(page, show, GetDlgItemString(page, IDC_PR_DONORS_LABEL).c_str(),
                                IDC_PR_CHOOSE_DONORS_FILE);
     }
-    const DEFAULT_DONORS_PARAMS* params = Params(page);
+    const DEFAULT_DONORS_PARAMS* params = PositionRolloverParamsOf(page);
     if (params && !CheckFirmCodesAreKeys(page, show, params->donors, GetDlgItemString(page, IDC_PR_DONORS_LABEL),
                                          IDC_PR_CHOOSE_DONORS)) {
         return 0;
@@ -167,13 +165,13 @@ int PositionRolloverPage_Validate(HWND page, int report) {
 void PositionRolloverPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    for (const BoxKey& box : kBoxes) box.set(*settings, Checked(page, box.id));
-    settings->SetCodesFilterFile(kKind, GetDlgItemString(page, IDC_PR_FILTER_FILE).c_str());
+    for (const BoxKey& box : kBoxes) box.set(*settings, DialogItemChecked(page, box.id));
+    settings->SetCodesFilterFile(kPositionRolloverPageKind, GetDlgItemString(page, IDC_PR_FILTER_FILE).c_str());
     settings->SetDonorMoneyPosCurrCode(GetDlgItemString(page, IDC_PR_CURRENCY).c_str());
     settings->SetDonorMoneyPosTag(GetDlgItemString(page, IDC_PR_POSITION_TAG).c_str());
-    settings->SetUseDonorCodesFromFile(Checked(page, IDC_PR_DONORS_FROM_FILE));
+    settings->SetUseDonorCodesFromFile(DialogItemChecked(page, IDC_PR_DONORS_FROM_FILE));
     settings->SetDonorCodesFile(GetDlgItemString(page, IDC_PR_DONORS_FILE).c_str());
-    if (const DEFAULT_DONORS_PARAMS* params = Params(page)) {
+    if (const DEFAULT_DONORS_PARAMS* params = PositionRolloverParamsOf(page)) {
         std::vector<FIRM_CLIENT> donors;
         donors.reserve(params->donors.size());
         for (const FIRM_CLIENT_TAG& donor : params->donors) {
@@ -206,7 +204,7 @@ INT_PTR CALLBACK PositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM wP
             FreeClientsComboParams(DialogItem(page, IDC_PR_DONORS));
             delete static_cast<DEFAULT_DONORS_PARAMS*>(TakePageParams(page));
             break;
-        case WM_COMMAND: OnCommand(page, LOWORD(wParam), HIWORD(wParam)); break;
+        case WM_COMMAND: PositionRolloverOnCommand(page, LOWORD(wParam), HIWORD(wParam)); break;
         default: break;
     }
     return ScrollingPageProc(page, message, wParam, lParam);

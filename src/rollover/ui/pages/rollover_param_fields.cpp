@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kCommentLength = 34;
-constexpr int kRateDecimals = 4;
+constexpr int kRolloverParamFieldsCommentLength = 34;
+constexpr int kRolloverParamFieldsRateDecimals = 4;
 constexpr int kFxRateDecimals = 2;
-constexpr int kRefundDecimals = 2;
+constexpr int kRolloverParamFieldsRefundDecimals = 2;
 
 const LIST_COLUMN_DESC kPositionColumns[] = {
     {0, 0, 0, 5, 1},
@@ -40,12 +40,6 @@ const LIST_COLUMN_DESC kRateColumns[] = {
     {0, 4, IDS_RATE_SHORT, 16, 2},
 };
 
-bool Checked(HWND page, int id) { return DialogItemCheck(page, id) == BST_CHECKED; }
-
-void PutText(char* text, int size, const char* value) {
-    if (text && size > 0) snprintf(text, static_cast<size_t>(size), "%s", value ? value : "");
-}
-
 const ROLLOVER_PARAM_VALUE* Slot(const CLIENT_REPO_PARAMS& record, int slot) {
     const auto found = record.slots.find(slot);
     return found == record.slots.end() ? nullptr : &found->second;
@@ -60,7 +54,7 @@ void RateCell(const CLIENT_REPO_PARAMS& record, int slot, char* text, int size, 
     if (!text || size <= 0) return;
     text[0] = '\0';
     if (set) {
-        const int decimals = record.rolloverKind == kFxRolloverKind ? kFxRateDecimals : kRateDecimals;
+        const int decimals = record.rolloverKind == kFxRolloverKind ? kFxRateDecimals : kRolloverParamFieldsRateDecimals;
         CVemoPluginModule::FormatDouble(text, static_cast<size_t>(size), sortValue, decimals, true, true);
     }
 }
@@ -84,11 +78,6 @@ void ChooseRatesFile(HWND page) {
     }
 }
 
-void DeleteDataRows(HWND list) {
-    const int rows = GetNRows(list);
-    if (rows > 1) DelLines(list, 1, rows - 1);
-}
-
 }  // namespace
 
 void InitRolloverPageFont(HWND page) {
@@ -108,14 +97,14 @@ void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
         SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kind, 1));
         return;
     }
-    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0, kRateDecimals,
+    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0, kRolloverParamFieldsRateDecimals,
                      true);
-    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0, kRateDecimals,
+    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0, kRolloverParamFieldsRateDecimals,
                      true);
     SetDlgItemNumber(page, IDC_RP_REFUND_LONG, CVantrel_RolloverOptions::GetRefundRate(kind, 0) * 100.0,
-                     kRefundDecimals, true);
+                     kRolloverParamFieldsRefundDecimals, true);
     SetDlgItemNumber(page, IDC_RP_REFUND_SHORT, CVantrel_RolloverOptions::GetRefundRate(kind, 1) * 100.0,
-                     kRefundDecimals, true);
+                     kRolloverParamFieldsRefundDecimals, true);
 }
 
 void LoadRatesFileFields(HWND page, int kind) {
@@ -126,27 +115,27 @@ void LoadRatesFileFields(HWND page, int kind) {
 
 void SaveRatesFileFields(CVantrel_Settings* settings, HWND page, int kind) {
     if (!settings || !page) return;
-    settings->SetUseRepoTemplates(kind, Checked(page, IDC_RP_USE_RATES_FILE));
+    settings->SetUseRepoTemplates(kind, DialogItemChecked(page, IDC_RP_USE_RATES_FILE));
     settings->SetRepoTemplatesFile(kind, GetDlgItemString(page, IDC_RP_RATES_FILE).c_str());
 }
 
 void EnableRatesFileFields(HWND page, bool enabled) {
     EnableDlgItem(page, IDC_RP_USE_RATES_FILE, enabled);
-    const bool file = enabled && Checked(page, IDC_RP_USE_RATES_FILE);
+    const bool file = enabled && DialogItemChecked(page, IDC_RP_USE_RATES_FILE);
     EnableDlgItem(page, IDC_RP_RATES_FILE, file);
     EnableDlgItem(page, IDC_RP_CHOOSE_RATES_FILE, file);
 }
 
 bool CheckRatesFileField(HWND page, bool show) {
-    if (!Checked(page, IDC_RP_USE_RATES_FILE) || !GetDlgItemString(page, IDC_RP_RATES_FILE).empty()) return true;
+    if (!DialogItemChecked(page, IDC_RP_USE_RATES_FILE) || !GetDlgItemString(page, IDC_RP_RATES_FILE).empty()) return true;
     return RefusePageField(page, show, GetDlgItemString(page, IDC_RP_USE_RATES_FILE).c_str(), IDC_RP_CHOOSE_RATES_FILE);
 }
 
 void HandleRatesFileCommands(HWND page, UINT message, WPARAM wParam, LPARAM, PageEnableFn enable, void* argument) {
     switch (message) {
         case WM_INITDIALOG:
-            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kCommentLength, 0);
-            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kRolloverParamFieldsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kRolloverParamFieldsCommentLength, 0);
             SubclassPathEdit(DialogItem(page, IDC_RP_RATES_FILE));
             break;
         case WM_COMMAND:
@@ -190,7 +179,7 @@ int ParamsListCellText(void* context, int, void* rowData, int column, char* text
     switch (id) {
         case 1: {
             const char* shown = CFrontClient::ClientCodeToFio(record.clientCode.c_str());
-            PutText(text, size, shown && shown[0] ? shown : record.clientCode.c_str());
+            PutCellText(text, size, shown && shown[0] ? shown : record.clientCode.c_str());
             break;
         }
         case 2: RateCell(record, 0, text, size, value); break;
