@@ -15,13 +15,10 @@
 
 namespace {
 
-constexpr uint16_t kMcCriteriaThresholdDecimals = 2;
 constexpr uint16_t kPositionDecimals = 8;
 constexpr int kAutomatic = 0;
 constexpr int kScheduled = 1;
 constexpr int kNoStatus = 3;
-
-bool McCriteriaBelowAtTwo(double a, double b) { return DoubleLessPrec(a, b, kMcCriteriaThresholdDecimals); }
 
 // The client filter that every test applies after its own type tests.
 bool PassesClientFilter(CVantrel_MarginRow& row, int kind, int sendType, const int* value, bool derivatives) {
@@ -155,7 +152,7 @@ bool CVantrel_MarginRow::CheckPortfolioValuationMCall(int sendType, const int* v
     }
     if (!IsSendIntervalPassed(MarginCallNow(), GetSpotLevelSnapshotTime())) return false;
     const double delta = CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta();
-    if (delta > 0 && McCriteriaBelowAtTwo(GetSpotLevelSnapshotFundsLevel() - GetSpotFundsLevel(), delta)) return false;
+    if (delta > 0 && BelowAtTwo(GetSpotLevelSnapshotFundsLevel() - GetSpotFundsLevel(), delta)) return false;
     return true;
 }
 
@@ -197,7 +194,7 @@ bool CVantrel_MarginRow::CheckUnusedQuotaMCall(int sendType, const int* value) {
 bool CVantrel_MarginRow::CheckNegativeFundsMCall(int sendType, const int* value) {
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 4, sendType, value, true)) return false;
     const double funds = GetValue(kRiskPlannedNettoPositions, false);
-    if (!McCriteriaBelowAtTwo(funds, 0)) return false;
+    if (!BelowAtTwo(funds, 0)) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(*this, 4, funds, kRiskPlannedNettoPositions);
 }
@@ -236,12 +233,12 @@ bool CVantrel_MarginRow::CheckCollateralRatioMCall(int sendType, const int* valu
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 7, sendType, value, true)) return false;
     const double ratio = GetValue(kRiskCollateralRatio, false);
     const double sum = GetSumValue();
-    if (!McCriteriaBelowAtTwo(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) && !McCriteriaBelowAtTwo(sum, 0)) return false;
+    if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) && !BelowAtTwo(sum, 0)) return false;
     const KIND7_SNAPSHOT* saved = GetKind7Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
         if (IsNotified(7)) return false;
-        if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !McCriteriaBelowAtTwo(sum, saved->sumValue)) {
+        if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !BelowAtTwo(sum, saved->sumValue)) {
             return false;
         }
     } else if (IsMarginCallConditionMet(7, *this)) {
@@ -253,7 +250,7 @@ bool CVantrel_MarginRow::CheckCollateralRatioMCall(int sendType, const int* valu
 bool CVantrel_MarginRow::CheckPlannedCollateralRatioMCall(int sendType, const int* value) {
     if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 8, sendType, value, true)) return false;
     const double ratio = GetValue(kRiskPlannedCollateralRatio, false);
-    if (!McCriteriaBelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
+    if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(*this, 8, ratio, kRiskPlannedCollateralRatio);
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kMcRulesThresholdDecimals = 2;
-
-bool McRulesBelowAtTwo(double a, double b) { return DoubleLessPrec(a, b, kMcRulesThresholdDecimals); }
-
 double Threshold(int slot, int position, int paramId, double spotLimit0) {
     if (paramId == kRiskPortfolioValue) return spotLimit0;
     switch (position) {
@@ -24,6 +20,8 @@ double Threshold(int slot, int position, int paramId, double spotLimit0) {
 }
 
 }  // namespace
+
+bool BelowAtTwo(double a, double b) { return DoubleLessPrec(a, b, 2); }
 
 bool IsValueChangeEnough(bool money, double current, double saved) {
     if (!DoubleLess(current, saved)) return false;
@@ -56,13 +54,13 @@ bool IsCompositeCriterionMet(int slot, const double values[3], double spotLimit0
 bool IsMarginCallConditionMet(int kind, CVantrel_MarginRow& row) {
     switch (kind) {
         case 4:
-            return McRulesBelowAtTwo(row.GetSnapshotValue(4), 0);
+            return BelowAtTwo(row.GetSnapshotValue(4), 0);
         case 7: {
             const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
-            return saved && (McRulesBelowAtTwo(saved->collateralRatio, CVantrel_MarginCallKinds::GetCLGOLevel()) ||
-                             McRulesBelowAtTwo(saved->sumValue, 0));
+            return saved && (BelowAtTwo(saved->collateralRatio, CVantrel_MarginCallKinds::GetCLGOLevel()) ||
+                             BelowAtTwo(saved->sumValue, 0));
         }
-        case 8: return McRulesBelowAtTwo(row.GetSnapshotValue(8), CVantrel_MarginCallKinds::GetECLGOLevel());
+        case 8: return BelowAtTwo(row.GetSnapshotValue(8), CVantrel_MarginCallKinds::GetECLGOLevel());
         case 9: {
             const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
             return saved && IsCompositeCriterionMet(row.GetRowKind(), saved->values, saved->correctedMargin);

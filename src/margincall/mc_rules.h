@@ -9,6 +9,9 @@
 
 class CVantrel_MarginRow;
 
+// a below b at the thresholds' precision, two decimals.
+bool BelowAtTwo(double a, double b);
+
 // The current value has fallen below the saved one by more than the sending threshold (money or
 // dimensionless; in units or in percent of the saved value). Any fall counts while the threshold is 0.
 bool IsValueChangeEnough(bool money, double current, double saved);
