@@ -20,7 +20,6 @@
 namespace {
 
 const char kCloseOrderParamsParamsProp[] = "PARAMS_PROP";
-constexpr int kCloseOrderParamsCommentLength = 34;
 constexpr int kCloseOrderParamsCurrencyCodeLength = 4;
 constexpr int kSpreadDecimals = 2;
 constexpr int kSpreadIntegerDigits = 3;
@@ -118,7 +117,7 @@ int CloseOrderParamsPage_Validate(HWND page, int report) {
     if (!CheckTypedFields(page, show,
                           {{IDC_OP_SPREAD, IDC_OP_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
                            {IDC_OP_SMALL_SPREAD, IDC_OP_SMALL_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
-                           {IDC_OP_COMMENT, 0, -1, kCloseOrderParamsCommentLength, 0},
+                           {IDC_OP_COMMENT, 0, -1, kOrderCommentLength, 0},
                            {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, -1, kCloseOrderParamsCurrencyCodeLength, 0}})) {
         return 0;
     }
@@ -151,7 +150,7 @@ INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wP
     switch (message) {
         case WM_INITDIALOG:
             SetPropA(page, kCloseOrderParamsParamsProp, new PartialLotsState);
-            SendDialogItemMessage(page, IDC_OP_COMMENT, EM_LIMITTEXT, kCloseOrderParamsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_OP_COMMENT, EM_LIMITTEXT, kOrderCommentLength, 0);
             SendDialogItemMessage(page, IDC_OP_MAIN_CURRENCY, EM_LIMITTEXT, kCloseOrderParamsCurrencyCodeLength, 0);
             SubscribeEvent(kEventStockSmallLots, page, CloseOrderParamsOnEvent);
             SubscribeEvent(kEventFxSmallLotsClass, page, CloseOrderParamsOnEvent);

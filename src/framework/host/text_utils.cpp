@@ -14,7 +14,7 @@
 namespace {
 
 constexpr size_t kClientCodeLength = 12;
-constexpr size_t kClientFieldLength = 34;
+constexpr size_t kClientFieldLength = kOrderCommentLength;
 
 bool IsTrimmedByTrimString(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

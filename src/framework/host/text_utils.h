@@ -82,9 +82,11 @@ std::string JoinTextItems(const Container& items, const char* separator, bool sk
     return result;
 }
 
-// The client-code field of a transaction: the client code and the comment joined by "/", at most 34
-// characters. Flag 0x200 marks classes whose field always carries the code's own "/". The comment is
-// free text: its control characters become blanks; the code stays as given, for the order's own check.
+// The client-code field of a transaction: the client code and the comment joined by "/", at most
+// kOrderCommentLength characters, which is also the longest comment the settings pages take for an order.
+// Flag 0x200 marks classes whose field always carries the code's own "/". The comment is free text: its
+// control characters become blanks; the code stays as given, for the order's own check.
+constexpr int kOrderCommentLength = 34;
 constexpr int kClientCodeSlashFlag = 0x200;
 std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment);
 

@@ -10,6 +10,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/host_list.h"
+#include "framework/host/text_utils.h"
 #include "resources/resource.h"
 #include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
@@ -21,7 +22,6 @@ constexpr int kPartnerLength = 12;
 constexpr int kCurrencyLength = 4;
 constexpr int kFxRolloverParamsRateDecimals = 2;
 constexpr int kFxRolloverParamsRateIntegerDigits = 6;
-constexpr int kFxRolloverParamsTypedCommentLength = 34;
 
 PAGE_PARAMS* FxRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool TwoStep(HWND page) { return DialogItemChecked(page, IDC_FRP_TWO_STEP); }
@@ -139,8 +139,8 @@ int FxRolloverParamsPage_Validate(HWND page, int report) {
     if (!CheckTypedFields(page, show,
                           {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
                            {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kFxRolloverParamsTypedCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kFxRolloverParamsTypedCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
                            {IDC_FRP_PARTNER, 0, -1, kPartnerLength, 0}})) {
         return 0;
     }

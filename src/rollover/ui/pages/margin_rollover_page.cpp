@@ -9,11 +9,11 @@
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
+#include "framework/host/text_utils.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr int kMarginRolloverCommentLength = 34;
 constexpr int kPhaseListLength = 64;
 constexpr int kMinOrderDecimals = 2;
 constexpr int kMarginRolloverIntegerDigits = 10;
@@ -52,8 +52,8 @@ void SaveComments(HWND page, CVantrel_Settings* settings, int kind) {
 // What both order pages do with their messages before the sheet's scrolling procedure.
 void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
     if (message == WM_INITDIALOG) {
-        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kMarginRolloverCommentLength, 0);
-        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kMarginRolloverCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kOrderCommentLength, 0);
+        SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kOrderCommentLength, 0);
         if (phase == kMarginPhase2Kind) SubclassNumberEdit(DialogItem(page, IDC_MP_MIN_ORDER_VALUE));
     } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) {
@@ -127,8 +127,8 @@ void RolloverPhase1OrdersPage_Load(HWND page, void* settings) {
 
 int RolloverPhase1OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma}})
+                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }
@@ -158,8 +158,8 @@ void RolloverPhase2OrdersPage_Load(HWND page, void* settings) {
 int RolloverPhase2OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
                             {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kMarginRolloverIntegerDigits, 0},
-                             {IDC_MP_CLIENT_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kMarginRolloverCommentLength, kTypedTextNoComma}})
+                             {IDC_MP_CLIENT_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }

@@ -10,12 +10,12 @@
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
+#include "framework/host/text_utils.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
 constexpr int kPosOrderParamsKind = kPositionRolloverKind;
-constexpr int kPosOrderParamsCommentLength = 34;
 constexpr int kDiscountDecimals = 2;
 constexpr int kDiscountIntegerDigits = 3;
 
@@ -64,8 +64,8 @@ int PosOrderParamsPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_COMMENT_LONG, 0, -1, kPosOrderParamsCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kPosOrderParamsCommentLength, kTypedTextNoComma}})) {
+                          {{IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})) {
         return 0;
     }
     if (DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
@@ -91,8 +91,8 @@ INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
     switch (message) {
         case WM_INITDIALOG:
             SetPageParams(page, new PAGE_PARAMS(nullptr));
-            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kPosOrderParamsCommentLength, 0);
-            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kPosOrderParamsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kOrderCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kOrderCommentLength, 0);
             SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
             SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<PosOrderParamsPage_Enable>);

@@ -8,6 +8,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/host_list.h"
+#include "framework/host/text_utils.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -15,7 +16,6 @@ namespace {
 constexpr int kPosRolloverParamsKind = kPositionRolloverKind;
 constexpr int kPosRolloverParamsIntegerDigits = 10;
 constexpr int kVolumeIntegerDigits = 15;
-constexpr int kPosRolloverParamsTypedCommentLength = 34;
 
 PAGE_PARAMS* PosRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool IsEmpty(HWND page, int id) { return GetDlgItemString(page, id).empty(); }
@@ -85,8 +85,8 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
                            {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
                            {IDC_RP_COMMISSION_SHORT, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
                            {IDC_RP_MAX_VOLUME, IDC_RP_MAX_VOLUME_LABEL, 2, kVolumeIntegerDigits, 0},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kPosRolloverParamsTypedCommentLength, 0},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kPosRolloverParamsTypedCommentLength, 0}})) {
+                           {IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, 0},
+                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, 0}})) {
         return 0;
     }
     const int required[][2] = {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL},

@@ -12,6 +12,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/host_list.h"
+#include "framework/host/text_utils.h"
 #include "pickers/client_code_dlgs.h"
 #include "pickers/file_choice.h"
 #include "resources/resource.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kRolloverParamFieldsCommentLength = 34;
 constexpr int kRolloverParamFieldsRateDecimals = 4;
 constexpr int kFxRateDecimals = 2;
 constexpr int kRolloverParamFieldsRefundDecimals = 2;
@@ -134,8 +134,8 @@ bool CheckRatesFileField(HWND page, bool show) {
 void HandleRatesFileCommands(HWND page, UINT message, WPARAM wParam, LPARAM, PageEnableFn enable, void* argument) {
     switch (message) {
         case WM_INITDIALOG:
-            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kRolloverParamFieldsCommentLength, 0);
-            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kRolloverParamFieldsCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kOrderCommentLength, 0);
+            SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kOrderCommentLength, 0);
             SubclassPathEdit(DialogItem(page, IDC_RP_RATES_FILE));
             break;
         case WM_COMMAND:
