@@ -23,7 +23,6 @@ constexpr int kCurrencyLength = 4;
 constexpr int kFxRolloverParamsRateDecimals = 2;
 constexpr int kFxRolloverParamsRateIntegerDigits = 6;
 
-PAGE_PARAMS* FxRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool TwoStep(HWND page) { return DialogItemChecked(page, IDC_FRP_TWO_STEP); }
 
 const ROLLOVER_PARAMS_PAGE_KIND kFxRolloverParamsPageKind = {kFxRolloverParamsKind, EVENT_FX_ROLLOVER_CHANGED,
@@ -108,7 +107,7 @@ void FxRolloverParamsPage_Load(HWND page, void* context) {
     LoadRatesFileFields(page, kFxRolloverParamsKind);
     SetDialogItemChecked(page, IDC_FRP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kFxRolloverParamsKind));
     SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverParamsKind));
-    if (PAGE_PARAMS* params = FxRolloverParamsOf(page)) {
+    if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
         params->enabled = IsFxRolloverEnabled();
         params->parameters = settings->GetClientsRepoParams(kFxRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
@@ -118,7 +117,7 @@ void FxRolloverParamsPage_Load(HWND page, void* context) {
 
 void FxRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = FxRolloverParamsOf(page);
+    const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
     const bool on = params && params->enabled;
     for (int id : {IDC_FRP_TWO_STEP, IDC_RP_REPO_SHORT, IDC_RP_COMMENT_SHORT, IDC_FRP_PARTNER, IDC_RP_AUTO_SIGN}) {
         EnableDlgItem(page, id, on);
@@ -133,7 +132,7 @@ void FxRolloverParamsPage_Enable(HWND page, void*) {
 }
 
 int FxRolloverParamsPage_Validate(HWND page, int report) {
-    const PAGE_PARAMS* params = FxRolloverParamsOf(page);
+    const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
     if (!params || !params->enabled) return 1;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
@@ -169,7 +168,7 @@ void FxRolloverParamsPage_Save(HWND page, void* context) {
     SaveRatesFileFields(settings, page, kFxRolloverParamsKind);
     settings->SetConsiderLongAndShortPosSummary(kFxRolloverParamsKind, DialogItemChecked(page, IDC_FRP_SUMMARIZE));
     settings->SetSummarizeCurrCode(kFxRolloverParamsKind, GetDlgItemString(page, IDC_FRP_SUMMARIZE_CURRENCY).c_str());
-    if (const PAGE_PARAMS* params = FxRolloverParamsOf(page)) settings->SetClientsRepoParams(kFxRolloverParamsKind, params->parameters);
+    if (const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) settings->SetClientsRepoParams(kFxRolloverParamsKind, params->parameters);
     settings->SetAutoSelectRepoRateSign(kFxRolloverParamsKind, DialogItemChecked(page, IDC_RP_AUTO_SIGN));
     OnSettingsPageClosed(page, settings);
 }
@@ -179,14 +178,14 @@ INT_PTR CALLBACK FxRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wP
     switch (message) {
         case WM_INITDIALOG:
             // Switched on by Load from the stored setting, or by the box of the page above.
-            if (PAGE_PARAMS* params = FxRolloverParamsOf(page)) params->enabled = false;
+            if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) params->enabled = false;
             SendDialogItemMessage(page, IDC_FRP_PARTNER, EM_LIMITTEXT, kPartnerLength, 0);
             SendDialogItemMessage(page, IDC_FRP_SUMMARIZE_CURRENCY, EM_LIMITTEXT, kCurrencyLength, 0);
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
-            PAGE_PARAMS* params = FxRolloverParamsOf(page);
+            PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
             if (code == EN_CHANGE && (id == IDC_RP_REPO_LONG || id == IDC_RP_REPO_SHORT)) {
                 CVemoPluginModule::OnNumberEditChange(page, id, code, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1);
             } else if (code == BN_CLICKED && params) {

@@ -19,8 +19,6 @@ constexpr int kPosOrderParamsKind = kPositionRolloverKind;
 constexpr int kDiscountDecimals = 2;
 constexpr int kDiscountIntegerDigits = 3;
 
-PAGE_PARAMS* PosOrderParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
-
 void ChooseFolder(HWND page) {
     const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
     BROWSEINFOA browse = {};
@@ -48,7 +46,7 @@ void PosOrderParamsPage_Load(HWND page, void* context) {
 
 void PosOrderParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = PosOrderParamsOf(page);
+    const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
     const bool on = params && params->enabled;
     EnableDlgItem(page, IDC_RP_COMMENT_LONG, on);
     EnableDlgItem(page, IDC_RP_COMMENT_SHORT, on);

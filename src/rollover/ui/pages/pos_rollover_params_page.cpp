@@ -17,7 +17,6 @@ constexpr int kPosRolloverParamsKind = kPositionRolloverKind;
 constexpr int kPosRolloverParamsIntegerDigits = 10;
 constexpr int kVolumeIntegerDigits = 15;
 
-PAGE_PARAMS* PosRolloverParamsOf(HWND page) { return PageParams<PAGE_PARAMS>(page); }
 bool IsEmpty(HWND page, int id) { return GetDlgItemString(page, id).empty(); }
 double Percent(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
 
@@ -55,7 +54,7 @@ void PosRolloverParamsPage_Load(HWND page, void* context) {
     if (maxVolume > 0) SetDlgItemNumber(page, IDC_RP_MAX_VOLUME, maxVolume, 2, true);
     LoadRatesFileFields(page, kPosRolloverParamsKind);
     SetDialogItemChecked(page, IDC_RP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kPosRolloverParamsKind));
-    if (PAGE_PARAMS* params = PosRolloverParamsOf(page)) {
+    if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
         params->parameters = settings->GetClientsRepoParams(kPosRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
     }
@@ -64,7 +63,7 @@ void PosRolloverParamsPage_Load(HWND page, void* context) {
 
 void PosRolloverParamsPage_Enable(HWND page, void*) {
     if (!page) return;
-    const PAGE_PARAMS* params = PosRolloverParamsOf(page);
+    const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
     const bool on = params && params->enabled;
     for (int id : {IDC_RP_REFUND_LONG, IDC_RP_REFUND_SHORT, IDC_RP_REPO_LONG, IDC_RP_REPO_SHORT, IDC_RP_COMMISSION_LONG,
                    IDC_RP_COMMISSION_SHORT, IDC_RP_MAX_VOLUME, IDC_RP_AUTO_SIGN}) {
@@ -118,7 +117,7 @@ void PosRolloverParamsPage_Save(HWND page, void* context) {
     settings->SetMaxValue4MoveLongPos(GetDlgItemDouble(page, IDC_RP_MAX_VOLUME));
     SaveRatesFileFields(settings, page, kPosRolloverParamsKind);
     settings->SetConsiderLongAndShortPosSummary(kPosRolloverParamsKind, DialogItemChecked(page, IDC_RP_SUMMARIZE));
-    if (const PAGE_PARAMS* params = PosRolloverParamsOf(page)) settings->SetClientsRepoParams(kPosRolloverParamsKind, params->parameters);
+    if (const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) settings->SetClientsRepoParams(kPosRolloverParamsKind, params->parameters);
     settings->SetAutoSelectRepoRateSign(kPosRolloverParamsKind, DialogItemChecked(page, IDC_RP_AUTO_SIGN));
     OnSettingsPageClosed(page, settings);
 }
@@ -131,7 +130,7 @@ INT_PTR CALLBACK PosRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM w
     if (code == EN_CHANGE) {
         OnNumberChange(page, id, code);
     } else if (code == BN_CLICKED) {
-        if (PAGE_PARAMS* params = PosRolloverParamsOf(page)) OnParamsListCommand(page, *params, id, kPosRolloverParamsKind, PosRolloverParamsPage_Enable);
+        if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) OnParamsListCommand(page, *params, id, kPosRolloverParamsKind, PosRolloverParamsPage_Enable);
     }
     return 0;
 }
