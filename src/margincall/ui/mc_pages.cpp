@@ -58,6 +58,8 @@ std::string GetPathField(HWND page, int controlId) {
     return path ? path : "";
 }
 
+void ReleasePathField(HWND page, int controlId) { free(RemovePropA(DialogItem(page, controlId), kPathProp)); }
+
 BOOL InitPathField(HWND page, int controlId, const char* path) {
     HWND control = DialogItem(page, controlId);
     free(RemovePropA(control, kPathProp));
