@@ -544,6 +544,8 @@ int main(int argc, char** argv) {
     Report report(out + "\\summary.txt");
     const std::string title = "The trading day of " + book + " as the risk manager saw it";
     HostSim& sim = HostSim::Instance();
+    // The day's figures read every text the module's dialogs and pages showed.
+    sim.RecordDialogTexts(true);
     PluginHost host;
     Day day{sim, host, host.Callbacks(), report};
     day.book = book;

@@ -87,6 +87,7 @@ void HostSim::Record(int entry, std::string args) {
 }
 
 void HostSim::NoteDialogTexts(HWND dialog) {
+    if (!m_recordDialogTexts) return;
     for (std::string& text : ShownTexts(dialog)) {
         if (!text.empty()) m_dialogTexts.push_back(std::move(text));
     }

@@ -314,7 +314,10 @@ public:
     const std::vector<HostMessageBoxCall>& MessageBoxes() const { return m_messageBoxes; }
     // The texts the terminal showed of the module's dialogs and pages, each modal dialog's once its loop
     // runs (entry 30) and each modeless one's once it is made (entry 226), in the order shown.
+    // Kept only once asked for (by the day's runner, which reads them): walking every control of every
+    // page at each opening of the sheet costs a trip to the window server per control.
     const std::vector<std::string>& DialogTexts() const { return m_dialogTexts; }
+    void RecordDialogTexts(bool on) { m_recordDialogTexts = on; }
     void NoteDialogTexts(HWND dialog);
     // What a user reads in a dialog: its caption, its labels, buttons and boxes, and its combo boxes'
     // items. A control that shows a picture holds the picture's name, and a button that shows a chosen
@@ -371,6 +374,7 @@ private:
     std::vector<HostMessageLine> m_messageWindow;
     std::vector<HostMessageBoxCall> m_messageBoxes;
     std::vector<std::string> m_dialogTexts;
+    bool m_recordDialogTexts = false;
     std::vector<std::string> m_libraryFailures;
     std::set<void*> m_liveBlocks;
     HostMarket m_market;

@@ -362,7 +362,11 @@ LONG_PTR SubclassNumberEdit(HWND edit) {
 
 LRESULT CALLBACK PathEditProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC previous = PreviousFromUserData(control);
-    auto* full = static_cast<char*>(GetPropA(control, kFullPathProp));
+    // The full path is looked up only for the messages that use it: the lookup is a trip to the window
+    // server, and the control hears many more messages (its creation, painting, focus) than these.
+    const bool usesPath = message == WM_SETTEXT || message == WM_GETTEXT || message == WM_GETTEXTLENGTH ||
+                          message == WM_DESTROY;
+    auto* full = usesPath ? static_cast<char*>(GetPropA(control, kFullPathProp)) : nullptr;
     switch (message) {
         case WM_SETTEXT: {
             if (!full) {

@@ -407,7 +407,7 @@ INT_PTR CALLBACK DiscountsSchemaPage_DialogProc(HWND page, UINT message, WPARAM 
         }
         case WM_DESTROY:
             delete static_cast<DISCOUNTS_PAGE_DATA*>(TakePageParams(page));
-            for (int field : kPathFields) InitPathField(page, field, nullptr);
+            for (int field : kPathFields) ReleasePathField(page, field);
             break;
         case kListNotifyMessage: {
             const int code = lParam ? *reinterpret_cast<const int32_t*>(lParam) : static_cast<int>(wParam);

@@ -140,7 +140,7 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
             for (int id : kindPage.numberEdits) SubclassNumberEdit(DialogItem(page, id));
             break;
         case WM_DESTROY:
-            for (int id : kindPage.pathFields) InitPathField(page, id, nullptr);
+            for (int id : kindPage.pathFields) ReleasePathField(page, id);
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);

@@ -58,9 +58,11 @@ std::string GetPathField(HWND page, int controlId) {
     return path ? path : "";
 }
 
+void ReleasePathField(HWND page, int controlId) { free(RemovePropA(DialogItem(page, controlId), kPathProp)); }
+
 BOOL InitPathField(HWND page, int controlId, const char* path) {
+    ReleasePathField(page, controlId);
     HWND control = DialogItem(page, controlId);
-    free(RemovePropA(control, kPathProp));
     if (!path || !*path) return SetWindowTextA(control, LoadResString(IDS_CHOOSE).c_str());
     char* copy = _strdup(path);
     if (copy && !SetPropA(control, kPathProp, copy)) free(copy);

@@ -20,6 +20,8 @@ std::string GetPathField(HWND page, int controlId);
 // Makes the field remember the path and show its file name, shortened with an ellipsis to fit; a null
 // or empty path empties it ("Choose"). Returns what the final SetWindowText returned.
 BOOL InitPathField(HWND page, int controlId, const char* path);
+// Frees the path the field remembers, as its page goes: the field, going too, is not shown "Choose".
+void ReleasePathField(HWND page, int controlId);
 // A click on a notice template field: the file dialog of notice templates with the page as owner; a
 // chosen file goes into the field, a cancelled dialog keeps its path. True when a file was chosen.
 bool ChooseTemplateField(HWND page, int controlId);
