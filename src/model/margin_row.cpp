@@ -320,9 +320,10 @@ bool CVantrel_MarginRow::IsGlobalLimitRow() const {
     return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
 }
 
-bool CVantrel_MarginRow::HoldGlobalLimitAnswer() {
-    SetBit(kStatusGlobalLimitHeld, false);
-    const bool globalLimit = IsGlobalLimitRow();
+bool CVantrel_MarginRow::HoldGlobalLimitAnswer() { return HoldGlobalLimitAnswer(GetFirmCode()); }
+
+bool CVantrel_MarginRow::HoldGlobalLimitAnswer(const char* firmCode) {
+    const bool globalLimit = CFrontClient::IsGlobalLimitClient(firmCode, m_clientCode, m_kind) != 0;
     SetBit(kStatusGlobalLimit, globalLimit);
     SetBit(kStatusGlobalLimitHeld, true);
     return globalLimit;

@@ -156,6 +156,9 @@ public:
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
+    // The derivatives block's values in the order of kDerivValueIds, for a caller that sets many of
+    // them at once; null without the block.
+    double* GetDerivativesValues();
 
     // ----- for the store that keeps the row
     // The row the store looked up right after this one the last time: a pass that reports its rows in
@@ -228,8 +231,10 @@ public:
     // Whether the host counts the row a global-limit row (entry 217): asked each time, unless the
     // answer is held for the row's work in a pass, during which it cannot change.
     bool IsGlobalLimitRow() const;
-    // Asks the host once and holds the answer until `ReleaseGlobalLimitAnswer`.
+    // Asks the host once and holds the answer until `ReleaseGlobalLimitAnswer`; `firmCode` is the row's
+    // firm code, when the caller has it at hand.
     bool HoldGlobalLimitAnswer();
+    bool HoldGlobalLimitAnswer(const char* firmCode);
     void ReleaseGlobalLimitAnswer() { SetBit(kStatusGlobalLimitHeld, false); }
     // Null without a derivatives block.
     std::set<int>* GetEarlierTrades();
@@ -397,6 +402,8 @@ inline double CVantrel_MarginRow::SpotValue(SpotField field) const {
 inline void CVantrel_MarginRow::SetSpotValue(SpotField field, double value) {
     if (m_spot) m_spot->values[field] = value;
 }
+
+inline double* CVantrel_MarginRow::GetDerivativesValues() { return m_deriv ? m_deriv->values.data() : nullptr; }
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {
 public:
