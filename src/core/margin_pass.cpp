@@ -325,7 +325,8 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
                  firm ? firm : "", client ? client : "", static_cast<long>(kind));
     }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
-    NoteFirmOfPass(firm, currency ? currency : "", tag);
+    if (!currency) currency = "";
+    if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
     CVantrel_MarginRow* row =
         m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);
     if (!row) return;
@@ -409,20 +410,25 @@ void CVantrel_MarginPass::EndPassMembers() {
 
 // A pass reports one firm's rows after another, mostly with one currency and tag: each is compared
 // once with the row before's, and the maps and code tables are only looked into when one differs.
+inline bool CVantrel_MarginPass::IsNotedFirm(const char* firm, const char* currency, const char* tag) const {
+    return !m_notedFirm.empty() && SameText(m_notedFirm, firm) && m_notedCurrency &&
+           SameText(*m_notedCurrency, currency) && m_notedTag && SameText(*m_notedTag, tag);
+}
+
 void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedFirmIndex = FindFirmCode(firm);
         m_notedCurrency = nullptr;
         m_notedTags = &m_storage->GetFirmTagsMap()[firm];
-        m_notedTag = m_notedTags->end();
+        m_notedTag = nullptr;
     }
     if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
         m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
         *m_notedCurrency = currency;
     }
-    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) {
-        m_notedTag = m_notedTags->insert(tag).first;
+    if (!m_notedTag || !SameText(*m_notedTag, tag)) {
+        m_notedTag = &*m_notedTags->insert(tag).first;
         m_notedTagIndex = FindTag(tag);
     }
 }

@@ -150,6 +150,7 @@ private:
     // took when it started.
     void ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled, bool connected);
     void ReadEarlierTrades();
+    bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
     void NoteRowInPass(CVantrel_MarginRow& row);
     // The pass's end for its members: the sets built again when they changed.
@@ -207,7 +208,7 @@ private:
     std::string m_notedFirm;
     std::string* m_notedCurrency = nullptr;
     std::set<std::string>* m_notedTags = nullptr;
-    std::set<std::string>::iterator m_notedTag;
+    const std::string* m_notedTag = nullptr;
     int m_notedFirmIndex = -1;
     int m_notedTagIndex = -1;
     // The kinds the settings let send to the clients of one firm, automatically and by hand (the test

@@ -181,24 +181,6 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
 
 CVantrel_MarginRow::~CVantrel_MarginRow() = default;
 
-void CVantrel_MarginRow::Prefetch() const {
-    // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
-    const char* bytes = reinterpret_cast<const char*>(this);
-    for (size_t offset = 0; offset < sizeof *this; offset += 64) __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof *this - 1);
-}
-
-void CVantrel_MarginRow::PrefetchBlocks() const {
-    if (m_spot) {
-        __builtin_prefetch(m_spot->values.data());
-        __builtin_prefetch(m_spot->values.data() + m_spot->values.size() - 1);
-    }
-    if (m_deriv) {
-        for (size_t i = 0; i < m_deriv->values.size(); i += 8) __builtin_prefetch(&m_deriv->values[i]);
-        __builtin_prefetch(&m_deriv->values.back());
-    }
-}
-
 uint8_t CVantrel_MarginRow::AskMarketType() const {
     int value = 0;
     // The row is never a constant object; a type learnt late brings its blocks with it.
