@@ -155,6 +155,8 @@ struct PortfolioRequest {
                       "status, index and value lie together");
         // Status 0, index -1 and value 0 in one store.
         const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
+        // One store after the other, without a loop's count and jump between them.
+#pragma GCC unroll 38
         for (MARGIN_PARAM_ITEM& item : items) _mm_storeu_si128(reinterpret_cast<__m128i*>(&item.status), unanswered);
     }
 };
