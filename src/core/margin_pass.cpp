@@ -635,7 +635,9 @@ void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
     before.openLevel = changed && mc ? row.GetDerivativesLevel(1, true) : 0;
     const double oldAdequacy = values[kSlotOfIdItem[0]];
     const double oldOpenAdequacy = values[kSlotOfIdItem[3]];
-    for (size_t i = 0; i < std::size(kIdItems); ++i) values[kSlotOfIdItem[i]] = work.Number(kFirstIdItem + static_cast<int>(i));
+    for (size_t i = 0; i < std::size(kIdItems); ++i) {
+        values[kSlotOfIdItem[i]] = work.Number(kFirstIdItem + static_cast<int>(i));
+    }
     if (m_settings.grossVolume) row.SetValue(kRiskGrossValue, ComputeGrossTradeVolume(row));
     if (changed && work.connected && DerivativesViewRecorded(work.marketType, m_settings.highlightUcpMode)) {
         if (row.GetDerivativesLevel(0, false) != oldLevel) {

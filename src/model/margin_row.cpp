@@ -252,21 +252,6 @@ void CVantrel_MarginRow::SetValue(int id, double value) {
     }
 }
 
-void CVantrel_MarginRow::SetValues(const int* ids, const double* values, int count) {
-    // The derivatives block's ids are most of what a caller sets: their slots are read from the table
-    // here rather than through a call per id.
-    for (int i = 0; i < count; ++i) {
-        const int id = ids[i];
-        const int slot = id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1;
-        if (slot >= 0) {
-            if (m_deriv) m_deriv->values[slot] = values[i];
-        } else {
-            SetValue(id, values[i]);
-        }
-    }
-}
-
-
 void CVantrel_MarginRow::AskHostParam80Flag() {
     int value = 0;
     if (QueryParam(kParamFlag80, &value)) SetHostParam80Flag(value != 0);

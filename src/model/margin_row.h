@@ -142,8 +142,6 @@ public:
     // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
     double GetValue(int id, bool capRatios) const;
     void SetValue(int id, double value);
-    // As SetValue for each id in turn.
-    void SetValues(const int* ids, const double* values, int count);
 
     // The memory of the value blocks goes back to the heap when no row has a block any more; until then
     // blocks dropped come back to the next rows made.

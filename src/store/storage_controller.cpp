@@ -342,7 +342,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
                                                                       int tagIndex, int kind, int requestArg) {
     if (!firmCode || !*firmCode || !clientCode) return nullptr;
     CVantrel_MarginRow* row = nullptr;
-    if (m_rowIndex.Size() != m_marginRows.size() && !RowIndexReady()) {
+    if (!RowIndexReady()) {
         row = FindItem(firmCode, clientCode, tag, kind);
     } else if (firmIndex >= 0 && tagIndex >= 0) {
         row = FindIndexed(static_cast<uint16_t>(firmIndex), clientCode, static_cast<uint16_t>(tagIndex), kind);
