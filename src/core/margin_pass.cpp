@@ -68,7 +68,8 @@ void CheckAndSend(const MARGIN_PASS_LINKS& links, int kind, CVantrel_MarginRow& 
 // from within its own work asks anew and lets go, and the rest of the outer work asks each time.
 class GlobalLimitHold {
 public:
-    explicit GlobalLimitHold(CVantrel_MarginRow& row) : m_row(row), m_answer(row.HoldGlobalLimitAnswer()) {}
+    GlobalLimitHold(CVantrel_MarginRow& row, const char* firmCode)
+        : m_row(row), m_answer(row.HoldGlobalLimitAnswer(firmCode)) {}
     ~GlobalLimitHold() { m_row.ReleaseGlobalLimitAnswer(); }
     GlobalLimitHold(const GlobalLimitHold&) = delete;
     GlobalLimitHold& operator=(const GlobalLimitHold&) = delete;
@@ -88,6 +89,26 @@ constexpr int kItemCodes[kItemCount] = {77, 58, 59, 79, 7,  52, 53, 54, 57, 8,  
 // The risk-parameter ids of items 15 to 33.
 constexpr int kFirstIdItem = 15;
 constexpr int kIdItems[19] = {18, 28, 20, 19, 4, 5, 10, 13, 21, 6, 24, 15, 12, 14, 16, 17, 27, 25, 26};
+// The derivatives block's slot of each of those ids.
+struct IdItemSlots {
+    int slot[std::size(kIdItems)] = {};
+    constexpr IdItemSlots() {
+        for (size_t i = 0; i < std::size(kIdItems); ++i) {
+            slot[i] = -1;
+            for (int j = 0; j < CVantrel_MarginRow::kDerivValueCount; ++j) {
+                if (CVantrel_MarginRow::kDerivValueIds[j] == kIdItems[i]) slot[i] = j;
+            }
+        }
+    }
+    constexpr int operator[](size_t i) const { return slot[i]; }
+};
+constexpr IdItemSlots kSlotOfIdItem;
+static_assert([] {
+    for (size_t i = 0; i < std::size(kIdItems); ++i) {
+        if (kSlotOfIdItem[i] < 0) return false;
+    }
+    return true;
+}(), "the derivatives block stores every id of the request");
 enum ItemIndex : int {
     kItemMarketType = 0,
     kItemClientType = 1,
@@ -134,6 +155,8 @@ struct PortfolioRequest {
                       "status, index and value lie together");
         // Status 0, index -1 and value 0 in one store.
         const __m128i unanswered = _mm_set_epi32(0, 0, -1, 0);
+        // One store after the other, without a loop's count and jump between them.
+#pragma GCC unroll 38
         for (MARGIN_PARAM_ITEM& item : items) _mm_storeu_si128(reinterpret_cast<__m128i*>(&item.status), unanswered);
     }
 };
@@ -304,7 +327,8 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
                  firm ? firm : "", client ? client : "", static_cast<long>(kind));
     }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
-    NoteFirmOfPass(firm, currency ? currency : "", tag);
+    if (!currency) currency = "";
+    if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
     CVantrel_MarginRow* row =
         m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);
     if (!row) return;
@@ -315,14 +339,17 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
     NoteRowInPass(*row);
     const uint8_t marketType = row->GetKeptMarketType();
     const uint8_t clientType = row->GetKeptClientType();
-    bool settled = false;
     const bool connected = CFrontClient::IsConnected() != 0;
-    if (connected && m_connectionTime != 0) {
+    // Only "Margin Call" mode asks whether the host's data have settled.
+    bool settled = m_settings.offlineMode;
+    if (!settled && m_marginCallMode != 0 && connected && m_connectionTime != 0) {
         settled = !IsTooEarlyForMarginCalls(m_settings.settling, m_passStartTime, m_connectionTime,
                                             m_lastDataChangeTime, m_lastTickTime);
     }
-    settled = settled || m_settings.offlineMode;
-    ProcessMarginRow(row, settled, connected);
+    // The row's firm and tag are those noted unless the code tables could not take them.
+    const ROW_CODES codes{row->GetFirmIndex() == m_notedFirmIndex ? firm : row->GetFirmCode(),
+                          row->GetTagIndex() == m_notedTagIndex ? tag : row->GetTag()};
+    ProcessMarginRow(row, codes, settled, connected);
     // The sets' entries carry the types.
     if (row->GetKeptMarketType() != marketType || row->GetKeptClientType() != clientType) {
         m_passMembersChanged = true;
@@ -385,20 +412,25 @@ void CVantrel_MarginPass::EndPassMembers() {
 
 // A pass reports one firm's rows after another, mostly with one currency and tag: each is compared
 // once with the row before's, and the maps and code tables are only looked into when one differs.
+inline bool CVantrel_MarginPass::IsNotedFirm(const char* firm, const char* currency, const char* tag) const {
+    return !m_notedFirm.empty() && SameText(m_notedFirm, firm) && m_notedCurrency &&
+           SameText(*m_notedCurrency, currency) && m_notedTag && SameText(*m_notedTag, tag);
+}
+
 void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedFirmIndex = FindFirmCode(firm);
         m_notedCurrency = nullptr;
         m_notedTags = &m_storage->GetFirmTagsMap()[firm];
-        m_notedTag = m_notedTags->end();
+        m_notedTag = nullptr;
     }
     if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
         m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
         *m_notedCurrency = currency;
     }
-    if (m_notedTag == m_notedTags->end() || !SameText(*m_notedTag, tag)) {
-        m_notedTag = m_notedTags->insert(tag).first;
+    if (!m_notedTag || !SameText(*m_notedTag, tag)) {
+        m_notedTag = &*m_notedTags->insert(tag).first;
         m_notedTagIndex = FindTag(tag);
     }
 }
@@ -454,7 +486,8 @@ struct CVantrel_MarginPass::RowWork {
     bool Flag(int i) const { return Integer(i) != 0; }
 };
 
-void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
+void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled,
+                                           bool connected) {
     if (!row) return;
     const bool modeOn = m_marginCallMode != 0;
     if (modeOn && !settled) return;
@@ -464,7 +497,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
     const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
     bool online = mc && (connected || CVantrel_FileOnlyValues::GetOfflineMode());
 
-    const GlobalLimitHold globalLimit(*row);
+    const GlobalLimitHold globalLimit(*row, codes.firm);
     if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
             if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
@@ -475,7 +508,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, bool settled
 
     RequestLease lease;
     PortfolioRequest& request = lease.Get();
-    if (CFrontClient::RequestClientParams(row->GetFirmCode(), row->GetClientCode(), row->GetTag(), row->GetKind(),
+    if (CFrontClient::RequestClientParams(codes.firm, row->GetClientCode(), codes.tag, row->GetKind(),
                                           row->GetRequestArg(), request.items, kItemCount) != 0) {
         return;
     }
@@ -584,20 +617,27 @@ void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
     static_assert(kIdItems[0] == kRiskFundsAdequacy && kIdItems[3] == kRiskFundsAdequacyOpen &&
                       kIdItems[2] == kRiskCollateralRatio,
                   "the items of the derivatives levels");
-    const bool changed = !SameValue(row.GetValue(kRiskFundsAdequacy, false), work.Number(kFirstIdItem)) ||
-                         !SameValue(row.GetValue(kRiskFundsAdequacyOpen, false), work.Number(kFirstIdItem + 3)) ||
-                         !SameValue(row.GetValue(kRiskCollateralRatio, false), work.Number(kFirstIdItem + 2));
+    // Without the block the values read as not set and what is set goes nowhere.
+    double unstored[CVantrel_MarginRow::kDerivValueCount];
+    double* values = row.GetDerivativesValues();
+    if (!values) {
+        std::fill(std::begin(unstored), std::end(unstored), kMarginNotSet);
+        values = unstored;
+    }
+    const bool changed = !SameValue(values[kSlotOfIdItem[0]], work.Number(kFirstIdItem)) ||
+                         !SameValue(values[kSlotOfIdItem[3]], work.Number(kFirstIdItem + 3)) ||
+                         !SameValue(values[kSlotOfIdItem[2]], work.Number(kFirstIdItem + 2));
     const int oldLevel = changed ? row.GetDerivativesLevel(0, false) : 0;
     const int oldOpenLevel = changed ? row.GetDerivativesLevel(1, false) : 0;
     DERIVATIVES_SEND_LEVELS before;
     before.changed = changed;
     before.level = changed && mc ? row.GetDerivativesLevel(0, true) : 0;
     before.openLevel = changed && mc ? row.GetDerivativesLevel(1, true) : 0;
-    const double oldAdequacy = row.GetValue(kRiskFundsAdequacy, false);
-    const double oldOpenAdequacy = row.GetValue(kRiskFundsAdequacyOpen, false);
-    double values[std::size(kIdItems)];
-    for (size_t i = 0; i < std::size(kIdItems); ++i) values[i] = work.Number(kFirstIdItem + static_cast<int>(i));
-    row.SetValues(kIdItems, values, static_cast<int>(std::size(kIdItems)));
+    const double oldAdequacy = values[kSlotOfIdItem[0]];
+    const double oldOpenAdequacy = values[kSlotOfIdItem[3]];
+    for (size_t i = 0; i < std::size(kIdItems); ++i) {
+        values[kSlotOfIdItem[i]] = work.Number(kFirstIdItem + static_cast<int>(i));
+    }
     if (m_settings.grossVolume) row.SetValue(kRiskGrossValue, ComputeGrossTradeVolume(row));
     if (changed && work.connected && DerivativesViewRecorded(work.marketType, m_settings.highlightUcpMode)) {
         if (row.GetDerivativesLevel(0, false) != oldLevel) {

@@ -102,9 +102,6 @@ public:
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
                                 int requestArgument);
     void OnStopMarginalCalculation();
-    // `connected`: the host's connection as the row's report found it. The settings are those the pass
-    // took when it started.
-    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected);
 
     // ----- what tells whether the host's data have settled
     void NoteConnection(time_t now) { m_connectionTime = now; }
@@ -144,7 +141,16 @@ public:
     void Clear();
 
 private:
+    // The texts of a row's firm and tag, as the row's report gave them.
+    struct ROW_CODES {
+        const char* firm;
+        const char* tag;
+    };
+    // `connected`: the host's connection as the row's report found it. The settings are those the pass
+    // took when it started.
+    void ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled, bool connected);
     void ReadEarlierTrades();
+    bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
     void NoteRowInPass(CVantrel_MarginRow& row);
     // The pass's end for its members: the sets built again when they changed.
@@ -202,7 +208,7 @@ private:
     std::string m_notedFirm;
     std::string* m_notedCurrency = nullptr;
     std::set<std::string>* m_notedTags = nullptr;
-    std::set<std::string>::iterator m_notedTag;
+    const std::string* m_notedTag = nullptr;
     int m_notedFirmIndex = -1;
     int m_notedTagIndex = -1;
     // The kinds the settings let send to the clients of one firm, automatically and by hand (the test

@@ -181,9 +181,6 @@ public:
         m_pass->OnCalculateMarginalRow(firm, client, currency, tag, kind, requestArgument);
     }
     void OnStopMarginalCalculation() { m_pass->OnStopMarginalCalculation(); }
-    void ProcessMarginRow(CVantrel_MarginRow* row, bool settled, bool connected) {
-        m_pass->ProcessMarginRow(row, settled, connected);
-    }
     void OnDepoLimit(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimit(row); }
     void OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) { m_pass->OnDepoLimitKill(row); }
     const char* GetBaseCurrency();

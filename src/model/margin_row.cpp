@@ -181,24 +181,6 @@ CVantrel_MarginRow::CVantrel_MarginRow(const CVantrel_MarginRow& other)
 
 CVantrel_MarginRow::~CVantrel_MarginRow() = default;
 
-void CVantrel_MarginRow::Prefetch() const {
-    // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
-    const char* bytes = reinterpret_cast<const char*>(this);
-    for (size_t offset = 0; offset < sizeof *this; offset += 64) __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof *this - 1);
-}
-
-void CVantrel_MarginRow::PrefetchBlocks() const {
-    if (m_spot) {
-        __builtin_prefetch(m_spot->values.data());
-        __builtin_prefetch(m_spot->values.data() + m_spot->values.size() - 1);
-    }
-    if (m_deriv) {
-        for (size_t i = 0; i < m_deriv->values.size(); i += 8) __builtin_prefetch(&m_deriv->values[i]);
-        __builtin_prefetch(&m_deriv->values.back());
-    }
-}
-
 uint8_t CVantrel_MarginRow::AskMarketType() const {
     int value = 0;
     // The row is never a constant object; a type learnt late brings its blocks with it.
@@ -270,21 +252,6 @@ void CVantrel_MarginRow::SetValue(int id, double value) {
     }
 }
 
-void CVantrel_MarginRow::SetValues(const int* ids, const double* values, int count) {
-    // The derivatives block's ids are most of what a caller sets: their slots are read from the table
-    // here rather than through a call per id.
-    for (int i = 0; i < count; ++i) {
-        const int id = ids[i];
-        const int slot = id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1;
-        if (slot >= 0) {
-            if (m_deriv) m_deriv->values[slot] = values[i];
-        } else {
-            SetValue(id, values[i]);
-        }
-    }
-}
-
-
 void CVantrel_MarginRow::AskHostParam80Flag() {
     int value = 0;
     if (QueryParam(kParamFlag80, &value)) SetHostParam80Flag(value != 0);
@@ -320,9 +287,10 @@ bool CVantrel_MarginRow::IsGlobalLimitRow() const {
     return CFrontClient::IsGlobalLimitClient(GetFirmCode(), m_clientCode, m_kind) != 0;
 }
 
-bool CVantrel_MarginRow::HoldGlobalLimitAnswer() {
-    SetBit(kStatusGlobalLimitHeld, false);
-    const bool globalLimit = IsGlobalLimitRow();
+bool CVantrel_MarginRow::HoldGlobalLimitAnswer() { return HoldGlobalLimitAnswer(GetFirmCode()); }
+
+bool CVantrel_MarginRow::HoldGlobalLimitAnswer(const char* firmCode) {
+    const bool globalLimit = CFrontClient::IsGlobalLimitClient(firmCode, m_clientCode, m_kind) != 0;
     SetBit(kStatusGlobalLimit, globalLimit);
     SetBit(kStatusGlobalLimitHeld, true);
     return globalLimit;

@@ -142,8 +142,6 @@ public:
     // stand at 1 and the netto positions (6) are 0 or less. 1e50 for a value the row cannot have.
     double GetValue(int id, bool capRatios) const;
     void SetValue(int id, double value);
-    // As SetValue for each id in turn.
-    void SetValues(const int* ids, const double* values, int count);
 
     // The memory of the value blocks goes back to the heap when no row has a block any more; until then
     // blocks dropped come back to the next rows made.
@@ -156,6 +154,9 @@ public:
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
+    // The derivatives block's values in the order of kDerivValueIds, for a caller that sets many of
+    // them at once; null without the block.
+    double* GetDerivativesValues();
 
     // ----- for the store that keeps the row
     // The row the store looked up right after this one the last time: a pass that reports its rows in
@@ -228,8 +229,10 @@ public:
     // Whether the host counts the row a global-limit row (entry 217): asked each time, unless the
     // answer is held for the row's work in a pass, during which it cannot change.
     bool IsGlobalLimitRow() const;
-    // Asks the host once and holds the answer until `ReleaseGlobalLimitAnswer`.
+    // Asks the host once and holds the answer until `ReleaseGlobalLimitAnswer`; `firmCode` is the row's
+    // firm code, when the caller has it at hand.
     bool HoldGlobalLimitAnswer();
+    bool HoldGlobalLimitAnswer(const char* firmCode);
     void ReleaseGlobalLimitAnswer() { SetBit(kStatusGlobalLimitHeld, false); }
     // Null without a derivatives block.
     std::set<int>* GetEarlierTrades();
@@ -396,6 +399,26 @@ inline double CVantrel_MarginRow::SpotValue(SpotField field) const {
 
 inline void CVantrel_MarginRow::SetSpotValue(SpotField field, double value) {
     if (m_spot) m_spot->values[field] = value;
+}
+
+inline double* CVantrel_MarginRow::GetDerivativesValues() { return m_deriv ? m_deriv->values.data() : nullptr; }
+
+inline void CVantrel_MarginRow::Prefetch() const {
+    // Every cache line the row lies on: each 64 bytes from its start, and its last byte.
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (size_t offset = 0; offset < sizeof *this; offset += 64) __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof *this - 1);
+}
+
+inline void CVantrel_MarginRow::PrefetchBlocks() const {
+    if (m_spot) {
+        __builtin_prefetch(m_spot->values.data());
+        __builtin_prefetch(m_spot->values.data() + m_spot->values.size() - 1);
+    }
+    if (m_deriv) {
+        for (size_t i = 0; i < m_deriv->values.size(); i += 8) __builtin_prefetch(&m_deriv->values[i]);
+        __builtin_prefetch(&m_deriv->values.back());
+    }
 }
 
 class CVantrel_MarginRow4Correct : public CVantrel_MarginRowBasic {

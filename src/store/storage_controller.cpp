@@ -204,8 +204,26 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
     return it == m_marginRows.end() ? nullptr : &Mutable(*it);
 }
 
+namespace {
+// Whether the row has the key, its client code given as the host reports it: compared in place, cut
+// as a stored code is.
+bool HasKey(const CVantrel_MarginRow& row, uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind) {
+    if (row.GetKind() != kind || row.GetFirmIndex() != firmIndex || row.GetTagIndex() != tagIndex) return false;
+    const char* code = row.GetClientCode();
+    for (size_t i = 0; i < FIRM_CLIENT::kCodeLength; ++i) {
+        if (code[i] != clientCode[i]) return false;
+        if (!code[i]) return true;
+    }
+    return true;
+}
+}  // namespace
+
 CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
                                                             uint16_t tagIndex, int kind) {
+    if (CVantrel_MarginRow* row = FindFollower(firmIndex, clientCode, tagIndex, kind)) {
+        NoteLookedUp(*row);
+        return row;
+    }
     // Cut as the stored key's code was.
     char code[FIRM_CLIENT::kCodeLength + 1];
     size_t length = 0;
@@ -215,8 +233,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, 
     }
     code[length] = '\0';
     const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
-    CVantrel_MarginRow* row = FindFollower(indexKey);
-    if (!row) row = FindNearLastFound(indexKey);
+    CVantrel_MarginRow* row = FindNearLastFound(indexKey);
     if (!row && !BeyondLastRow(indexKey)) {
         row = m_rowIndex.Find(indexKey);
         // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
@@ -243,16 +260,17 @@ MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
     return std::next(m_lastFound);
 }
 
-CVantrel_MarginRow* CVantrel_StorageController::FindFollower(const MarginRowIndex::Key& key) {
+CVantrel_MarginRow* CVantrel_StorageController::FindFollower(uint16_t firmIndex, const char* clientCode,
+                                                             uint16_t tagIndex, int kind) {
     if (!m_lastLookedUp) return nullptr;
     CVantrel_MarginRow* next = m_lastLookedUp->GetFollower();
-    if (next && MarginRowIndex::Matches(*next, key)) {
+    if (next && HasKey(*next, firmIndex, clientCode, tagIndex, kind)) {
         // Not stepped to in the set: where the set stands is unknown until a search places it again.
         m_lastFound = m_marginRows.end();
         m_lookupsOffLastFound = 0;
         return next;
     }
-    return MarginRowIndex::Matches(*m_lastLookedUp, key) ? m_lastLookedUp : nullptr;
+    return HasKey(*m_lastLookedUp, firmIndex, clientCode, tagIndex, kind) ? m_lastLookedUp : nullptr;
 }
 
 void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {

@@ -229,7 +229,7 @@ private:
     // The row looked up after the last one the time before (its follower), or the last one again, when
     // it has the key; null otherwise. Only while the index is ready: a row the set lost behind the
     // store's back may be named by a follower until the index is built anew.
-    CVantrel_MarginRow* FindFollower(const MarginRowIndex::Key& key);
+    CVantrel_MarginRow* FindFollower(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
     // Makes the row the last one looked up, the follower of the one before, and asks the memory for
     // the rows that followed it the time before.
     void NoteLookedUp(CVantrel_MarginRow& row);
