@@ -393,19 +393,22 @@ void CVantrel_MarginPass::EndPassMembers() {
     if (same) return;
     CopyForPassClientsReaders();
     m_builtWithUnsetTypes = false;
-    // The rows come in the row set's order; the clients too unless the rows have several kinds.
+    // The rows come in the row set's order, each once; the clients too unless the rows have several
+    // kinds, the first order key: only then are they compared and sorted.
     std::vector<FIRM_CLIENT_TAG_KIND>& rows = m_passRowSet.StartBuild(m_passMembers);
     std::vector<FIRM_CLIENT_TAG>& clients = m_passClientSet.StartBuild(m_passMembers);
+    bool oneKind = true;
     for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
         if (row.GetPassMark() != m_passMark) continue;
+        if (!rows.empty() && rows.back().GetKind() != row.GetKind()) oneKind = false;
         rows.emplace_back(static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
         clients.emplace_back(static_cast<const FIRM_CLIENT_TAG&>(row));
         if (row.GetKeptMarketType() == FIRM_CLIENT::kUnsetType || row.GetKeptClientType() == FIRM_CLIENT::kUnsetType) {
             m_builtWithUnsetTypes = true;
         }
     }
-    m_passRowSet.EndBuild();
-    m_passClientSet.EndBuild();
+    m_passRowSet.EndBuild(true);
+    m_passClientSet.EndBuild(oneKind);
     m_builtRowCount = m_passRowSet.size();
     m_builtClientCount = m_passClientSet.size();
 }

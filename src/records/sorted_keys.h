@@ -45,8 +45,10 @@ public:
         return m_keys;
     }
     // The keys appended become the set, in order, each once: of equal keys the first appended stays,
-    // as inserting them one by one into a std::set would keep it. Keys appended in order are not sorted.
-    void EndBuild() {
+    // as inserting them one by one into a std::set would keep it. Keys appended in order are not sorted;
+    // with `inOrder` the caller vouches that they came in order, each once, and they are not compared.
+    void EndBuild(bool inOrder = false) {
+        if (inOrder) return;
         bool ordered = true;
         for (size_t i = 1; i < m_keys.size() && ordered; ++i) ordered = m_keys[i - 1] < m_keys[i];
         if (ordered) return;

@@ -52,15 +52,8 @@ bool MarginRowIndex::Add(CVantrel_MarginRow* row) {
     if ((m_count + 1) * 20 > m_slots.size() * 17) Grow();
     const Key key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()};
     const uint64_t hash = Hash(key);
-    __builtin_prefetch(&m_slots[SlotOf(hash)], 1);
-    std::pair<uintptr_t, uint64_t>& entry = m_pending[m_pendingNext];
-    if (m_pendingCount == kPendingRows) {
-        Place(entry.first, entry.second);
-    } else {
-        ++m_pendingCount;
-    }
-    entry = {pointer | TagOf(hash), hash};
-    m_pendingNext = (m_pendingNext + 1) % kPendingRows;
+    if (m_pendingCount == kPendingRows) PlacePending();
+    m_pending[m_pendingCount++] = {pointer | TagOf(hash), hash};
     ++m_count;
     return true;
 }
@@ -68,7 +61,6 @@ bool MarginRowIndex::Add(CVantrel_MarginRow* row) {
 void MarginRowIndex::PlacePending() {
     for (size_t i = 0; i < m_pendingCount; ++i) Place(m_pending[i].first, m_pending[i].second);
     m_pendingCount = 0;
-    m_pendingNext = 0;
 }
 
 void MarginRowIndex::Place(uintptr_t slotValue, uint64_t hash) {
@@ -116,7 +108,6 @@ CVantrel_MarginRow* MarginRowIndex::Find(const Key& key) const {
 
 void MarginRowIndex::Clear(bool keepSlots) {
     m_pendingCount = 0;
-    m_pendingNext = 0;
     if (keepSlots) {
         std::fill(m_slots.begin(), m_slots.end(), uintptr_t{0});
     } else {

@@ -48,11 +48,10 @@ private:
     std::vector<uintptr_t> m_slots;  // 0: empty; else the row's pointer with its hash's tag bits on top
     size_t m_count = 0;
     // Rows added but not yet in their slots, each slot value with its hash. A first pass adds row after
-    // row, each to a slot anywhere in the table, which is rarely in the cache: the slot is asked for
-    // when its row is added and written when a few more rows have come, so that the memory's answers
-    // overlap instead of each row waiting for its own. Oldest at `m_pendingNext` once the ring is full.
+    // row, each to a slot anywhere in the table, whose memory is rarely at hand: the slots are written
+    // a few rows at a time, one right after the other, so that the memory's answers for them overlap
+    // instead of each row waiting for its own.
     static constexpr size_t kPendingRows = 8;
     std::array<std::pair<uintptr_t, uint64_t>, kPendingRows> m_pending{};
     size_t m_pendingCount = 0;
-    size_t m_pendingNext = 0;
 };

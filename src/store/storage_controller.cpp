@@ -45,6 +45,16 @@ bool MakeLookupKey(const char* firmCode, const char* clientCode, const char* tag
     return true;
 }
 
+// Equal in the clients' order (the client code, then the firm's text), compared here rather than through
+// the runtime's string calls: a pass compares each row it creates with a client or two.
+bool SameClient(const FIRM_CLIENT& a, const FIRM_CLIENT& b) {
+    const char* x = a.GetClientCode();
+    const char* y = b.GetClientCode();
+    while (*x && *x == *y) ++x, ++y;
+    if (*x != *y) return false;
+    return a.GetFirmIndex() == b.GetFirmIndex() || strcmp(a.GetFirmCode(), b.GetFirmCode()) == 0;
+}
+
 FIRM_CLIENT_TAG_KIND& LookupKey() {
     // Built once; its codes are overwritten for each lookup.
     static FIRM_CLIENT_TAG_KIND key("", "", "", 0, FIRM_CLIENT::kUnsetType, FIRM_CLIENT::kUnsetType);
@@ -378,11 +388,10 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
 void CVantrel_StorageController::NoteClient(const FIRM_CLIENT& client) {
     // Clients come in key order too: each is the one noted last (a client of several rows), the one
     // after it (a known client reported again) or belongs between them (a new client).
-    auto same = [&client](std::set<FIRM_CLIENT>::iterator it) { return !(*it < client) && !(client < *it); };
     const auto end = m_clients.end();
-    if (m_lastClient != end && same(m_lastClient)) return;
+    if (m_lastClient != end && SameClient(*m_lastClient, client)) return;
     const auto next = m_lastClient == end || m_lastClient == std::prev(end) ? end : std::next(m_lastClient);
-    if (next != end && same(next)) {
+    if (next != end && SameClient(*next, client)) {
         m_lastClient = next;
         return;
     }

@@ -201,16 +201,24 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
     for (size_t i = 0; i < all.size(); ++i) {
         if (i % 3) some.push_back(all[i]);
     }
+    std::vector<Report> oneKind;
+    for (const Report& r : all) {
+        if (r.kind == 2) oneKind.push_back(r);
+    }
     std::map<std::string, CVantrel_MarginRow*> rows;
     auto keyOf = [](const Report& r) { return r.client.substr(0, 12) + "/" + r.tag + "/" + std::to_string(r.kind); };
-    for (const std::vector<Report>* pass : {&some, &all, &backwards, &byKind, &some, &all}) {
+    for (const std::vector<Report>* pass : {&some, &all, &backwards, &byKind, &oneKind, &some, &all}) {
         module->OnStartMarginalCalculation();
         int argument = 0;
         for (const Report& r : *pass) {
             module->OnCalculateMarginalRow("MC0001", r.client.c_str(), "SUR", r.tag, r.kind, argument++);
         }
         module->OnStopMarginalCalculation();
-        SCOPED_TRACE(pass == &all ? "all" : pass == &backwards ? "backwards" : pass == &byKind ? "by kind" : "some");
+        SCOPED_TRACE(pass == &all         ? "all"
+                     : pass == &backwards ? "backwards"
+                     : pass == &byKind    ? "by kind"
+                     : pass == &oneKind   ? "one kind"
+                                          : "some");
         std::set<std::string> listed;
         for (const FIRM_CLIENT_TAG_KIND& key : module->GetPassRowSet()) {
             EXPECT_TRUE(listed.insert(std::string(key.GetClientCode()) + "/" + key.GetTag() + "/" +

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,40 @@ TEST_F(StorageRowsTest, EveryRowIsFoundFromItsCreationOnAndNoneBefore) {
             }
         }
         storage.ClearMarginRows();
+    }
+}
+
+// Each row's client (its code and firm) joins the clients the store knows, once, whether the rows come
+// in their order, the other way round or after a clear, with clients of several rows, the same code in
+// two firms one after the other, and clients known before any row.
+TEST_F(StorageRowsTest, EveryRowsClientIsKnownOnceWhateverTheOrderOfTheRows) {
+    struct Made {
+        const char* firm;
+        const char* client;
+        const char* tag;
+        int kind;
+    };
+    const std::vector<Made> inOrder = {{"MC0001", "A1", "", 0}, {"MC0001", "A1", "T2", 0}, {"MC0001", "B1", "", 0},
+                                       {"MC0002", "B1", "", 0}, {"MC0001", "C1", "", 0},   {"MC0002", "D1", "", 0},
+                                       {"MC0001", "A1", "", 2}, {"MC0001", "E1", "", 2}};
+    const std::set<std::string> expected = {"A1/MC0001", "B1/MC0001", "B1/MC0002", "C1/MC0001",
+                                            "D1/MC0001", "D1/MC0002", "E1/MC0001"};
+    const std::vector<Made> backwards(inOrder.rbegin(), inOrder.rend());
+    for (const std::vector<Made>* rows : {&inOrder, &backwards}) {
+        SCOPED_TRACE(rows == &inOrder ? "in order" : "backwards");
+        CVantrel_StorageController storage;
+        storage.AddClient(FIRM_CLIENT("MC0001", "D1"));
+        for (int round = 0; round < 2; ++round) {
+            for (const Made& made : *rows) {
+                ASSERT_NE(storage.FindOrCreateMarginRow(made.firm, made.client, made.tag, made.kind, -1, true), nullptr);
+            }
+            std::set<std::string> known;
+            for (const FIRM_CLIENT& client : storage.GetClients()) {
+                EXPECT_TRUE(known.insert(std::string(client.GetClientCode()) + "/" + client.GetFirmCode()).second);
+            }
+            EXPECT_EQ(known, expected) << "round " << round;
+            storage.ClearMarginRows();
+        }
     }
 }
 
