@@ -2,6 +2,7 @@
 // client, whether the host's data have settled, the portfolio request of each row, its status changes
 // and the call points of the margin-call checks.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
@@ -90,22 +91,14 @@ constexpr int kItemCodes[kItemCount] = {77, 58, 59, 79, 7,  52, 53, 54, 57, 8,  
 constexpr int kFirstIdItem = 15;
 constexpr int kIdItems[19] = {18, 28, 20, 19, 4, 5, 10, 13, 21, 6, 24, 15, 12, 14, 16, 17, 27, 25, 26};
 // The derivatives block's slot of each of those ids.
-struct IdItemSlots {
-    int slot[std::size(kIdItems)] = {};
-    constexpr IdItemSlots() {
-        for (size_t i = 0; i < std::size(kIdItems); ++i) {
-            slot[i] = -1;
-            for (int j = 0; j < CVantrel_MarginRow::kDerivValueCount; ++j) {
-                if (CVantrel_MarginRow::kDerivValueIds[j] == kIdItems[i]) slot[i] = j;
-            }
-        }
-    }
-    constexpr int operator[](size_t i) const { return slot[i]; }
-};
-constexpr IdItemSlots kSlotOfIdItem;
+constexpr std::array<int, std::size(kIdItems)> kSlotOfIdItem = [] {
+    std::array<int, std::size(kIdItems)> slots{};
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = CVantrel_MarginRow::DerivativesSlotOf(kIdItems[i]);
+    return slots;
+}();
 static_assert([] {
-    for (size_t i = 0; i < std::size(kIdItems); ++i) {
-        if (kSlotOfIdItem[i] < 0) return false;
+    for (int slot : kSlotOfIdItem) {
+        if (slot < 0) return false;
     }
     return true;
 }(), "the derivatives block stores every id of the request");

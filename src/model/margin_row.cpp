@@ -34,22 +34,26 @@ uint8_t AskType(const char* firm, const char* client, const char* tag, int kind,
 
 namespace {
 constexpr int kDerivValueCount = CVantrel_MarginRow::kDerivValueCount;
-// Slots by id, for the ids up to the largest stored one; -1 for an id not stored.
+// Slots by id, for the ids up to the largest stored one; -1 for an id not stored: read at once instead
+// of searched for.
 constexpr int kLargestDerivId = 32;
 struct DerivSlots {
     int8_t slot[kLargestDerivId + 1];
     constexpr DerivSlots() : slot() {
-        for (int id = 0; id <= kLargestDerivId; ++id) slot[id] = -1;
-        for (int i = 0; i < kDerivValueCount; ++i) {
-            slot[CVantrel_MarginRow::kDerivValueIds[i]] = static_cast<int8_t>(i);
+        for (int id = 0; id <= kLargestDerivId; ++id) {
+            slot[id] = static_cast<int8_t>(CVantrel_MarginRow::DerivativesSlotOf(id));
         }
     }
 };
 constexpr DerivSlots kDerivSlots;
-static_assert(kDerivSlots.slot[kRiskGrossValue] == kDerivValueCount - 1, "every stored id has its slot");
+static_assert([] {
+    for (int id : CVantrel_MarginRow::kDerivValueIds) {
+        if (id < 0 || id > kLargestDerivId || kDerivSlots.slot[id] < 0) return false;
+    }
+    return true;
+}(), "every stored id has its slot");
 
-// The block's slot of an id; -1 for an id it does not store.
-int DerivativesSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
+int StoredSlotOf(int id) { return id >= 0 && id <= kLargestDerivId ? kDerivSlots.slot[id] : -1; }
 }  // namespace
 
 // ----- the blocks' pools
@@ -215,7 +219,7 @@ void CVantrel_MarginRow::ChangeClientType(uint8_t type) {
 }
 
 double CVantrel_MarginRow::GetValue(int id, bool capRatios) const {
-    const int slot = DerivativesSlotOf(id);
+    const int slot = StoredSlotOf(id);
     if (slot >= 0) {
         if (!m_deriv) return kMarginNotSet;
         const double value = m_deriv->values[slot];
@@ -242,7 +246,7 @@ double CVantrel_MarginRow::GetValue(int id, bool capRatios) const {
 }
 
 void CVantrel_MarginRow::SetValue(int id, double value) {
-    const int slot = DerivativesSlotOf(id);
+    const int slot = StoredSlotOf(id);
     if (slot >= 0) {
         if (m_deriv) m_deriv->values[slot] = value;
     } else if (id == kRiskMarginLevel) {

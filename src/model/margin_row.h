@@ -151,6 +151,13 @@ public:
     static constexpr int kDerivValueCount = 20;
     static constexpr int kDerivValueIds[kDerivValueCount] = {18, 28, 20, 19, 4,  5,  10, 13, 21, 6,
                                                              24, 25, 26, 15, 12, 14, 16, 17, 27, 32};
+    // The block's slot of an id; -1 for an id it does not store.
+    static constexpr int DerivativesSlotOf(int id) {
+        for (int i = 0; i < kDerivValueCount; ++i) {
+            if (kDerivValueIds[i] == id) return i;
+        }
+        return -1;
+    }
 
     bool HasSpotBlock() const { return m_spot != nullptr; }
     bool HasDerivativesBlock() const { return m_deriv != nullptr; }
