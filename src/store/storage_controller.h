@@ -212,9 +212,12 @@ public:
 private:
     // True when every stored row is in the hashed index (built anew when the set changed behind it);
     // false while a row cannot be indexed, and then lookups go through the ordered set.
-    bool RowIndexReady();
+    bool RowIndexReady() { return m_rowIndex.Size() == m_marginRows.size() || IndexRowsAnew(); }
+    bool IndexRowsAnew();
     // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
     CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    // The same when the row is not the follower of the one looked up last.
+    CVantrel_MarginRow* FindIndexedBySearch(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
     CVantrel_MarginRow* CreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                         int requestArg);
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
