@@ -239,8 +239,6 @@ inline void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
     }
 }
 
-// The follower's check and the note stay inline: a pass in the order of the pass before finds each row
-// so, without a call.
 inline CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
                                                                    uint16_t tagIndex, int kind) {
     if (CVantrel_MarginRow* row = FindFollower(firmIndex, clientCode, tagIndex, kind)) {
