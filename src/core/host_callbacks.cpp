@@ -221,15 +221,8 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             break;
         case 32:
             if (a) {
-                // The record's codes fill their fields; each is read as a terminated text.
-                const HOST_CLIENT_RECORD* row = static_cast<const HOST_CLIENT_RECORD*>(a);
-                char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
-                memcpy(firm, row->firmCode, sizeof firm - 1);
-                memcpy(client, row->clientCode, sizeof client - 1);
-                memcpy(currency, row->currency, sizeof currency - 1);
-                memcpy(tag, row->tag, sizeof tag - 1);
-                OnCalculateMarginalRow(firm, client, currency, tag, row->limitKind,
-                                       static_cast<int>(reinterpret_cast<INT_PTR>(b)));
+                m_pass->OnCalculateMarginalRow(*static_cast<const HOST_CLIENT_RECORD*>(a),
+                                               static_cast<int>(reinterpret_cast<INT_PTR>(b)));
             }
             break;
         default: break;

@@ -243,7 +243,7 @@ void CVantrel_MarginPass::Clear() {
     m_passClientSet.clear();
     m_passOpen = false;
     m_passMembersChanged = true;
-    m_notedFirm.clear();
+    ForgetNotedFirm();
     m_kindsTaken = false;
 }
 
@@ -302,7 +302,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     m_lastPassMembers = m_passMembers;
     m_passMembers = 0;
     m_passMembersKept = 0;
-    m_notedFirm.clear();
+    ForgetNotedFirm();
     m_kindsTaken = false;
     if (!CVantrel_MarginRowBasic::StartRequestPass()) {
         for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
@@ -322,6 +322,42 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
     if (!currency) currency = "";
     if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
+    WorkOnRow(firm, client, tag, kind, requestArgument);
+}
+
+void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& record, int requestArgument) {
+    static_assert(sizeof m_notedRecord.firm == sizeof record.firmCode - 1 &&
+                      sizeof m_notedRecord.currency == sizeof record.currency - 1 &&
+                      sizeof m_notedRecord.tag == sizeof record.tag - 1,
+                  "the noted fields are the record's texts");
+    char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
+    memcpy(firm, record.firmCode, sizeof firm - 1);
+    memcpy(client, record.clientCode, sizeof client - 1);
+    memcpy(currency, record.currency, sizeof currency - 1);
+    memcpy(tag, record.tag, sizeof tag - 1);
+    if (m_settings.logRows) {
+        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm, client,
+                 static_cast<long>(record.limitKind));
+    }
+    if (m_passStartTime == 0) return;
+    // The fields compared whole, a few words each, with those of the record before: their texts are
+    // compared only when some byte differs.
+    const bool noted = m_recordNoted && memcmp(record.firmCode, m_notedRecord.firm, sizeof m_notedRecord.firm) == 0 &&
+                       memcmp(record.currency, m_notedRecord.currency, sizeof m_notedRecord.currency) == 0 &&
+                       memcmp(record.tag, m_notedRecord.tag, sizeof m_notedRecord.tag) == 0;
+    if (!noted) {
+        if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
+        memcpy(m_notedRecord.firm, record.firmCode, sizeof m_notedRecord.firm);
+        memcpy(m_notedRecord.currency, record.currency, sizeof m_notedRecord.currency);
+        memcpy(m_notedRecord.tag, record.tag, sizeof m_notedRecord.tag);
+        // A row without a firm code is noted anew each time, as by its texts.
+        m_recordNoted = firm[0] != '\0';
+    }
+    WorkOnRow(firm, client, tag, record.limitKind, requestArgument);
+}
+
+void CVantrel_MarginPass::WorkOnRow(const char* firm, const char* client, const char* tag, int kind,
+                                    int requestArgument) {
     CVantrel_MarginRow* row =
         m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);
     if (!row) return;
@@ -413,7 +449,13 @@ inline bool CVantrel_MarginPass::IsNotedFirm(const char* firm, const char* curre
            SameText(*m_notedCurrency, currency) && m_notedTag && SameText(*m_notedTag, tag);
 }
 
+void CVantrel_MarginPass::ForgetNotedFirm() {
+    m_notedFirm.clear();
+    m_recordNoted = false;
+}
+
 void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
+    m_recordNoted = false;
     if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
         m_notedFirm = firm;
         m_notedFirmIndex = FindFirmCode(firm);
@@ -434,7 +476,7 @@ void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency,
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_MarginPass::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
-    m_notedFirm.clear();
+    ForgetNotedFirm();
     m_kindsTaken = false;
     m_passStartTime = 0;
     m_links.updateMenuState();
@@ -631,6 +673,8 @@ void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
     before.openLevel = changed && mc ? row.GetDerivativesLevel(1, true) : 0;
     const double oldAdequacy = values[kSlotOfIdItem[0]];
     const double oldOpenAdequacy = values[kSlotOfIdItem[3]];
+    // Each item to its slot, known when compiled: one load and one store an item.
+#pragma GCC unroll 19
     for (size_t i = 0; i < std::size(kIdItems); ++i) {
         values[kSlotOfIdItem[i]] = work.Number(kFirstIdItem + static_cast<int>(i));
     }

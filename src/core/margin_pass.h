@@ -23,6 +23,7 @@ class CVantrel_MarginRow;
 class CVantrel_Settings;
 class CVantrel_StatusChange;
 class CVantrel_StorageController;
+struct HOST_CLIENT_RECORD;
 struct HOST_DEPO_POS_ROW;
 
 using PASS_CLIENT_SET = SORTED_KEYS<FIRM_CLIENT_TAG>;
@@ -101,6 +102,8 @@ public:
     void OnStartMarginalCalculation();
     void OnCalculateMarginalRow(const char* firm, const char* client, const char* currency, const char* tag, int kind,
                                 int requestArgument);
+    // The same for the host's record of the row, each code read as a terminated text of its field.
+    void OnCalculateMarginalRow(const HOST_CLIENT_RECORD& record, int requestArgument);
     void OnStopMarginalCalculation();
 
     // ----- what tells whether the host's data have settled
@@ -149,9 +152,12 @@ private:
     // `connected`: the host's connection as the row's report found it. The settings are those the pass
     // took when it started.
     void ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled, bool connected);
+    // A row's work once its firm, currency and tag are noted.
+    void WorkOnRow(const char* firm, const char* client, const char* tag, int kind, int requestArgument);
     void ReadEarlierTrades();
     bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
+    void ForgetNotedFirm();
     void NoteRowInPass(CVantrel_MarginRow& row);
     // The pass's end for its members: the sets built again when they changed.
     void EndPassMembers();
@@ -211,6 +217,16 @@ private:
     const std::string* m_notedTag = nullptr;
     int m_notedFirmIndex = -1;
     int m_notedTagIndex = -1;
+    // The fields of the host's record that gave the noted firm, currency and tag, to the byte (their
+    // texts' parts, without the terminating byte): a record with the same fields has the same texts.
+    // Valid while `m_recordNoted`.
+    struct RECORD_CODES {
+        char firm[12];
+        char currency[4];
+        char tag[4];
+    };
+    RECORD_CODES m_notedRecord{};
+    bool m_recordNoted = false;
     // The kinds the settings let send to the clients of one firm, automatically and by hand (the test
     // whether a kind's condition still holds), taken for the pass's first row of the firm: a pass goes on
     // with them as with its other settings. The firm's code-table index; `m_kindsTaken` false: none yet.

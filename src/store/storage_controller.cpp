@@ -199,21 +199,6 @@ CVantrel_StorageController::~CVantrel_StorageController() {
 
 // ----- margin rows and clients ----------------------------------------------------------------------
 
-CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, const char* clientCode, const char* tag,
-                                                         int kind) {
-    if (!firmCode || !*firmCode || !clientCode) return nullptr;
-    if (RowIndexReady()) {
-        const int firm = FindFirmCode(firmCode);
-        const int tagIndex = FindTag(tag ? tag : "");
-        if (firm < 0 || tagIndex < 0) return nullptr;
-        return FindIndexed(static_cast<uint16_t>(firm), clientCode, static_cast<uint16_t>(tagIndex), kind);
-    }
-    FIRM_CLIENT_TAG_KIND& key = LookupKey();
-    if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
-    auto it = m_marginRows.find(key);
-    return it == m_marginRows.end() ? nullptr : &Mutable(*it);
-}
-
 namespace {
 // Whether the row has the key, its client code given as the host reports it: compared in place, cut
 // as a stored code is.
@@ -228,12 +213,43 @@ bool HasKey(const CVantrel_MarginRow& row, uint16_t firmIndex, const char* clien
 }
 }  // namespace
 
-CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
-                                                            uint16_t tagIndex, int kind) {
+inline CVantrel_MarginRow* CVantrel_StorageController::FindFollower(uint16_t firmIndex, const char* clientCode,
+                                                                    uint16_t tagIndex, int kind) {
+    if (!m_lastLookedUp) return nullptr;
+    CVantrel_MarginRow* next = m_lastLookedUp->GetFollower();
+    if (next && HasKey(*next, firmIndex, clientCode, tagIndex, kind)) {
+        // Not stepped to in the set: where the set stands is unknown until a search places it again.
+        m_lastFound = m_marginRows.end();
+        m_lookupsOffLastFound = 0;
+        return next;
+    }
+    return HasKey(*m_lastLookedUp, firmIndex, clientCode, tagIndex, kind) ? m_lastLookedUp : nullptr;
+}
+
+inline void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
+    if (m_lastLookedUp && m_lastLookedUp != &row && m_lastLookedUp->GetFollower() != &row) {
+        m_lastLookedUp->SetFollower(&row);
+    }
+    m_lastLookedUp = &row;
+    // A pass spends a few hundred nanoseconds on a row, about what a read from memory takes: the next
+    // row was asked for at this one's predecessor, so its blocks can be asked for now, and the row after.
+    if (const CVantrel_MarginRow* next = row.GetFollower()) {
+        next->PrefetchBlocks();
+        if (const CVantrel_MarginRow* after = next->GetFollower()) after->Prefetch();
+    }
+}
+
+inline CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
+                                                                   uint16_t tagIndex, int kind) {
     if (CVantrel_MarginRow* row = FindFollower(firmIndex, clientCode, tagIndex, kind)) {
         NoteLookedUp(*row);
         return row;
     }
+    return FindIndexedBySearch(firmIndex, clientCode, tagIndex, kind);
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindIndexedBySearch(uint16_t firmIndex, const char* clientCode,
+                                                                    uint16_t tagIndex, int kind) {
     // Cut as the stored key's code was.
     char code[FIRM_CLIENT::kCodeLength + 1];
     size_t length = 0;
@@ -254,6 +270,38 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, 
     return row;
 }
 
+bool CVantrel_StorageController::IndexRowsAnew() {
+    // The set changed behind the index: the last row found may be gone too, and so may any follower.
+    m_lastFound = m_marginRows.end();
+    m_lastLookedUp = nullptr;
+    if (m_rowIndexUnusable) return false;
+    m_rowIndex.Clear();
+    for (const CVantrel_MarginRow& row : m_marginRows) {
+        Mutable(row).SetFollower(nullptr);
+        if (!m_rowIndex.Add(&Mutable(row))) {
+            m_rowIndexUnusable = true;
+            m_rowIndex.Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, const char* clientCode, const char* tag,
+                                                         int kind) {
+    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+    if (RowIndexReady()) {
+        const int firm = FindFirmCode(firmCode);
+        const int tagIndex = FindTag(tag ? tag : "");
+        if (firm < 0 || tagIndex < 0) return nullptr;
+        return FindIndexed(static_cast<uint16_t>(firm), clientCode, static_cast<uint16_t>(tagIndex), kind);
+    }
+    FIRM_CLIENT_TAG_KIND& key = LookupKey();
+    if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
+    auto it = m_marginRows.find(key);
+    return it == m_marginRows.end() ? nullptr : &Mutable(*it);
+}
+
 bool CVantrel_StorageController::BeyondLastRow(const MarginRowIndex::Key& key) const {
     if (m_marginRows.empty()) return true;
     // The rows' order: the kind, then the client code; a key the last row is equal to in both goes on
@@ -270,32 +318,6 @@ MARGIN_ROW_SET::iterator CVantrel_StorageController::AfterLastFound() {
     return std::next(m_lastFound);
 }
 
-CVantrel_MarginRow* CVantrel_StorageController::FindFollower(uint16_t firmIndex, const char* clientCode,
-                                                             uint16_t tagIndex, int kind) {
-    if (!m_lastLookedUp) return nullptr;
-    CVantrel_MarginRow* next = m_lastLookedUp->GetFollower();
-    if (next && HasKey(*next, firmIndex, clientCode, tagIndex, kind)) {
-        // Not stepped to in the set: where the set stands is unknown until a search places it again.
-        m_lastFound = m_marginRows.end();
-        m_lookupsOffLastFound = 0;
-        return next;
-    }
-    return HasKey(*m_lastLookedUp, firmIndex, clientCode, tagIndex, kind) ? m_lastLookedUp : nullptr;
-}
-
-void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
-    if (m_lastLookedUp && m_lastLookedUp != &row && m_lastLookedUp->GetFollower() != &row) {
-        m_lastLookedUp->SetFollower(&row);
-    }
-    m_lastLookedUp = &row;
-    // A pass spends a few hundred nanoseconds on a row, about what a read from memory takes: the next
-    // row was asked for at this one's predecessor, so its blocks can be asked for now, and the row after.
-    if (const CVantrel_MarginRow* next = row.GetFollower()) {
-        next->PrefetchBlocks();
-        if (const CVantrel_MarginRow* after = next->GetFollower()) after->Prefetch();
-    }
-}
-
 CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRowIndex::Key& key) {
     if (m_lastFound == m_marginRows.end()) return nullptr;
     for (auto it : {AfterLastFound(), m_lastFound}) {
@@ -306,24 +328,6 @@ CVantrel_MarginRow* CVantrel_StorageController::FindNearLastFound(const MarginRo
         }
     }
     return nullptr;
-}
-
-bool CVantrel_StorageController::RowIndexReady() {
-    if (m_rowIndex.Size() == m_marginRows.size()) return true;
-    // The set changed behind the index: the last row found may be gone too, and so may any follower.
-    m_lastFound = m_marginRows.end();
-    m_lastLookedUp = nullptr;
-    if (m_rowIndexUnusable) return false;
-    m_rowIndex.Clear();
-    for (const CVantrel_MarginRow& row : m_marginRows) {
-        Mutable(row).SetFollower(nullptr);
-        if (!m_rowIndex.Add(&Mutable(row))) {
-            m_rowIndexUnusable = true;
-            m_rowIndex.Clear();
-            return false;
-        }
-    }
-    return true;
 }
 
 void CVantrel_StorageController::ClearMarginRows(bool keepMemory) {

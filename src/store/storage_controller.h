@@ -212,9 +212,14 @@ public:
 private:
     // True when every stored row is in the hashed index (built anew when the set changed behind it);
     // false while a row cannot be indexed, and then lookups go through the ordered set.
-    bool RowIndexReady();
+    bool RowIndexReady() { return m_rowIndex.Size() == m_marginRows.size() || IndexRowsAnew(); }
+    bool IndexRowsAnew();
+    // The lookups declared inline below are defined in the store's own source, the only one that calls
+    // them: a pass's row finds its follower without a call.
     // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
-    CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    inline CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    // The same when the row is not the follower of the one looked up last.
+    CVantrel_MarginRow* FindIndexedBySearch(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
     CVantrel_MarginRow* CreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                         int requestArg);
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
@@ -229,10 +234,10 @@ private:
     // The row looked up after the last one the time before (its follower), or the last one again, when
     // it has the key; null otherwise. Only while the index is ready: a row the set lost behind the
     // store's back may be named by a follower until the index is built anew.
-    CVantrel_MarginRow* FindFollower(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    inline CVantrel_MarginRow* FindFollower(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
     // Makes the row the last one looked up, the follower of the one before, and asks the memory for
     // the rows that followed it the time before.
-    void NoteLookedUp(CVantrel_MarginRow& row);
+    inline void NoteLookedUp(CVantrel_MarginRow& row);
 
     MARGIN_ROW_SET m_marginRows;
     MarginRowIndex m_rowIndex;

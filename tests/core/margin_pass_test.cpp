@@ -278,7 +278,9 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
 }
 
 // The terminal may write each row's codes into the same buffers: a firm, currency or tag there that
-// differs from the row before, if only by its length, is taken as the row's own.
+// differs from the row before, if only by its length, is taken as the row's own. So are the codes of
+// the terminal's record, whose fields it reuses too, whatever lies after each code's end, and with rows
+// given as texts between its records.
 TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
     struct Report {
         const char* firm;
@@ -287,35 +289,54 @@ TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
     };
     const Report reports[] = {{"MC0001", "SUR", ""},    {"MC0001", "SUR", "T2"}, {"MC0002", "USD", "T2"},
                               {"MC0001", "SUR", "T"},   {"MC000", "SUR", "T"},   {"MC00011", "EUR", "T22"},
-                              {"MC0001", "SUR", "T22"}, {"MC0001", "SUR", ""}};
-    char firm[16], client[16], currency[8], tag[8];
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass);
-        module->OnStartMarginalCalculation();
-        for (size_t i = 0; i < std::size(reports); ++i) {
-            snprintf(firm, sizeof firm, "%s", reports[i].firm);
-            snprintf(client, sizeof client, "K%03zu", i);
-            snprintf(currency, sizeof currency, "%s", reports[i].currency);
-            snprintf(tag, sizeof tag, "%s", reports[i].tag);
-            module->OnCalculateMarginalRow(firm, client, currency, tag, 0, static_cast<int>(i));
+                              {"MC0001", "SUR", "T22"}, {"MC0001", "SUR", "T22"}, {"MC0001", "SUR", ""},
+                              {"MC0001", "USD", ""},    {"MC0001", "SUR", ""}};
+    // Texts only; records only, every other one with other bytes after its codes; and records with
+    // texts between them (the last three: a record, another currency as texts, the record again).
+    enum class Way { kTexts, kRecords, kBoth };
+    for (Way way : {Way::kTexts, Way::kRecords, Way::kBoth}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        storage->ClearMarginRows();
+        char firm[16], client[16], currency[8], tag[8];
+        HOST_CLIENT_RECORD record;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            module->OnStartMarginalCalculation();
+            for (size_t i = 0; i < std::size(reports); ++i) {
+                snprintf(firm, sizeof firm, "%s", reports[i].firm);
+                snprintf(client, sizeof client, "K%03zu", i);
+                snprintf(currency, sizeof currency, "%s", reports[i].currency);
+                snprintf(tag, sizeof tag, "%s", reports[i].tag);
+                if (way == Way::kTexts || (way == Way::kBoth && i % 2 == 1)) {
+                    module->OnCalculateMarginalRow(firm, client, currency, tag, 0, static_cast<int>(i));
+                    continue;
+                }
+                memset(&record, 'a' + static_cast<int>(i % 2), sizeof record);
+                memcpy(record.firmCode, firm, strlen(firm) + 1);
+                memcpy(record.clientCode, client, strlen(client) + 1);
+                memcpy(record.currency, currency, strlen(currency) + 1);
+                memcpy(record.tag, tag, strlen(tag) + 1);
+                record.limitKind = 0;
+                module->OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
+            }
+            module->OnStopMarginalCalculation();
+            const std::map<std::string, std::set<std::string>> tags = {
+                {"MC0001", {"", "T", "T2", "T22"}}, {"MC0002", {"T2"}}, {"MC000", {"T"}}, {"MC00011", {"T22"}}};
+            EXPECT_EQ(storage->GetFirmTagsMap(), tags);
+            const std::map<std::string, std::string> currencies = {
+                {"MC0001", "SUR"}, {"MC0002", "USD"}, {"MC000", "SUR"}, {"MC00011", "EUR"}};
+            EXPECT_EQ(storage->GetFirmCurrencyMap(), currencies);
+            for (size_t i = 0; i < std::size(reports); ++i) {
+                snprintf(client, sizeof client, "K%03zu", i);
+                const CVantrel_MarginRow* row = storage->FindItem(reports[i].firm, client, reports[i].tag, 0);
+                ASSERT_NE(row, nullptr) << i;
+                EXPECT_STREQ(row->GetFirmCode(), reports[i].firm);
+                EXPECT_STREQ(row->GetTag(), reports[i].tag);
+                EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+            }
         }
-        module->OnStopMarginalCalculation();
-        const std::map<std::string, std::set<std::string>> tags = {
-            {"MC0001", {"", "T", "T2", "T22"}}, {"MC0002", {"T2"}}, {"MC000", {"T"}}, {"MC00011", {"T22"}}};
-        EXPECT_EQ(storage->GetFirmTagsMap(), tags);
-        const std::map<std::string, std::string> currencies = {
-            {"MC0001", "SUR"}, {"MC0002", "USD"}, {"MC000", "SUR"}, {"MC00011", "EUR"}};
-        EXPECT_EQ(storage->GetFirmCurrencyMap(), currencies);
-        for (size_t i = 0; i < std::size(reports); ++i) {
-            snprintf(client, sizeof client, "K%03zu", i);
-            const CVantrel_MarginRow* row = storage->FindItem(reports[i].firm, client, reports[i].tag, 0);
-            ASSERT_NE(row, nullptr) << i;
-            EXPECT_STREQ(row->GetFirmCode(), reports[i].firm);
-            EXPECT_STREQ(row->GetTag(), reports[i].tag);
-            EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
-        }
+        EXPECT_EQ(storage->GetMarginRows().size(), std::size(reports));
     }
-    EXPECT_EQ(storage->GetMarginRows().size(), std::size(reports));
 }
 
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
