@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/host/host_rows.h"
 #include "margincall/mc_dispatch.h"
 #include "records/client_keys.h"
 #include "records/sorted_keys.h"
@@ -221,9 +222,9 @@ private:
     // texts' parts, without the terminating byte): a record with the same fields has the same texts.
     // Valid while `m_recordNoted`.
     struct RECORD_CODES {
-        char firm[12];
-        char currency[4];
-        char tag[4];
+        char firm[kCodeSize - 1];
+        char currency[kCurrencySize - 1];
+        char tag[kCurrencySize - 1];
     };
     RECORD_CODES m_notedRecord{};
     bool m_recordNoted = false;
