@@ -56,7 +56,7 @@ struct DB_WRITER_STATE {
     std::atomic<int> reconnectMs{kDBReconnectPeriodMs};
     std::atomic<int> stopWaitMs{kDBStopWaitMs};
     std::atomic<bool> breakConnection{false};
-    std::function<void()> beforeCommit;
+    std::function<void(CVantrel_DBConnection&)> beforeCommit;
     // Set by Stop and by every new record: the worker's waits end early.
     HANDLE wake;
 };
@@ -333,12 +333,12 @@ WriteResult WORKER::WriteBatch(int table) {
         }
         return Failed(table, batch[i]);
     }
-    std::function<void()> beforeCommit;
+    std::function<void(CVantrel_DBConnection&)> beforeCommit;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         beforeCommit.swap(state.beforeCommit);
     }
-    if (beforeCommit) beforeCommit();
+    if (beforeCommit) beforeCommit(connection);
     if (state.breakConnection.exchange(false)) connection.BreakConnection();
     if (!connection.Commit()) {
         connection.Rollback();
@@ -669,10 +669,26 @@ bool CVantrel_DBConnection::Commit() {
         SetDiagnostics("08003", "Not connected");
         return false;
     }
-    if (!m_manualCommit) return true;
-    if (Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT))) return true;
-    ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
-    return false;
+    if (m_manualCommit && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT))) {
+        ReadDiagnostics(SQL_HANDLE_DBC, m_connection);
+        return false;
+    }
+    // A driver that has found its connection gone answers a commit with success without sending it, and
+    // the server has undone the transaction. Its answer counts only while the connection lives; one found
+    // gone at the commit leaves the statements' fate unknown, and their records are looked for before
+    // they are written again.
+    if (IsFoundGone()) {
+        SetDiagnostics("08S01", "The connection was lost at the commit");
+        return false;
+    }
+    return true;
+}
+
+bool CVantrel_DBConnection::IsFoundGone() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    // A driver that cannot tell is taken at its word.
+    return Succeeded(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
+           dead == SQL_CD_TRUE;
 }
 
 void CVantrel_DBConnection::Rollback() {
@@ -1180,7 +1196,7 @@ void CVantrel_DBClient::BreakConnectionForTest() {
     SetEvent(m_state->wake);
 }
 
-void CVantrel_DBClient::BeforeNextCommitForTest(std::function<void()> action) {
+void CVantrel_DBClient::BeforeNextCommitForTest(std::function<void(CVantrel_DBConnection&)> action) {
     std::lock_guard<std::mutex> guard(m_state->lock);
     m_state->beforeCommit = std::move(action);
 }

@@ -171,7 +171,8 @@ public:
     bool SetManualCommit();
     bool ManualCommit() const { return m_manualCommit; }
     // Ends the transaction; false with the diagnostics set when the commit failed, and then none of
-    // it counts as written. True at once when each statement commits itself.
+    // it counts as written, or when the driver has found the connection gone, and then what was
+    // written is not known. When each statement commits itself, only the latter.
     bool Commit();
     // Undoes what the transaction wrote; the diagnostics stay those of the failure that called for it.
     void Rollback();
@@ -240,6 +241,8 @@ private:
     // whether the table name could be quoted); false with the diagnostics set when there is none.
     bool PrepareInsert(bool built, SQLHSTMT* statement);
     void SetDiagnostics(const char* state, const char* message);
+    // Whether the driver says it has found the connection gone.
+    bool IsFoundGone() const;
     bool Quote(const char* name, std::string& quoted) const { return QuoteSqlIdentifier(name, quoted, m_quote); }
     // The column as the table spells it, quoted.
     std::string ColumnName(const DB_TABLE_INFO& table, const char* column) const;
@@ -303,8 +306,9 @@ public:
     const std::string& GetKeepingFile() const;
     // Makes the worker lose its connection before its next commit (tests).
     void BreakConnectionForTest();
-    // Runs the action on the worker once, before its next commit (tests: the database fails there).
-    void BeforeNextCommitForTest(std::function<void()> action);
+    // Runs the action on the worker once, before its next commit, with the worker's connection (tests:
+    // the database fails there).
+    void BeforeNextCommitForTest(std::function<void(CVantrel_DBConnection&)> action);
 
 private:
     // Appends under the lock; beyond the bound the record goes to the keeping file, or without one the

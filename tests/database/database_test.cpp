@@ -804,7 +804,7 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
     Make(MCallsSql(Spelling::Lower));
     Make(LogSql(Spelling::Lower));
     std::unique_ptr<TestDb> reader;
-    client->BeforeNextCommitForTest([&] {
+    client->BeforeNextCommitForTest([&](CVantrel_DBConnection&) {
         if (GetParam().server()) {
             ServerCommand(GetParam(), "halt");
             return;
@@ -840,6 +840,31 @@ TEST_P(DatabaseTest, ACommitThatFailsLosesNothingAndWritesNothingTwice) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(written, expected);
     EXPECT_EQ(Count("portfoliolog"), 20u);
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
+}
+
+// The server restarted after the batch's statements, and a statement of the writer's connection failed
+// on it before the commit: a driver that has found its connection gone may answer the commit with
+// success without sending it (PostgreSQL's does). The records land all the same, once each.
+TEST_P(DatabaseTest, ACommitOnAConnectionFoundGoneLosesNothing) {
+    if (!GetParam().server()) GTEST_SKIP() << "a database file has no connection to lose";
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+        ASSERT_TRUE(ServerCommand(GetParam(), "restart-fast"));
+        bool found = false;
+        EXPECT_FALSE(connection.FindRecord(MCALL_DB_ITEM(0, "MCalls", 100000, "F", "C0"), found));
+    });
+    for (int i = 0; i < 10; ++i) {
+        row.client = "C" + std::to_string(i);
+        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000 + i));
+        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
+    }
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+    client->Stop();
+    EXPECT_EQ(Count("mcalls"), 10u) << testing::PrintToString(Messages());
+    EXPECT_EQ(Count("portfoliolog"), 10u);
     EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
 }
 
