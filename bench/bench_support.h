@@ -70,21 +70,41 @@ inline const int kRuns = SmallRun() ? 1 : 5;
 // A run's least CPU time: several ticks of the thread's CPU clock.
 inline const double kLeastRunSeconds = SmallRun() ? 0 : 0.2;
 
-// The CPU seconds of one `operation`: each of `runs` runs repeats it (with `prepare` before each, outside
-// the clock) until the run has used kLeastRunSeconds, at most `most` times.
-// One run of PerOperation: the CPU seconds of one `operation`.
+// One run: the CPU seconds of one `operation`, repeated (with `prepare` before each, outside the clock)
+// until the run has used kLeastRunSeconds, at most `most` times. The thread's CPU clock moves in ticks
+// of 10 ms under Wine and costs tens of microseconds a reading, so a reading around each repetition
+// would count the clock's own cost and, where preparing and operating take about a tick together,
+// count whole ticks or none. The CPU clock is read around the whole run; the wall clock, cheap and
+// fine, around each repetition; and the run's CPU time is shared out by the wall clock's shares.
 template <typename Prepare, typename Operation>
 double OneRun(int most, Prepare&& prepare, Operation&& operation) {
-    double used = 0;
+    const int limit = std::max(most, 1);
     int count = 0;
-    while (count < std::max(most, 1) && (count == 0 || used < kLeastRunSeconds)) {
-        prepare();
-        const double start = ThreadCpuSeconds();
-        operation();
-        used += ThreadCpuSeconds() - start;
-        ++count;
-    }
-    return used / count;
+    double operating = 0;
+    const double cpuStart = ThreadCpuSeconds();
+    const double wallStart = WallSeconds();
+    double used = 0;
+    double wall = 0;
+    do {
+        // The CPU clock is looked at only once the run's wall time says enough may have been used.
+        do {
+            prepare();
+            const double start = WallSeconds();
+            operation();
+            const double end = WallSeconds();
+            operating += end - start;
+            wall = end - wallStart;
+            ++count;
+        } while (count < limit && wall < kLeastRunSeconds);
+        used = ThreadCpuSeconds() - cpuStart;
+    } while (count < limit && used < kLeastRunSeconds);
+    wall = WallSeconds() - wallStart;
+    return wall > 0 ? used * (operating / wall) / count : used / count;
+}
+
+template <typename Operation>
+double OneRun(int most, Operation&& operation) {
+    return OneRun(most, [] {}, operation);
 }
 
 template <typename Prepare, typename Operation>
