@@ -2,7 +2,10 @@
 // that cannot be written yet.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/support/logger.h"
@@ -171,6 +174,52 @@ TEST_F(LoggerTest, LevelChangesAreLoggedAndLevelZeroEndsLogging) {
     EXPECT_EQ(CLogger::GetLevel(), 0);
     EXPECT_NE(LastFileLine().find(") <1>: Logging stopped"), std::string::npos) << LastFileLine();
     EXPECT_EQ(CloseLogger(), InitLogger(nullptr));
+}
+
+// The module's workers (the database writer, the mail sender, the pair-file loaders) log beside the
+// host's thread, which meanwhile changes the level, or ends logging and starts it again: every line
+// of a worker that logs while the logger lives is written whole, once, and nothing breaks.
+TEST_F(LoggerTest, WorkersLogBesideTheHostsThread) {
+    constexpr int kWorkers = 4;
+    constexpr int kLines = 1500;
+    for (const bool restarting : {false, true}) {
+        SCOPED_TRACE(restarting ? "logging ended and started again meanwhile" : "the level changed meanwhile");
+        DeleteFileA(logFile.c_str());
+        StartLogger(2);
+        std::atomic<int> running{kWorkers};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([w, &running] {
+                for (int i = 0; i < kLines; ++i) LogWrite(1, "Worker::Line", 9, "worker %d line %d", w, i);
+                --running;
+            });
+        }
+        for (int turn = 0; running > 0; ++turn) {
+            if (restarting && turn % 2 == 0) CloseLogger();
+            StartLogger(turn % 2 ? 2 : 3);
+        }
+        for (std::thread& worker : workers) worker.join();
+        CloseLogger();
+        std::vector<int> next(kWorkers, 0);
+        size_t written = 0;
+        for (const std::string& line : FileLines()) {
+            int w = -1, i = -1;
+            if (sscanf(line.c_str(), "03/05/24 14:07:09.042 Worker::Line(9) <1>: worker %d line %d", &w, &i) != 2) {
+                EXPECT_EQ(line.find("Worker"), std::string::npos) << line;
+                continue;
+            }
+            ASSERT_TRUE(w >= 0 && w < kWorkers) << line;
+            EXPECT_EQ(line, std::string(kStamp) + "Worker::Line(9) <1>: worker " + std::to_string(w) + " line " +
+                                std::to_string(i));
+            // A worker's lines come in its order, none twice; with logging ended a while, some are not written.
+            EXPECT_GE(i, next[w]) << line;
+            next[w] = i + 1;
+            ++written;
+        }
+        if (!restarting) {
+            EXPECT_EQ(written, static_cast<size_t>(kWorkers * kLines));
+        }
+    }
 }
 
 TEST_F(LoggerTest, MessageIsFormattedOnce) {

@@ -39,6 +39,39 @@ bool IsFullPath(const std::string& name) {
 
 bool HasHostSink() { return g_pluginModule && g_pluginModule->HasHostEntry<host_entry::LogSink>(); }
 
+// The module's workers (the database writer, the mail sender, the pair-file loaders) log beside the
+// host's thread, which may meanwhile change the level or end logging: one lock guards the logger's
+// life, its waiting lines, its file and the source name. It is a critical section, which enters
+// again on the thread that holds it (a level change writes its own line) and never throws.
+class LOGGER_LOCK {
+public:
+    LOGGER_LOCK() { EnterCriticalSection(&Section()); }
+    ~LOGGER_LOCK() { LeaveCriticalSection(&Section()); }
+    LOGGER_LOCK(const LOGGER_LOCK&) = delete;
+    LOGGER_LOCK& operator=(const LOGGER_LOCK&) = delete;
+
+private:
+    static CRITICAL_SECTION& Section() {
+        static struct SECTION {
+            SECTION() { InitializeCriticalSection(&section); }
+            CRITICAL_SECTION section;
+        } lock;
+        return lock.section;
+    }
+};
+
+// A line for the host's sink, and the source it is given with.
+std::string SinkLine(int level, const char* function, unsigned long line, const char* message) {
+    char text[kLineSize];
+    snprintf(text, sizeof text, "%s(%lu) <%d>: %s", function ? function : "", line, level, message);
+    if (g_sourceName.empty()) g_sourceName = GetModuleBaseName();
+    return text;
+}
+
+void CallSink(const std::string& source, const std::string& text) {
+    g_pluginModule->CallHost<host_entry::LogSink>(source.c_str(), text.c_str());
+}
+
 // A message that does not fit is written empty rather than cut, so that a cut message is never taken
 // for a whole one. The host hears of it only through a handler it gave us: the run-time's default
 // handler would end the host's process.
@@ -85,6 +118,7 @@ CLogger::CLogger(int level, const std::string& fileName) : m_level(level) {
 CLogger::~CLogger() { Close(); }
 
 int CLogger::GetLevel() {
+    LOGGER_LOCK lock;
     CLogger* logger = *InitLogger(nullptr);
     return logger ? logger->m_level : 0;
 }
@@ -100,13 +134,13 @@ void CLogger::WriteLine(int level, const char* function, unsigned long line, con
 
 void CLogger::WriteMessage(int level, const char* function, unsigned long line, const char* message) {
     if (!function) function = "";
-    char text[kLineSize];
+    LOGGER_LOCK lock;
     if (HasHostSink()) {
-        snprintf(text, sizeof text, "%s(%lu) <%d>: %s", function, line, level, message);
-        if (g_sourceName.empty()) g_sourceName = GetModuleBaseName();
-        g_pluginModule->CallHost<host_entry::LogSink>(g_sourceName.c_str(), text);
+        const std::string text = SinkLine(level, function, line, message);
+        CallSink(g_sourceName, text);
         return;
     }
+    char text[kLineSize];
     SYSTEMTIME now = {};
     (g_loggerClock ? g_loggerClock : GetLocalTime)(&now);
     const int length = snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d.%03d %s(%lu) <%d>: %s\r\n",
@@ -123,6 +157,7 @@ void CLogger::WriteMessage(int level, const char* function, unsigned long line, 
 }
 
 void CLogger::Flush() {
+    LOGGER_LOCK lock;
     if (m_queue.empty()) return;
     if (m_file == INVALID_HANDLE_VALUE) {
         if (m_filePath.empty()) return;
@@ -144,6 +179,7 @@ void CLogger::Flush() {
 }
 
 void CLogger::Close() {
+    LOGGER_LOCK lock;
     if (m_file == INVALID_HANDLE_VALUE) return;
     try {
         WriteLine(m_level, "CLogger::Close", __LINE__, "Logging stopped");
@@ -157,6 +193,7 @@ void CLogger::Close() {
 
 CLogger** InitLogger(int* level) {
     if (!level) return &g_logger;
+    LOGGER_LOCK lock;
     try {
         if (!g_logger) {
             if (*level <= 0) return &g_logger;
@@ -180,6 +217,7 @@ CLogger** InitLogger(int* level) {
 }
 
 CLogger** CloseLogger() {
+    LOGGER_LOCK lock;
     CLogger** slot = InitLogger(nullptr);
     delete *slot;
     *slot = nullptr;
@@ -187,19 +225,30 @@ CLogger** CloseLogger() {
 }
 
 void LogWrite(int level, const char* function, unsigned long line, const char* format, ...) {
-    CLogger* logger = *InitLogger(nullptr);
-    if (!logger || logger->Level() < level) return;
-    char message[kMessageSize];
-    va_list args;
-    va_start(args, format);
-    FormatBounded(message, format, args);
-    va_end(args);
+    // The host's sink is called after the lock is left: a worker waiting in the host must not hold the
+    // host's thread at the lock.
+    std::string source, sinkLine;
     try {
-        logger->WriteLine(level, function, line, "%s", message);
-        logger->Flush();
+        LOGGER_LOCK lock;
+        CLogger* logger = g_logger;
+        if (!logger || logger->Level() < level) return;
+        char message[kMessageSize];
+        va_list args;
+        va_start(args, format);
+        FormatBounded(message, format, args);
+        va_end(args);
+        if (HasHostSink()) {
+            sinkLine = SinkLine(level, function, line, message);
+            source = g_sourceName;
+        } else {
+            logger->WriteLine(level, function, line, "%s", message);
+            logger->Flush();
+        }
     } catch (...) {
         // As above: a line that cannot be kept is dropped.
+        return;
     }
+    if (!sinkLine.empty()) CallSink(source, sinkLine);
 }
 
 std::string GetLogFileName() {

@@ -1,5 +1,6 @@
 // The module's diagnostic log: one logger at most, writing to the host's log sink (host entry 320)
-// when the host offers one, else to a text file beside the module's own file.
+// when the host offers one, else to a text file beside the module's own file. Any thread may log while
+// the host's thread starts, changes or ends logging.
 #pragma once
 
 #include <windows.h>
