@@ -103,8 +103,10 @@ bool ServerCommand(const BACKEND& backend, const std::string& command) {
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return false;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // The handles are left alone: for a Unix program Wine answers with no process handle and a thread
+    // handle that may be closed already, whose number another object may have taken since. Closing it
+    // would close that object's handle: a lock's event, contended by the writer's worker meanwhile,
+    // and the lock throws "Invalid argument".
     const std::string result = DosPath(done);
     if (!WaitUntil([&] { return ReadFileBytes(result).find('\n') != std::string::npos; }, 90000)) return false;
     return ReadFileBytes(result) == "0\n";
