@@ -132,6 +132,7 @@ struct DB_THREAD_PARAMS {
     std::string recordsCut;
     std::string textCut;
     std::string mayBeDoubled;
+    std::string lostAtCommit;
     std::string closingLabel;
     WORKER_EVENT_TARGET target;
     HMODULE moduleReference = nullptr;
@@ -485,6 +486,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     WORKER worker{params, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
+    connection.SetLostAtCommitText(params.lostAtCommit);
     bool connected = false;
     bool first = true;
     // A connection lost waits the period; one closed after a table's failure is made again at once
@@ -678,7 +680,7 @@ bool CVantrel_DBConnection::Commit() {
     // gone at the commit leaves the statements' fate unknown, and their records are looked for before
     // they are written again.
     if (IsFoundGone()) {
-        SetDiagnostics("08S01", "The connection was lost at the commit");
+        SetDiagnostics("08S01", m_lostAtCommitText.c_str());
         return false;
     }
     return true;
@@ -1024,6 +1026,7 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->recordsCut = LoadResString(IDS_DB_RECORDS_CUT);
     params->textCut = LoadResString(IDS_DB_TEXT_CUT);
     params->mayBeDoubled = LoadResString(IDS_DB_ROW_MAY_BE_DOUBLED);
+    params->lostAtCommit = LoadResString(IDS_DB_LOST_AT_COMMIT);
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
     m_state->breakConnection = false;

@@ -174,6 +174,9 @@ public:
     // it counts as written, or when the driver has found the connection gone, and then what was
     // written is not known. When each statement commits itself, only the latter.
     bool Commit();
+    // The diagnostic's text for a connection found gone at the commit, in the terminal's language (the
+    // worker cannot load it).
+    void SetLostAtCommitText(const std::string& text) { m_lostAtCommitText = text; }
     // Undoes what the transaction wrote; the diagnostics stay those of the failure that called for it.
     void Rollback();
     // Whether the table has the column, whatever the case of either name; its size when wanted. The
@@ -258,6 +261,7 @@ private:
     bool m_manualCommit = false;
     bool m_cut = false;
     bool m_generalFaultOfSoundConnection = false;
+    std::string m_lostAtCommitText = "The connection was lost at the commit";
     TEXT_CUT m_textCut;
     char m_quote = '"';
     std::map<std::string, DB_TABLE_INFO> m_tables;

@@ -868,6 +868,10 @@ TEST_P(DatabaseTest, ACommitOnAConnectionFoundGoneLosesNothing) {
     EXPECT_EQ(Count("mcalls"), 10u) << testing::PrintToString(Messages());
     EXPECT_EQ(Count("portfoliolog"), 10u);
     EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES) << "records set aside";
+    // PostgreSQL's driver answers the commit: the writer says why it does not count it, in the terminal's language.
+    if (GetParam().kind == Kind::PostgreSQL) {
+        EXPECT_EQ(CountMessages(LoadResString(IDS_DB_LOST_AT_COMMIT)), 1u) << testing::PrintToString(Messages());
+    }
 }
 
 // A server that is not strict cuts a value to its column and only warns (01004): the row is in the table,
