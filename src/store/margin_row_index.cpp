@@ -46,9 +46,13 @@ uint64_t MarginRowIndex::Hash(const Key& key) {
     return hash;
 }
 
+bool MarginRowIndex::Indexable(const CVantrel_MarginRow* row) {
+    return row && !(reinterpret_cast<uintptr_t>(row) & ~kPointerMask) && row->HasFirm() && row->HasTag();
+}
+
 bool MarginRowIndex::Add(CVantrel_MarginRow* row) {
+    if (!Indexable(row)) return false;
     const uintptr_t pointer = reinterpret_cast<uintptr_t>(row);
-    if (!row || (pointer & ~kPointerMask) || !row->HasFirm() || !row->HasTag()) return false;
     if ((m_count + 1) * 20 > m_slots.size() * 17) Grow();
     const Key key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()};
     const uint64_t hash = Hash(key);
@@ -73,10 +77,19 @@ void MarginRowIndex::Grow() {
     // By half again rather than double: the table stays between 57 and 85 % full (about 11 bytes per
     // row), and the hash bits in each slot keep the longer probes of a full table within a cache line
     // or two.
+    Rehash(m_slots.empty() ? kFirstSize : m_slots.size() + m_slots.size() / 2);
+}
+
+void MarginRowIndex::Reserve(size_t rows) {
+    // As full as the table may grow: 85 %.
+    if (rows * 20 > m_slots.size() * 17) Rehash(std::max(kFirstSize, rows * 20 / 17 + 1));
+}
+
+void MarginRowIndex::Rehash(size_t slots) {
     PlacePending();
     std::vector<uintptr_t> old;
     old.swap(m_slots);
-    m_slots.assign(old.empty() ? kFirstSize : old.size() + old.size() / 2, 0);
+    m_slots.assign(slots, 0);
     // Every row is read again for its hash, in no order its memory knows of: with many rows nearly each
     // read misses the cache, so the rows a few slots ahead are asked for while this one is placed.
     constexpr size_t kAhead = 8;

@@ -30,6 +30,10 @@ public:
     // its upper bits in use): such a row must be found another way. A row added is found at once,
     // though its slot is written a few rows later (below).
     bool Add(CVantrel_MarginRow* row);
+    // True when Add takes the row.
+    static bool Indexable(const CVantrel_MarginRow* row);
+    // Room for that many rows without growing the table on the way.
+    void Reserve(size_t rows);
     CVantrel_MarginRow* Find(const Key& key) const;
     static bool Matches(const CVantrel_MarginRow& row, const Key& key);
     // No row indexed. With `keepSlots` the table keeps its size for as many rows as it held: rows
@@ -41,6 +45,7 @@ public:
 private:
     static uint64_t Hash(const Key& key);
     void Grow();
+    void Rehash(size_t slots);
     void Place(uintptr_t slotValue, uint64_t hash);
     void PlacePending();
     size_t SlotOf(uint64_t hash) const { return static_cast<size_t>(((hash >> 32) * m_slots.size()) >> 32); }

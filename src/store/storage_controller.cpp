@@ -261,6 +261,7 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexedBySearch(uint16_t fir
     const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
     CVantrel_MarginRow* row = FindNearLastFound(indexKey);
     if (!row && !BeyondLastRow(indexKey)) {
+        IndexLastRows();
         row = m_rowIndex.Find(indexKey);
         // Placed by a search again on the first lookup off it and then on every 64th: once for a pass
         // in key order, rarely for lookups in none.
@@ -274,8 +275,10 @@ bool CVantrel_StorageController::IndexRowsAnew() {
     // The set changed behind the index: the last row found may be gone too, and so may any follower.
     m_lastFound = m_marginRows.end();
     m_lastLookedUp = nullptr;
+    m_rowsNotIndexed = 0;
     if (m_rowIndexUnusable) return false;
     m_rowIndex.Clear();
+    m_rowIndex.Reserve(m_marginRows.size());
     for (const CVantrel_MarginRow& row : m_marginRows) {
         Mutable(row).SetFollower(nullptr);
         if (!m_rowIndex.Add(&Mutable(row))) {
@@ -285,6 +288,19 @@ bool CVantrel_StorageController::IndexRowsAnew() {
         }
     }
     return true;
+}
+
+void CVantrel_StorageController::IndexLastRows(const CVantrel_MarginRow* skip) {
+    if (!m_rowsNotIndexed) return;
+    m_rowIndex.Reserve(m_rowIndex.Size() + m_rowsNotIndexed + 1);
+    // Each was indexable when it was created (CreateMarginRow).
+    auto it = m_marginRows.end();
+    while (m_rowsNotIndexed) {
+        --it;
+        if (&*it == skip) continue;
+        m_rowIndex.Add(&Mutable(*it));
+        --m_rowsNotIndexed;
+    }
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, const char* clientCode, const char* tag,
@@ -340,6 +356,7 @@ void CVantrel_StorageController::ClearMarginRows(bool keepMemory) {
     m_lastLookedUp = nullptr;
     // The rows come back with the next pass.
     m_rowIndex.Clear(true);
+    m_rowsNotIndexed = 0;
     m_rowIndexUnusable = false;
 }
 
@@ -374,12 +391,19 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
     const bool created = m_marginRows.size() != count;
     const CVantrel_MarginRow& row = *placed;
     m_lastFound = placed;
-    if (created && m_rowIndex.Size() + 1 == m_marginRows.size()) {
-        if (m_rowIndex.Add(&Mutable(row))) {
-            NoteLookedUp(Mutable(row));
-        } else {
+    if (created && m_rowIndex.Size() + m_rowsNotIndexed + 1 == m_marginRows.size()) {
+        if (!MarginRowIndex::Indexable(&row)) {
             m_rowIndexUnusable = true;
             m_rowIndex.Clear();
+            m_rowsNotIndexed = 0;
+        } else {
+            if (std::next(placed) == m_marginRows.end()) {
+                ++m_rowsNotIndexed;
+            } else {
+                IndexLastRows(&row);
+                m_rowIndex.Add(&Mutable(row));
+            }
+            NoteLookedUp(Mutable(row));
         }
     }
     // The row is its own client key: the set copies what it keeps, and a known client costs no copy.

@@ -210,10 +210,16 @@ public:
     void SaveAndClear();
 
 private:
-    // True when every stored row is in the hashed index (built anew when the set changed behind it);
-    // false while a row cannot be indexed, and then lookups go through the ordered set.
-    bool RowIndexReady() { return m_rowIndex.Size() == m_marginRows.size() || IndexRowsAnew(); }
+    // True when every stored row is in the hashed index or among the last rows it takes when a lookup
+    // first needs it (built anew when the set changed behind it); false while a row cannot be indexed,
+    // and then lookups go through the ordered set.
+    bool RowIndexReady() {
+        return m_rowIndex.Size() + m_rowsNotIndexed == m_marginRows.size() || IndexRowsAnew();
+    }
     bool IndexRowsAnew();
+    // Indexes the rows created at the end of the set's order since the index last took a row, all but
+    // `skip` (a row created elsewhere in the order).
+    void IndexLastRows(const CVantrel_MarginRow* skip = nullptr);
     // The lookups declared inline below are defined in the store's own source, the only one that calls
     // them: a pass's row finds its follower without a call.
     // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
@@ -242,6 +248,11 @@ private:
     MARGIN_ROW_SET m_marginRows;
     MarginRowIndex m_rowIndex;
     bool m_rowIndexUnusable = false;
+    // Rows created after every other row in the set's order and not yet in the index: a pass that
+    // reports its rows in key order finds each near the last one found and never asks the index, whose
+    // slots lie scattered over memory. They are the last rows of the set, and go into the index at
+    // the first lookup that needs it or the first row created elsewhere in the order.
+    size_t m_rowsNotIndexed = 0;
     // The row found or created last (end: none), and the lookups since it was last placed by a
     // search: a caller whose rows come in no order does not pay that search on every lookup.
     MARGIN_ROW_SET::iterator m_lastFound = m_marginRows.end();

@@ -128,31 +128,52 @@ TEST(StatusChangeList, EntriesStayWhereTheyWereMadeAndInTheirOrderAsTheListGrows
 
 // ----- the journal
 
-// Rows created in no order of their keys and looked up in another order each time, so that the lookups
-// go to the index rather than to the rows looked up before: each row is found as soon as it is created,
-// while the index grows and after the rows were cleared, and a row not created yet is not found.
+// Rows created in an order and looked up in another each time, so that the lookups go to the index
+// rather than to the rows looked up before: each row is found as soon as it is created, while the index
+// grows and after the rows were cleared, and a row not created yet is not found. Rows created in key
+// order join the index only when a lookup needs it or a row comes between them.
 class StorageRowsTest : public HostTest {};
 
 TEST_F(StorageRowsTest, EveryRowIsFoundFromItsCreationOnAndNoneBefore) {
-    CVantrel_StorageController storage;
-    std::vector<std::string> clients;
-    for (int i = 0; i < 120; ++i) clients.push_back("R" + std::to_string(i * 37 % 120));
-    std::mt19937 random(81);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first rows" : "rows after a clear");
-        std::vector<CVantrel_MarginRow*> made;
-        for (size_t i = 0; i < clients.size(); ++i) {
-            made.push_back(storage.FindOrCreateMarginRow("MC0001", clients[i].c_str(), "", 0, -1, true));
-            ASSERT_NE(made.back(), nullptr);
-            std::vector<size_t> order(clients.size());
-            for (size_t j = 0; j < order.size(); ++j) order[j] = j;
-            std::shuffle(order.begin(), order.end(), random);
-            for (size_t j : order) {
-                CVantrel_MarginRow* found = storage.FindItem("MC0001", clients[j].c_str(), "", 0);
-                ASSERT_EQ(found, j <= i ? made[j] : nullptr) << "after " << clients[i] << ": " << clients[j];
+    // Codes of three digits sort as their numbers.
+    const auto code = [](int i) {
+        char text[8];
+        snprintf(text, sizeof text, "R%03d", i);
+        return std::string(text);
+    };
+    std::vector<std::string> scattered, inKeyOrder, gapsFilledLater;
+    for (int i = 0; i < 120; ++i) {
+        scattered.push_back(code(i * 37 % 120));
+        inKeyOrder.push_back(code(i));
+        if (i % 7 != 3) gapsFilledLater.push_back(code(i));
+    }
+    for (int i = 115; i >= 0; i -= 7) gapsFilledLater.push_back(code(i));
+    for (const auto* clientsOfCase : {&scattered, &inKeyOrder, &gapsFilledLater}) {
+        const std::vector<std::string>& clients = *clientsOfCase;
+        SCOPED_TRACE(clientsOfCase == &scattered    ? "scattered"
+                     : clientsOfCase == &inKeyOrder ? "in key order"
+                                                    : "gaps filled later");
+        const size_t lookupEvery = clientsOfCase == &scattered ? 1 : 16;
+        CVantrel_StorageController storage;
+        std::mt19937 random(81);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first rows" : "rows after a clear");
+            std::vector<CVantrel_MarginRow*> made;
+            for (size_t i = 0; i < clients.size(); ++i) {
+                made.push_back(storage.FindOrCreateMarginRow("MC0001", clients[i].c_str(), "", 0, -1, true));
+                ASSERT_NE(made.back(), nullptr);
+                // Rows in key order are looked up after every sixteenth, so that a few wait for the index.
+                if ((i + 1) % lookupEvery && i + 1 != clients.size()) continue;
+                std::vector<size_t> order(clients.size());
+                for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+                std::shuffle(order.begin(), order.end(), random);
+                for (size_t j : order) {
+                    CVantrel_MarginRow* found = storage.FindItem("MC0001", clients[j].c_str(), "", 0);
+                    ASSERT_EQ(found, j <= i ? made[j] : nullptr) << "after " << clients[i] << ": " << clients[j];
+                }
             }
+            storage.ClearMarginRows();
         }
-        storage.ClearMarginRows();
     }
 }
 
