@@ -397,7 +397,8 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
             m_rowIndex.Clear();
             m_rowsNotIndexed = 0;
         } else {
-            if (std::next(placed) == m_marginRows.end()) {
+            // The last row is known at once; stepping past it would climb the whole tree.
+            if (placed == std::prev(m_marginRows.end())) {
                 ++m_rowsNotIndexed;
             } else {
                 IndexLastRows(&row);
