@@ -322,7 +322,7 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
     if (!currency) currency = "";
     if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
-    WorkOnRow(firm, client, tag, kind, requestArgument);
+    WorkOnRow(firm, PADDED_CLIENT_CODE(client), tag, kind, requestArgument);
 }
 
 void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& record, int requestArgument) {
@@ -330,14 +330,15 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& recor
                       sizeof m_notedRecord.currency == sizeof record.currency - 1 &&
                       sizeof m_notedRecord.tag == sizeof record.tag - 1,
                   "the noted fields are the record's texts");
-    char firm[kCodeSize] = {}, client[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
+    static_assert(sizeof record.clientCode == sizeof(PADDED_CLIENT_CODE), "the record's client code is a padded code's field");
+    char firm[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
     memcpy(firm, record.firmCode, sizeof firm - 1);
-    memcpy(client, record.clientCode, sizeof client - 1);
+    const PADDED_CLIENT_CODE client = PADDED_CLIENT_CODE::FromField(record.clientCode);
     memcpy(currency, record.currency, sizeof currency - 1);
     memcpy(tag, record.tag, sizeof tag - 1);
     if (m_settings.logRows) {
-        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm, client,
-                 static_cast<long>(record.limitKind));
+        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm,
+                 client.text, static_cast<long>(record.limitKind));
     }
     if (m_passStartTime == 0) return;
     // The fields compared whole, a few words each, with those of the record before: their texts are
@@ -356,7 +357,7 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& recor
     WorkOnRow(firm, client, tag, record.limitKind, requestArgument);
 }
 
-void CVantrel_MarginPass::WorkOnRow(const char* firm, const char* client, const char* tag, int kind,
+void CVantrel_MarginPass::WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client, const char* tag, int kind,
                                     int requestArgument) {
     CVantrel_MarginRow* row =
         m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);

@@ -154,7 +154,7 @@ private:
     // took when it started.
     void ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled, bool connected);
     // A row's work once its firm, currency and tag are noted.
-    void WorkOnRow(const char* firm, const char* client, const char* tag, int kind, int requestArgument);
+    void WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client, const char* tag, int kind, int requestArgument);
     void ReadEarlierTrades();
     bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);

@@ -57,10 +57,11 @@ const char* CodeAt(const std::vector<std::string>& table, uint16_t index) {
     return index < table.size() ? table[index].c_str() : "";
 }
 
+// Every byte after the code is cleared: keys compare their codes whole (PADDED_CLIENT_CODE).
 void ClientKeysCopyCode(char (&target)[FIRM_CLIENT::kCodeLength + 1], const char* code) {
     const size_t length = strnlen(code, FIRM_CLIENT::kCodeLength);
     memcpy(target, code, length);
-    target[length] = '\0';
+    memset(target + length, 0, sizeof target - length);
 }
 
 char* CopyLinkedCode(const char* code) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ std::string ShownClientCode(const char* code);
 // Market type 0 needs the spot (or FX) market, 2 the derivatives market, 1 is always accepted and any
 // other value refused.
 bool IsMarketTypeEnabled(int marketType, bool spotEnabled, bool derivativesEnabled);
+
+struct PADDED_CLIENT_CODE;
 
 class FIRM_CLIENT {
 public:
@@ -81,6 +84,8 @@ public:
     const char* GetClientCode() const { return m_clientCode; }
     // A null code leaves the code unchanged.
     void SetClientCode(const char* code);
+    // True when the code is this key's client code.
+    inline bool HasClientCode(const PADDED_CLIENT_CODE& code) const;
     // False when the firm-code table is full: the key then has no firm.
     bool SetFirm(const char* firmCode);
 
@@ -118,6 +123,52 @@ protected:
     uint16_t m_firmIndex = kNoCodeIndex;
     mutable uint8_t m_marketType = kUnsetType;
 };
+
+// A client code as a key holds it: cut to kCodeLength characters, every byte after them zero (a key's
+// own code is kept so). Two such codes compare whole, a word or two at a time, where a compare of texts
+// goes character by character and stops at a place that differs from row to row.
+struct PADDED_CLIENT_CODE {
+    char text[FIRM_CLIENT::kCodeLength + 1] = {};
+
+    PADDED_CLIENT_CODE() = default;
+    // From a text of any length; null gives the empty code.
+    explicit PADDED_CLIENT_CODE(const char* code) {
+        if (code) memcpy(text, code, strnlen(code, FIRM_CLIENT::kCodeLength));
+    }
+    // From a field of at least kCodeLength bytes (such as a host record's), its text ended by the
+    // first zero byte or the field's end: read a word at a time, the bytes from that zero on cleared.
+    static PADDED_CLIENT_CODE FromField(const char* field) {
+        uint64_t low;
+        uint32_t high;
+        memcpy(&low, field, sizeof low);
+        memcpy(&high, field + sizeof low, sizeof high);
+        // The lowest byte whose top bit this leaves set is the first zero byte of the word.
+        const uint64_t lowZeros = (low - 0x0101010101010101ull) & ~low & 0x8080808080808080ull;
+        const uint32_t highZeros = (high - 0x01010101u) & ~high & 0x80808080u;
+        if (lowZeros) {
+            low &= (lowZeros & -lowZeros) - 1;  // the bits below the first zero byte's top bit
+            high = 0;
+        } else if (highZeros) {
+            high &= (highZeros & -highZeros) - 1;
+        }
+        PADDED_CLIENT_CODE code;
+        memcpy(code.text, &low, sizeof low);
+        memcpy(code.text + sizeof low, &high, sizeof high);
+        return code;
+    }
+    // True when the other holds the same code: another padded code's bytes, such as a key's own.
+    bool SameAs(const char* padded) const {
+        static_assert(sizeof text == 13, "two words of eight bytes cover the code and its end");
+        uint64_t a0, a1, b0, b1;
+        memcpy(&a0, text, 8);
+        memcpy(&a1, text + 5, 8);
+        memcpy(&b0, padded, 8);
+        memcpy(&b1, padded + 5, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+};
+
+inline bool FIRM_CLIENT::HasClientCode(const PADDED_CLIENT_CODE& code) const { return code.SameAs(m_clientCode); }
 
 class FIRM_CLIENT_TAG : public FIRM_CLIENT {
 public:

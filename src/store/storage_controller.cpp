@@ -200,20 +200,15 @@ CVantrel_StorageController::~CVantrel_StorageController() {
 // ----- margin rows and clients ----------------------------------------------------------------------
 
 namespace {
-// Whether the row has the key, its client code given as the host reports it: compared in place, cut
-// as a stored code is.
-bool HasKey(const CVantrel_MarginRow& row, uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind) {
-    if (row.GetKind() != kind || row.GetFirmIndex() != firmIndex || row.GetTagIndex() != tagIndex) return false;
-    const char* code = row.GetClientCode();
-    for (size_t i = 0; i < FIRM_CLIENT::kCodeLength; ++i) {
-        if (code[i] != clientCode[i]) return false;
-        if (!code[i]) return true;
-    }
-    return true;
+bool HasKey(const CVantrel_MarginRow& row, uint16_t firmIndex, const PADDED_CLIENT_CODE& clientCode, uint16_t tagIndex,
+            int kind) {
+    return row.GetKind() == kind && row.GetFirmIndex() == firmIndex && row.GetTagIndex() == tagIndex &&
+           row.HasClientCode(clientCode);
 }
 }  // namespace
 
-inline CVantrel_MarginRow* CVantrel_StorageController::FindFollower(uint16_t firmIndex, const char* clientCode,
+inline CVantrel_MarginRow* CVantrel_StorageController::FindFollower(uint16_t firmIndex,
+                                                                    const PADDED_CLIENT_CODE& clientCode,
                                                                     uint16_t tagIndex, int kind) {
     if (!m_lastLookedUp) return nullptr;
     CVantrel_MarginRow* next = m_lastLookedUp->GetFollower();
@@ -239,7 +234,8 @@ inline void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
     }
 }
 
-inline CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex, const char* clientCode,
+inline CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firmIndex,
+                                                                   const PADDED_CLIENT_CODE& clientCode,
                                                                    uint16_t tagIndex, int kind) {
     if (CVantrel_MarginRow* row = FindFollower(firmIndex, clientCode, tagIndex, kind)) {
         NoteLookedUp(*row);
@@ -248,17 +244,10 @@ inline CVantrel_MarginRow* CVantrel_StorageController::FindIndexed(uint16_t firm
     return FindIndexedBySearch(firmIndex, clientCode, tagIndex, kind);
 }
 
-CVantrel_MarginRow* CVantrel_StorageController::FindIndexedBySearch(uint16_t firmIndex, const char* clientCode,
+CVantrel_MarginRow* CVantrel_StorageController::FindIndexedBySearch(uint16_t firmIndex,
+                                                                    const PADDED_CLIENT_CODE& clientCode,
                                                                     uint16_t tagIndex, int kind) {
-    // Cut as the stored key's code was.
-    char code[FIRM_CLIENT::kCodeLength + 1];
-    size_t length = 0;
-    while (length < FIRM_CLIENT::kCodeLength && clientCode[length]) {
-        code[length] = clientCode[length];
-        ++length;
-    }
-    code[length] = '\0';
-    const MarginRowIndex::Key indexKey{code, firmIndex, tagIndex, kind};
+    const MarginRowIndex::Key indexKey{clientCode.text, firmIndex, tagIndex, kind};
     CVantrel_MarginRow* row = FindNearLastFound(indexKey);
     if (!row && !BeyondLastRow(indexKey)) {
         IndexLastRows();
@@ -310,7 +299,8 @@ CVantrel_MarginRow* CVantrel_StorageController::FindItem(const char* firmCode, c
         const int firm = FindFirmCode(firmCode);
         const int tagIndex = FindTag(tag ? tag : "");
         if (firm < 0 || tagIndex < 0) return nullptr;
-        return FindIndexed(static_cast<uint16_t>(firm), clientCode, static_cast<uint16_t>(tagIndex), kind);
+        return FindIndexed(static_cast<uint16_t>(firm), PADDED_CLIENT_CODE(clientCode), static_cast<uint16_t>(tagIndex),
+                           kind);
     }
     FIRM_CLIENT_TAG_KIND& key = LookupKey();
     if (!MakeLookupKey(firmCode, clientCode, tag, kind, &key)) return nullptr;
@@ -369,16 +359,17 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, int firmIndex,
-                                                                      const char* clientCode, const char* tag,
-                                                                      int tagIndex, int kind, int requestArg) {
-    if (!firmCode || !*firmCode || !clientCode) return nullptr;
+                                                                      const PADDED_CLIENT_CODE& clientCode,
+                                                                      const char* tag, int tagIndex, int kind,
+                                                                      int requestArg) {
+    if (!firmCode || !*firmCode) return nullptr;
     CVantrel_MarginRow* row = nullptr;
     if (!RowIndexReady()) {
-        row = FindItem(firmCode, clientCode, tag, kind);
+        row = FindItem(firmCode, clientCode.text, tag, kind);
     } else if (firmIndex >= 0 && tagIndex >= 0) {
         row = FindIndexed(static_cast<uint16_t>(firmIndex), clientCode, static_cast<uint16_t>(tagIndex), kind);
     }
-    return row ? row : CreateMarginRow(firmCode, clientCode, tag, kind, requestArg);
+    return row ? row : CreateMarginRow(firmCode, clientCode.text, tag, kind, requestArg);
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firmCode, const char* clientCode,

@@ -96,9 +96,10 @@ public:
     CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                               int requestArg, bool create);
     // The same, created when missing, for a caller that has the firm's and the tag's indexes in the code
-    // tables at hand (-1 for a code in none, which no stored row can have): a pass's rows are found
-    // without their firm and tag looked up again.
-    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, int firmIndex, const char* clientCode,
+    // tables at hand (-1 for a code in none, which no stored row can have) and the client code padded:
+    // a pass's rows are found without their firm and tag looked up again, nor their codes compared
+    // character by character.
+    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, int firmIndex, const PADDED_CLIENT_CODE& clientCode,
                                               const char* tag, int tagIndex, int kind, int requestArg);
     // Inserts a copy; an equal key already there is kept.
     void AddClient(const FIRM_CLIENT& client) { m_clients.insert(client); }
@@ -223,9 +224,11 @@ private:
     // The lookups declared inline below are defined in the store's own source, the only one that calls
     // them: a pass's row finds its follower without a call.
     // A stored row by its firm's and tag's indexes, while the index is ready; null when none has the key.
-    inline CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    inline CVantrel_MarginRow* FindIndexed(uint16_t firmIndex, const PADDED_CLIENT_CODE& clientCode, uint16_t tagIndex,
+                                           int kind);
     // The same when the row is not the follower of the one looked up last.
-    CVantrel_MarginRow* FindIndexedBySearch(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    CVantrel_MarginRow* FindIndexedBySearch(uint16_t firmIndex, const PADDED_CLIENT_CODE& clientCode, uint16_t tagIndex,
+                                            int kind);
     CVantrel_MarginRow* CreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                         int requestArg);
     // The row found last, or the one after it in key order, when it has the key: a pass that reports
@@ -240,7 +243,8 @@ private:
     // The row looked up after the last one the time before (its follower), or the last one again, when
     // it has the key; null otherwise. Only while the index is ready: a row the set lost behind the
     // store's back may be named by a follower until the index is built anew.
-    inline CVantrel_MarginRow* FindFollower(uint16_t firmIndex, const char* clientCode, uint16_t tagIndex, int kind);
+    inline CVantrel_MarginRow* FindFollower(uint16_t firmIndex, const PADDED_CLIENT_CODE& clientCode, uint16_t tagIndex,
+                                            int kind);
     // Makes the row the last one looked up, the follower of the one before, and asks the memory for
     // the rows that followed it the time before.
     inline void NoteLookedUp(CVantrel_MarginRow& row);

@@ -47,6 +47,43 @@ TEST(ClientKeys, CodesAreCutAndANullCodeIsEmpty) {
     EXPECT_STREQ(key.GetFirmCode(), "CUT_G");
 }
 
+// A padded code from a host field of every length of code, whatever the field holds after the code's
+// end (zeros, letters, bytes with the top bit, ones), matches the key of that code exactly: also a key
+// that held a longer code before, and none whose code is one character longer, shorter or different.
+TEST(ClientKeys, PaddedCodesMatchTheirKeysWhateverFollowsTheCodesEnd) {
+    const std::string letters = "A9\xC0\xFF\x80\x01z\xE9_7\x7F\x81";  // Cyrillic and edge bytes among them
+    for (size_t length = 0; length <= FIRM_CLIENT::kCodeLength; ++length) {
+        const std::string code = letters.substr(0, length);
+        for (const char filler : {'\0', 'X', '\xFF', '\x01', '\x80'}) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", filler " + std::to_string(filler & 0xFF));
+            char field[FIRM_CLIENT::kCodeLength + 1];
+            memset(field, filler, sizeof field);
+            memcpy(field, code.data(), length);
+            if (length < FIRM_CLIENT::kCodeLength) field[length] = '\0';
+            const PADDED_CLIENT_CODE padded = PADDED_CLIENT_CODE::FromField(field);
+            EXPECT_EQ(std::string(padded.text), code);
+            for (size_t i = length; i < sizeof padded.text; ++i) EXPECT_EQ(padded.text[i], '\0') << i;
+            EXPECT_TRUE(PADDED_CLIENT_CODE(code.c_str()).SameAs(padded.text));
+
+            FIRM_CLIENT key("PAD_F", "ZZZZZZZZZZZZ");
+            key.SetClientCode(code.c_str());
+            EXPECT_TRUE(key.HasClientCode(padded));
+            if (length < FIRM_CLIENT::kCodeLength) {
+                EXPECT_FALSE(FIRM_CLIENT("PAD_F", (code + "Q").c_str()).HasClientCode(padded));
+            }
+            if (length > 0) {
+                EXPECT_FALSE(FIRM_CLIENT("PAD_F", code.substr(0, length - 1).c_str()).HasClientCode(padded));
+                std::string changed = code;
+                changed.back() = changed.back() == 'Q' ? 'R' : 'Q';
+                EXPECT_FALSE(FIRM_CLIENT("PAD_F", changed.c_str()).HasClientCode(padded));
+            }
+        }
+    }
+    // A longer text is cut as a key cuts it.
+    EXPECT_TRUE(FIRM_CLIENT("PAD_F", "ABCDEFGHIJKLMNOP").HasClientCode(PADDED_CLIENT_CODE("ABCDEFGHIJKLXYZ")));
+    EXPECT_TRUE(FIRM_CLIENT("PAD_F", nullptr).HasClientCode(PADDED_CLIENT_CODE(nullptr)));
+}
+
 TEST(ClientKeys, FirmsOrderByTextNotByInterningOrder) {
     InternFirmCode("ORD_F2");
     InternFirmCode("ORD_F1");
