@@ -57,11 +57,9 @@ const char* CodeAt(const std::vector<std::string>& table, uint16_t index) {
     return index < table.size() ? table[index].c_str() : "";
 }
 
-// Every byte after the code is cleared: keys compare their codes whole (PADDED_CLIENT_CODE).
+// Cut, every byte after the code cleared: keys compare their codes whole.
 void ClientKeysCopyCode(char (&target)[FIRM_CLIENT::kCodeLength + 1], const char* code) {
-    const size_t length = strnlen(code, FIRM_CLIENT::kCodeLength);
-    memcpy(target, code, length);
-    memset(target + length, 0, sizeof target - length);
+    memcpy(target, PADDED_CLIENT_CODE(code).text, sizeof target);
 }
 
 char* CopyLinkedCode(const char* code) {
