@@ -330,7 +330,8 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& recor
                       sizeof m_notedRecord.currency == sizeof record.currency - 1 &&
                       sizeof m_notedRecord.tag == sizeof record.tag - 1,
                   "the noted fields are the record's texts");
-    static_assert(sizeof record.clientCode == sizeof(PADDED_CLIENT_CODE), "the record's client code is a padded code's field");
+    static_assert(sizeof record.clientCode == sizeof(PADDED_CLIENT_CODE),
+                  "the record's client code is a field a padded code is read from");
     char firm[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
     memcpy(firm, record.firmCode, sizeof firm - 1);
     const PADDED_CLIENT_CODE client = PADDED_CLIENT_CODE::FromField(record.clientCode);
