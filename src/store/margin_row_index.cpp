@@ -86,10 +86,11 @@ void MarginRowIndex::Reserve(size_t rows) {
 }
 
 void MarginRowIndex::Rehash(size_t slots) {
+    // The new table first: when its memory cannot be had, the index stays as it was and finds every row.
+    std::vector<uintptr_t> table(slots, 0);
     PlacePending();
-    std::vector<uintptr_t> old;
-    old.swap(m_slots);
-    m_slots.assign(slots, 0);
+    table.swap(m_slots);
+    const std::vector<uintptr_t>& old = table;
     // Every row is read again for its hash, in no order its memory knows of: with many rows nearly each
     // read misses the cache, so the rows a few slots ahead are asked for while this one is placed.
     constexpr size_t kAhead = 8;

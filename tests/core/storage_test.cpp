@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/margin_row.h"
+#include "store/margin_row_index.h"
 #include "store/storage_controller.h"
 #include "failing_disk.h"
 #include "framework/support/logger.h"
@@ -175,6 +178,32 @@ TEST_F(StorageRowsTest, EveryRowIsFoundFromItsCreationOnAndNoneBefore) {
             storage.ClearMarginRows();
         }
     }
+}
+
+// The index asked for room its memory cannot give (a table of 2^59 bytes) throws and stays as it was:
+// every row added before is still found, and so is every row added after.
+TEST_F(StorageRowsTest, AnIndexRefusedMemoryKeepsFindingItsRows) {
+    std::vector<std::unique_ptr<CVantrel_MarginRow>> rows;
+    MarginRowIndex index;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string code = "G" + std::to_string(rows.size());
+            rows.push_back(std::make_unique<CVantrel_MarginRow>("MC0001", code.c_str(), "", 0, -1));
+            ASSERT_TRUE(index.Add(rows.back().get()));
+        }
+    };
+    const auto expectAllFound = [&] {
+        for (const auto& row : rows) {
+            const MarginRowIndex::Key key{row->GetClientCode(), row->GetFirmIndex(), row->GetTagIndex(), row->GetKind()};
+            EXPECT_EQ(index.Find(key), row.get()) << row->GetClientCode();
+        }
+    };
+    add(45);
+    EXPECT_THROW(index.Reserve(size_t{1} << 56), std::bad_alloc);
+    EXPECT_EQ(index.Size(), rows.size());
+    expectAllFound();
+    add(45);
+    expectAllFound();
 }
 
 // Each row's client (its code and firm) joins the clients the store knows, once, whether the rows come
