@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
                                      {});
     CloseOrderParamsPage_Load(orders, &settings);
     double start = 0;
+    // Timed from the click to the chooser's opening: the chooser's own time is not the page's.
     std::vector<double> offered;
-    const bench::Sample offer = bench::PerOperation(
+    bench::PerOperation(
         bench::kRuns, 20,
         [&] {
             sim.Script().modalActions.push_back([&](HWND dialog) {

@@ -189,6 +189,9 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
 // What the steps of the day share: the terminal, the module's callbacks, the report and the outputs,
 // and what one step leaves for a later one (a dialog's lines for its report step).
 struct Day {
+    Day(HostSim& terminal, PluginHost& plugins, PLUGIN_CALLBACK_TABLE& callbacks, Report& out)
+        : sim(terminal), host(plugins), cb(callbacks), report(out) {}
+
     HostSim& sim;
     PluginHost& host;
     PLUGIN_CALLBACK_TABLE& cb;

@@ -24,12 +24,13 @@ namespace {
 
 bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 
-struct QUEUED_ITEM {
+}  // namespace
+
+// A record in its table's queue, numbered in the order it came.
+struct DB_QUEUED_ITEM {
     uint64_t sequence;
     MCALL_DB_ITEM item;
 };
-
-}  // namespace
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
 // client that was destroyed while its worker still ran.
@@ -44,7 +45,7 @@ struct DB_WRITER_STATE {
     // Guards the queues, the sequence counter, the column sizes, the keeping file and the test's action
     // before a commit; never held while a statement runs.
     mutable std::mutex lock;
-    std::deque<QUEUED_ITEM> queues[kDBTableCount];
+    std::deque<DB_QUEUED_ITEM> queues[kDBTableCount];
     uint64_t nextSequence = 1;
     MSG_TEXT_SIZES sizes;
     std::string keepingFile;
@@ -159,7 +160,7 @@ bool DbClientWaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
     return false;
 }
 
-bool PeekHead(DB_WRITER_STATE& state, int table, QUEUED_ITEM& head) {
+bool PeekHead(DB_WRITER_STATE& state, int table, DB_QUEUED_ITEM& head) {
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.queues[table].empty()) return false;
     head = state.queues[table].front();
@@ -167,19 +168,21 @@ bool PeekHead(DB_WRITER_STATE& state, int table, QUEUED_ITEM& head) {
 }
 
 // The first records of the table's queue, at most `limit`; they stay queued until they are done with.
-std::vector<QUEUED_ITEM> PeekBatch(DB_WRITER_STATE& state, int table, size_t limit) {
+std::vector<DB_QUEUED_ITEM> PeekBatch(DB_WRITER_STATE& state, int table, size_t limit) {
     std::lock_guard<std::mutex> guard(state.lock);
-    const std::deque<QUEUED_ITEM>& queue = state.queues[table];
-    return std::vector<QUEUED_ITEM>(queue.begin(), queue.begin() + static_cast<ptrdiff_t>(std::min(limit, queue.size())));
+    const std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    const auto end = queue.begin() + static_cast<ptrdiff_t>(std::min(limit, queue.size()));
+    return std::vector<DB_QUEUED_ITEM>(queue.begin(), end);
 }
 
 // The records from `first` to `last` leave the queue once they are done with; an overflow may have
 // dropped some meanwhile. A queue holds its records in the order of their numbers.
 void RemoveQueued(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
     std::lock_guard<std::mutex> guard(state.lock);
-    std::deque<QUEUED_ITEM>& queue = state.queues[table];
-    const auto begin = std::find_if(queue.begin(), queue.end(), [&](const QUEUED_ITEM& q) { return q.sequence >= first; });
-    queue.erase(begin, std::find_if(begin, queue.end(), [&](const QUEUED_ITEM& q) { return q.sequence > last; }));
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    const auto begin =
+        std::find_if(queue.begin(), queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence >= first; });
+    queue.erase(begin, std::find_if(begin, queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence > last; }));
     if (queue.size() <= kDBQueueLimit) state.overflowShown[table] = false;
 }
 
@@ -269,7 +272,7 @@ struct WORKER {
 private:
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
     // database refuses for its own data is set aside; for any other failure the table waits.
-    WriteResult Failed(int table, const QUEUED_ITEM& head);
+    WriteResult Failed(int table, const DB_QUEUED_ITEM& head);
     // The record into the keeping file with the SQL state and reason; false when it could not be kept.
     // `path` is the file.
     bool Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const std::string& reason, std::string& path);
@@ -291,7 +294,7 @@ bool WORKER::Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const 
 
 WriteResult WORKER::WriteBatch(int table) {
     DB_WRITER_STATE& state = State();
-    std::vector<QUEUED_ITEM> batch = PeekBatch(state, table, kDBBatchLimit);
+    std::vector<DB_QUEUED_ITEM> batch = PeekBatch(state, table, kDBBatchLimit);
     if (batch.empty()) return WriteResult::Written;
     if (!connection.ManualCommit() || batch.front().sequence <= singlyThrough[table]) {
         batch.erase(batch.begin() + 1, batch.end());
@@ -397,7 +400,7 @@ WriteResult WORKER::WriteBatch(int table) {
     return WriteResult::Written;
 }
 
-WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
+WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
     DB_WRITER_STATE& state = State();
     const MCALL_DB_ITEM& item = head.item;
     const bool marginCall = table == kDBMarginCallTable;
@@ -457,7 +460,7 @@ WriteResult WORKER::Failed(int table, const QUEUED_ITEM& head) {
 int NextTable(WORKER& worker, int last) {
     for (int step = 1; step <= kDBTableCount; ++step) {
         const int table = (last + step) % kDBTableCount;
-        QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
         if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
     }
     return -1;
@@ -526,7 +529,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
     auto nextAtStop = [&] {
         for (int table = 0; table < kDBTableCount; ++table) {
-            QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
             if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
         }
         return -1;
@@ -548,10 +551,10 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         std::lock_guard<std::mutex> guard(state.lock);
         path = state.keepingFile;
         std::string lines;
-        for (std::deque<QUEUED_ITEM>& queue : state.queues) {
+        for (std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
             left += queue.size();
             if (!path.empty()) {
-                for (const QUEUED_ITEM& queued : queue) lines += FormatKeptRecord(queued.item, "", "");
+                for (const DB_QUEUED_ITEM& queued : queue) lines += FormatKeptRecord(queued.item, "", "");
             }
             queue.clear();
         }
@@ -1094,15 +1097,15 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     }
     // No worker runs at a start, so the queues can be numbered anew: the kept records first, in the
     // order they were kept, then the records that came before the start.
-    std::vector<QUEUED_ITEM> queued;
-    for (std::deque<QUEUED_ITEM>& queue : m_state->queues) {
+    std::vector<DB_QUEUED_ITEM> queued;
+    for (std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
         queued.insert(queued.end(), queue.begin(), queue.end());
         queue.clear();
     }
     std::stable_sort(queued.begin(), queued.end(),
-                     [](const QUEUED_ITEM& a, const QUEUED_ITEM& b) { return a.sequence < b.sequence; });
+                     [](const DB_QUEUED_ITEM& a, const DB_QUEUED_ITEM& b) { return a.sequence < b.sequence; });
     for (MCALL_DB_ITEM& item : waiting) m_state->queues[TableOf(item)].push_back({m_state->nextSequence++, item});
-    for (QUEUED_ITEM& item : queued) {
+    for (DB_QUEUED_ITEM& item : queued) {
         item.sequence = m_state->nextSequence++;
         m_state->queues[TableOf(item.item)].push_back(item);
     }
@@ -1127,7 +1130,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         const int table = TableOf(item);
-        std::deque<QUEUED_ITEM>& queue = m_state->queues[table];
+        std::deque<DB_QUEUED_ITEM>& queue = m_state->queues[table];
         if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() &&
             AppendKeptLines(m_state->keepingFile, FormatKeptRecord(item, "", ""))) {
             if (!m_state->overflowShown[table]) {
@@ -1158,21 +1161,21 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
 size_t CVantrel_DBClient::GetQueueSize() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
     size_t size = 0;
-    for (const std::deque<QUEUED_ITEM>& queue : m_state->queues) size += queue.size();
+    for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) size += queue.size();
     return size;
 }
 
 // In the order they were queued, both tables together.
 std::vector<MCALL_DB_ITEM> CVantrel_DBClient::GetQueuedItems() const {
     std::lock_guard<std::mutex> guard(m_state->lock);
-    std::vector<const QUEUED_ITEM*> all;
-    for (const std::deque<QUEUED_ITEM>& queue : m_state->queues) {
-        for (const QUEUED_ITEM& queued : queue) all.push_back(&queued);
+    std::vector<const DB_QUEUED_ITEM*> all;
+    for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+        for (const DB_QUEUED_ITEM& queued : queue) all.push_back(&queued);
     }
     std::stable_sort(all.begin(), all.end(),
-                     [](const QUEUED_ITEM* a, const QUEUED_ITEM* b) { return a->sequence < b->sequence; });
+                     [](const DB_QUEUED_ITEM* a, const DB_QUEUED_ITEM* b) { return a->sequence < b->sequence; });
     std::vector<MCALL_DB_ITEM> items;
-    for (const QUEUED_ITEM* queued : all) items.push_back(queued->item);
+    for (const DB_QUEUED_ITEM* queued : all) items.push_back(queued->item);
     return items;
 }
 

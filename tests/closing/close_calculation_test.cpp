@@ -160,7 +160,9 @@ TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTable
     sim.ClearCalls();
     EXPECT_FALSE(PassesStockFilter(*c1, all));  // only rows of kind 2, and they are the last rows
     for (const HostCall& call : sim.CallsTo(host_entry::GetTableRow)) {
-        if (call.args.rfind("13|", 0) == 0) EXPECT_LT(std::stoi(call.args.substr(call.args.find('|', 3) + 1)), 3);
+        if (call.args.rfind("13|", 0) == 0) {
+            EXPECT_LT(std::stoi(call.args.substr(call.args.find('|', 3) + 1)), 3);
+        }
     }
     EXPECT_TRUE(PassesStockFilter(*c2, all));
     EXPECT_TRUE(PassesFxFilter(*c1, all, runSettings));

@@ -327,7 +327,9 @@ TEST_F(ClosePosResults, RightClickOpensTheMenuAfterTheDoubleClickTimeWithoutRemo
                 EXPECT_EQ(dialog.lastListNotify, nullptr);
                 EXPECT_EQ(dialog.plannedOrders.size(), c.ordersLeft);
                 EXPECT_EQ(GetCellEdit(list) != nullptr, c.editing);
-                if (c.ordersLeft == 1) EXPECT_EQ(RowText(list, 1, {1, kResultColumnQty}), "C1|7");
+                if (c.ordersLeft == 1) {
+                    EXPECT_EQ(RowText(list, 1, {1, kResultColumnQty}), "C1|7");
+                }
             });
     }
     SimThemesSetPopupChoice(0);

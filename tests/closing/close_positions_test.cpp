@@ -773,8 +773,6 @@ TEST_F(ClosingDialogs, ThePendingCancellationsQuestionListsTenClientsAndThreeOrd
     EXPECT_EQ(line.find("000003"), std::string::npos) << line;
 }
 
-}  // namespace
-
 TEST_F(ClosingDialogs, CriterionBoundsTakeTwoDecimalsAndTheirIntegerDigits) {
     struct Case {
         int id;
@@ -801,3 +799,5 @@ TEST_F(ClosingDialogs, CriterionBoundsTakeTwoDecimalsAndTheirIntegerDigits) {
         Click(h, IDCANCEL);
     });
 }
+
+}  // namespace

@@ -107,7 +107,9 @@ TEST_F(ClosePrice, AdjustedPricesLieOnTheGridOfEveryStep) {
                         EXPECT_LE(adjusted, price + 1e-9);
                     }
                     EXPECT_LT(std::fabs(adjusted - price), s.step - 1e-9);
-                    if (price == onGrid) EXPECT_NEAR(adjusted, onGrid, 1e-9);
+                    if (price == onGrid) {
+                        EXPECT_NEAR(adjusted, onGrid, 1e-9);
+                    }
                 }
             }
         }

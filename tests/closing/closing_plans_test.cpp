@@ -184,7 +184,9 @@ TEST_F(ClosingPlans, GreedyWholePositionsThenPartWithinTheBudget) {
         EXPECT_EQ(pieces["BBB"], c.bbb) << c.target;
         EXPECT_EQ(pieces["CCC"], c.ccc) << c.target;
         ExpectWithinHoldings(positions, output, "greedy");
-        if (c.reached) EXPECT_GE(PlannedLevel(*row, output), c.target - 1e-8) << c.target;
+        if (c.reached) {
+            EXPECT_GE(PlannedLevel(*row, output), c.target - 1e-8) << c.target;
+        }
         // Each position costs at most ceil(log2(lots)) + 2 host calculations.
         const int budget = (9 + 2) + (5 + 2) + (4 + 2);
         EXPECT_LE(Calculations(), budget + 1) << c.target;
@@ -210,7 +212,9 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
         EXPECT_EQ(found, c.reached) << c.target;
         EXPECT_GT(f, 0);
         EXPECT_LE(f, 1);
-        if (!c.reached) EXPECT_DOUBLE_EQ(f, 1) << c.target;
+        if (!c.reached) {
+            EXPECT_DOUBLE_EQ(f, 1) << c.target;
+        }
         // Within ceil(log2(largest position in lots)) + 2: AAA's 500 lots.
         EXPECT_LE(Calculations(), 9 + 2) << c.target;
 
@@ -220,8 +224,12 @@ TEST_F(ClosingPlans, ProportionalFindsOneFractionForAll) {
                   c.reached)
             << c.target;
         ExpectWithinHoldings(positions, output, "proportional");
-        if (c.reached) EXPECT_GE(PlannedLevel(*row, output), c.target - 1e-8) << c.target;
-        if (!c.reached) EXPECT_EQ(output.size(), 3u);
+        if (c.reached) {
+            EXPECT_GE(PlannedLevel(*row, output), c.target - 1e-8) << c.target;
+        }
+        if (!c.reached) {
+            EXPECT_EQ(output.size(), 3u);
+        }
     }
 }
 
@@ -281,7 +289,9 @@ TEST_F(ClosingPlans, ProportionalFractionMeetsTheTarget) {
                   c.planReached)
             << c.name;
         EXPECT_EQ(output.size(), c.fraction > 0 ? 1u : 0u) << c.name;
-        if (c.fraction > 0) EXPECT_EQ(output[0].RawQty, static_cast<int64_t>(std::ceil(1000 * c.fraction))) << c.name;
+        if (c.fraction > 0) {
+            EXPECT_EQ(output[0].RawQty, static_cast<int64_t>(std::ceil(1000 * c.fraction))) << c.name;
+        }
         ExpectWithinHoldings(positions, output, c.name);
     }
 }
@@ -383,7 +393,9 @@ TEST_F(ClosingPlans, SubbrokerPositionsGoFirstThroughItsSubclients) {
             EXPECT_STREQ(records[i].ClientCode, c.expected[i].first.c_str()) << i;
             EXPECT_DOUBLE_EQ(records[i].Qty, c.expected[i].second) << i;
             EXPECT_STREQ(records[i].InstrumentCode, "BBB");
-            if (c.expected[i].first != "SB") EXPECT_STREQ(records[i].LinkedClientCode, "SB") << i;
+            if (c.expected[i].first != "SB") {
+                EXPECT_STREQ(records[i].LinkedClientCode, "SB") << i;
+            }
         }
     }
 }
@@ -427,7 +439,9 @@ TEST_F(ClosingPlans, SpotPlanWithNothingToDoOrAnUnknownMode) {
         EXPECT_EQ(PlanSpotClosingToTarget(*row, c.skip, rule, options, RunSettings(), {}, orders, skips, &needed),
                   c.result)
             << c.name;
-        if (!c.skip) EXPECT_EQ(needed, c.needed) << c.name;
+        if (!c.skip) {
+            EXPECT_EQ(needed, c.needed) << c.name;
+        }
         EXPECT_EQ(orders.size(), c.orders) << c.name;
     }
 }
@@ -538,7 +552,9 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
                     : CloseProportionallyByMarginLevel(*row, CLOSE_RUN_OPTIONS(), RunSettings(),
                                                        positions, 50, {}, nullptr, output);
             ExpectWithinHoldings(positions, output, what.c_str());
-            if (reached) EXPECT_GE(PlannedLevel(*row, output), 50 - 1e-8) << what << " mode " << mode;
+            if (reached) {
+                EXPECT_GE(PlannedLevel(*row, output), 50 - 1e-8) << what << " mode " << mode;
+            }
         }
         for (int propPos : {0, 1, 2}) {
             market.responses["F1|C1"] = deficit;
@@ -557,7 +573,9 @@ TEST_F(ClosingPlans, RandomBooksKeepBothPromises) {
             double value = 0;
             ASSERT_TRUE(
                 CalcPlannedCloseValue(*row, rule, nullptr, RunSettings(), output, value));
-            if (reached) EXPECT_LE(value, 1e-8) << what << " PropPos " << propPos;
+            if (reached) {
+                EXPECT_LE(value, 1e-8) << what << " PropPos " << propPos;
+            }
         }
     }
 }

@@ -190,7 +190,9 @@ protected:
                                        const std::vector<int64_t>& quantities) {
         std::vector<CLOSE_ORDER> orders;
         for (size_t i = 0; i < holdings.size(); ++i) {
-            if (quantities[i] > 0) EXPECT_NE(MakeOrderFromHolding(row, holdings[i], quantities[i], orders), nullptr);
+            if (quantities[i] > 0) {
+                EXPECT_NE(MakeOrderFromHolding(row, holdings[i], quantities[i], orders), nullptr);
+            }
         }
         return orders;
     }

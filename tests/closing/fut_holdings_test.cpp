@@ -323,7 +323,9 @@ TEST_F(FutHoldings, PlanClosesTheFirstHoldingsUntilTheRiskParameterPasses) {
             const CodeList expected = options ? CodeList{"CALL", "FUTA", "FUTB"} : CodeList{"FUTA", "FUTB"};
             ASSERT_EQ(codes, expected);
             const int64_t first = cancel ? 10 : 8;
-            if (options) EXPECT_EQ(output[0].RawQty, 5);
+            if (options) {
+                EXPECT_EQ(output[0].RawQty, 5);
+            }
             EXPECT_EQ(output[output.size() - 2].RawQty, first);
             // The last by the smallest number of contracts that passes, tried one by one.
             std::vector<CLOSE_ORDER> earlier(output.begin(), output.end() - 1);

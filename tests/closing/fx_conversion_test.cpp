@@ -162,8 +162,12 @@ TEST_F(FxClosing, CurrencyPairKeysFormAStrictWeakOrder) {
                                         SameCurrencyCode(a.second.c_str(), b.second.c_str());
             EXPECT_EQ(same(a, b), sameCurrencies) << a.first << a.second << " " << b.first << b.second;
             for (const auto& c : keys) {
-                if (less(a, b) && less(b, c)) EXPECT_TRUE(less(a, c));
-                if (same(a, b) && same(b, c)) EXPECT_TRUE(same(a, c));
+                if (less(a, b) && less(b, c)) {
+                    EXPECT_TRUE(less(a, c));
+                }
+                if (same(a, b) && same(b, c)) {
+                    EXPECT_TRUE(same(a, c));
+                }
             }
         }
     }
@@ -349,7 +353,9 @@ TEST_F(FxConversionRecord, ConversionCostAgainstTheDiscount) {
         EXPECT_EQ(!records.empty(), c.planned) << c.longDiscount;
         EXPECT_DOUBLE_EQ(covered, c.planned ? 1000 : 0) << c.longDiscount;
         EXPECT_EQ(skip.Unallowable.count("USDRUB_TOM"), c.planned ? 0u : 1u) << c.longDiscount;
-        if (c.planned) EXPECT_DOUBLE_EQ(records[0].ClosePrice, 98);
+        if (c.planned) {
+            EXPECT_DOUBLE_EQ(records[0].ClosePrice, 98);
+        }
     }
 }
 

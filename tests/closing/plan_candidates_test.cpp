@@ -94,7 +94,9 @@ TEST(PlanCandidates, SortingIsAStrictWeakOrderOnRandomSets) {
                 if (a.Kind == kPositionHolding && b.Kind == kPositionHolding && a.LotPrice == b.LotPrice) {
                     EXPECT_LT(a.SortKey, b.SortKey) << round;
                 }
-                if (kind != 2) EXPECT_FALSE(PlanCandidateLess(b, a, rule, run)) << round << " " << i << " " << j;
+                if (kind != 2) {
+                    EXPECT_FALSE(PlanCandidateLess(b, a, rule, run)) << round << " " << i << " " << j;
+                }
             }
         }
     }

@@ -75,14 +75,20 @@ TEST_F(PositionOrder, HoldingsOnOneBaseAssetFormAStrictWeakOrder) {
                 const bool xy = ClosingPositionBefore(rule, run, x, y), yx = ClosingPositionBefore(rule, run, y, x);
                 EXPECT_FALSE(xy && yx);
                 // Equal deposits go by expiry alone.
-                if (x.LotPrice == y.LotPrice && x.SortKey < y.SortKey) EXPECT_TRUE(xy);
+                if (x.LotPrice == y.LotPrice && x.SortKey < y.SortKey) {
+                    EXPECT_TRUE(xy);
+                }
                 for (const auto& z : set) {
                     const bool yz = ClosingPositionBefore(rule, run, y, z), xz = ClosingPositionBefore(rule, run, x, z);
-                    if (xy && yz) EXPECT_TRUE(xz);
+                    if (xy && yz) {
+                        EXPECT_TRUE(xz);
+                    }
                     // Incomparability is transitive too.
                     const bool xEqY = !xy && !yx;
                     const bool yEqZ = !yz && !ClosingPositionBefore(rule, run, z, y);
-                    if (xEqY && yEqZ) EXPECT_TRUE(!xz && !ClosingPositionBefore(rule, run, z, x));
+                    if (xEqY && yEqZ) {
+                        EXPECT_TRUE(!xz && !ClosingPositionBefore(rule, run, z, x));
+                    }
                 }
             }
         }

@@ -219,7 +219,9 @@ TEST_F(HostileTextsTest, CodesAndCommentsInClosingOrders) {
         settings->SetComment(h.text.c_str());
         const bool commentSent = SendClosing("C1", text, error);
         EXPECT_EQ(commentSent, !separator) << error;
-        if (commentSent) EXPECT_EQ(Field(text, "CLIENT_CODE"), ("C1/" + h.clean).substr(0, 34));
+        if (commentSent) {
+            EXPECT_EQ(Field(text, "CLIENT_CODE"), ("C1/" + h.clean).substr(0, 34));
+        }
         EXPECT_EQ(text.find_first_of("\r\n\t\x7F"), std::string::npos) << text;
     }
 }
@@ -244,7 +246,9 @@ TEST_F(HostileTextsTest, SubjectsAndAddressesOfMails) {
         const std::vector<std::string> files = test_support::FilesIn(outbox, "*.eml");
         ASSERT_FALSE(files.empty());
         const std::string eml = ReadFileBytes(outbox + "\\" + files.back());
-        if (IsAscii(h.text)) EXPECT_NE(eml.find("\r\nSubject: " + h.clean + "\r\n"), std::string::npos);
+        if (IsAscii(h.text)) {
+            EXPECT_NE(eml.find("\r\nSubject: " + h.clean + "\r\n"), std::string::npos);
+        }
         EXPECT_EQ(eml.find("\r\nBcc:"), std::string::npos);
         EXPECT_EQ(eml.find("\r\n[Vantrel2]"), std::string::npos);
 

@@ -320,7 +320,7 @@ TEST_F(SettingsSheetTest, APageShorterThanAtCreationScrollsOverTheDifference) {
     RECT client = {};
     GetClientRect(page, &client);
     const int height = client.bottom - client.top;
-    SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS};
+    SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(page, SB_VERT, &info));
     EXPECT_EQ(info.nMax, height);
     RECT frame = {};

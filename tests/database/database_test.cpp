@@ -98,7 +98,8 @@ bool ServerCommand(const BACKEND& backend, const std::string& command) {
     const std::string done = cluster + "/done-" + std::to_string(++count);
     std::string line = "/bin/sh -c \"'" + tool + "' " + command + " '" + cluster + "' >'" + done +
                        ".log' 2>&1; echo $? >'" + done + "'\"";
-    STARTUPINFOA startup = {sizeof startup};
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return false;

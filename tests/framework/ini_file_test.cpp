@@ -277,7 +277,9 @@ TEST_F(IniFileTest, MutatedDoublesKeepTheOtherValues) {
         const std::string file = folder.NewFile("mutated", ".ini", content);
         for (size_t i = 0; i < 6; ++i) {
             const double read = ReadIniDouble("S", ("v" + std::to_string(i)).c_str(), 0, 2, file.c_str());
-            if (i != spoiled) ASSERT_EQ(read, values[i]) << round;
+            if (i != spoiled) {
+                ASSERT_EQ(read, values[i]) << round;
+            }
         }
     }
 }

@@ -489,7 +489,9 @@ TEST_F(DBClientTest, TableNameCannotInjectStatements) {
     for (const auto& n : names) {
         std::string quoted;
         EXPECT_EQ(QuoteSqlIdentifier(n.name, quoted, n.quote), n.quoted != nullptr) << n.name;
-        if (n.quoted) EXPECT_EQ(quoted, n.quoted);
+        if (n.quoted) {
+            EXPECT_EQ(quoted, n.quoted);
+        }
     }
 }
 

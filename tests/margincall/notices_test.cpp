@@ -654,7 +654,8 @@ TEST_F(Notices, TheTextDialogSendsTheEditedTextOrKeepsTheOldOne) {
     ASSERT_NE(LoadLibraryA("riched20.dll"), nullptr);
     RegisterPluginWindowClass();
     sim.MdiClient();
-    WNDCLASSEXA info = {sizeof info};
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof info;
     ASSERT_TRUE(GetClassInfoExA(nullptr, "RichEdit20A", &info));
     market.AddClient("MC01", "D1", "Ivanov");
     std::string text = "Line 1\r\nhttp://broker.example";

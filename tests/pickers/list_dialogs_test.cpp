@@ -193,8 +193,12 @@ TEST_F(ListDialogsTest, TemplatesHoldEveryControlInBothLanguages) {
                 // The dialog manager may turn a border into a sunken edge.
                 const bool border = (GetWindowLongPtrA(item, GWL_STYLE) & WS_BORDER) ||
                                     (GetWindowLongPtrA(item, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
-                if (control.border) EXPECT_TRUE(border) << control.id;
-                if (const char* text = russian ? control.russian : control.english) EXPECT_EQ(Text(item), text);
+                if (control.border) {
+                    EXPECT_TRUE(border) << control.id;
+                }
+                if (const char* text = russian ? control.russian : control.english) {
+                    EXPECT_EQ(Text(item), text);
+                }
                 ExpectInsideDialog(dialog, PlacedRect(dialog, item), control.id);
             }
             DestroyWindow(dialog);

@@ -51,7 +51,9 @@ TEST_P(FxQuantity, CoversTheAmountWithinTheFunds) {
     const FX_QUANTITY q =
         CalcFxQuantity(c.amount, c.quote, c.available, c.lot, c.roundUp, c.decimals, c.rate, c.capped ? &cap : nullptr);
     EXPECT_EQ(q.raw, c.raw);
-    if (c.capped) EXPECT_EQ(cap.raw, c.capRaw);
+    if (c.capped) {
+        EXPECT_EQ(cap.raw, c.capRaw);
+    }
 }
 
 const double kHuge = 1e30;

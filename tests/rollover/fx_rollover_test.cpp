@@ -472,7 +472,9 @@ TEST_P(FxWindowless, AnswersComeFromTheTable) {
     EXPECT_EQ(c.ran, RunFxRollover(params, Settings()));
     EXPECT_EQ(c.asked, asked);
     // The question about existing orders offers remove, ignore and cancel.
-    if (!buttons.empty()) EXPECT_EQ((std::vector<std::pair<int, int>>{{1, IDS_FX_REMOVE}, {5, IDS_FX_IGNORE}, {2, IDS_FX_CANCEL}}), buttons[0]);
+    if (!buttons.empty()) {
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{1, IDS_FX_REMOVE}, {5, IDS_FX_IGNORE}, {2, IDS_FX_CANCEL}}), buttons[0]);
+    }
     EXPECT_EQ(c.stored, Stored().size());
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
@@ -699,7 +701,9 @@ TEST_P(FxTwoStepTable, MakesThePairsInTheirOrder) {
         EXPECT_EQ(pair.followUp.IsSell(), !wanted.sell);
         EXPECT_EQ(pair.followUp.GetClientCode(), "DONOR");
     }
-    if (!pairs.empty()) EXPECT_NEAR(pairs.front().first.GetCommission(), c.firstCommission, 1e-9);
+    if (!pairs.empty()) {
+        EXPECT_NEAR(pairs.front().first.GetCommission(), c.firstCommission, 1e-9);
+    }
     EXPECT_EQ(Said("Not enough assets for complete rollover"), c.restReported);
 }
 

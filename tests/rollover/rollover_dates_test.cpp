@@ -74,7 +74,9 @@ class SettleCodeDate : public testing::TestWithParam<SettleCodeCase> {};
 TEST_P(SettleCodeDate, NamesTheTradeDatePlusItsDays) {
     int date = 0;
     EXPECT_EQ(SettleDateOfCode(GetParam().code, 20241227, &date), GetParam().known);
-    if (GetParam().known) EXPECT_EQ(date, GetParam().date);
+    if (GetParam().known) {
+        EXPECT_EQ(date, GetParam().date);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SettleCodeDate,

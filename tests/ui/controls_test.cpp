@@ -147,7 +147,9 @@ TEST_F(Controls, DisablingTheFocusedItem) {
         EnableDlgItem(form, IDC_UI_EDIT, false);
         EXPECT_FALSE(IsItemEnabled(form, IDC_UI_EDIT));
         EXPECT_NE(GetFocus(), edit);
-        if (shown) EXPECT_EQ(GetFocus(), next);
+        if (shown) {
+            EXPECT_EQ(GetFocus(), next);
+        }
         EnableDlgItem(form, IDC_UI_EDIT, true);
         EXPECT_TRUE(IsItemEnabled(form, IDC_UI_EDIT));
     }

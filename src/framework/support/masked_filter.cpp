@@ -16,7 +16,8 @@
 #include "framework/host/text_utils.h"
 #include "framework/host/framework_resource.h"
 
-namespace {
+// The patterns' parts are named, not file-local: the compiled pair of the class holds them.
+namespace masked_filter_parts {
 
 // A pattern of literal characters and at most one run of any digits, the form masks take: matched
 // directly, since running an expression costs far more. Other patterns go to the expression engine.
@@ -79,6 +80,10 @@ PartPattern MakePartPattern(const std::string& pattern) {
     return part;
 }
 
+}  // namespace masked_filter_parts
+
+namespace {
+
 // The value times 100 rounded to a whole number, for a finite value from 0 up to 1e15; false on an
 // exact tie, whose rounding the C library decides. A double is m * 2^e with a 53-bit m, so value * 100
 // is m * 100 (below 2^60) shifted by e: the rounding is exact integer arithmetic.
@@ -137,16 +142,16 @@ int FormatFilterNumber(double value, char* text, size_t size) {
 struct CMaskedNumericFilter::CompiledPair {
     bool valid = false;
     bool wholeOnly = false;
-    PartPattern integerPart;
-    PartPattern fractionPart;
+    masked_filter_parts::PartPattern integerPart;
+    masked_filter_parts::PartPattern fractionPart;
 };
 
 void CMaskedNumericFilter::AddMaskPair(const std::string& integerPart, const std::string& fractionPart) {
     if (!m_maskPairs.insert({integerPart, fractionPart}).second) return;
     auto pair = std::make_shared<CompiledPair>();
     try {
-        pair->integerPart = MakePartPattern(integerPart);
-        pair->fractionPart = MakePartPattern(fractionPart);
+        pair->integerPart = masked_filter_parts::MakePartPattern(integerPart);
+        pair->fractionPart = masked_filter_parts::MakePartPattern(fractionPart);
         pair->wholeOnly = fractionPart.empty();
         pair->valid = true;
     } catch (const std::exception&) {
