@@ -33,6 +33,20 @@ start_display_and_wine() {
   read -r display <"$fifo"
   rm -f "$fifo"
   export DISPLAY=":$display"
+  # A new prefix is a copy of the run's own when that one is made: Wine makes a prefix in about ten
+  # seconds and six of processor time, a copy takes a second and a half and almost none. Copied whole
+  # under another name first, so that a copy cut short is never taken for a prefix.
+  local base="$BUILD/wineprefix"
+  if [ ! -e "$WINEPREFIX" ] && [ "$WINEPREFIX" != "$base" ] && [ -f "$base/system.reg" ] &&
+     [ -f "$base/.update-timestamp" ]; then
+    rm -rf "$WINEPREFIX.copying"
+    # The file "wineserver" names the folder of the prefix's server socket, which the copy must not share.
+    if cp -a "$base" "$WINEPREFIX.copying" && rm -f "$WINEPREFIX.copying/wineserver"; then
+      mv "$WINEPREFIX.copying" "$WINEPREFIX"
+    else
+      rm -rf "$WINEPREFIX.copying"
+    fi
+  fi
   mkdir -p "$WINEPREFIX"
   "$WINESERVER" -p
   STARTED_WINESERVER=1
