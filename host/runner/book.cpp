@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,13 +86,19 @@ using IniContent = std::map<std::string, std::map<std::string, std::string>>;
 
 IniContent ReadIniContent(const std::string& file) {
     IniContent content;
-    std::vector<char> names(65536);
-    GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
-    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
-        std::vector<char> lines(1 << 20);
-        GetPrivateProfileSectionA(name, lines.data(), static_cast<DWORD>(lines.size()), file.c_str());
+    // The day reads the module's file after every step, a section at a time: the buffers are made once
+    // and not cleared, the calls end what they write with two zeros (clearing a megabyte for each section
+    // cost the day seconds).
+    constexpr DWORD kNamesSize = 65536, kLinesSize = 1 << 20;
+    const std::unique_ptr<char[]> names(new char[kNamesSize]);
+    const std::unique_ptr<char[]> lines(new char[kLinesSize]);
+    names[0] = names[1] = '\0';
+    GetPrivateProfileSectionNamesA(names.get(), kNamesSize, file.c_str());
+    for (const char* name = names.get(); *name; name += strlen(name) + 1) {
+        lines[0] = lines[1] = '\0';
+        GetPrivateProfileSectionA(name, lines.get(), kLinesSize, file.c_str());
         auto& section = content[name];
-        for (const char* line = lines.data(); *line; line += strlen(line) + 1) {
+        for (const char* line = lines.get(); *line; line += strlen(line) + 1) {
             const char* equals = strchr(line, '=');
             if (equals) section[std::string(line, equals)] = equals + 1;
         }
