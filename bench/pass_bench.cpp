@@ -432,7 +432,6 @@ int main(int argc, char** argv) {
     Recording steady;
     Pass(callbacks, steady, false);
     const auto steadyFloor = [&] { TerminalPartOfPass(steady); };
-    if (getenv("XX_STEADY_ONLY")) { for (int i = 0; i < atoi(getenv("XX_STEADY_ONLY")); ++i) Pass(callbacks, steady, true); return 0; }
     // Before each replay of the first pass the rows go, and a pass that reports none empties the
     // module's pass bookkeeping too, so that a replay creates everything a first pass does.
     const AgainstFloor firstPass = MeasureAgainstFloor(
