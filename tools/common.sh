@@ -4,10 +4,14 @@ BUILD=${VANTREL_BUILD:-$ROOT/build}
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX=$BUILD/wineprefix
 
-configure_and_build() {
+configure() {
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >/dev/null
   fi
+}
+
+configure_and_build() {
+  configure
   cmake --build "$BUILD" "$@"
 }
 
