@@ -180,9 +180,11 @@ public:
         m_followerHigh = fits ? static_cast<uint16_t>(address >> 32) : 0;
         m_followerLow = fits ? static_cast<uint32_t>(address) : 0;
     }
-    // Asks the memory for the row itself, or for its value blocks, to be read soon.
-    void Prefetch() const;
-    void PrefetchBlocks() const;
+    // Asks the memory for the row itself, or for its value blocks, to be read soon. Always inlined: a
+    // prefetch changes nothing the compiler counts as an effect, so a call it leaves out of line reads
+    // as one without effects and is dropped.
+    __attribute__((always_inline)) void Prefetch() const;
+    __attribute__((always_inline)) void PrefetchBlocks() const;
 
     // The spot block's values; without the block a setter does nothing and a getter reads the value a
     // new block starts with.
