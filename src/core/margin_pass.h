@@ -153,8 +153,10 @@ private:
     // `connected`: the host's connection as the row's report found it. The settings are those the pass
     // took when it started.
     void ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CODES& codes, bool settled, bool connected);
-    // A row's work once its firm, currency and tag are noted.
-    void WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client, const char* tag, int kind, int requestArgument);
+    // A row's work once its firm, currency and tag are noted. It and the steps below are inlined where
+    // they are called, in the pass's own source: calls a row at a time cost the pass a few per cent.
+    inline __attribute__((always_inline)) void WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client,
+                                                         const char* tag, int kind, int requestArgument);
     void ReadEarlierTrades();
     bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
     void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
@@ -174,9 +176,9 @@ private:
         int level = 0;
         int openLevel = 0;
     };
-    void ProcessSpotPortfolio(RowWork& work);
-    void ProcessSpotMargin(RowWork& work);
-    void ProcessDerivatives(RowWork& work);
+    inline __attribute__((always_inline)) void ProcessSpotPortfolio(RowWork& work);
+    inline __attribute__((always_inline)) void ProcessSpotMargin(RowWork& work);
+    inline __attribute__((always_inline)) void ProcessDerivatives(RowWork& work);
     void CheckDerivativesKinds(RowWork& work, const DERIVATIVES_SEND_LEVELS& before);
     void DropShortPositionEntries(const HOST_DEPO_POS_ROW& row, bool force);
 
