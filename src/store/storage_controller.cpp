@@ -226,8 +226,8 @@ inline void CVantrel_StorageController::NoteLookedUp(CVantrel_MarginRow& row) {
         m_lastLookedUp->SetFollower(&row);
     }
     m_lastLookedUp = &row;
-    // A pass spends a few hundred nanoseconds on a row, about what a read from memory takes: the next
-    // row was asked for at this one's predecessor, so its blocks can be asked for now, and the row after.
+    // A pass spends less time on a row than a read from memory takes: the next row was asked for at this
+    // one's predecessor, so its blocks can be asked for now, and the row after.
     if (const CVantrel_MarginRow* next = row.GetFollower()) {
         next->PrefetchBlocks();
         if (const CVantrel_MarginRow* after = next->GetFollower()) after->Prefetch();
