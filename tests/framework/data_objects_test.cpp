@@ -135,7 +135,7 @@ TEST_P(FieldMismatch, IsReportedWithItsPositionAndBothTypes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldMismatch,
-    testing::Values(
+    testing::ValuesIn(std::vector<FieldMismatch::ParamType>{
         MismatchCase{"DoubleForLong", T_DOUBLE, std::vector<uint8_t>(8), T_LONG,
                      "2.3: Encountered field type 'T_DOUBLE', but expected type 'T_LONG' (all fields 2)"},
         MismatchCase{"ShortLong", T_LONG, std::vector<uint8_t>(2), T_LONG,
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         MismatchCase{"StringForComposite", T_STRING, {'x'}, T_COMPOSITE,
                      "2.3: Encountered field type 'T_STRING', but expected type 'T_COMPOSITE' (all fields 2)"},
         MismatchCase{"UnknownType", 99, std::vector<uint8_t>(2), T_STRING,
-                     "2.3: Encountered field type 'T_UNKNOWN(99)', but expected type 'T_STRING' (all fields 2)"}),
+                     "2.3: Encountered field type 'T_UNKNOWN(99)', but expected type 'T_STRING' (all fields 2)"}}),
     [](const testing::TestParamInfo<MismatchCase>& info) { return std::string(info.param.name); });
 
 struct LengthCase {
@@ -162,15 +162,16 @@ TEST_P(FieldLength, FollowsTheTableOfTypes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FieldLength,
-                         testing::Values(LengthCase{T_NULLABLE_SCALED_DOUBLE, {0}, true},
-                                         LengthCase{T_NULLABLE_SCALED_DOUBLE, {1}, false},
-                                         LengthCase{T_NULLABLE_SCALED_DOUBLE, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-                                         LengthCase{T_NULLABLE_SCALED_DOUBLE, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, false},
-                                         LengthCase{T_CHAR, {7}, true}, LengthCase{T_SHORT, {7}, false},
-                                         LengthCase{T_INT64, {0, 0, 0, 0, 0, 0, 0, 0}, true},
-                                         LengthCase{T_SCALED_DOUBLE, {0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-                                         LengthCase{T_BINARY, {1, 2, 3}, true}, LengthCase{T_INVALID, {0}, false},
-                                         LengthCase{40, {0}, false}));
+                         testing::ValuesIn(std::vector<FieldLength::ParamType>{
+                             LengthCase{T_NULLABLE_SCALED_DOUBLE, {0}, true},
+                             LengthCase{T_NULLABLE_SCALED_DOUBLE, {1}, false},
+                             LengthCase{T_NULLABLE_SCALED_DOUBLE, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+                             LengthCase{T_NULLABLE_SCALED_DOUBLE, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+                             LengthCase{T_CHAR, {7}, true}, LengthCase{T_SHORT, {7}, false},
+                             LengthCase{T_INT64, {0, 0, 0, 0, 0, 0, 0, 0}, true},
+                             LengthCase{T_SCALED_DOUBLE, {0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+                             LengthCase{T_BINARY, {1, 2, 3}, true}, LengthCase{T_INVALID, {0}, false},
+                             LengthCase{40, {0}, false}}));
 
 // ----- data sets 876 and 881 ----------------------------------------------------------------------
 
@@ -448,14 +449,15 @@ const uint8_t kEightBytes[8] = {};
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, JournalMismatch,
-    testing::Values(JournalReadCase{"IntFromDouble", SimDataWriter().Double(1), T_LONG},
-                    JournalReadCase{"DoubleFromInt", SimDataWriter().Long(1), T_DOUBLE},
-                    JournalReadCase{"IntOfEightBytes", SimDataWriter().Field(T_LONG, kEightBytes, 8), T_LONG},
-                    JournalReadCase{"StringFromInt", SimDataWriter().Long(1), T_STRING},
-                    JournalReadCase{"CompositeFromString", SimDataWriter().String("a"), T_COMPOSITE},
-                    JournalReadCase{"CompositeExIsNotAJournalEntry",
-                                    SimDataWriter().Field(T_COMPOSITE_EX, nullptr, 0), T_COMPOSITE},
-                    JournalReadCase{"PastTheEnd", SimDataWriter(), T_LONG}),
+    testing::ValuesIn(std::vector<JournalMismatch::ParamType>{
+        JournalReadCase{"IntFromDouble", SimDataWriter().Double(1), T_LONG},
+        JournalReadCase{"DoubleFromInt", SimDataWriter().Long(1), T_DOUBLE},
+        JournalReadCase{"IntOfEightBytes", SimDataWriter().Field(T_LONG, kEightBytes, 8), T_LONG},
+        JournalReadCase{"StringFromInt", SimDataWriter().Long(1), T_STRING},
+        JournalReadCase{"CompositeFromString", SimDataWriter().String("a"), T_COMPOSITE},
+        JournalReadCase{"CompositeExIsNotAJournalEntry",
+                        SimDataWriter().Field(T_COMPOSITE_EX, nullptr, 0), T_COMPOSITE},
+        JournalReadCase{"PastTheEnd", SimDataWriter(), T_LONG}}),
     [](const testing::TestParamInfo<JournalReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DataObjectsTest, StringIsCutToTheCallersBuffer) {

@@ -21,10 +21,11 @@ TEST_P(DaysBetween, CountsWholeDaysBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, DaysBetween,
-                         testing::Values(DaysCase{20240301, 20240228, -2}, DaysCase{20240228, 20240301, 2},
-                                         DaysCase{20230228, 20230301, 1}, DaysCase{20231231, 20240101, 1},
-                                         DaysCase{20240101, 20241231, 365}, DaysCase{20240329, 20240402, 4},
-                                         DaysCase{20241025, 20241030, 5}, DaysCase{20240315, 20240315, 0}));
+                         testing::ValuesIn(std::vector<DaysBetween::ParamType>{
+                             DaysCase{20240301, 20240228, -2}, DaysCase{20240228, 20240301, 2},
+                             DaysCase{20230228, 20230301, 1}, DaysCase{20231231, 20240101, 1},
+                             DaysCase{20240101, 20241231, 365}, DaysCase{20240329, 20240402, 4},
+                             DaysCase{20241025, 20241030, 5}, DaysCase{20240315, 20240315, 0}}));
 
 TEST(AddDaysToDate, KeepsTheDateWhenTheResultWouldPrecedeTheTimeOrigin) {
     EXPECT_EQ(AddDaysToDate(19700102, -5), 19700102);
@@ -67,12 +68,13 @@ TEST_P(RegionalDate, FollowsTheShortDateFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RegionalDate,
-                         testing::Values(DateTextCase{"dd.MM.yyyy", 20240315, "15.03.2024"},
-                                         DateTextCase{"d/M/yy", 20240315, "15/3/24"},
-                                         DateTextCase{"d/M/yy", 20240305, "5/3/24"},
-                                         DateTextCase{"yyyy-MM-dd", 20240305, "2024-03-05"},
-                                         DateTextCase{"y", 20240305, "2024"},
-                                         DateTextCase{nullptr, 20240315, "03.15.24"}));  // the key missing
+                         testing::ValuesIn(std::vector<RegionalDate::ParamType>{
+                             DateTextCase{"dd.MM.yyyy", 20240315, "15.03.2024"},
+                             DateTextCase{"d/M/yy", 20240315, "15/3/24"},
+                             DateTextCase{"d/M/yy", 20240305, "5/3/24"},
+                             DateTextCase{"yyyy-MM-dd", 20240305, "2024-03-05"},
+                             DateTextCase{"y", 20240305, "2024"},
+                             DateTextCase{nullptr, 20240315, "03.15.24"}}));  // the key missing
 
 struct TimeTextCase {
     const char* format;
@@ -96,13 +98,14 @@ TEST_P(RegionalTime, FollowsTheTimeFormatAndClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RegionalTime,
-                         testing::Values(TimeTextCase{"h:mm tt", "0", 143000, "2:30 PM"},
-                                         TimeTextCase{"h:mm tt", "0", 120500, "12:05 PM"},
-                                         TimeTextCase{"h:mm tt", "0", 500, "0:05 AM"},
-                                         TimeTextCase{"h:mm tt", "0", 115959, "11:59 AM"},
-                                         TimeTextCase{"HH:mm:ss", "1", 93005, "09:30:05"},
-                                         TimeTextCase{"H:mm:ss tt", "1", 143000, "14:30:00 "},
-                                         TimeTextCase{nullptr, nullptr, 93005, "9.30.05"}));  // keys missing
+                         testing::ValuesIn(std::vector<RegionalTime::ParamType>{
+                             TimeTextCase{"h:mm tt", "0", 143000, "2:30 PM"},
+                             TimeTextCase{"h:mm tt", "0", 120500, "12:05 PM"},
+                             TimeTextCase{"h:mm tt", "0", 500, "0:05 AM"},
+                             TimeTextCase{"h:mm tt", "0", 115959, "11:59 AM"},
+                             TimeTextCase{"HH:mm:ss", "1", 93005, "09:30:05"},
+                             TimeTextCase{"H:mm:ss tt", "1", 143000, "14:30:00 "},
+                             TimeTextCase{nullptr, nullptr, 93005, "9.30.05"}}));  // keys missing
 
 // ----- the current date and time ------------------------------------------------------------------
 
@@ -163,11 +166,12 @@ TEST_P(DateTimeToFileTimeCase, IsZeroForFieldsThatMakeNoTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DateTimeToFileTimeCase,
-                         testing::Values(FileTimeCase{20240229, 0, true}, FileTimeCase{20230229, 0, false},
-                                         FileTimeCase{20240315, 93005, true}, FileTimeCase{20241301, 0, false},
-                                         FileTimeCase{20240101, 250000, false}, FileTimeCase{20240101, -1, false},
-                                         // A year beyond 16 bits must not wrap into a valid one.
-                                         FileTimeCase{700010101, 0, false}));
+                         testing::ValuesIn(std::vector<DateTimeToFileTimeCase::ParamType>{
+                             FileTimeCase{20240229, 0, true}, FileTimeCase{20230229, 0, false},
+                             FileTimeCase{20240315, 93005, true}, FileTimeCase{20241301, 0, false},
+                             FileTimeCase{20240101, 250000, false}, FileTimeCase{20240101, -1, false},
+                             // A year beyond 16 bits must not wrap into a valid one.
+                             FileTimeCase{700010101, 0, false}}));
 
 TEST(DateTimeToFileTime, DateZeroMeansTodayInUtc) {
     SYSTEMTIME today;

@@ -36,7 +36,7 @@ char g_error[513];
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, WrapperArguments,
-    testing::Values(
+    testing::ValuesIn(std::vector<WrapperArguments::ParamType>{
         ArgumentCase{"SecurityCodeFirst", [] { CFrontClient::GetSecIndex("TQBR", "SBER"); }, 91, "SBER|TQBR"},
         ArgumentCase{"TransactionWithFlag",
                      [] { CFrontClient::SendTransaction(3, 1, "ACTION=NEW_ORDER[]|", true, &g_requestId, g_error, 513); },
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                          int value = 2;
                          CFrontClient::SelectFile(nullptr, "Choose export file", filter, path, &value, true);
                      },
-                     129, "Choose export file|*.txt - text files |*.txt|*.* - all files|*.*||orders.txt|2|1"}),
+                     129, "Choose export file|*.txt - text files |*.txt|*.* - all files|*.*||orders.txt|2|1"}}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });
 
 TEST_F(HostTest, ParseNumberGivesTheValueOnlyForANumber) {
@@ -166,11 +166,12 @@ TEST_P(CrossRate, IsOneForTheSameCurrencyWithoutAskingTheHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CrossRate,
-                         testing::Values(CrossRateCase{"RUB", "RUR", 1.0, false}, CrossRateCase{"rur", "SUR", 1.0, false},
-                                         CrossRateCase{"Rub", "rub", 1.0, false}, CrossRateCase{"usd", "USD", 1.0, false},
-                                         CrossRateCase{"USD", "", 1.0, false}, CrossRateCase{nullptr, "USD", 1.0, false},
-                                         CrossRateCase{"USD", "RUB", 90.0, true},
-                                         CrossRateCase{"USD", "EUR", 0.0, true}));
+                         testing::ValuesIn(std::vector<CrossRate::ParamType>{
+                             CrossRateCase{"RUB", "RUR", 1.0, false}, CrossRateCase{"rur", "SUR", 1.0, false},
+                             CrossRateCase{"Rub", "rub", 1.0, false}, CrossRateCase{"usd", "USD", 1.0, false},
+                             CrossRateCase{"USD", "", 1.0, false}, CrossRateCase{nullptr, "USD", 1.0, false},
+                             CrossRateCase{"USD", "RUB", 90.0, true},
+                             CrossRateCase{"USD", "EUR", 0.0, true}}));
 
 // ----- rows -----------------------------------------------------------------------------------
 
@@ -447,11 +448,12 @@ TEST_P(ParentClientCode, FallsBackToTheClientCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Firms, ParentClientCode,
-    testing::Values(ParentCodeCase{"FirmThatAnswers", "MC02", {}, "buffer"},
-                    ParentCodeCase{"FirmWithoutAnswer", "MC03", {"MC02"}, "client"},
-                    ParentCodeCase{"NoFirmAndEmptyFirmSet", "", {}, "client"},
-                    ParentCodeCase{"NoFirmAnswerInTheFirmSet", "", {"MC01", "MC02"}, "buffer"},
-                    ParentCodeCase{"NoFirmNoAnswerInTheFirmSet", nullptr, {"MC01", "MC03"}, "client"}),
+    testing::ValuesIn(std::vector<ParentClientCode::ParamType>{
+        ParentCodeCase{"FirmThatAnswers", "MC02", {}, "buffer"},
+        ParentCodeCase{"FirmWithoutAnswer", "MC03", {"MC02"}, "client"},
+        ParentCodeCase{"NoFirmAndEmptyFirmSet", "", {}, "client"},
+        ParentCodeCase{"NoFirmAnswerInTheFirmSet", "", {"MC01", "MC02"}, "buffer"},
+        ParentCodeCase{"NoFirmNoAnswerInTheFirmSet", nullptr, {"MC01", "MC03"}, "client"}}),
     [](const testing::TestParamInfo<ParentCodeCase>& info) { return info.param.name; });
 
 TEST_F(HostTest, GetParentClientCodeWithoutABufferLeavesTheHostAlone) {
@@ -609,15 +611,16 @@ TEST_P(IndexSetMatch, DecidesByTheFirstMatchingEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, IndexSetMatch,
-    testing::Values(MatchCase{"EmptySetRejects", {}, 0, 0, "MC01", false},
-                    MatchCase{"ListedIsAccepted", {0, 1}, 0, 0, "MC02", true},
-                    MatchCase{"UnlistedIsRejected", {0}, 0, 0, "MC02", false},
-                    MatchCase{"InvertedUnlistedIsAccepted", {0}, 1, 0, "MC02", true},
-                    MatchCase{"InvertedListedIsRejected", {0}, 1, 0, "MC01", false},
-                    MatchCase{"ExactIsCaseSensitive", {0}, 0, 0, "mc01", false},
-                    MatchCase{"PrefixMatchesLongerText", {2}, 0, 1, "MC0115", true},
-                    MatchCase{"PrefixRejectsEmptyText", {2}, 1, 1, "", false},
-                    MatchCase{"EntryOutsideTheListIsSkipped", {7, 1}, 0, 0, "MC02", true}),
+    testing::ValuesIn(std::vector<IndexSetMatch::ParamType>{
+        MatchCase{"EmptySetRejects", {}, 0, 0, "MC01", false},
+        MatchCase{"ListedIsAccepted", {0, 1}, 0, 0, "MC02", true},
+        MatchCase{"UnlistedIsRejected", {0}, 0, 0, "MC02", false},
+        MatchCase{"InvertedUnlistedIsAccepted", {0}, 1, 0, "MC02", true},
+        MatchCase{"InvertedListedIsRejected", {0}, 1, 0, "MC01", false},
+        MatchCase{"ExactIsCaseSensitive", {0}, 0, 0, "mc01", false},
+        MatchCase{"PrefixMatchesLongerText", {2}, 0, 1, "MC0115", true},
+        MatchCase{"PrefixRejectsEmptyText", {2}, 1, 1, "", false},
+        MatchCase{"EntryOutsideTheListIsSkipped", {7, 1}, 0, 0, "MC02", true}}),
     [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
 // ----- text formatting and threads ------------------------------------------------------------
@@ -642,9 +645,10 @@ const std::string kSeventy(70, 'x');
 const std::string kSixtyThree(63, 'x');
 
 INSTANTIATE_TEST_SUITE_P(Counts, ShortText,
-                         testing::Values(ShortTextCase{-1, "100000", "100000", 6}, ShortTextCase{3, "100000", "100", -1},
-                                         ShortTextCase{6, "100000", "100000", 6},
-                                         ShortTextCase{-1, kSeventy.c_str(), kSixtyThree.c_str(), -1}));
+                         testing::ValuesIn(std::vector<ShortText::ParamType>{
+                             ShortTextCase{-1, "100000", "100000", 6}, ShortTextCase{3, "100000", "100", -1},
+                             ShortTextCase{6, "100000", "100000", 6},
+                             ShortTextCase{-1, kSeventy.c_str(), kSixtyThree.c_str(), -1}}));
 
 TEST_F(HostTest, MessagesFromWorkerThreadsAreAllShown) {
     std::vector<std::thread> workers;

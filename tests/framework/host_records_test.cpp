@@ -30,12 +30,13 @@ TEST_P(ClassList, IsSearchedPieceByPiece) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ClassList,
-    testing::Values(ListCase{"LeadingBar", "|TQBR|SPBFUT", "SPBFUT", true, true},
-                    ListCase{"OtherCase", "|TQBR|SPBFUT", "spbfut", true, false},
-                    ListCase{"BlanksAroundPieces", " TQBR | SPBFUT ", "SPBFUT", true, true},
-                    ListCase{"LongPieceEndsTheList", "|CLASSCODE013C|TQBR", "TQBR", false, false},
-                    ListCase{"EmptyList", "", "TQBR", false, false},
-                    ListCase{"EmptyCode", "|TQBR||", "", false, false}),
+    testing::ValuesIn(std::vector<ClassList::ParamType>{
+        ListCase{"LeadingBar", "|TQBR|SPBFUT", "SPBFUT", true, true},
+        ListCase{"OtherCase", "|TQBR|SPBFUT", "spbfut", true, false},
+        ListCase{"BlanksAroundPieces", " TQBR | SPBFUT ", "SPBFUT", true, true},
+        ListCase{"LongPieceEndsTheList", "|CLASSCODE013C|TQBR", "TQBR", false, false},
+        ListCase{"EmptyList", "", "TQBR", false, false},
+        ListCase{"EmptyCode", "|TQBR||", "", false, false}}),
     [](const testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 TEST(ClassListNull, MissingListsHoldNothing) {
@@ -229,19 +230,20 @@ TEST_P(OptionCode, IsFormattedFromTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionCode,
-    testing::Values(OptionCase{"Put", "OPTCLS", "SR100000", 0, 100000, true, "SBERBANK   150324P 100000P"},
-                    OptionCase{"CallOfSeriesM", "SPBOPT", "SR100000BC4", 4, 100000, true,
-                               "SBERBANK   150324M 100000C"},
-                    OptionCase{"SeriesLetterInLowerCase", "OPTUX", "SR100000fC4", 0, 100000, true,
-                               "SBERBANK   150324M 100000P"},
-                    OptionCase{"OtherLetterIsNotSeriesM", "SPBOPT", "SR100000AC4", 0, 100000, true,
-                               "SBERBANK   150324P 100000P"},
-                    OptionCase{"CodeTooShortForASeries", "SPBOPT", "B4", 0, 100000, true,
-                               "SBERBANK   150324P 100000P"},
-                    OptionCase{"NoStrike", "OPTCLS", "SR0", 4, -1, true, "SBERBANK   150324P C"},
-                    OptionCase{"SmallStrikeIsPadded", "OPTCLS", "SR0", 4, 250, true, "SBERBANK   150324P    250C"},
-                    OptionCase{"UnderlyingCodeWithoutItsRow", "OPTCLS", "SR0", 0, 100000, false,
-                               "SBRF       150324P 100000P"}),
+    testing::ValuesIn(std::vector<OptionCode::ParamType>{
+        OptionCase{"Put", "OPTCLS", "SR100000", 0, 100000, true, "SBERBANK   150324P 100000P"},
+        OptionCase{"CallOfSeriesM", "SPBOPT", "SR100000BC4", 4, 100000, true,
+                   "SBERBANK   150324M 100000C"},
+        OptionCase{"SeriesLetterInLowerCase", "OPTUX", "SR100000fC4", 0, 100000, true,
+                   "SBERBANK   150324M 100000P"},
+        OptionCase{"OtherLetterIsNotSeriesM", "SPBOPT", "SR100000AC4", 0, 100000, true,
+                   "SBERBANK   150324P 100000P"},
+        OptionCase{"CodeTooShortForASeries", "SPBOPT", "B4", 0, 100000, true,
+                   "SBERBANK   150324P 100000P"},
+        OptionCase{"NoStrike", "OPTCLS", "SR0", 4, -1, true, "SBERBANK   150324P C"},
+        OptionCase{"SmallStrikeIsPadded", "OPTCLS", "SR0", 4, 250, true, "SBERBANK   150324P    250C"},
+        OptionCase{"UnderlyingCodeWithoutItsRow", "OPTCLS", "SR0", 0, 100000, false,
+                   "SBRF       150324P 100000P"}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST_F(HostTest, OptionCodeIsCutToTheBuffer) {

@@ -50,13 +50,14 @@ TEST_P(EnsureSection, AppendsAHeaderOnlyWhenTheSectionIsMissing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, EnsureSection,
-    testing::Values(EnsureCase{"[Old]\r\na=1\r\n", "New", "[Old]\r\na=1\r\n\r\n[New]"},
-                    EnsureCase{"[Old]\r\na=1", "New", "[Old]\r\na=1\r\n\r\n[New]"},
-                    EnsureCase{"", "New", "[New]"},
-                    EnsureCase{"[Old]\r\na=1\r\n", "old", "[Old]\r\na=1\r\n"},
-                    EnsureCase{"[Клиенты]\r\n", "КЛИЕНТЫ", "[Клиенты]\r\n"},
-                    EnsureCase{"[USD,EUR]\r\n", "USD,EUR", "[USD,EUR]\r\n"},
-                    EnsureCase{"[USD,EUR]\r\n", "USD", "[USD,EUR]\r\n\r\n[USD]"}));
+    testing::ValuesIn(std::vector<EnsureSection::ParamType>{
+        EnsureCase{"[Old]\r\na=1\r\n", "New", "[Old]\r\na=1\r\n\r\n[New]"},
+        EnsureCase{"[Old]\r\na=1", "New", "[Old]\r\na=1\r\n\r\n[New]"},
+        EnsureCase{"", "New", "[New]"},
+        EnsureCase{"[Old]\r\na=1\r\n", "old", "[Old]\r\na=1\r\n"},
+        EnsureCase{"[Клиенты]\r\n", "КЛИЕНТЫ", "[Клиенты]\r\n"},
+        EnsureCase{"[USD,EUR]\r\n", "USD,EUR", "[USD,EUR]\r\n"},
+        EnsureCase{"[USD,EUR]\r\n", "USD", "[USD,EUR]\r\n\r\n[USD]"}}));
 
 TEST_F(IniFileTest, SectionCannotBeAddedWithoutAFileOrAName) {
     const std::string missing = folder.File("missing.ini");

@@ -121,8 +121,9 @@ TEST_P(LoggerLevels, WritesLinesUpToTheLoggersLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoggerLevels,
-                         testing::Values(LevelCase{2, 1, true}, LevelCase{2, 2, true}, LevelCase{1, 1, true},
-                                         LevelCase{1, 2, false}));
+                         testing::ValuesIn(std::vector<LoggerLevels::ParamType>{
+                             LevelCase{2, 1, true}, LevelCase{2, 2, true}, LevelCase{1, 1, true},
+                             LevelCase{1, 2, false}}));
 
 TEST_F(LoggerTest, WithoutLoggerNothingIsWritten) {
     EXPECT_EQ(CLogger::GetLevel(), 0);

@@ -52,7 +52,7 @@ const MaskPairs kSharedIntegerPart = {{"^(1)([0-9])*$", ""}, {"^(1)([0-9])*$", "
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterAccept,
-    testing::Values(
+    testing::ValuesIn(std::vector<FilterAccept::ParamType>{
         AcceptCase{"ExactValue", {}, {5, 7.25}, 7.25, true},
         AcceptCase{"OtherThanExactValues", {}, {5, 7.25}, 7.26, false},
         // A value equals an exact one within a thousandth, or when both round to the same hundredth.
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"BrokenExpressionSkipped", {{"(", ""}, {"10", ""}}, {}, 10, true},
         AcceptCase{"BrokenFractionSkipped", {{"10", "["}}, {}, 10.5, false},
         AcceptCase{"NotANumber", {{"nan", ""}, {"-nan", ""}}, {5}, std::nan(""), false},
-        AcceptCase{"TooLongToWrite", {{"1\\d*", ""}}, {}, 1e70, false}),
+        AcceptCase{"TooLongToWrite", {{"1\\d*", ""}}, {}, 1e70, false}}),
     [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 // The filter writes each value it tests itself; the text must be the C library's "%.2f" to the byte.
@@ -121,17 +121,18 @@ TEST_P(FilterNumberText, IsTheLibrarysTwoDecimalText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FilterNumberText,
-    testing::Values(FormatCase{"Zero", 0.0}, FormatCase{"NegativeZero", -0.0}, FormatCase{"Smallest", 5e-324},
-                    FormatCase{"Tiny", 1e-300}, FormatCase{"BelowHalfAHundredth", 0.004999999},
-                    FormatCase{"HalfAHundredth", 0.005}, FormatCase{"OneAndHalfAHundredth", 1.005},
-                    FormatCase{"TwoSixSevenFive", 2.675}, FormatCase{"ExactTieEighth", 0.125},
-                    FormatCase{"ExactTieThreeEighths", 0.375}, FormatCase{"ExactTieLarge", 1234567.625},
-                    FormatCase{"CarryIntoWhole", 9.995}, FormatCase{"CarryIntoNewDigit", 99.995},
-                    FormatCase{"Leverage", 15.5}, FormatCase{"ThirdOfAHundred", 100.0 / 3},
-                    FormatCase{"JustBelowTheLimit", 999999999999999.9}, FormatCase{"AtTheLimit", 1e15},
-                    FormatCase{"Large", 123456789012345678.0}, FormatCase{"TooLong", 1e70},
-                    FormatCase{"Negative", -1.005}, FormatCase{"NegativeTiny", -0.001},
-                    FormatCase{"Infinity", INFINITY}, FormatCase{"NotANumber", std::nan("")}),
+    testing::ValuesIn(std::vector<FilterNumberText::ParamType>{
+        FormatCase{"Zero", 0.0}, FormatCase{"NegativeZero", -0.0}, FormatCase{"Smallest", 5e-324},
+        FormatCase{"Tiny", 1e-300}, FormatCase{"BelowHalfAHundredth", 0.004999999},
+        FormatCase{"HalfAHundredth", 0.005}, FormatCase{"OneAndHalfAHundredth", 1.005},
+        FormatCase{"TwoSixSevenFive", 2.675}, FormatCase{"ExactTieEighth", 0.125},
+        FormatCase{"ExactTieThreeEighths", 0.375}, FormatCase{"ExactTieLarge", 1234567.625},
+        FormatCase{"CarryIntoWhole", 9.995}, FormatCase{"CarryIntoNewDigit", 99.995},
+        FormatCase{"Leverage", 15.5}, FormatCase{"ThirdOfAHundred", 100.0 / 3},
+        FormatCase{"JustBelowTheLimit", 999999999999999.9}, FormatCase{"AtTheLimit", 1e15},
+        FormatCase{"Large", 123456789012345678.0}, FormatCase{"TooLong", 1e70},
+        FormatCase{"Negative", -1.005}, FormatCase{"NegativeTiny", -0.001},
+        FormatCase{"Infinity", INFINITY}, FormatCase{"NotANumber", std::nan("")}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(FilterNumberTextSweep, HundredthsThousandthsEighthsAndNearTies) {
@@ -181,14 +182,15 @@ TEST_P(MaskCheck, NeedsOneWildcardStandingForANonNegativeNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, MaskCheck,
-                         testing::Values(MaskCase{"1*", true, "", "11"}, MaskCase{"*.5", true, "", "1.5"},
-                                         MaskCase{"1 0*", true, "", "1 01"},
-                                         MaskCase{"1**", false, "Invalid mask value: '1**'", nullptr},
-                                         MaskCase{"*.*", false, "Invalid mask value: '*.*'", nullptr},
-                                         MaskCase{"-*", false, "", "-1"},
-                                         MaskCase{"x*", false, "Значение не является числом.", "x1"},
-                                         MaskCase{"*.123", false, "Слишком много знаков после запятой.", "1.123"},
-                                         MaskCase{"12", false, "", nullptr}));
+                         testing::ValuesIn(std::vector<MaskCheck::ParamType>{
+                             MaskCase{"1*", true, "", "11"}, MaskCase{"*.5", true, "", "1.5"},
+                             MaskCase{"1 0*", true, "", "1 01"},
+                             MaskCase{"1**", false, "Invalid mask value: '1**'", nullptr},
+                             MaskCase{"*.*", false, "Invalid mask value: '*.*'", nullptr},
+                             MaskCase{"-*", false, "", "-1"},
+                             MaskCase{"x*", false, "Значение не является числом.", "x1"},
+                             MaskCase{"*.123", false, "Слишком много знаков после запятой.", "1.123"},
+                             MaskCase{"12", false, "", nullptr}}));
 
 // The host's number check as the mask check must call it: two decimals, then 10, 1 and 1.
 int g_checkArguments[4];

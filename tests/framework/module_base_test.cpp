@@ -122,13 +122,14 @@ TEST_P(HostTableCopy, CopiesWhatTheHostDeclaresWithinTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HostTableCopy,
-                         testing::Values(TableCopyCase{100, true, true, 100},     // short table, entries beyond stay 0
-                                         TableCopyCase{2672, true, true, 2672},
-                                         TableCopyCase{4000, true, true, 2672},   // longer table: cut
-                                         TableCopyCase{-1, true, true, 2672},     // negative counts as huge
-                                         TableCopyCase{100, false, false, 0},     // the older start refuses it
-                                         TableCopyCase{2671, false, false, 0},
-                                         TableCopyCase{-1, false, true, 2672}));
+                         testing::ValuesIn(std::vector<HostTableCopy::ParamType>{
+                             TableCopyCase{100, true, true, 100},     // short table, entries beyond stay 0
+                             TableCopyCase{2672, true, true, 2672},
+                             TableCopyCase{4000, true, true, 2672},   // longer table: cut
+                             TableCopyCase{-1, true, true, 2672},     // negative counts as huge
+                             TableCopyCase{100, false, false, 0},     // the older start refuses it
+                             TableCopyCase{2671, false, false, 0},
+                             TableCopyCase{-1, false, true, 2672}}));
 
 struct CallbackCopyCase {
     int declared;
@@ -161,10 +162,11 @@ TEST_P(CallbackTableCopy, FillsTheHostBufferUpToItsDeclaredSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CallbackTableCopy,
-                         testing::Values(CallbackCopyCase{300, true, true, 248}, CallbackCopyCase{200, true, true, 200},
-                                         CallbackCopyCase{248, true, true, 248}, CallbackCopyCase{-4, true, true, 248},
-                                         CallbackCopyCase{300, false, false, 0}, CallbackCopyCase{200, false, true, 200},
-                                         CallbackCopyCase{-4, false, false, 0}));
+                         testing::ValuesIn(std::vector<CallbackTableCopy::ParamType>{
+                             CallbackCopyCase{300, true, true, 248}, CallbackCopyCase{200, true, true, 200},
+                             CallbackCopyCase{248, true, true, 248}, CallbackCopyCase{-4, true, true, 248},
+                             CallbackCopyCase{300, false, false, 0}, CallbackCopyCase{200, false, true, 200},
+                             CallbackCopyCase{-4, false, false, 0}}));
 
 TEST_F(ModuleBaseTest, CallbackTableHasTheTwentyThreeEntriesAtTheirOffsets) {
     ASSERT_TRUE(StartEx());
@@ -335,11 +337,12 @@ TEST_P(CommandRouting, RoutesWmCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, CommandRouting,
-                         testing::Values(CommandCase{WM_COMMAND, 500, false, "menu 7"},
-                                         CommandCase{WM_COMMAND, 40001, false, "menu 40001 foreign"},
-                                         CommandCase{WM_COMMAND, MAKEWPARAM(12, EN_CHANGE), false, "control 12 768"},
-                                         CommandCase{WM_COMMAND, 12, true, "control 12 0 window"},
-                                         CommandCase{WM_PAINT, 500, false, ""}));
+                         testing::ValuesIn(std::vector<CommandRouting::ParamType>{
+                             CommandCase{WM_COMMAND, 500, false, "menu 7"},
+                             CommandCase{WM_COMMAND, 40001, false, "menu 40001 foreign"},
+                             CommandCase{WM_COMMAND, MAKEWPARAM(12, EN_CHANGE), false, "control 12 768"},
+                             CommandCase{WM_COMMAND, 12, true, "control 12 0 window"},
+                             CommandCase{WM_PAINT, 500, false, ""}}));
 
 TEST_F(ModuleBaseTest, UnhandledCommandGivesZero) {
     module->handleCommands = FALSE;

@@ -103,14 +103,15 @@ TEST_P(RefusedCharacter, IsDroppedOrTheEditGoesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RefusedCharacter,
-    testing::Values(RefusedCase{"12,34", 5, "5", "12,34", 5},    // a third decimal at the end
-                    RefusedCase{"12", 2, "a", "12", 2},          // a letter at the end
-                    RefusedCase{"12,34", 3, "5", "12,54", 4},    // typed over the decimal after the caret
-                    RefusedCase{"12,34", 1, "x", "12,34", 1},    // nothing removable makes it a number
-                    RefusedCase{"12345678901", 11, "2", "12345678901", 11},  // one digit more than 2 + 9
-                    // Group separators before the caret do not shift which character goes.
-                    RefusedCase{"1 234,56", 6, "9", "1234,96", 6},
-                    RefusedCase{"1 234 567,12", 12, "3", "1234567,12", 10}));
+    testing::ValuesIn(std::vector<RefusedCharacter::ParamType>{
+        RefusedCase{"12,34", 5, "5", "12,34", 5},    // a third decimal at the end
+        RefusedCase{"12", 2, "a", "12", 2},          // a letter at the end
+        RefusedCase{"12,34", 3, "5", "12,54", 4},    // typed over the decimal after the caret
+        RefusedCase{"12,34", 1, "x", "12,34", 1},    // nothing removable makes it a number
+        RefusedCase{"12345678901", 11, "2", "12345678901", 11},  // one digit more than 2 + 9
+        // Group separators before the caret do not shift which character goes.
+        RefusedCase{"1 234,56", 6, "9", "1234,96", 6},
+        RefusedCase{"1 234 567,12", 12, "3", "1234567,12", 10}}));
 
 // The text the undo brings back is refused as well: it goes back once and is not checked again, or
 // the undo would bounce between the two texts without end.

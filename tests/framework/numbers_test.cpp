@@ -38,11 +38,12 @@ TEST_P(PlainComparison, UsesTheAbsoluteTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PlainComparison,
-                         testing::Values(CompareCase{1.0, 1.0 + 5e-9, true, false, false, true, true},
-                                         CompareCase{1.0 + 5e-9, 1.0, true, false, false, true, true},
-                                         CompareCase{1.0, 1.00000002, false, false, true, false, true},
-                                         CompareCase{2.0, 1.0, false, true, false, true, false},
-                                         CompareCase{-1e-9, 0.0, true, false, false, true, true}));
+                         testing::ValuesIn(std::vector<PlainComparison::ParamType>{
+                             CompareCase{1.0, 1.0 + 5e-9, true, false, false, true, true},
+                             CompareCase{1.0 + 5e-9, 1.0, true, false, false, true, true},
+                             CompareCase{1.0, 1.00000002, false, false, true, false, true},
+                             CompareCase{2.0, 1.0, false, true, false, true, false},
+                             CompareCase{-1e-9, 0.0, true, false, false, true, true}}));
 
 struct PrecCompareCase {
     double a, b;
@@ -63,7 +64,7 @@ TEST_P(ComparisonAtDecimals, EqualWithinATenthOfTheLastDecimalElseRoundedHalfUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ComparisonAtDecimals,
-    testing::Values(
+    testing::ValuesIn(std::vector<ComparisonAtDecimals::ParamType>{
         // The difference is the tolerance itself: not equal, yet both round to 1.00.
         PrecCompareCase{1.001, 1.0, 2, false, false, false, true, true},
         PrecCompareCase{1000000.001, 1000000.0, 2, false, false, false, true, true},
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrecCompareCase{1.000000004, 1.0, 8, false, false, false, true, true},
         PrecCompareCase{1.000000006, 1.0, 8, false, true, false, true, false},
         PrecCompareCase{123456789.12345678, 123456789.12345678, 8, true, false, false, true, true},
-        PrecCompareCase{2.4, 2.6, 0, false, false, true, false, true}));
+        PrecCompareCase{2.4, 2.6, 0, false, false, true, false, true}}));
 
 TEST(DoubleEqualLoose, ToleratesLessThanATenMillionth) {
     EXPECT_TRUE(DoubleEqualLoose(1.0, 1.00000005));
@@ -104,12 +105,13 @@ TEST_P(RoundPrecCase, FloorsAtZeroDecimalsAndRoundsHalfUpOtherwise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundPrecCase,
-                         testing::Values(RoundCase{2.7, 0, 2}, RoundCase{0.27, 1, 0.3}, RoundCase{2.9999999999, 0, 3},
-                                         RoundCase{-3.25, 0, -4}, RoundCase{0.995, 2, 1.0},
-                                         RoundCase{1500.257, 2, 1500.26}, RoundCase{-0.27, 1, -0.3},
-                                         RoundCase{1234.5678, 2, 1234.57},
-                                         // Ten decimals: the scale no longer fits 32 bits.
-                                         RoundCase{1.00000000006, 10, 1.0000000001}));
+                         testing::ValuesIn(std::vector<RoundPrecCase::ParamType>{
+                             RoundCase{2.7, 0, 2}, RoundCase{0.27, 1, 0.3}, RoundCase{2.9999999999, 0, 3},
+                             RoundCase{-3.25, 0, -4}, RoundCase{0.995, 2, 1.0},
+                             RoundCase{1500.257, 2, 1500.26}, RoundCase{-0.27, 1, -0.3},
+                             RoundCase{1234.5678, 2, 1234.57},
+                             // Ten decimals: the scale no longer fits 32 bits.
+                             RoundCase{1.00000000006, 10, 1.0000000001}}));
 
 class CeilPrecCase : public testing::TestWithParam<RoundCase> {};
 
@@ -119,11 +121,12 @@ TEST_P(CeilPrecCase, CeilsWithATolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, CeilPrecCase,
-                         testing::Values(RoundCase{1.231, 2, 1.24}, RoundCase{1.2300004, 2, 1.23},
-                                         RoundCase{3.00000001, 0, 3}, RoundCase{3.1, 0, 4}, RoundCase{-2.5, 0, -2},
-                                         // A short position is cut toward zero.
-                                         RoundCase{-1500.257, 2, -1500.25},
-                                         RoundCase{1.00000000006, 10, 1.0000000001}));
+                         testing::ValuesIn(std::vector<CeilPrecCase::ParamType>{
+                             RoundCase{1.231, 2, 1.24}, RoundCase{1.2300004, 2, 1.23},
+                             RoundCase{3.00000001, 0, 3}, RoundCase{3.1, 0, 4}, RoundCase{-2.5, 0, -2},
+                             // A short position is cut toward zero.
+                             RoundCase{-1500.257, 2, -1500.25},
+                             RoundCase{1.00000000006, 10, 1.0000000001}}));
 
 struct StepCase {
     double x;
@@ -141,23 +144,24 @@ TEST_P(RoundToStepCase, BringsTheValueToAWholeStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RoundToStepCase,
-                         testing::Values(StepCase{1.234, 2, 5, kRoundStepDown, 1.2},
-                                         StepCase{1.234, 2, 5, kRoundStepUp, 1.25},
-                                         StepCase{1.234, 2, 5, kRoundStepNearest, 1.25},
-                                         StepCase{-1.234, 2, 5, kRoundStepDown, -1.25},
-                                         StepCase{-1.234, 2, 5, kRoundStepUp, -1.2},
-                                         StepCase{-1.234, 2, 5, kRoundStepNearest, -1.25},
-                                         // An exact half step goes toward zero.
-                                         StepCase{15, 0, 10, kRoundStepNearest, 10},
-                                         StepCase{-15, 0, 10, kRoundStepNearest, -10},
-                                         StepCase{16, 0, 10, kRoundStepNearest, 20},
-                                         StepCase{1.2, 2, 5, kRoundStepUp, 1.2},
-                                         StepCase{2.5, 0, 1, kRoundStepNearest, 3},
-                                         // Steps of hundreds through negative decimals.
-                                         StepCase{1234, -2, 1, kRoundStepDown, 1200},
-                                         StepCase{1234, -2, 1, kRoundStepUp, 1300},
-                                         StepCase{0, 2, 5, kRoundStepUp, 0},
-                                         StepCase{7, 0, 10, 3, 0}));
+                         testing::ValuesIn(std::vector<RoundToStepCase::ParamType>{
+                             StepCase{1.234, 2, 5, kRoundStepDown, 1.2},
+                             StepCase{1.234, 2, 5, kRoundStepUp, 1.25},
+                             StepCase{1.234, 2, 5, kRoundStepNearest, 1.25},
+                             StepCase{-1.234, 2, 5, kRoundStepDown, -1.25},
+                             StepCase{-1.234, 2, 5, kRoundStepUp, -1.2},
+                             StepCase{-1.234, 2, 5, kRoundStepNearest, -1.25},
+                             // An exact half step goes toward zero.
+                             StepCase{15, 0, 10, kRoundStepNearest, 10},
+                             StepCase{-15, 0, 10, kRoundStepNearest, -10},
+                             StepCase{16, 0, 10, kRoundStepNearest, 20},
+                             StepCase{1.2, 2, 5, kRoundStepUp, 1.2},
+                             StepCase{2.5, 0, 1, kRoundStepNearest, 3},
+                             // Steps of hundreds through negative decimals.
+                             StepCase{1234, -2, 1, kRoundStepDown, 1200},
+                             StepCase{1234, -2, 1, kRoundStepUp, 1300},
+                             StepCase{0, 2, 5, kRoundStepUp, 0},
+                             StepCase{7, 0, 10, 3, 0}}));
 
 // ----- fixed-point text ---------------------------------------------------------------------------
 
@@ -177,12 +181,13 @@ TEST_P(FormatDoubleFixedCase, WritesRoundedHalfAwayFromZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FormatDoubleFixedCase,
-                         testing::Values(FixedCase{0.05, 2, "0.05"}, FixedCase{7, 3, "7.000"}, FixedCase{-2.5, 0, "-3"},
-                                         FixedCase{12.345, 1, "12.3"}, FixedCase{2.5, 0, "3"},
-                                         FixedCase{-0.001, 2, "0.00"}, FixedCase{-0.05, 2, "-0.05"},
-                                         FixedCase{3000000000.25, 1, "3000000000.3"},
-                                         FixedCase{-9000000000000.5, 0, "-9000000000001"},
-                                         FixedCase{1e20, 2, "100000000000000000000.00"}));
+                         testing::ValuesIn(std::vector<FormatDoubleFixedCase::ParamType>{
+                             FixedCase{0.05, 2, "0.05"}, FixedCase{7, 3, "7.000"}, FixedCase{-2.5, 0, "-3"},
+                             FixedCase{12.345, 1, "12.3"}, FixedCase{2.5, 0, "3"},
+                             FixedCase{-0.001, 2, "0.00"}, FixedCase{-0.05, 2, "-0.05"},
+                             FixedCase{3000000000.25, 1, "3000000000.3"},
+                             FixedCase{-9000000000000.5, 0, "-9000000000001"},
+                             FixedCase{1e20, 2, "100000000000000000000.00"}}));
 
 TEST(FormatDoubleFixed, LongResultsTurnToExponentForm) {
     char buffer[80];
@@ -228,13 +233,14 @@ TEST_P(FormatDoubleCase, GroupsIntegerDigitsAndReplacesThePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FormatDoubleCase,
-                         testing::Values(SeparatorCase{' ', '.', 1234.5, 2, true, true, "1 234.50"},
-                                         SeparatorCase{' ', ',', -1234567.5, 1, true, true, "-1 234 567,5"},
-                                         SeparatorCase{' ', ',', -123.4, 1, true, true, "-123,4"},
-                                         SeparatorCase{' ', ',', -1234.4, 1, true, true, "-1 234,4"},
-                                         SeparatorCase{' ', ',', -1234567.5, 1, true, false, "-1234567,5"},
-                                         SeparatorCase{' ', ',', 1234.5, 2, false, true, "1 234.50"},
-                                         SeparatorCase{'\xA0', ',', 1234567, 0, true, true, "1\xA0" "234\xA0" "567"}));
+                         testing::ValuesIn(std::vector<FormatDoubleCase::ParamType>{
+                             SeparatorCase{' ', '.', 1234.5, 2, true, true, "1 234.50"},
+                             SeparatorCase{' ', ',', -1234567.5, 1, true, true, "-1 234 567,5"},
+                             SeparatorCase{' ', ',', -123.4, 1, true, true, "-123,4"},
+                             SeparatorCase{' ', ',', -1234.4, 1, true, true, "-1 234,4"},
+                             SeparatorCase{' ', ',', -1234567.5, 1, true, false, "-1234567,5"},
+                             SeparatorCase{' ', ',', 1234.5, 2, false, true, "1 234.50"},
+                             SeparatorCase{'\xA0', ',', 1234567, 0, true, true, "1\xA0" "234\xA0" "567"}}));
 
 TEST_F(ModuleSeparators, FormatDoubleCutsToTheDestinationOrUsesTheSharedBuffer) {
     module.SetSeparators(' ', ',');
@@ -284,10 +290,11 @@ TEST_P(ParseNumberTextCase, ReadsWhatTheUserTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ParseNumberTextCase,
-                         testing::Values(ParseCase{' ', ',', "1 234,5", 1234.5}, ParseCase{'.', ',', "1.234.567,25", 1234567.25},
-                                         ParseCase{'\xA0', ',', "-1\xA0" "234,5", -1234.5},
-                                         ParseCase{' ', '.', " 12\n34.5 ", 1234.5}, ParseCase{' ', ',', "abc", 0},
-                                         ParseCase{' ', ',', "", 0}, ParseCase{' ', ',', "12abc", 12}));
+                         testing::ValuesIn(std::vector<ParseNumberTextCase::ParamType>{
+                             ParseCase{' ', ',', "1 234,5", 1234.5}, ParseCase{'.', ',', "1.234.567,25", 1234567.25},
+                             ParseCase{'\xA0', ',', "-1\xA0" "234,5", -1234.5},
+                             ParseCase{' ', '.', " 12\n34.5 ", 1234.5}, ParseCase{' ', ',', "abc", 0},
+                             ParseCase{' ', ',', "", 0}, ParseCase{' ', ',', "12abc", 12}}));
 
 struct Int64Case {
     int64_t value;
@@ -305,9 +312,10 @@ TEST_P(FormatInt64Case, GroupsWithTheModulesSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FormatInt64Case,
-                         testing::Values(Int64Case{1234567, true, "1 234 567"}, Int64Case{-123, true, "-123"},
-                                         Int64Case{-1234, true, "-1 234"}, Int64Case{-1234, false, "-1234"},
-                                         Int64Case{INT64_MIN, true, "-9 223 372 036 854 775 808"}));
+                         testing::ValuesIn(std::vector<FormatInt64Case::ParamType>{
+                             Int64Case{1234567, true, "1 234 567"}, Int64Case{-123, true, "-123"},
+                             Int64Case{-1234, true, "-1 234"}, Int64Case{-1234, false, "-1234"},
+                             Int64Case{INT64_MIN, true, "-9 223 372 036 854 775 808"}}));
 
 TEST_F(ModuleSeparators, FormatInt64WithoutBufferSharesOne) {
     module.SetSeparators(' ', ',');
@@ -341,13 +349,14 @@ TEST_P(FormatNumberTextCase, ShowsAPlainNumberInTheRegionalForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatNumberTextCase,
-    testing::Values(NumberTextCase{" ", ".", "-1234.5", false, true, "-1 234.5"},
-                    NumberTextCase{" ", ".", "-123", false, true, "-123"},
-                    NumberTextCase{" ", ",", "1234567.891", true, true, "1 234 567,891"},
-                    NumberTextCase{" ", ",", "1234567,891", false, true, "1 234 567,891"},  // regional point ends digits
-                    NumberTextCase{"'", ",", "1234.5678", true, false, "1234,5678"},
-                    NumberTextCase{"\xA0", ",", "12345", false, true, "12\xA0" "345"},
-                    NumberTextCase{"", "", "1234.5", true, true, "1 234.5"}));  // empty keys: blank and point
+    testing::ValuesIn(std::vector<FormatNumberTextCase::ParamType>{
+        NumberTextCase{" ", ".", "-1234.5", false, true, "-1 234.5"},
+        NumberTextCase{" ", ".", "-123", false, true, "-123"},
+        NumberTextCase{" ", ",", "1234567.891", true, true, "1 234 567,891"},
+        NumberTextCase{" ", ",", "1234567,891", false, true, "1 234 567,891"},  // regional point ends digits
+        NumberTextCase{"'", ",", "1234.5678", true, false, "1234,5678"},
+        NumberTextCase{"\xA0", ",", "12345", false, true, "12\xA0" "345"},
+        NumberTextCase{"", "", "1234.5", true, true, "1 234.5"}}));  // empty keys: blank and point
 
 TEST(FormatNumberText, IsCutToTheBuffer) {
     IntlProfile intl;

@@ -120,10 +120,11 @@ TEST_P(StoredValue, ReadsAsTheLibraryAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StoredValue,
-    testing::Values(StoredCase{"Missing", nullptr, "", false, false}, StoredCase{"Empty", "", "", false, false},
-                    // An administrator's plain value keeps working.
-                    StoredCase{"Plain", "plain text", "plain text", false, false},
-                    StoredCase{"MarkedForProtection", "$typed by hand", "typed by hand", true, true}),
+    testing::ValuesIn(std::vector<StoredValue::ParamType>{
+        StoredCase{"Missing", nullptr, "", false, false}, StoredCase{"Empty", "", "", false, false},
+        // An administrator's plain value keeps working.
+        StoredCase{"Plain", "plain text", "plain text", false, false},
+        StoredCase{"MarkedForProtection", "$typed by hand", "typed by hand", true, true}}),
     [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProtectedValuesTest, UnreadableProtectedValueFailsWithTheLibrarysError) {
@@ -169,8 +170,9 @@ TEST_P(PasswordRule, RefusesAMarkAsTheFirstCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PasswordRule,
-                         testing::Values(RuleCase{"", true}, RuleCase{"abc", true}, RuleCase{"a$b#", true},
-                                         RuleCase{"$abc", false}, RuleCase{"#abc", false}));
+                         testing::ValuesIn(std::vector<PasswordRule::ParamType>{
+                             RuleCase{"", true}, RuleCase{"abc", true}, RuleCase{"a$b#", true},
+                             RuleCase{"$abc", false}, RuleCase{"#abc", false}}));
 
 TEST_F(ProtectedValuesTest, RuleTextIsCutAndFollowsTheHostsLanguage) {
     sim.Script().language = LANG_RUSSIAN;
@@ -369,7 +371,7 @@ TEST_P(UnsupportedAnswer, FailsNamingTheKeyAndTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, UnsupportedAnswer,
-    testing::Values(
+    testing::ValuesIn(std::vector<UnsupportedAnswer::ParamType>{
         AnswerCase{"ReadWithoutLastError", false, 7, false,
                    "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 7>"},
         AnswerCase{"ReadWithLastError", false, -1, true,
@@ -380,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 1>"},
         AnswerCase{"WriteAnsweredAsPlainValue", true, 2, true,
                    "Could not get value of setting [DbPwd] from YVault <Unsupported return code: 2, extended error "
-                   "code: 5 (Access denied)>"}),
+                   "code: 5 (Access denied)>"}}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptedVaultTest, OutputBeyondAStoredValueIsNeverStored) {

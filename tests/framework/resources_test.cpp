@@ -32,15 +32,16 @@ TEST_P(StringTable, ReadsTheTextInTheHostsLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StringTable,
-    testing::Values(StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 3969, "Пароль не должен начинаться с символов '$' и '#'."},
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 3969, "Password can't begin with symbols '$' and '#'."},
-                    StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 15, "последний в первом блоке"},
-                    StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 16, "первый во втором блоке"},
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 15, "last of block one"},
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 16, "first of block two"},
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 14, ""},      // a gap in a block
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 20000, ""},   // no such block
-                    StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, -1, ""}));
+    testing::ValuesIn(std::vector<StringTable::ParamType>{
+        StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 3969, "Пароль не должен начинаться с символов '$' и '#'."},
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 3969, "Password can't begin with symbols '$' and '#'."},
+        StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 15, "последний в первом блоке"},
+        StringCase{LANG_RUSSIAN, SUBLANG_DEFAULT, 16, "первый во втором блоке"},
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 15, "last of block one"},
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 16, "first of block two"},
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 14, ""},      // a gap in a block
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, 20000, ""},   // no such block
+        StringCase{LANG_ENGLISH, SUBLANG_ENGLISH_US, -1, ""}}));
 
 // A text longer than the module's 1024-byte buffers is cut, never overrun.
 TEST_F(ResourcesTest, LongTextsAreCutAt1022Characters) {

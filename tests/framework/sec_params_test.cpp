@@ -35,7 +35,7 @@ void InvalidRow(HOST_SEC_ROW& row) { row.ownIndex = -1; }
 
 INSTANTIATE_TEST_SUITE_P(
     Getters, SecurityParam,
-    testing::Values(
+    testing::ValuesIn(std::vector<SecurityParam::ParamType>{
         ParamCase{"LotSizeFromTheRow", [](HOST_SEC_ROW& r) { r.lotSize = 10; },
                   [](HostMarket& m) { m.SetSecParam(0, "LOTSIZE", 100); }, [] { return double(GetLotSize(0)); }, 10},
         ParamCase{"LotSizeFromTheParameter", NoChange, [](HostMarket& m) { m.SetSecParam(0, "LOTSIZE", 100.9); },
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [] { return GetPrevLegalClosePrice(0) + GetCrossRateParam(0) * 1000; }, 90099},
         ParamCase{"SettleDateTruncated", NoChange, [](HostMarket& m) { m.SetSecParam(0, "SETTLEDATE", 20240315.0); },
-                  [] { return double(GetSettleDateParam(0)); }, 20240315}),
+                  [] { return double(GetSettleDateParam(0)); }, 20240315}}),
     [](const testing::TestParamInfo<ParamCase>& info) { return info.param.name; });
 
 TEST_F(HostTest, CouponValuesComeFromTheRowOrTheTypedParameter) {

@@ -161,7 +161,7 @@ TEST_P(SettingsKeys, ReadByTheKeysRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     HostKeys, SettingsKeys,
-    testing::Values(
+    testing::ValuesIn(std::vector<SettingsKeys::ParamType>{
         // Only 1 switches these on.
         KeyCase{"general", "change-client-codes-to-fio", "1", GETTER(GetChangeClientCodesToFio), 1},
         KeyCase{"general", "change-client-codes-to-fio", "2", GETTER(GetChangeClientCodesToFio), 0},
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"general", "ask-confirmation", "0", GETTER(GetAskConfirmation), 1},
         KeyCase{"transactions", "use-qual-clients", "1", GETTER(GetUseQualClients), 0},
         KeyCase{"general", "check-price", "2", HELD(checkPrice), 0},
-        KeyCase{"transactions", "mouse-right-button-behavior", "1", HELD(mouseRightButtonBehavior), 3}));
+        KeyCase{"transactions", "mouse-right-button-behavior", "1", HELD(mouseRightButtonBehavior), 3}}));
 
 TEST_F(SettingsTest, CrossRateCurrencyIsCutToThreeLetters) {
     Load("[general]\r\ncurrency-for-cross-rate=USDT\r\n");
@@ -238,20 +238,21 @@ TEST_P(SettingsColors, OldLightColoursAndUnsetOnesFollowTheTheme) {
 
 INSTANTIATE_TEST_SUITE_P(
     ColorKeys, SettingsColors,
-    testing::Values(ColorCase{"below-initial-back", "14744831", GETTER(GetBelowInitialBack), Theme(44)},
-                    ColorCase{"below-initial-back", "255", GETTER(GetBelowInitialBack), {255}},
-                    ColorCase{"above-corrected-back", "16642505", GETTER(GetAboveCorrectedBack), Theme(42)},
-                    ColorCase{"above-corrected-back", "-2147483648", GETTER(GetAboveCorrectedBack), Theme(42)},
-                    ColorCase{"below-corrected-back", "14085599", GETTER(GetBelowCorrectedBack), Theme(43)},
-                    ColorCase{"below-minimal-back", "11580671", GETTER(GetBelowMinimalBack), Theme(45)},
-                    ColorCase{"normal-funds-level-back", "16642505", GETTER(GetNormalFundsLevelBack), Theme(42)},
-                    ColorCase{"danger-funds-level-back", "14744831", GETTER(GetDangerFundsLevelBack), Theme(44)},
-                    ColorCase{"critic-funds-level-back", "11580671", GETTER(GetCriticFundsLevelBack), Theme(45)},
-                    ColorCase{"critic-funds-level-back", "14744831", GETTER(GetCriticFundsLevelBack), {14744831}},
-                    ColorCase{"above-corrected-fore", nullptr, GETTER(GetAboveCorrectedFore), Theme(70)},
-                    ColorCase{"below-minimal-fore", "-2147483648", GETTER(GetBelowMinimalFore), Theme(70)},
-                    ColorCase{"above-corrected-fore", "255", GETTER(GetAboveCorrectedFore), {255}},
-                    ColorCase{"danger-funds-level-fore", "65280", GETTER(GetDangerFundsLevelFore), {65280}}));
+    testing::ValuesIn(std::vector<SettingsColors::ParamType>{
+        ColorCase{"below-initial-back", "14744831", GETTER(GetBelowInitialBack), Theme(44)},
+        ColorCase{"below-initial-back", "255", GETTER(GetBelowInitialBack), {255}},
+        ColorCase{"above-corrected-back", "16642505", GETTER(GetAboveCorrectedBack), Theme(42)},
+        ColorCase{"above-corrected-back", "-2147483648", GETTER(GetAboveCorrectedBack), Theme(42)},
+        ColorCase{"below-corrected-back", "14085599", GETTER(GetBelowCorrectedBack), Theme(43)},
+        ColorCase{"below-minimal-back", "11580671", GETTER(GetBelowMinimalBack), Theme(45)},
+        ColorCase{"normal-funds-level-back", "16642505", GETTER(GetNormalFundsLevelBack), Theme(42)},
+        ColorCase{"danger-funds-level-back", "14744831", GETTER(GetDangerFundsLevelBack), Theme(44)},
+        ColorCase{"critic-funds-level-back", "11580671", GETTER(GetCriticFundsLevelBack), Theme(45)},
+        ColorCase{"critic-funds-level-back", "14744831", GETTER(GetCriticFundsLevelBack), {14744831}},
+        ColorCase{"above-corrected-fore", nullptr, GETTER(GetAboveCorrectedFore), Theme(70)},
+        ColorCase{"below-minimal-fore", "-2147483648", GETTER(GetBelowMinimalFore), Theme(70)},
+        ColorCase{"above-corrected-fore", "255", GETTER(GetAboveCorrectedFore), {255}},
+        ColorCase{"danger-funds-level-fore", "65280", GETTER(GetDangerFundsLevelFore), {65280}}}));
 
 // ----- regional formats ---------------------------------------------------------------------------
 
@@ -285,14 +286,15 @@ TEST_P(SettingsRegional, ReadFromTheIntlSection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Intl, SettingsRegional,
-    testing::Values(RegionalCase{"", ' ', '.', ';', 1, "am", "pm", "mm.dd.yy", "h.mm.ss"},
-                    RegionalCase{"sThousand=\r\nsDecimal=\r\nsList=\r\n", ' ', '.', ';', 1, "am", "pm", "mm.dd.yy",
-                                 "h.mm.ss"},
-                    RegionalCase{"sThousand=\xA0\r\nsDecimal=,\r\nsList=;\r\niTime=0\r\ns1159=AM\r\ns2359=PM\r\n"
-                                 "sShortDate=dd.MM.yyyy\r\nsTimeFormat=H:mm:ss\r\n",
-                                 '\xA0', ',', ';', 0, "AM", "PM", "dd.MM.yyyy", "H:mm:ss"},
-                    RegionalCase{"sDecimal=.,\r\nsShortDate=dddd, d MMMM yyyy 'г.'\r\n", ' ', '.', ';', 1, "am", "pm",
-                                 "dddd, d MMMM yyyy 'г", "h.mm.ss"}));
+    testing::ValuesIn(std::vector<SettingsRegional::ParamType>{
+        RegionalCase{"", ' ', '.', ';', 1, "am", "pm", "mm.dd.yy", "h.mm.ss"},
+        RegionalCase{"sThousand=\r\nsDecimal=\r\nsList=\r\n", ' ', '.', ';', 1, "am", "pm", "mm.dd.yy",
+                     "h.mm.ss"},
+        RegionalCase{"sThousand=\xA0\r\nsDecimal=,\r\nsList=;\r\niTime=0\r\ns1159=AM\r\ns2359=PM\r\n"
+                     "sShortDate=dd.MM.yyyy\r\nsTimeFormat=H:mm:ss\r\n",
+                     '\xA0', ',', ';', 0, "AM", "PM", "dd.MM.yyyy", "H:mm:ss"},
+        RegionalCase{"sDecimal=.,\r\nsShortDate=dddd, d MMMM yyyy 'г.'\r\n", ' ', '.', ';', 1, "am", "pm",
+                     "dddd, d MMMM yyyy 'г", "h.mm.ss"}}));
 
 // ----- the toolbar option before loading ----------------------------------------------------------
 

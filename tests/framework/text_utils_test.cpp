@@ -32,11 +32,12 @@ TEST_P(InPlaceEdit, ChangesTheTextItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, InPlaceEdit,
-                         testing::Values(EditCase{"   ", Trim, ""}, EditCase{"  a b  ", Trim, "a b"},
-                                         EditCase{"", Trim, ""}, EditCase{"\ta \t", Trim, "\ta \t"},
-                                         EditCase{"  a ", TrimLeft, "a "}, EditCase{"  a ", TrimRight, "  a"},
-                                         EditCase{" a b\tc\r\n", RemoveBlanks, "ab\tc\r"},
-                                         EditCase{"", RemoveBlanks, ""}));
+                         testing::ValuesIn(std::vector<InPlaceEdit::ParamType>{
+                             EditCase{"   ", Trim, ""}, EditCase{"  a b  ", Trim, "a b"},
+                             EditCase{"", Trim, ""}, EditCase{"\ta \t", Trim, "\ta \t"},
+                             EditCase{"  a ", TrimLeft, "a "}, EditCase{"  a ", TrimRight, "  a"},
+                             EditCase{" a b\tc\r\n", RemoveBlanks, "ab\tc\r"},
+                             EditCase{"", RemoveBlanks, ""}}));
 
 TEST(InPlaceEdit, ReplaceCharChangesEveryOccurrenceAndNullStaysNull) {
     char text[] = "1.234.5";
@@ -99,14 +100,15 @@ TEST_P(Split, TakesTrimmedPartsIntoAListAndASet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Split,
-                         testing::Values(SplitCase{",x, ,y", 0, true, true, {"x", "y"}},
-                                         SplitCase{"a,,b", 0, false, true, {"a", "", "b"}},
-                                         SplitCase{" a , b ,", 0, true, true, {"a", "b"}},
-                                         SplitCase{"", 0, true, false, {}}, SplitCase{",", 0, false, false, {}},
-                                         SplitCase{" , ", 0, true, false, {}},
-                                         // A part over the limit ends the split; the parts before it stay.
-                                         SplitCase{"ab,abcd,c", 3, true, false, {"ab"}},
-                                         SplitCase{"ab,abc", 3, true, true, {"ab", "abc"}}));
+                         testing::ValuesIn(std::vector<Split::ParamType>{
+                             SplitCase{",x, ,y", 0, true, true, {"x", "y"}},
+                             SplitCase{"a,,b", 0, false, true, {"a", "", "b"}},
+                             SplitCase{" a , b ,", 0, true, true, {"a", "b"}},
+                             SplitCase{"", 0, true, false, {}}, SplitCase{",", 0, false, false, {}},
+                             SplitCase{" , ", 0, true, false, {}},
+                             // A part over the limit ends the split; the parts before it stay.
+                             SplitCase{"ab,abcd,c", 3, true, false, {"ab"}},
+                             SplitCase{"ab,abc", 3, true, true, {"ab", "abc"}}}));
 
 TEST(Split, NullTextGivesFalse) { EXPECT_FALSE(SplitStringToList(nullptr, nullptr, 0, ',', true)); }
 
@@ -132,12 +134,13 @@ TEST_P(InList, FindsATrimmedItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, InList,
-                         testing::Values(InListCase{"SPBFUT", "TQBR| spbfut |X", false, true},
-                                         InListCase{"SPBFUT", "TQBR| spbfut |X", true, false},
-                                         InListCase{"TQBR", "TQBR", true, true}, InListCase{"X", "TQBR|X", true, true},
-                                         InListCase{"XY", "X|Y", true, false}, InListCase{"", "a||b", true, true},
-                                         InListCase{"TQBR", "", false, false}, InListCase{"TQBR", nullptr, false, false},
-                                         InListCase{"ЦБ", "тq|цб", false, true}));
+                         testing::ValuesIn(std::vector<InList::ParamType>{
+                             InListCase{"SPBFUT", "TQBR| spbfut |X", false, true},
+                             InListCase{"SPBFUT", "TQBR| spbfut |X", true, false},
+                             InListCase{"TQBR", "TQBR", true, true}, InListCase{"X", "TQBR|X", true, true},
+                             InListCase{"XY", "X|Y", true, false}, InListCase{"", "a||b", true, true},
+                             InListCase{"TQBR", "", false, false}, InListCase{"TQBR", nullptr, false, false},
+                             InListCase{"ЦБ", "тq|цб", false, true}}));
 
 TEST(InList, ComparesItemsOfAnyLength) {
     const std::string item(600, 'q');
@@ -180,9 +183,10 @@ TEST_P(Currency, RoubleCodesNameOneCurrency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Currency,
-                         testing::Values(CurrencyCase{"rub", "SUR", true}, CurrencyCase{"RUR", "Rub", true},
-                                         CurrencyCase{"USD", "usd", true}, CurrencyCase{"USD", "EUR", false},
-                                         CurrencyCase{"RUB", "USD", false}, CurrencyCase{nullptr, "RUB", false}));
+                         testing::ValuesIn(std::vector<Currency::ParamType>{
+                             CurrencyCase{"rub", "SUR", true}, CurrencyCase{"RUR", "Rub", true},
+                             CurrencyCase{"USD", "usd", true}, CurrencyCase{"USD", "EUR", false},
+                             CurrencyCase{"RUB", "USD", false}, CurrencyCase{nullptr, "RUB", false}}));
 
 TEST(Currency, IsRoubleCode) {
     EXPECT_TRUE(IsRoubleCode("sur"));
@@ -206,15 +210,16 @@ TEST_P(ClientCodeComment, JoinsCodeAndCommentWithASlash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ClientCodeComment,
-    testing::Values(ClientFieldCase{0, "C01", "", "C01/"}, ClientFieldCase{0x200, "C01", "note", "C01//note"},
-                    ClientFieldCase{0, "", "", ""}, ClientFieldCase{0x200, nullptr, nullptr, ""},
-                    ClientFieldCase{0, "C01", "note", "C01/note"}, ClientFieldCase{0, "C01", "/note", "C01/note"},
-                    ClientFieldCase{0, "C01/", "", "C01/"}, ClientFieldCase{0x200, "C01", "", "C01/"},
-                    ClientFieldCase{0x200, "C01/A", "", "C01/A/"}, ClientFieldCase{0x200, "C01/A", "n", "C01/A/n"},
-                    ClientFieldCase{0, "  C01  ", "  n  ", "C01/n"},
-                    ClientFieldCase{0, "ABCDEFGHIJKLMNOP", "", "ABCDEFGHIJKL/"},
-                    ClientFieldCase{0, "C01", "0123456789012345678901234567890123456789",
-                                    "C01/012345678901234567890123456789"}));
+    testing::ValuesIn(std::vector<ClientCodeComment::ParamType>{
+        ClientFieldCase{0, "C01", "", "C01/"}, ClientFieldCase{0x200, "C01", "note", "C01//note"},
+        ClientFieldCase{0, "", "", ""}, ClientFieldCase{0x200, nullptr, nullptr, ""},
+        ClientFieldCase{0, "C01", "note", "C01/note"}, ClientFieldCase{0, "C01", "/note", "C01/note"},
+        ClientFieldCase{0, "C01/", "", "C01/"}, ClientFieldCase{0x200, "C01", "", "C01/"},
+        ClientFieldCase{0x200, "C01/A", "", "C01/A/"}, ClientFieldCase{0x200, "C01/A", "n", "C01/A/n"},
+        ClientFieldCase{0, "  C01  ", "  n  ", "C01/n"},
+        ClientFieldCase{0, "ABCDEFGHIJKLMNOP", "", "ABCDEFGHIJKL/"},
+        ClientFieldCase{0, "C01", "0123456789012345678901234567890123456789",
+                        "C01/012345678901234567890123456789"}}));
 
 // ----- system texts and upper case ----------------------------------------------------------------
 
@@ -250,10 +255,11 @@ TEST_P(SearchFilter, MatchesTheWholeTextOrEveryWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, SearchFilter,
-                         testing::Values(SearchFilterCase{"AB CD", "CD XX AB", true}, SearchFilterCase{"AB CD", "ABC", false},
-                                         SearchFilterCase{"ab  cd", "xabcdx", true}, SearchFilterCase{"", "anything", true},
-                                         SearchFilterCase{"ab", "XABY", true}, SearchFilterCase{"ab", "A B", false},
-                                         SearchFilterCase{"сбер", "ПАО СБЕРБАНК", true}));
+                         testing::ValuesIn(std::vector<SearchFilter::ParamType>{
+                             SearchFilterCase{"AB CD", "CD XX AB", true}, SearchFilterCase{"AB CD", "ABC", false},
+                             SearchFilterCase{"ab  cd", "xabcdx", true}, SearchFilterCase{"", "anything", true},
+                             SearchFilterCase{"ab", "XABY", true}, SearchFilterCase{"ab", "A B", false},
+                             SearchFilterCase{"сбер", "ПАО СБЕРБАНК", true}}));
 
 TEST(SearchFilter, InitForgetsThePreviousWords) {
     TEXT_SEARCH_FILTER filter;

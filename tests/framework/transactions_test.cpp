@@ -63,17 +63,18 @@ const Form kNoExtra{1, 4, true, 0, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FindTransactionCase,
-    testing::Values(SearchCase{"PlainOrderFormComesFirst", {kLimit, kPlain}, 4, 0, -2, false, 1},
-                    SearchCase{"FlagTenSkipsThePlainOrderForm", {kLimit, kPlain}, 4 | 0x10, 0, -2, false, -1},
-                    SearchCase{"WithoutThePlainFormTheFlagDecides", {kStop, kLimit}, 4, 0, -2, false, 0},
-                    SearchCase{"ExcludedFlagsSkipAForm", {kStop, kLimit}, 4, 0x20, 0, false, 1},
-                    SearchCase{"DisabledFormsAreSkipped", {kDisabled, kLimit}, 4, 0, 0, false, 1},
-                    SearchCase{"ExtraWordWhenAsked", {kNoExtra, kLimit}, 4, 0, 0, true, 1},
-                    SearchCase{"ExtraWordNotAsked", {kNoExtra, kLimit}, 4, 0, 0, false, 0},
-                    SearchCase{"StartsAtThePointedPosition", {kStop, kStop, kStop}, 4, 0, 1, false, 1},
-                    SearchCase{"NegativeStartCountsAsZero", {kStop}, 4, 0, -1, false, 0},
-                    SearchCase{"NothingFits", {kStop}, 8, 0, 0, false, -1},
-                    SearchCase{"ClassWithoutForms", {}, 4, 0, 0, false, -1}),
+    testing::ValuesIn(std::vector<FindTransactionCase::ParamType>{
+        SearchCase{"PlainOrderFormComesFirst", {kLimit, kPlain}, 4, 0, -2, false, 1},
+        SearchCase{"FlagTenSkipsThePlainOrderForm", {kLimit, kPlain}, 4 | 0x10, 0, -2, false, -1},
+        SearchCase{"WithoutThePlainFormTheFlagDecides", {kStop, kLimit}, 4, 0, -2, false, 0},
+        SearchCase{"ExcludedFlagsSkipAForm", {kStop, kLimit}, 4, 0x20, 0, false, 1},
+        SearchCase{"DisabledFormsAreSkipped", {kDisabled, kLimit}, 4, 0, 0, false, 1},
+        SearchCase{"ExtraWordWhenAsked", {kNoExtra, kLimit}, 4, 0, 0, true, 1},
+        SearchCase{"ExtraWordNotAsked", {kNoExtra, kLimit}, 4, 0, 0, false, 0},
+        SearchCase{"StartsAtThePointedPosition", {kStop, kStop, kStop}, 4, 0, 1, false, 1},
+        SearchCase{"NegativeStartCountsAsZero", {kStop}, 4, 0, -1, false, 0},
+        SearchCase{"NothingFits", {kStop}, 8, 0, 0, false, -1},
+        SearchCase{"ClassWithoutForms", {}, 4, 0, 0, false, -1}}),
     [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 TEST_F(TransactionSearchTest, KindSearchesRequireTheKind) {
@@ -137,7 +138,7 @@ TEST_P(ClassTransaction, FindsAFormOrSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, ClassTransaction,
-    testing::Values(
+    testing::ValuesIn(std::vector<ClassTransaction::ParamType>{
         ClassTransactionCase{"Found", "TQBR", kClassTradeRight, {kStop, kLimit}, false, true, 0, "untouched"},
         ClassTransactionCase{"FoundWithDisplayedQty",
                              "TQBR", kClassTradeRight, {kLimit, Form{1, 4, true, 1, true}}, true, true, 1, "untouched"},
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassTransactionCase{"NoFormNamesTheClass", "TQBR", kClassTradeRight, {kDisabled}, false, false, -1,
                              "Can't find transaction on class \"Т+ Акции\"."},
         ClassTransactionCase{"NoDisplayedQtyForm", "TQBR", kClassTradeRight, {kLimit}, true, false, -1,
-                             "Can't find transaction on class \"Т+ Акции\"."}),
+                             "Can't find transaction on class \"Т+ Акции\"."}}),
     [](const testing::TestParamInfo<ClassTransactionCase>& info) { return info.param.name; });
 
 TEST_F(TransactionSearchTest, ReasonsAreInTheHostsLanguageAndCutToTheBuffer) {

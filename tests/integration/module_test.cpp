@@ -190,10 +190,11 @@ TEST_P(FailedStartUp, LeavesNothingInTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedStartUp,
-    testing::Values(FailureCase{"Version", [](HostSim& s) { SetHostEntry<host_entry::GetMaxOrderQty>(s.Functions(), nullptr); }, 2},
-                    FailureCase{"MenuRefused", [](HostSim& s) { s.Script().refusedMenus.insert("Vantrel"); }, 5},
-                    FailureCase{"NoCommandIdsForTheMenu", [](HostSim& s) { s.Script().commandIdsLeft = 60; }, 5},
-                    FailureCase{"NoToolbarParent", [](HostSim& s) { s.Script().noToolbarParent = true; }, 6}),
+    testing::ValuesIn(std::vector<FailedStartUp::ParamType>{
+        FailureCase{"Version", [](HostSim& s) { SetHostEntry<host_entry::GetMaxOrderQty>(s.Functions(), nullptr); }, 2},
+        FailureCase{"MenuRefused", [](HostSim& s) { s.Script().refusedMenus.insert("Vantrel"); }, 5},
+        FailureCase{"NoCommandIdsForTheMenu", [](HostSim& s) { s.Script().commandIdsLeft = 60; }, 5},
+        FailureCase{"NoToolbarParent", [](HostSim& s) { s.Script().noToolbarParent = true; }, 6}}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Only a toolbar that cannot be made fails the start-up; what the host answers to the band is its own.

@@ -56,7 +56,7 @@ TEST_P(VersionCheck, AcceptsOnlyItsOwnInterface) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, VersionCheck,
-    testing::Values(
+    testing::ValuesIn(std::vector<VersionCheck::ParamType>{
         VersionCase{"Current", 0xA0000, true, false, 1, ""},
         VersionCase{"OlderRu", 0x90000, true, false, 0,
                     "Модуль совместим с VEMO Workstation 10.0.0.0 и более поздними версиями."},
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"NewerRu", 0xA0001, true, false, 0,
                     "Модуль несовместим с VEMO Workstation 10.2.0.17 и более поздними версиями."},
         VersionCase{"WithoutNewestEntry", 0xA0000, false, true, 0,
-                    "Module compatible with VEMO Workstation 10.0.0.0 and later."}),
+                    "Module compatible with VEMO Workstation 10.0.0.0 and later."}}),
     [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, ExportErrorPaths) {

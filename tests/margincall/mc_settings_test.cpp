@@ -184,7 +184,7 @@ TEST_P(MarginCallKeys, LoadAs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Section, MarginCallKeys,
-    testing::Values(
+    testing::ValuesIn(std::vector<MarginCallKeys::ParamType>{
         KeyCase{"SFRWarningLevel=2.5", [] { return CVantrel_MarginCallKinds::GetSFRLevel(0); }, 2.5},
         KeyCase{"SFRCriticalLevel=abc", [] { return CVantrel_MarginCallKinds::GetSFRLevel(1); }, 0},
         KeyCase{"SFRCriticalLevel_fp=0.35", [] { return CVantrel_MarginCallKinds::GetSFRLevelFp(1); }, 0.35},
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   CVantrel_MarginCallKinds::GetSendMLMsg(2));
                 },
                 0},
-        KeyCase{"SendMLMsg=0\nsendmlmsgf=1", [] { return double(CVantrel_MarginCallKinds::GetSendMLMsg(2)); }, 1}));
+        KeyCase{"SendMLMsg=0\nsendmlmsgf=1", [] { return double(CVantrel_MarginCallKinds::GetSendMLMsg(2)); }, 1}}));
 
 TEST_F(MarginCallSettings, SchedulesAndSubjectsLoadPerKind) {
     LoadSection("UseSFRWarnSchedule=1\nSFRSchedule=9:05, 23:59\nSFRTopic=Warn\nSFRTopic2=  Critical  \n"

@@ -30,17 +30,18 @@ TEST_P(ParseTimes, KeepsOnlyValidTimes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseTimes,
-    testing::Values(ParseCase{"9:05, 23:59 , 09:05", true, {905, 2359}},
-                    ParseCase{",00:00,", true, {0}},
-                    ParseCase{"24:00, 10:00", true, {1000}},
-                    ParseCase{"12:60, 10:00", true, {1000}},
-                    ParseCase{"12-30, 10:00", true, {1000}},
-                    ParseCase{"1230, 10:00", true, {1000}},  // no colon: one field only
-                    ParseCase{"24:00, 12:60, 12-30", false, {}},
-                    ParseCase{"10:00, 9:05am", false, {}},  // one item too long refuses the list
-                    ParseCase{"9:05am, 10:00", false, {}},
-                    ParseCase{"", false, {}},
-                    ParseCase{" , ,,", false, {}}));
+    testing::ValuesIn(std::vector<ParseTimes::ParamType>{
+        ParseCase{"9:05, 23:59 , 09:05", true, {905, 2359}},
+        ParseCase{",00:00,", true, {0}},
+        ParseCase{"24:00, 10:00", true, {1000}},
+        ParseCase{"12:60, 10:00", true, {1000}},
+        ParseCase{"12-30, 10:00", true, {1000}},
+        ParseCase{"1230, 10:00", true, {1000}},  // no colon: one field only
+        ParseCase{"24:00, 12:60, 12-30", false, {}},
+        ParseCase{"10:00, 9:05am", false, {}},  // one item too long refuses the list
+        ParseCase{"9:05am, 10:00", false, {}},
+        ParseCase{"", false, {}},
+        ParseCase{" , ,,", false, {}}}));
 
 TEST(ScheduleTimes, AddToTheTimesAlreadyThereAndLeaveThemOnRefusal) {
     std::set<int> times = {800};

@@ -183,10 +183,11 @@ TEST_P(MarketTypes, NeedTheirMarkets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarketTypes,
-                         testing::Values(MarketCase{0, true, false, true}, MarketCase{0, false, true, false},
-                                         MarketCase{1, false, false, true}, MarketCase{2, false, true, true},
-                                         MarketCase{2, true, false, false}, MarketCase{255, true, true, false},
-                                         MarketCase{-1, true, true, false}));
+                         testing::ValuesIn(std::vector<MarketTypes::ParamType>{
+                             MarketCase{0, true, false, true}, MarketCase{0, false, true, false},
+                             MarketCase{1, false, false, true}, MarketCase{2, false, true, true},
+                             MarketCase{2, true, false, false}, MarketCase{255, true, true, false},
+                             MarketCase{-1, true, true, false}}));
 
 // ----- against the simulated terminal
 
@@ -223,17 +224,18 @@ TEST_P(KeyDisplay, ShowsCodesAsTheHostDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyDisplay,
-    testing::Values(DisplayCase{"SpotClient", "C1", 0, nullptr, false, "C1 [F1]"},
-                    DisplayCase{"BothMarkets", "C2", 1, nullptr, false, "C2 / D2 [F1]"},
-                    DisplayCase{"NoLinkedCode", "C1", 1, nullptr, false, "C1 / C1 [F1]"},
-                    DisplayCase{"DerivativesOnly", "C2", 2, nullptr, false, "C2 [F1]"},
-                    DisplayCase{"HostShowsNames", "C3", 0, nullptr, false, "Ivanov [F1]"},
-                    // A code the host does not know is shown as it is.
-                    DisplayCase{"UnknownToTheHost", "X9", 0, nullptr, false, "X9 [F1]"},
-                    DisplayCase{"TagOffline", "C1", 0, "T1", true, "C1 [F1, T1]"},
-                    DisplayCase{"TagOfflineBothMarkets", "C2", 1, "T1", true, "C2 / D2 [F1, T1]"},
-                    DisplayCase{"TagOnline", "C1", 0, "T1", false, "C1 [F1]"},
-                    DisplayCase{"EmptyTagOffline", "C1", 0, "", true, "C1 [F1]"}),
+    testing::ValuesIn(std::vector<KeyDisplay::ParamType>{
+        DisplayCase{"SpotClient", "C1", 0, nullptr, false, "C1 [F1]"},
+        DisplayCase{"BothMarkets", "C2", 1, nullptr, false, "C2 / D2 [F1]"},
+        DisplayCase{"NoLinkedCode", "C1", 1, nullptr, false, "C1 / C1 [F1]"},
+        DisplayCase{"DerivativesOnly", "C2", 2, nullptr, false, "C2 [F1]"},
+        DisplayCase{"HostShowsNames", "C3", 0, nullptr, false, "Ivanov [F1]"},
+        // A code the host does not know is shown as it is.
+        DisplayCase{"UnknownToTheHost", "X9", 0, nullptr, false, "X9 [F1]"},
+        DisplayCase{"TagOffline", "C1", 0, "T1", true, "C1 [F1, T1]"},
+        DisplayCase{"TagOfflineBothMarkets", "C2", 1, "T1", true, "C2 / D2 [F1, T1]"},
+        DisplayCase{"TagOnline", "C1", 0, "T1", false, "C1 [F1]"},
+        DisplayCase{"EmptyTagOffline", "C1", 0, "", true, "C1 [F1]"}}),
     [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ClientKeysHost, DisplayTextsAreCutNeverOverrun) {

@@ -77,7 +77,7 @@ TEST_P(LeverageFieldText, ReadsWithRegionalSeparatorsAndPointsAtTheBadItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LeverageFieldText,
-    testing::Values(
+    testing::ValuesIn(std::vector<LeverageFieldText::ParamType>{
         FieldCase{"SemicolonAndPoint", ';', '.', "10; 1*; 2.5", true, "1*; 2.50; 10.00", "1*,2.50,10.00", "", ""},
         FieldCase{"SemicolonAndComma", ';', ',', " 10;1*;\r\n2,5 ", true, "1*; 2,50; 10,00", "1*,2.50,10.00", "", ""},
         FieldCase{"CommaBetweenItems", ',', '.', "*.5, 1*.00, 5", true, "*.5, 1*.00, 5.00", "*.5,1*.00,5.00", "", ""},
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The star would go back after a leading zero, a sign or a blank that the number drops.
         FieldCase{"LeadingZero", ';', ',', "0*", false, "", "", "\nНедопустимое значение маски: '0*'", "0*"},
         FieldCase{"Sign", ';', ',', "7; +1*", false, "", "", "\nНедопустимое значение маски: '+1*'", "+1*"},
-        FieldCase{"BlankBeforeStar", ';', ',', "1 *", false, "", "", "\nНедопустимое значение маски: '1 *'", "1 *"}),
+        FieldCase{"BlankBeforeStar", ';', ',', "1 *", false, "", "", "\nНедопустимое значение маски: '1 *'", "1 *"}}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LeverageFieldTest, AValueTheHostRefusesCarriesItsExplanationAndIsSelected) {

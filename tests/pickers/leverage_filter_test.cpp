@@ -43,16 +43,17 @@ TEST_P(LeverageParse, KeepsValidItemsAndWritesThemBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, LeverageParse,
-    testing::Values(ParseCase{"Empty", {}, true, "", 0},
-                    ParseCase{"MasksFirstThenValuesAscending", {"10", "1*", "2.5"}, true, "1*,2.50,10.00", 3},
-                    ParseCase{"MaskTextsInByteOrder", {"1*.5", "1*", "*.5"}, true, "*.5,1*,1*.5", 3},
-                    ParseCase{"SameValueOnce", {"5", "5.00", "5.001"}, false, "5.00", 1},
-                    // One pattern pair, two texts.
-                    ParseCase{"SameMaskTwoTexts", {"1*", "1*.00"}, true, "1*,1*.00", 1},
-                    ParseCase{"TwoStars", {"1**", "3"}, false, "3.00", 1},
-                    ParseCase{"NegativeMask", {"-1*"}, false, "", 0},
-                    ParseCase{"NotANumber", {"abc", "7"}, false, "7.00", 1},
-                    ParseCase{"TooManyDecimals", {"1.234", "*.123"}, false, "", 0}),
+    testing::ValuesIn(std::vector<LeverageParse::ParamType>{
+        ParseCase{"Empty", {}, true, "", 0},
+        ParseCase{"MasksFirstThenValuesAscending", {"10", "1*", "2.5"}, true, "1*,2.50,10.00", 3},
+        ParseCase{"MaskTextsInByteOrder", {"1*.5", "1*", "*.5"}, true, "*.5,1*,1*.5", 3},
+        ParseCase{"SameValueOnce", {"5", "5.00", "5.001"}, false, "5.00", 1},
+        // One pattern pair, two texts.
+        ParseCase{"SameMaskTwoTexts", {"1*", "1*.00"}, true, "1*,1*.00", 1},
+        ParseCase{"TwoStars", {"1**", "3"}, false, "3.00", 1},
+        ParseCase{"NegativeMask", {"-1*"}, false, "", 0},
+        ParseCase{"NotANumber", {"abc", "7"}, false, "7.00", 1},
+        ParseCase{"TooManyDecimals", {"1.234", "*.123"}, false, "", 0}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 struct AcceptCase {
@@ -79,17 +80,18 @@ const Items kAnyHalf = {"*.5"};
 const Items kOneStarAndHalf = {"1*", "1*.5"};
 
 INSTANTIATE_TEST_SUITE_P(Values, LeverageAccept,
-                         testing::Values(AcceptCase{kOneStar, 1, true}, AcceptCase{kOneStar, 15, true},
-                                         AcceptCase{kOneStar, 150, true}, AcceptCase{kOneStar, 15.5, false},
-                                         AcceptCase{kOneStar, 2, false}, AcceptCase{kAnyWhole, 0, true},
-                                         AcceptCase{kAnyWhole, 7, true}, AcceptCase{kAnyWhole, 7.5, false},
-                                         AcceptCase{kAnyHalf, 0.5, true}, AcceptCase{kAnyHalf, 12.5, true},
-                                         AcceptCase{kAnyHalf, 12.25, false}, AcceptCase{kAnyHalf, 12, false},
-                                         AcceptCase{kOneStarAndHalf, 15, true},
-                                         AcceptCase{kOneStarAndHalf, 15.5, true},
-                                         AcceptCase{kOneStarAndHalf, 25.5, false},
-                                         AcceptCase{{"7.25", "3"}, 7.25, true}, AcceptCase{{"7.25"}, 7.5, false},
-                                         AcceptCase{{}, 0, false}));
+                         testing::ValuesIn(std::vector<LeverageAccept::ParamType>{
+                             AcceptCase{kOneStar, 1, true}, AcceptCase{kOneStar, 15, true},
+                             AcceptCase{kOneStar, 150, true}, AcceptCase{kOneStar, 15.5, false},
+                             AcceptCase{kOneStar, 2, false}, AcceptCase{kAnyWhole, 0, true},
+                             AcceptCase{kAnyWhole, 7, true}, AcceptCase{kAnyWhole, 7.5, false},
+                             AcceptCase{kAnyHalf, 0.5, true}, AcceptCase{kAnyHalf, 12.5, true},
+                             AcceptCase{kAnyHalf, 12.25, false}, AcceptCase{kAnyHalf, 12, false},
+                             AcceptCase{kOneStarAndHalf, 15, true},
+                             AcceptCase{kOneStarAndHalf, 15.5, true},
+                             AcceptCase{kOneStarAndHalf, 25.5, false},
+                             AcceptCase{{"7.25", "3"}, 7.25, true}, AcceptCase{{"7.25"}, 7.5, false},
+                             AcceptCase{{}, 0, false}}));
 
 TEST_F(LeverageFilterTest, AFieldShowsTenItemsAndThenAnEllipsis) {
     Items items;

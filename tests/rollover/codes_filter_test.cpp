@@ -55,7 +55,7 @@ TEST_P(ClientListFile, ReadsTheListsOfTheFilterSection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ClientListFile,
-    testing::Values(
+    testing::ValuesIn(std::vector<ClientListFile::ParamType>{
         FileCase{"Include", "[Filter]\r\nIncludeClients=C1,C2\r\n", false, true, {"C1", "C2"}, {}},
         FileCase{"Exclude", "[Filter]\r\nExcludeClients=C1\r\n", false, false, {"C1"}, {}},
         FileCase{"IncludeWins", "[Filter]\r\nExcludeClients=X1\r\nIncludeClients=C1\r\n", false, true, {"C1"}, {}},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the position rollover's filter reads the long exclusions; the others drop old ones.
         FileCase{"LongExclusionsNotAsked", "[Filter]\r\nExcludeClients=C1\r\nExcludeRollOverForLong=L1\r\n", false,
                  false, {"C1"}, {}},
-        FileCase{"LongExclusionsMissing", "[Filter]\r\nIncludeClients=C1\r\n", true, true, {"C1"}, {}}),
+        FileCase{"LongExclusionsMissing", "[Filter]\r\nIncludeClients=C1\r\n", true, true, {"C1"}, {}}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
@@ -99,11 +99,12 @@ TEST_P(BrokenClientListFile, FailsWithTheFormatMessageAndKeepsTheFilter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BrokenClientListFile,
-    testing::Values(BrokenCase{"NoSection", "[Other]\r\nIncludeClients=C1\r\n"},
-                    BrokenCase{"EmptySection", "[Filter]\r\n[Other]\r\nIncludeClients=C1\r\n"},
-                    BrokenCase{"NoListKey", "[Filter]\r\nExcludeRollOverForLong=L2\r\nClients=C2\r\n"},
-                    BrokenCase{"LinesWithoutEquals", "[Filter]\r\nIncludeClients\r\n"},
-                    BrokenCase{"EmptyFile", ""}),
+    testing::ValuesIn(std::vector<BrokenClientListFile::ParamType>{
+        BrokenCase{"NoSection", "[Other]\r\nIncludeClients=C1\r\n"},
+        BrokenCase{"EmptySection", "[Filter]\r\n[Other]\r\nIncludeClients=C1\r\n"},
+        BrokenCase{"NoListKey", "[Filter]\r\nExcludeRollOverForLong=L2\r\nClients=C2\r\n"},
+        BrokenCase{"LinesWithoutEquals", "[Filter]\r\nIncludeClients\r\n"},
+        BrokenCase{"EmptyFile", ""}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CodesFilterTest, FileThatCannotBeOpenedFailsWithTheOpenMessage) {

@@ -71,15 +71,16 @@ const Codes kFour = {"MAIN", "MAIN_SL", "ADD", "ADD_SL"};
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepInstrument,
-    testing::Values(StepCase{kFour, 0, false, "MAIN"}, StepCase{kFour, 0, true, "MAIN_SL"},
-                    StepCase{kFour, 1, false, "ADD"}, StepCase{kFour, 1, true, "ADD_SL"},
-                    StepCase{kFour, 2, false, nullptr}, StepCase{kFour, -1, false, nullptr},
-                    // A closing record with one code has no step instruments at all.
-                    StepCase{{"USD000UTSTOM"}, 0, false, nullptr}, StepCase{{"USD000UTSTOM"}, 1, false, nullptr},
-                    StepCase{{"A", "B", "C"}, 0, true, "B"}, StepCase{{"A", "B", "C"}, 1, false, nullptr},
-                    // Longer lists take the additional instrument from their end.
-                    StepCase{{"A", "B", "C", "D", "E"}, 1, false, "D"},
-                    StepCase{{"A", "B", "C", "D", "E"}, 1, true, "E"}));
+    testing::ValuesIn(std::vector<StepInstrument::ParamType>{
+        StepCase{kFour, 0, false, "MAIN"}, StepCase{kFour, 0, true, "MAIN_SL"},
+        StepCase{kFour, 1, false, "ADD"}, StepCase{kFour, 1, true, "ADD_SL"},
+        StepCase{kFour, 2, false, nullptr}, StepCase{kFour, -1, false, nullptr},
+        // A closing record with one code has no step instruments at all.
+        StepCase{{"USD000UTSTOM"}, 0, false, nullptr}, StepCase{{"USD000UTSTOM"}, 1, false, nullptr},
+        StepCase{{"A", "B", "C"}, 0, true, "B"}, StepCase{{"A", "B", "C"}, 1, false, nullptr},
+        // Longer lists take the additional instrument from their end.
+        StepCase{{"A", "B", "C", "D", "E"}, 1, false, "D"},
+        StepCase{{"A", "B", "C", "D", "E"}, 1, true, "E"}}));
 
 TEST(CurrencyRecordSet, CodesThatDifferInCaseAreOneRecordAndTheFirstStays) {
     CURRENCY_RECORD_SET set;
@@ -121,14 +122,15 @@ constexpr unsigned long long kAll = 4294967295ull;
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Join,
-    testing::Values(JoinCase{{"x", "", "y"}, ",", true, kAll, "x,y"}, JoinCase{{"x", "", "y"}, ",", false, kAll, "x,,y"},
-                    // An empty first item adds nothing, not even a separator.
-                    JoinCase{{"", "x"}, ",", false, kAll, "x"}, JoinCase{{"x", "y", ""}, ",", false, kAll, "x,y,"},
-                    JoinCase{{"x", "y", "z"}, ", ", false, 2, "x, y, ..."},
-                    JoinCase{{"x", "y", "z"}, ", ", false, 0, ", ..."}, JoinCase{{"x", "y", "z"}, ", ", false, 3, "x, y, z"},
-                    // Skipped items still count towards the limit.
-                    JoinCase{{"", "", "z"}, ",", true, 2, ",..."}, JoinCase{{}, ",", false, kAll, ""},
-                    JoinCase{{}, ",", false, 0, ""}));
+    testing::ValuesIn(std::vector<Join::ParamType>{
+        JoinCase{{"x", "", "y"}, ",", true, kAll, "x,y"}, JoinCase{{"x", "", "y"}, ",", false, kAll, "x,,y"},
+        // An empty first item adds nothing, not even a separator.
+        JoinCase{{"", "x"}, ",", false, kAll, "x"}, JoinCase{{"x", "y", ""}, ",", false, kAll, "x,y,"},
+        JoinCase{{"x", "y", "z"}, ", ", false, 2, "x, y, ..."},
+        JoinCase{{"x", "y", "z"}, ", ", false, 0, ", ..."}, JoinCase{{"x", "y", "z"}, ", ", false, 3, "x, y, z"},
+        // Skipped items still count towards the limit.
+        JoinCase{{"", "", "z"}, ",", true, 2, ",..."}, JoinCase{{}, ",", false, kAll, ""},
+        JoinCase{{}, ",", false, 0, ""}}));
 
 TEST(Join, AllItemsHaveNoLimit) {
     EXPECT_EQ(JoinStringsAll({"USD000TODTOM", "", "EUR000TODTOM", ""}, ",", false), "USD000TODTOM,,EUR000TODTOM,");

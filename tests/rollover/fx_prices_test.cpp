@@ -17,11 +17,12 @@ class YmdDate : public testing::TestWithParam<DateCase> {};
 TEST_P(YmdDate, KnowsTheLengthOfEachMonth) { EXPECT_EQ(IsValidYmdDate(GetParam().date), GetParam().valid); }
 
 INSTANTIATE_TEST_SUITE_P(Dates, YmdDate,
-                         testing::Values(DateCase{20240229, true}, DateCase{20230229, false},
-                                         DateCase{20240230, false}, DateCase{20240431, false},
-                                         DateCase{20240430, true}, DateCase{20241231, true},
-                                         DateCase{20241301, false}, DateCase{20240100, false}, DateCase{0, false},
-                                         DateCase{-20240101, false}));
+                         testing::ValuesIn(std::vector<YmdDate::ParamType>{
+                             DateCase{20240229, true}, DateCase{20230229, false},
+                             DateCase{20240230, false}, DateCase{20240431, false},
+                             DateCase{20240430, true}, DateCase{20241231, true},
+                             DateCase{20241301, false}, DateCase{20240100, false}, DateCase{0, false},
+                             DateCase{-20240101, false}}));
 
 class FxSwap : public HostTest {
 protected:
@@ -117,8 +118,9 @@ TEST_P(RateShiftStep, GoesToTheNearestStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RateShiftStep,
-                         testing::Values(RateStepCase{83, 5, 0.85}, RateStepCase{82, 5, 0.80}, RateStepCase{-83, 5, -0.85},
-                                         RateStepCase{-82, 5, -0.80}, RateStepCase{-85, 5, -0.85}, RateStepCase{80, 5, 0.80},
-                                         RateStepCase{83, 0, 0.83}, RateStepCase{-83, 0, -0.83}, RateStepCase{83, -5, 0.83}));
+                         testing::ValuesIn(std::vector<RateShiftStep::ParamType>{
+                             RateStepCase{83, 5, 0.85}, RateStepCase{82, 5, 0.80}, RateStepCase{-83, 5, -0.85},
+                             RateStepCase{-82, 5, -0.80}, RateStepCase{-85, 5, -0.85}, RateStepCase{80, 5, 0.80},
+                             RateStepCase{83, 0, 0.83}, RateStepCase{-83, 0, -0.83}, RateStepCase{83, -5, 0.83}}));
 
 }  // namespace

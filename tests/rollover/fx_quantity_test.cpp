@@ -27,8 +27,9 @@ TEST_P(QuantityOnTheGrid, IsThatManyRawUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, QuantityOnTheGrid,
-                         testing::Values(GridCase{0.29, 2, 29}, GridCase{0.57, 2, 57}, GridCase{1.15, 2, 115},
-                                         GridCase{2.01, 2, 201}, GridCase{0.0003, 4, 3}));
+                         testing::ValuesIn(std::vector<QuantityOnTheGrid::ParamType>{
+                             GridCase{0.29, 2, 29}, GridCase{0.57, 2, 57}, GridCase{1.15, 2, 115},
+                             GridCase{2.01, 2, 201}, GridCase{0.0003, 4, 3}}));
 
 struct QuantityCase {
     const char* what;
@@ -60,7 +61,7 @@ const double kHuge = 1e30;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FxQuantity,
-    testing::Values(
+    testing::ValuesIn(std::vector<FxQuantity::ParamType>{
         // USD sold for roubles at 90: 1000 USD, then funds of 45 000 RUB for 500 only.
         QuantityCase{"sell", -1000, false, 1000000, 1, false, 0, 1.0 / 90, true, 1000, 11111},
         QuantityCase{"sell capped", -1000, false, 45000, 1, false, 0, 1.0 / 90, true, 500, 500},
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuantityCase{"no funds", -1000, false, -5, 1, false, 0, 1, true, 0, 0},
         QuantityCase{"too large", -kHuge, false, 0, 1, false, 0, 1, false, kFxQuantityTooLarge, 0},
         QuantityCase{"too large, capped", -kHuge, false, 100, 1, false, 0, 1, true, 100, 100},
-        QuantityCase{"no lot size", -1000, false, 0, 0, false, 0, 1, false, kFxQuantityTooLarge, 0}),
+        QuantityCase{"no lot size", -1000, false, 0, 0, false, 0, 1, false, kFxQuantityTooLarge, 0}}),
     [](const testing::TestParamInfo<QuantityCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name) {

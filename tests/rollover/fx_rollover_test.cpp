@@ -211,14 +211,15 @@ constexpr char kNoBasePrice[] = "The base price of instrument 'USD000TODTOM' is 
 constexpr char kValueNotSet[] = "The price or rate of the order by instrument 'USD000TODTOM' is not set.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, FxPricesThatAreNone,
-    testing::Values(FxPriceCase{"BaseBelowZero", true, -10, kNoBasePrice},
-                    FxPriceCase{"BaseInfinite", true, HUGE_VAL, kNoBasePrice},
-                    FxPriceCase{"BaseNotANumber", true, NAN, kNoBasePrice},
-                    // The shift of a rate over such a base price no longer fits the host's price.
-                    FxPriceCase{"BaseBeyondTheHost", true, 1e300, kNoBasePrice},
-                    FxPriceCase{"OwnPriceMinusInfinite", false, -HUGE_VAL, kValueNotSet},
-                    FxPriceCase{"OwnPriceNotANumber", false, NAN, kValueNotSet},
-                    FxPriceCase{"OwnPriceBeyondTheHost", false, -1e300, kValueNotSet}),
+    testing::ValuesIn(std::vector<FxPricesThatAreNone::ParamType>{
+        FxPriceCase{"BaseBelowZero", true, -10, kNoBasePrice},
+        FxPriceCase{"BaseInfinite", true, HUGE_VAL, kNoBasePrice},
+        FxPriceCase{"BaseNotANumber", true, NAN, kNoBasePrice},
+        // The shift of a rate over such a base price no longer fits the host's price.
+        FxPriceCase{"BaseBeyondTheHost", true, 1e300, kNoBasePrice},
+        FxPriceCase{"OwnPriceMinusInfinite", false, -HUGE_VAL, kValueNotSet},
+        FxPriceCase{"OwnPriceNotANumber", false, NAN, kValueNotSet},
+        FxPriceCase{"OwnPriceBeyondTheHost", false, -1e300, kValueNotSet}}),
     [](const testing::TestParamInfo<FxPriceCase>& info) { return std::string(info.param.name); });
 
 // An FX swap's price is the shift of its rate: 0 and below are prices like any other.
@@ -482,12 +483,12 @@ TEST_P(FxWindowless, AnswersComeFromTheTable) {
 using FxQ = RolloverQuestion;
 INSTANTIATE_TEST_SUITE_P(
     Cases, FxWindowless,
-    testing::Values(
+    testing::ValuesIn(std::vector<FxWindowless::ParamType>{
         FxWindowlessCase{"IgnoreMakesOrdersBeside", true, true, {{FxQ::kFxOrdersExist, 5}}, true, {FxQ::kFxOrdersExist}, 2},
         FxWindowlessCase{"CancelStops", true, true, {{FxQ::kFxOrdersExist, 2}}, false, {FxQ::kFxOrdersExist}, 0},
         FxWindowlessCase{"UnansweredStops", true, false, {}, false, {}, 0},
         FxWindowlessCase{"RemoveOfflineIsToldAndStops", false, true, {{FxQ::kFxOrdersExist, 1}}, false,
-                         {FxQ::kFxOrdersExist, FxQ::kFxNoConnection}, 0}),
+                         {FxQ::kFxOrdersExist, FxQ::kFxNoConnection}, 0}}),
     [](const testing::TestParamInfo<FxWindowlessCase>& info) { return std::string(info.param.name); });
 
 // ----- what the terminal tells of partners, small lots and fees -----------------------------------------
@@ -551,11 +552,12 @@ TEST_P(FxFeeTest, IsChargedInRoublesOnTheUnitsValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fees, FxFeeTest,
-    testing::Values(FeeCase{"RoubleQuote", "USD", "RUB", 1, 0, "BASEPRICE", 90, 0, 100, 9},
-                    FeeCase{"LotsAndDecimals", "USD", "RUB", 10, 2, "BASEPRICE", 90, 0, 150, 1.35},
-                    FeeCase{"LastWithoutBasePrice", "USD", "RUB", 1, 0, "LAST", 91, 0, 100, 9.1},
-                    FeeCase{"DollarQuoteAtItsCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 90, 100, 9.9},
-                    FeeCase{"DollarQuoteWithoutCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 0, 100, 0}),
+    testing::ValuesIn(std::vector<FxFeeTest::ParamType>{
+        FeeCase{"RoubleQuote", "USD", "RUB", 1, 0, "BASEPRICE", 90, 0, 100, 9},
+        FeeCase{"LotsAndDecimals", "USD", "RUB", 10, 2, "BASEPRICE", 90, 0, 150, 1.35},
+        FeeCase{"LastWithoutBasePrice", "USD", "RUB", 1, 0, "LAST", 91, 0, 100, 9.1},
+        FeeCase{"DollarQuoteAtItsCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 90, 100, 9.9},
+        FeeCase{"DollarQuoteWithoutCrossRate", "EUR", "USD", 1, 0, "BASEPRICE", 1.1, 0, 100, 0}}),
     [](const testing::TestParamInfo<FeeCase>& info) { return std::string(info.param.name); });
 
 // ----- the trade account of a client's orders -----------------------------------------------------------
@@ -602,11 +604,12 @@ TEST_P(FxAccountTest, IsTheRecordsOrThatOfTheFxPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, FxAccountTest,
-                         testing::Values(AccountCase{"RecordsOwn", false, true, true, "ACC1"},
-                                         AccountCase{"FxPosition", true, true, true, "FX01"},
-                                         AccountCase{"FxPositionUnderAnotherTag", true, true, false, "L01"},
-                                         AccountCase{"NoFxPosition", true, false, false, "L01"},
-                                         AccountCase{"NoPositions", true, false, false, ""}),
+                         testing::ValuesIn(std::vector<FxAccountTest::ParamType>{
+                             AccountCase{"RecordsOwn", false, true, true, "ACC1"},
+                             AccountCase{"FxPosition", true, true, true, "FX01"},
+                             AccountCase{"FxPositionUnderAnotherTag", true, true, false, "L01"},
+                             AccountCase{"NoFxPosition", true, false, false, "L01"},
+                             AccountCase{"NoPositions", true, false, false, ""}}),
                          [](const testing::TestParamInfo<AccountCase>& info) { return std::string(info.param.name); });
 
 // ----- the two-step schema: own funds of both steps, small lots, then the clearing part ----------------
@@ -711,7 +714,7 @@ TEST_P(FxTwoStepTable, MakesThePairsInTheirOrder) {
 // small lots, then the part of the roubles due in clearing, which joins a pair of the same swap.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FxTwoStepTable,
-    testing::Values(
+    testing::ValuesIn(std::vector<FxTwoStepTable::ParamType>{
         // Client type 4 keeps 36 000 of its 90 000 roubles for clearing: 600 dollars from its own funds,
         // the other 400 from the clearing part joining that pair.
         TwoStepCase{"ClearingPartJoinsThePairOfItsSwap", "USD", 4, true, -1000, 90000, 36000, 0, false, false, 1, 0,
@@ -747,7 +750,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"main0", 0, 1, true}, {"small0", 0, 11111, true}}, 0, true},
         // Short of roubles against 600 dollars: the client buys the swap (side 0) for 54 000 roubles.
         TwoStepCase{"RoublesAgainstDollars", "RUB", 2, false, 600, -90000, 0, 0, false, true, 1, 0,
-                    {{"main0", 0, 600, false}}, 0, true}),
+                    {{"main0", 0, 600, false}}, 0, true}}),
     [](const testing::TestParamInfo<TwoStepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_P(FxPairsSection, LoadsAndSavesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, FxPairsSection,
-    testing::Values(
+    testing::ValuesIn(std::vector<FxPairsSection::ParamType>{
         PairsCase{"Missing", nullptr, {{"SUR", {"USD000TODTOM", "", "EUR000TODTOM", ""}}}, "SUR=USD000TODTOM,,EUR000TODTOM,|"},
         PairsCase{"PresentButEmpty", "[VantrelFX_Pairs]\r\n", {}, ""},
         PairsCase{"FourCodes", "[vantrelfx_pairs]\r\nUSD=A,B,C,D\r\n", {{"USD", {"A", "B", "C", "D"}}}, "USD=A,B,C,D|"},
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "USD=,,A_SL,B,|"},
         PairsCase{"LinesInByteOrder", "[VantrelFX_Pairs]\r\nusd=A,B\r\nEUR=C,D\r\nCNY=E,F\r\n",
                   {{"CNY", {"E", "", "F", ""}}, {"EUR", {"C", "", "D", ""}}, {"usd", {"A", "", "B", ""}}},
-                  "CNY=E,,F,|EUR=C,,D,|usd=A,,B,|"}),
+                  "CNY=E,,F,|EUR=C,,D,|usd=A,,B,|"}}),
     [](const testing::TestParamInfo<PairsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FxSettingsTest, RecordWithoutMainInstrumentSurvivesTheSection) {
@@ -277,13 +277,14 @@ TEST_P(LastDonorAccount, NeedsTwoCodesOfAtMostTwelveCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LastDonorAccount,
-                         testing::Values(DonorCase{"D1,A1", "D1", "A1"}, DonorCase{"D1,A1,B", "D1", "A1,B"},
-                                         DonorCase{"123456789012,ABCDEFGHIJKL", "123456789012", "ABCDEFGHIJKL"},
-                                         DonorCase{"1234567890123,A1", nullptr, nullptr},
-                                         DonorCase{"D1,ABCDEFGHIJKLM", nullptr, nullptr},
-                                         DonorCase{",", nullptr, nullptr}, DonorCase{"D1,", nullptr, nullptr},
-                                         DonorCase{",A1", nullptr, nullptr}, DonorCase{"D1", nullptr, nullptr},
-                                         DonorCase{" , ", nullptr, nullptr}));
+                         testing::ValuesIn(std::vector<LastDonorAccount::ParamType>{
+                             DonorCase{"D1,A1", "D1", "A1"}, DonorCase{"D1,A1,B", "D1", "A1,B"},
+                             DonorCase{"123456789012,ABCDEFGHIJKL", "123456789012", "ABCDEFGHIJKL"},
+                             DonorCase{"1234567890123,A1", nullptr, nullptr},
+                             DonorCase{"D1,ABCDEFGHIJKLM", nullptr, nullptr},
+                             DonorCase{",", nullptr, nullptr}, DonorCase{"D1,", nullptr, nullptr},
+                             DonorCase{",A1", nullptr, nullptr}, DonorCase{"D1", nullptr, nullptr},
+                             DonorCase{" , ", nullptr, nullptr}}));
 
 TEST_F(FxSettingsTest, UnsetValuesAreNotWrittenAndEarlierOnesDoNotComeBack) {
     const std::string file = Write(

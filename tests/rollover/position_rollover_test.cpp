@@ -149,7 +149,7 @@ TEST_P(RolloverTerms, PriceBaseUnitValueAndDiscount) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModesAndKinds, RolloverTerms,
-    testing::Values(
+    testing::ValuesIn(std::vector<RolloverTerms::ParamType>{
         TermsCase{"ShareLastRps", "SBER", 1, 1, kRolloverNotGiven, 250.37, 250.37, 250.37, 0},
         TermsCase{"ShareLastRepoM", "SBER", 1, 4, kRolloverNotGiven, 250.37, 251, 250.37, 0},
         TermsCase{"SharePrevCloseRepo", "SBER", 2, 3, kRolloverNotGiven, 248.5, 248.5, 248.5, 0},
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         TermsCase{"BondLastRps", "USBOND", 1, 1, kRolloverNotGiven, 98.5, 98.5, 997.5, 0},
         TermsCase{"BondPrevCloseRepo", "USBOND", 2, 3, kRolloverNotGiven, 0, 0, 0, 0},
         TermsCase{"BondStartDiscountRepo", "USBOND", 4, 3, 0.2, 78.95, 1002.5, 802, 0},
-        TermsCase{"BondDiscountCcp", "USBOND", 5, 5, 0.2, 78.95, 1002.5, 1002.5, 0.2}),
+        TermsCase{"BondDiscountCcp", "USBOND", 5, 5, 0.2, 78.95, 1002.5, 1002.5, 0.2}}),
     [](const testing::TestParamInfo<TermsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PositionRolloverTest, ManualPriceIsAskedOncePerSecurityAndNotInTheCheckPass) {
@@ -337,13 +337,14 @@ TEST_P(SecondPartPrice, FollowsTheDatesOfBothParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, SecondPartPrice,
-    testing::Values(SecondPartCase{"T0Monday", 20240311, "T0", "B01", 1, 250.07},
-                    SecondPartCase{"T0Friday", 20240315, "T0", "B03", 3, 250.20},
-                    SecondPartCase{"T1Monday", 20240311, "B01", "B02", 1, 250.07},
-                    SecondPartCase{"T1Friday", 20240315, "B03", "B04", 1, 250.07},
-                    SecondPartCase{"YearEnd", 20231229, "T0", "B03", 3, 250.21},
-                    SecondPartCase{"IntoCommonYear", 20241230, "T0", "B03", 3, 250.21},
-                    SecondPartCase{"TypedCode", 20240311, "T0", "B07", 7, 250.48}),
+    testing::ValuesIn(std::vector<SecondPartPrice::ParamType>{
+        SecondPartCase{"T0Monday", 20240311, "T0", "B01", 1, 250.07},
+        SecondPartCase{"T0Friday", 20240315, "T0", "B03", 3, 250.20},
+        SecondPartCase{"T1Monday", 20240311, "B01", "B02", 1, 250.07},
+        SecondPartCase{"T1Friday", 20240315, "B03", "B04", 1, 250.07},
+        SecondPartCase{"YearEnd", 20231229, "T0", "B03", 3, 250.21},
+        SecondPartCase{"IntoCommonYear", 20241230, "T0", "B03", 3, 250.21},
+        SecondPartCase{"TypedCode", 20240311, "T0", "B07", 7, 250.48}}),
     [](const testing::TestParamInfo<SecondPartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PositionRolloverTest, SettleDateRecordsGoBeforeTheCodesAndABackwardSecondPartMakesNoPair) {
@@ -677,7 +678,7 @@ TEST_P(WindowlessPositionRollover, AnswersComeFromTheTable) {
 using Q = RolloverQuestion;
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowlessPositionRollover,
-    testing::Values(
+    testing::ValuesIn(std::vector<WindowlessPositionRollover::ParamType>{
         WindowlessRunCase{"WholeRunToldOfTheShortfall", false, false, true, {}, false, true, {Q::kNotEnoughAssets},
                           {"A/SBER/D1", "A/SBER/D2", "B/OFZ/D2"}},
         WindowlessRunCase{"WholeRunWithoutPrompts", false, false, false, {}, false, true, {},
@@ -693,7 +694,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowlessRunCase{"ShortDonorsNoStopsTheShortSide", false, true, true, {{Q::kDonorsAssetsShort, IDNO}}, false,
                           true, {Q::kDonorsAssetsShort, Q::kNotEnoughAssets}, {"A/SBER/D1", "B/OFZ/D2"}},
         WindowlessRunCase{"ShortDonorsUnansweredStopTheShortSide", false, true, false, {}, false, true, {},
-                          {"A/SBER/D1", "B/OFZ/D2"}}),
+                          {"A/SBER/D1", "B/OFZ/D2"}}}),
     [](const testing::TestParamInfo<WindowlessRunCase>& info) { return std::string(info.param.name); });
 
 // A run goes on with the settings it started with: while the short side asks about the order already
@@ -800,9 +801,10 @@ TEST_P(RolloverPricesThatAreNone, RefuseTheInstrumentOnBothSides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RolloverPricesThatAreNone,
-                         testing::Values(NoPriceCase{"Zero", 0}, NoPriceCase{"BelowZero", -10},
-                                         NoPriceCase{"Infinite", HUGE_VAL}, NoPriceCase{"NotANumber", NAN},
-                                         NoPriceCase{"BeyondTheHost", 1e300}),
+                         testing::ValuesIn(std::vector<RolloverPricesThatAreNone::ParamType>{
+                             NoPriceCase{"Zero", 0}, NoPriceCase{"BelowZero", -10},
+                             NoPriceCase{"Infinite", HUGE_VAL}, NoPriceCase{"NotANumber", NAN},
+                             NoPriceCase{"BeyondTheHost", 1e300}}),
                          [](const testing::TestParamInfo<NoPriceCase>& info) { return std::string(info.param.name); });
 
 // The client short of money lends whole lots: 1000 needs 4 shares at 250.37, rounded up to the lot of 10.

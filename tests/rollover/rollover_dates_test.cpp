@@ -20,12 +20,13 @@ TEST_P(NextWorkingDayOf, SkipsTheWeekendAndNeverGivesTheDateItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, NextWorkingDayOf,
-                         testing::Values(WorkingDayCase{20240311, 20240312},    // Monday
-                                         WorkingDayCase{20240315, 20240318},    // Friday
-                                         WorkingDayCase{20240316, 20240318},    // Saturday
-                                         WorkingDayCase{20240317, 20240318},    // Sunday
-                                         WorkingDayCase{20241231, 20250101},    // across the year end
-                                         WorkingDayCase{20240228, 20240229}));  // a leap day
+                         testing::ValuesIn(std::vector<NextWorkingDayOf::ParamType>{
+                             WorkingDayCase{20240311, 20240312},    // Monday
+                             WorkingDayCase{20240315, 20240318},    // Friday
+                             WorkingDayCase{20240316, 20240318},    // Saturday
+                             WorkingDayCase{20240317, 20240318},    // Sunday
+                             WorkingDayCase{20241231, 20250101},    // across the year end
+                             WorkingDayCase{20240228, 20240229}}));  // a leap day
 
 TEST(RolloverDates, LeapYearsAndWeekends) {
     EXPECT_TRUE(IsLeapYear(2000));
@@ -57,12 +58,13 @@ TEST_P(RepoTermSplit, PartsAddUpToTheTerm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terms, RepoTermSplit,
-    testing::Values(TermCase{20231220, 21, 12, 9, 12.0 / 365 + 9.0 / 366},    // into a leap year
-                    TermCase{20241220, 21, 12, 9, 12.0 / 366 + 9.0 / 365},    // out of a leap year
-                    TermCase{20240301, 7, 7, 0, 7.0 / 366},                   // within one year
-                    TermCase{20231220, 400, 12, 22, 12.0 / 365 + 1 + 22.0 / 365},
-                    TermCase{20231220, 800, 12, 57, 12.0 / 365 + 2 + 57.0 / 365},
-                    TermCase{20241231, 1, 1, 0, 1.0 / 366}));
+    testing::ValuesIn(std::vector<RepoTermSplit::ParamType>{
+        TermCase{20231220, 21, 12, 9, 12.0 / 365 + 9.0 / 366},    // into a leap year
+        TermCase{20241220, 21, 12, 9, 12.0 / 366 + 9.0 / 365},    // out of a leap year
+        TermCase{20240301, 7, 7, 0, 7.0 / 366},                   // within one year
+        TermCase{20231220, 400, 12, 22, 12.0 / 365 + 1 + 22.0 / 365},
+        TermCase{20231220, 800, 12, 57, 12.0 / 365 + 2 + 57.0 / 365},
+        TermCase{20241231, 1, 1, 0, 1.0 / 366}}));
 
 struct SettleCodeCase {
     const char* code;
@@ -80,11 +82,12 @@ TEST_P(SettleCodeDate, NamesTheTradeDatePlusItsDays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SettleCodeDate,
-                         testing::Values(SettleCodeCase{"T0", true, 20241227}, SettleCodeCase{"B0", true, 20241227},
-                                         SettleCodeCase{"B01", true, 20241228}, SettleCodeCase{"B03", true, 20241230},
-                                         SettleCodeCase{"B30", true, 20250126}, SettleCodeCase{"Y1", false, 0},
-                                         SettleCodeCase{"T1", false, 0}, SettleCodeCase{"R07", false, 0},
-                                         SettleCodeCase{"B", false, 0}, SettleCodeCase{"B0X", false, 0}));
+                         testing::ValuesIn(std::vector<SettleCodeDate::ParamType>{
+                             SettleCodeCase{"T0", true, 20241227}, SettleCodeCase{"B0", true, 20241227},
+                             SettleCodeCase{"B01", true, 20241228}, SettleCodeCase{"B03", true, 20241230},
+                             SettleCodeCase{"B30", true, 20250126}, SettleCodeCase{"Y1", false, 0},
+                             SettleCodeCase{"T1", false, 0}, SettleCodeCase{"R07", false, 0},
+                             SettleCodeCase{"B", false, 0}, SettleCodeCase{"B0X", false, 0}}));
 
 TEST(RolloverNumbers, PricesRatesAndDecimals) {
     EXPECT_DOUBLE_EQ(PriceFromRate(98.5, 1000, 12.5, 2), 997.5);
@@ -118,19 +121,20 @@ TEST_P(WholeUnitsOf, WholeOnPaperStaysWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, WholeUnitsOf,
-    testing::Values(WholeCase{"Price029TimesHundred", 0.29 * 100, 29, 29},
-                    WholeCase{"Price057TimesHundred", 0.57 * 100, 57, 57},
-                    WholeCase{"Price115TimesHundred", 1.15 * 100, 115, 115},
-                    WholeCase{"Price201TimesHundred", 2.01 * 100, 201, 201},
-                    WholeCase{"FourDecimals", 0.0003 * 10000, 3, 3},
-                    WholeCase{"DebtOverPrice", 0.3 / 0.1, 3, 3},
-                    WholeCase{"ValueOverUnit", 29 / 0.29, 100, 100},
-                    WholeCase{"Fraction", 2.5, 2, 3},
-                    WholeCase{"JustAboveAWhole", 7.000001, 7, 8},
-                    WholeCase{"BelowOne", 0.999, 0, 1},
-                    WholeCase{"LargeMoney", 1234567.89 * 100, 123456789, 123456789},
-                    WholeCase{"Zero", 0, 0, 0},
-                    WholeCase{"OutsideSixtyFourBits", 1e19, 0, 0}),
+    testing::ValuesIn(std::vector<WholeUnitsOf::ParamType>{
+        WholeCase{"Price029TimesHundred", 0.29 * 100, 29, 29},
+        WholeCase{"Price057TimesHundred", 0.57 * 100, 57, 57},
+        WholeCase{"Price115TimesHundred", 1.15 * 100, 115, 115},
+        WholeCase{"Price201TimesHundred", 2.01 * 100, 201, 201},
+        WholeCase{"FourDecimals", 0.0003 * 10000, 3, 3},
+        WholeCase{"DebtOverPrice", 0.3 / 0.1, 3, 3},
+        WholeCase{"ValueOverUnit", 29 / 0.29, 100, 100},
+        WholeCase{"Fraction", 2.5, 2, 3},
+        WholeCase{"JustAboveAWhole", 7.000001, 7, 8},
+        WholeCase{"BelowOne", 0.999, 0, 1},
+        WholeCase{"LargeMoney", 1234567.89 * 100, 123456789, 123456789},
+        WholeCase{"Zero", 0, 0, 0},
+        WholeCase{"OutsideSixtyFourBits", 1e19, 0, 0}}),
     [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -98,13 +98,14 @@ TEST_P(ClientRepoRate, FromTheSettingsOrTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, ClientRepoRate,
-    testing::Values(RateCase{"OwnRate", kRollShort, true, "RATED", 1, 0.09, 3},
-                    RateCase{"RunRateWhenNotUsingOwn", kRollLong, false, "RATED", 0, 0.05, 3},
-                    RateCase{"AllLongSideUsesOwnAnyway", kRollAll, false, "RATED", 0, 0.07, 3},
-                    RateCase{"AllLongSideDefault", kRollAll, false, "PLAIN", 0, 0.03, 3},
-                    RateCase{"AllShortSideRunRate", kRollAll, false, "PLAIN", 1, 0.05, 3},
-                    RateCase{"OwnTermWithoutOwnRate", kRollLong, false, "TERMED", 0, 0.05, 7},
-                    RateCase{"OwnTermShortSide", kRollShort, true, "TERMED", 1, 0.05, 14}),
+    testing::ValuesIn(std::vector<ClientRepoRate::ParamType>{
+        RateCase{"OwnRate", kRollShort, true, "RATED", 1, 0.09, 3},
+        RateCase{"RunRateWhenNotUsingOwn", kRollLong, false, "RATED", 0, 0.05, 3},
+        RateCase{"AllLongSideUsesOwnAnyway", kRollAll, false, "RATED", 0, 0.07, 3},
+        RateCase{"AllLongSideDefault", kRollAll, false, "PLAIN", 0, 0.03, 3},
+        RateCase{"AllShortSideRunRate", kRollAll, false, "PLAIN", 1, 0.05, 3},
+        RateCase{"OwnTermWithoutOwnRate", kRollLong, false, "TERMED", 0, 0.05, 7},
+        RateCase{"OwnTermShortSide", kRollShort, true, "TERMED", 1, 0.05, 14}}),
     [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

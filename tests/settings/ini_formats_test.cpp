@@ -56,7 +56,7 @@ TEST_P(ReadLists, ListAndSetTakeTheSameItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ReadLists,
-    testing::Values(
+    testing::ValuesIn(std::vector<ReadLists::ParamType>{
         ListCase{"[Vantrel2]\r\nMC2YFolders=;D:\\A ; ;D:\\B\r\n", "MC2YFolders", nullptr, ';', -1, true,
                  {"D:\\A", "D:\\B"}},
         ListCase{"[Vantrel2]\r\nLastMoveMarginalClass=\r\n", "LastMoveMarginalClass", "RPMA", ',', 12, true,
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a value or a default the container keeps what it held.
         ListCase{"[Vantrel2]\r\nCopyEmails=\r\n", "CopyEmails", nullptr, ',', -1, false, {"old"}},
         ListCase{"[Other]\r\nCopyEmails=a@b.ru\r\n", "CopyEmails", nullptr, ',', -1, false, {"old"}},
-        ListCase{"[Vantrel2]\r\nCopyEmails=a@b.ru\r\n", "", nullptr, ',', -1, false, {"old"}}));
+        ListCase{"[Vantrel2]\r\nCopyEmails=a@b.ru\r\n", "", nullptr, ',', -1, false, {"old"}}}));
 
 TEST_F(IniFormatsTest, ListValueLongerThanAProfileBufferIsReadWhole) {
     std::string value;
@@ -221,19 +221,20 @@ TEST_P(ParseRepoParams, ItemsKeepTheirPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseRepoParams,
-    testing::Values(RepoParseCase{"5.5,,,3", true, 5.5, kNotSetValue, kNotSetInt, 3, true, true},
-                    RepoParseCase{",,,", false, 0, 0, 0, 0, false, false},
-                    RepoParseCase{"", false, 0, 0, 0, 0, false, false},
-                    // A text without the long slot's rate must not move the other items left.
-                    RepoParseCase{",5,-3.250000,7", true, kNotSetValue, -3.25, 5, 7, true, true},
-                    RepoParseCase{",,0.5,", true, 0, 0.5, 0, kNotSetInt, false, true},
-                    RepoParseCase{" 1.5 , 2 ", true, 1.5, 0, 2, 0, true, false},
-                    RepoParseCase{"abc,x,,", true, 0, 0, 0, 0, true, false},
-                    // An item over 32 characters is refused alone; the items around it count.
-                    RepoParseCase{"1.5,2,123456789012345678901234567890123,4", true, 1.5, kNotSetValue, 2, 4, true,
-                                  true},
-                    RepoParseCase{"123456789012345678901234567890123,2,0.5,4", true, kNotSetValue, 0.5, 2, 4, true,
-                                  true}));
+    testing::ValuesIn(std::vector<ParseRepoParams::ParamType>{
+        RepoParseCase{"5.5,,,3", true, 5.5, kNotSetValue, kNotSetInt, 3, true, true},
+        RepoParseCase{",,,", false, 0, 0, 0, 0, false, false},
+        RepoParseCase{"", false, 0, 0, 0, 0, false, false},
+        // A text without the long slot's rate must not move the other items left.
+        RepoParseCase{",5,-3.250000,7", true, kNotSetValue, -3.25, 5, 7, true, true},
+        RepoParseCase{",,0.5,", true, 0, 0.5, 0, kNotSetInt, false, true},
+        RepoParseCase{" 1.5 , 2 ", true, 1.5, 0, 2, 0, true, false},
+        RepoParseCase{"abc,x,,", true, 0, 0, 0, 0, true, false},
+        // An item over 32 characters is refused alone; the items around it count.
+        RepoParseCase{"1.5,2,123456789012345678901234567890123,4", true, 1.5, kNotSetValue, 2, 4, true,
+                      true},
+        RepoParseCase{"123456789012345678901234567890123,2,0.5,4", true, kNotSetValue, 0.5, 2, 4, true,
+                      true}}));
 
 // Rates at the ends of the double range survive any number of saves and loads.
 TEST(ClientsRepoParams, ExtremeRatesReadBackAsWritten) {
