@@ -526,7 +526,7 @@ int main(int argc, char** argv) {
     // Counted: the heap per row is exact, and no pass may lose or add rows.
     bench::Counted("pass", "margin rows stored" + size, static_cast<double>(stored), std::to_string(rows),
                    reported == rows && stored == static_cast<size_t>(rows) && storedAfter == stored && !g_outOfStep);
-    bench::Counted("pass", "heap bytes per row after the first pass", moduleBytes, "<= 610", moduleBytes <= 610);
+    bench::Counted("pass", "heap bytes per row after the first pass", moduleBytes, "<= 550", moduleBytes <= 550);
     bench::Line("pass", "  of which the margin rows", bench::Format("%.0f", marginRowBytes), "-", "-");
     module->Shutdown();
     module.reset();
