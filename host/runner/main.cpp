@@ -404,8 +404,6 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     PluginHost& host = day.host;
     Report& report = day.report;
     report.Scene({"The day's end: the terminal shuts the module down, and what the day left behind."});
-    SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainFrameProc));
-    g_forwardTo = nullptr;
     const bool shutDown = host.Shutdown();
     report.Line(std::string("Shut-down: ") + (shutDown ? "done" : "refused"));
     day.ShowMessageBoxes();
@@ -573,9 +571,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    g_forwardTo = &day.cb;
-    g_mainFrameProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(sim.MainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardingFrameProc)));
     std::vector<std::string> settingsChanges;
     PlayBook(day, menus, settingsChanges);
 

@@ -104,11 +104,6 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim);
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 
 // ----- the module's windows in the terminal (windows.cpp)
-// The terminal hands the module the commands that reach its main window, among them the notices that
-// the module's worker threads send there (loaded pair files, the mail and database workers' events).
-extern PLUGIN_CALLBACK_TABLE* g_forwardTo;
-extern WNDPROC g_mainFrameProc;
-LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Waits the seconds while the terminal's window messages run, as the user's terminal would: worker
 // threads' notices and loaded pair files reach the module in that time.
 void WaitMilliseconds(int milliseconds);

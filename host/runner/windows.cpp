@@ -22,17 +22,6 @@
 
 namespace runner {
 
-PLUGIN_CALLBACK_TABLE* g_forwardTo = nullptr;
-WNDPROC g_mainFrameProc = nullptr;
-LRESULT CALLBACK ForwardingFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND && g_forwardTo && g_forwardTo->OnWindowMessage &&
-        g_forwardTo->OnWindowMessage(window, message, wParam, lParam)) {
-        return 0;
-    }
-    return CallWindowProcA(g_mainFrameProc, window, message, wParam, lParam);
-}
-
-
 void WaitMilliseconds(int milliseconds) {
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
     while (static_cast<int>(end - GetTickCount()) > 0) {

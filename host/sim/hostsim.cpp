@@ -141,6 +141,17 @@ LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     // A change of the regional settings is announced to every top-level window; the terminal reads the
     // separators again.
     if (message == WM_SETTINGCHANGE) HostSim::Instance().ForgetSeparators();
+    // The terminal hands the commands of its main window to the plug-in from the moment it gave the
+    // plug-in its tables: the plug-in's workers answer there, during its start-up as later.
+    if (message == WM_COMMAND) {
+        HostScript& script = HostSim::Instance().Script();
+        if (script.frameCommandsDropped > 0) {
+            --script.frameCommandsDropped;
+            return 0;
+        }
+        const PLUGIN_CALLBACK_TABLE* plugin = HostSim::Instance().PluginCallbacks();
+        if (plugin && plugin->OnWindowMessage && plugin->OnWindowMessage(window, message, wParam, lParam)) return 0;
+    }
     HWND client = FindWindowExA(window, nullptr, "MDICLIENT", nullptr);
     return DefFrameProcA(window, client, message, wParam, lParam);
 }
@@ -308,11 +319,11 @@ PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int inte
     memset(&m_callbacks, 0, sizeof m_callbacks);
     m_callbacks.size = sizeof m_callbacks;
     std::vector<char> text(errorTextSize + 1, '\0');
+    HostSim::Instance().SetPluginCallbacks(&m_callbacks);
     start.result = m_initEx(this, &HostSim::Instance().Functions(), &m_callbacks, iniPath.c_str(), interfaceVersion,
                             0, &start.errorCode, text.data(), errorTextSize);
     start.errorText = text.data();
     HostSim::Instance().Script().dataRefreshAnswer = m_callbacks.OnPricesRequest;
-    HostSim::Instance().SetPluginCallbacks(&m_callbacks);
     return start;
 }
 
