@@ -144,11 +144,6 @@ LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     // The terminal hands the commands of its main window to the plug-in from the moment it gave the
     // plug-in its tables: the plug-in's workers answer there, during its start-up as later.
     if (message == WM_COMMAND) {
-        HostScript& script = HostSim::Instance().Script();
-        if (script.frameCommandsDropped > 0) {
-            --script.frameCommandsDropped;
-            return 0;
-        }
         const PLUGIN_CALLBACK_TABLE* plugin = HostSim::Instance().PluginCallbacks();
         if (plugin && plugin->OnWindowMessage && plugin->OnWindowMessage(window, message, wParam, lParam)) return 0;
     }

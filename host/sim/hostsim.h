@@ -87,7 +87,6 @@ struct HostScript {
     std::set<std::string> refusedMenus; // entry 7 gives no menu for these captions
     std::deque<int> messageBoxAnswers;  // entry 222 answers these in order, then the box's default
     HWND parentWindow = nullptr;        // entry 18
-    int frameCommandsDropped = 0;       // the main window loses this many commands before handing them on
     bool noToolbarParent = false;       // entry 25 gives no window of kind 2
     int toolbarAnswer = 1;              // entries 22 and 24 answer this (the band is kept or taken back anyway)
     DWORD classListError = 0;           // entries 253 and 322 fail with this last-error when set

@@ -79,11 +79,11 @@ BOOL CVantrel_Module::OnWindowMessage(HWND window, UINT message, WPARAM wParam, 
 bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
     if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
     if (notify->kind == kPairFilesLoadedNotify) {
-        PAIR_FILE_JOB* job = static_cast<PAIR_FILE_JOB*>(notify->data);
+        PAIR_FILE_ANSWER* answer = static_cast<PAIR_FILE_ANSWER*>(notify->data);
         if (g_vantrelSettings) {
-            g_vantrelSettings->ApplyPairFileMaps(job);
+            g_vantrelSettings->ApplyPairFileMaps(answer);
         } else {
-            delete job;
+            delete answer;
         }
     }
     if (notify->kind == kMailClientNotify) CVantrel_MailClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));

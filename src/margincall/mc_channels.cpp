@@ -61,6 +61,21 @@ std::string ClientName(const CVantrel_MarginRow& row) {
     return name ? name : "";
 }
 
+// Said when a client has no list of a pair kind: that the client is missing from the list only when the
+// list was read; otherwise that the list itself is not there yet or could not be read.
+void FormatNoPairList(char* error, size_t size, int pairKind, PAIR_LIST_STATE state, const CVantrel_MarginRow& row) {
+    const bool emails = pairKind == kEMailPairKind;
+    if (state == PAIR_LIST_STATE::kLoaded || !g_vantrelSettings) {
+        FormatResource(error, size, emails ? IDS_MC_NO_EMAILS : IDS_MC_NO_UIDS, ClientName(row).c_str(), row.GetFirmCode());
+        return;
+    }
+    const bool failed = state == PAIR_LIST_STATE::kFailed;
+    const int text = emails ? (failed ? IDS_MC_EMAILS_LOAD_FAILED : IDS_MC_EMAILS_NOT_LOADED)
+                             : (failed ? IDS_MC_UIDS_LOAD_FAILED : IDS_MC_UIDS_NOT_LOADED);
+    FormatResource(error, size, text, ClientName(row).c_str(), row.GetFirmCode(),
+                   g_vantrelSettings->PairFileName(pairKind).c_str());
+}
+
 bool SmsOnFor(int kind) {
     return CVantrel_NoticeChannels::GetSendMCBySMS() &&
            (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
@@ -262,9 +277,11 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     std::string emailList;
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
         const std::vector<std::string>* list = nullptr;
+        PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
         if (kind == kGrossLimitKind) {
             list = &CVantrel_NoticeChannels::GetCopyEmails();
         } else if (g_vantrelSettings) {
+            listState = g_vantrelSettings->PairListState(kEMailPairKind);
             list = g_vantrelSettings->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
         }
         if (list) {
@@ -277,11 +294,14 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             } else if (!emailList.empty()) {
                 run([&] { return SendMCallByEmail(emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
             }
-        } else if (CVantrel_NoticeChannels::GetSendIfIndividualMissed()) {
-            run([&] { return SendMCallByEmail(nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
         } else {
-            FormatResource(error, sizeof error, IDS_MC_NO_EMAILS, ClientName(row).c_str(), row.GetFirmCode());
-            ShowError(error);
+            // The copies still go when the client has no list of its own; a list that is not there is said.
+            const bool copies = CVantrel_NoticeChannels::GetSendIfIndividualMissed();
+            if (!copies || listState != PAIR_LIST_STATE::kLoaded) {
+                FormatNoPairList(error, sizeof error, kEMailPairKind, listState, row);
+                ShowError(error);
+            }
+            if (copies) run([&] { return SendMCallByEmail(nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
         }
     }
     const int time = GetLocalTimeOfDay();
@@ -293,14 +313,18 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         bool haveList = true;
         if (kind == kGrossLimitKind) {
             for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
-        } else if (const std::set<int>* list =
-                       g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode())
-                                         : nullptr) {
-            uids.assign(list->begin(), list->end());
         } else {
-            haveList = false;
-            FormatResource(error, sizeof error, IDS_MC_NO_UIDS, ClientName(row).c_str(), row.GetFirmCode());
-            ShowError(error);
+            const PAIR_LIST_STATE listState =
+                g_vantrelSettings ? g_vantrelSettings->PairListState(kUIDPairKind) : PAIR_LIST_STATE::kLoaded;
+            const std::set<int>* list =
+                g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode()) : nullptr;
+            if (list) {
+                uids.assign(list->begin(), list->end());
+            } else {
+                haveList = false;
+                FormatNoPairList(error, sizeof error, kUIDPairKind, listState, row);
+                ShowError(error);
+            }
         }
         if (haveList) {
             for (int uid : uids) {

@@ -90,8 +90,13 @@ public:
     // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
     // by ApplyPairFileMaps on the user-interface thread.
     void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
-    // Takes the job.
-    void ApplyPairFileMaps(PAIR_FILE_JOB* job);
+    // Takes the answer; installs the job its loader left.
+    void ApplyPairFileMaps(PAIR_FILE_ANSWER* answer);
+    // Whether the installed list of a kind can say that a client has no entry; asked when a notice needs
+    // the list, it installs a result whose answer was lost and reads a list again that never arrived.
+    PAIR_LIST_STATE PairListState(int kind);
+    // The file the kind's setting names.
+    const std::string& PairFileName(int kind) const;
     // The entry of (firm, client), else of (no firm, client); null when none.
     const std::vector<std::string>* FindClientEMails(const char* clientCode, const char* firmCode) const;
     const std::set<int>* FindClientUIDs(const char* clientCode, const char* firmCode) const;
@@ -108,6 +113,8 @@ protected:
     // Starts the loaders of the pair files that the channels which are on send by; quiet: no messages, and
     // a loader only when its file changed.
     void StartPairFileLoaders(bool quiet);
+    void CollectEndedLoader(int kind);
+    void InstallPairMap(const PAIR_FILE_JOB& job);
 
     // E-mail.
     int m_sendMCByEMail = 0;
@@ -135,8 +142,9 @@ protected:
     std::string m_codeUIDsPairsFile;
     std::map<FIRM_CLIENT, std::set<int>> m_codeUIDs;
     std::vector<std::string> m_mc2yFolders;
-    // The file each installed pair map came from.
+    // The file each installed pair map came from, and whether it could be read.
     std::string m_pairMapFiles[kPairKindCount];
+    PAIR_LIST_STATE m_pairListStates[kPairKindCount] = {PAIR_LIST_STATE::kNotLoaded, PAIR_LIST_STATE::kNotLoaded};
     // Database log: 0 margin calls, 1 closings.
     struct DB_LOG {
         bool store = false;

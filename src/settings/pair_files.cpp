@@ -84,22 +84,44 @@ void ParseJobLine(const char* line, void* data) {
 }
 
 // Everything the loader does before it ends; kept apart so that nothing is left to destroy when the
-// thread releases its module reference and exits in one step.
-void RunPairFileJob(PAIR_FILE_JOB* job) {
-    job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job, job->control.get());
+// thread releases its module reference and exits in one step. The finished job is left in the control
+// before the answer goes: should the answer never arrive, the next need of the kind finds it there.
+void RunPairFileJob(PAIR_FILE_JOB* loaded) {
+    std::unique_ptr<PAIR_FILE_JOB> job(loaded);
+    job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get());
+    const std::shared_ptr<PAIR_LOADER_CONTROL> control = std::move(job->control);
     std::lock_guard<std::mutex> guard(LoaderLock());
-    if (!Cancelled(job->control.get()) && job->target && job->commandId > 0) {
-        THREAD_NOTIFY* notify = new THREAD_NOTIFY{kPairFilesLoadedNotify, job};
-        if (SendNotifyMessageA(job->target, WM_COMMAND, MAKEWPARAM(LOWORD(job->commandId), 0),
-                               reinterpret_cast<LPARAM>(notify))) {
-            return;
-        }
-        delete notify;
+    if (!control || Cancelled(control.get())) return;
+    const HWND target = job->target;
+    const int commandId = job->commandId;
+    control->finished = std::move(job);
+    auto answer = std::make_unique<PAIR_FILE_ANSWER>();
+    answer->control = control;
+    auto notify = std::make_unique<THREAD_NOTIFY>(THREAD_NOTIFY{kPairFilesLoadedNotify, answer.get()});
+    if (SendNotifyMessageA(target, WM_COMMAND, MAKEWPARAM(LOWORD(commandId), 0),
+                           reinterpret_cast<LPARAM>(notify.get()))) {
+        notify.release();
+        answer.release();
     }
-    delete job;
+}
+
+std::unique_ptr<PAIR_FILE_JOB> TakeFinishedJob(PAIR_LOADER_CONTROL& control) {
+    std::lock_guard<std::mutex> guard(LoaderLock());
+    return std::move(control.finished);
+}
+
+// The loader of a kind is no longer waited for: its handle is closed and a job it left is freed.
+void ForgetLoader(PAIR_LOADER_STATE& state) {
+    if (state.thread) CloseHandle(state.thread);
+    state.thread = nullptr;
+    if (state.control) TakeFinishedJob(*state.control);
+    state.control.reset();
 }
 
 }  // namespace
+
+PAIR_LOADER_CONTROL::PAIR_LOADER_CONTROL() = default;
+PAIR_LOADER_CONTROL::~PAIR_LOADER_CONTROL() = default;
 
 void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map) {
     PAIR_KEY key;
@@ -194,8 +216,9 @@ void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, 
     if (!fileName || !fileName[0]) return;
     if (kind != kEMailPairKind && kind != kUIDPairKind) return;
     PAIR_LOADER_STATE& state = g_pairLoaders[kind];
+    CollectEndedLoader(kind);
     if (state.thread) return;
-    const std::string& settingFile = kind == kEMailPairKind ? m_codeEMailsPairsFile : m_codeUIDsPairsFile;
+    const std::string& settingFile = PairFileName(kind);
     const int64_t fileTime = GetFileModifiedTime(settingFile.c_str());
     if (quiet && fileTime == state.startedFileTime) return;
 
@@ -228,37 +251,78 @@ void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, 
     state.startedFileTime = fileTime;
 }
 
-void CVantrel_NoticeChannels::ApplyPairFileMaps(PAIR_FILE_JOB* job) {
-    if (!job) return;
-    std::unique_ptr<PAIR_FILE_JOB> owned(job);
-    if (job->kind != kEMailPairKind && job->kind != kUIDPairKind) return;
-    PAIR_LOADER_STATE& state = g_pairLoaders[job->kind];
-    // A stopped loader's job, or one that is not the running loader's, installs nothing.
-    if (Cancelled(job->control.get()) || job->control != state.control) return;
-    if (state.thread) CloseHandle(state.thread);
-    state.thread = nullptr;
-    state.control.reset();
-
-    std::string& installedFile = m_pairMapFiles[job->kind];
-    if (!job->opened && job->quiet && _stricmp(installedFile.c_str(), job->fileName.c_str()) == 0) {
-        // A file that is briefly away (replaced, on a share that dropped) must not wipe every route of
-        // its kind; the map read before stays until the file can be read again.
-        LogWrite(1, "CVantrel_NoticeChannels::ApplyPairFileMaps", __LINE__, "Pair file %s cannot be opened, %s",
-                 job->fileName.c_str(), "the pairs read before are kept");
+void CVantrel_NoticeChannels::ApplyPairFileMaps(PAIR_FILE_ANSWER* answer) {
+    if (!answer) return;
+    std::unique_ptr<PAIR_FILE_ANSWER> owned(answer);
+    // A stopped loader's answer, or one whose job was already taken, installs nothing.
+    for (int kind = 0; kind < kPairKindCount; ++kind) {
+        PAIR_LOADER_STATE& state = g_pairLoaders[kind];
+        if (!answer->control || answer->control != state.control) continue;
+        std::unique_ptr<PAIR_FILE_JOB> job = TakeFinishedJob(*state.control);
+        ForgetLoader(state);
+        if (job) InstallPairMap(*job);
         return;
     }
-    if (job->kind == kEMailPairKind) {
+}
+
+// A loader that has ended without its answer having arrived (the terminal's window lost it, or it is
+// still on its way): its job is taken from its control, so that the kind is neither left loading for
+// good nor its map lost.
+void CVantrel_NoticeChannels::CollectEndedLoader(int kind) {
+    PAIR_LOADER_STATE& state = g_pairLoaders[kind];
+    if (!state.thread || WaitForSingleObject(state.thread, 0) != WAIT_OBJECT_0) return;
+    std::unique_ptr<PAIR_FILE_JOB> job = state.control ? TakeFinishedJob(*state.control) : nullptr;
+    ForgetLoader(state);
+    if (job) {
+        LogWrite(1, "CVantrel_NoticeChannels::CollectEndedLoader", __LINE__,
+                 "The pairs of %s are installed without their loader's answer", job->fileName.c_str());
+        InstallPairMap(*job);
+    } else {
+        LogWrite(1, "CVantrel_NoticeChannels::CollectEndedLoader", __LINE__,
+                 "The loader of the pairs of kind %d ended without a result", kind);
+    }
+}
+
+void CVantrel_NoticeChannels::InstallPairMap(const PAIR_FILE_JOB& job) {
+    if (job.kind != kEMailPairKind && job.kind != kUIDPairKind) return;
+    std::string& installedFile = m_pairMapFiles[job.kind];
+    if (!job.opened && job.quiet && _stricmp(installedFile.c_str(), job.fileName.c_str()) == 0) {
+        // A file that is briefly away (replaced, on a share that dropped) must not wipe every route of
+        // its kind; the map read before stays until the file can be read again.
+        LogWrite(1, "CVantrel_NoticeChannels::InstallPairMap", __LINE__, "Pair file %s cannot be opened, %s",
+                 job.fileName.c_str(), "the pairs read before are kept");
+        return;
+    }
+    if (job.kind == kEMailPairKind) {
         m_codeEMails.clear();
-        for (const auto& entry : job->emails) {
+        for (const auto& entry : job.emails) {
             m_codeEMails.emplace(FIRM_CLIENT(entry.first.second.c_str(), entry.first.first.c_str()), entry.second);
         }
     } else {
         m_codeUIDs.clear();
-        for (const auto& entry : job->uids) {
+        for (const auto& entry : job.uids) {
             m_codeUIDs.emplace(FIRM_CLIENT(entry.first.second.c_str(), entry.first.first.c_str()), entry.second);
         }
     }
-    installedFile = job->fileName;
+    installedFile = job.fileName;
+    m_pairListStates[job.kind] = job.opened ? PAIR_LIST_STATE::kLoaded : PAIR_LIST_STATE::kFailed;
+}
+
+PAIR_LIST_STATE CVantrel_NoticeChannels::PairListState(int kind) {
+    if (kind != kEMailPairKind && kind != kUIDPairKind) return PAIR_LIST_STATE::kLoaded;
+    const std::string& file = PairFileName(kind);
+    // Without a file there is nothing to wait for: no client has a list.
+    if (file.empty()) return PAIR_LIST_STATE::kLoaded;
+    CollectEndedLoader(kind);
+    // A list never installed and no loader at work: the first one's result is lost, so it is read again.
+    if (m_pairListStates[kind] == PAIR_LIST_STATE::kNotLoaded && !g_pairLoaders[kind].thread) {
+        LoadPairFileAsync(file.c_str(), kind, false);
+    }
+    return m_pairListStates[kind];
+}
+
+const std::string& CVantrel_NoticeChannels::PairFileName(int kind) const {
+    return kind == kEMailPairKind ? m_codeEMailsPairsFile : m_codeUIDsPairsFile;
 }
 
 void CVantrel_NoticeChannels::StopPairFileLoaders(DWORD waitMilliseconds) {
@@ -267,15 +331,11 @@ void CVantrel_NoticeChannels::StopPairFileLoaders(DWORD waitMilliseconds) {
             std::lock_guard<std::mutex> guard(LoaderLock());
             state.control->cancelled = true;
         }
-        if (state.thread) {
-            if (!WaitForWorker(state.thread, waitMilliseconds)) {
-                LogWrite(1, "CVantrel_NoticeChannels::StopPairFileLoaders", __LINE__,
-                         "A pair-file loader is still reading; it ends on its own");
-            }
-            CloseHandle(state.thread);
+        if (state.thread && !WaitForWorker(state.thread, waitMilliseconds)) {
+            LogWrite(1, "CVantrel_NoticeChannels::StopPairFileLoaders", __LINE__,
+                     "A pair-file loader is still reading; it ends on its own");
         }
-        state.thread = nullptr;
-        state.control.reset();
+        ForgetLoader(state);
         state.startedFileTime = -1;
     }
 }

@@ -25,11 +25,27 @@ using PAIR_KEY = std::pair<std::string, std::string>;
 using EMAIL_PAIR_MAP = std::map<PAIR_KEY, std::vector<std::string>>;
 using UID_PAIR_MAP = std::map<PAIR_KEY, std::set<int>>;
 
-// Shared by a loader and the user-interface thread: set when the module no longer wants the loader's
-// result, so that it neither shows anything nor hands its map over.
+struct PAIR_FILE_JOB;
+
+// Shared by a loader and the user-interface thread. `cancelled` is set when the module no longer wants
+// the loader's result, so that it neither shows anything nor hands its map over. The finished job waits
+// here, under the loaders' lock, until the user-interface thread takes it: an answer that the terminal's
+// window never delivered then leaves nothing behind that only that answer could free or install.
 struct PAIR_LOADER_CONTROL {
+    PAIR_LOADER_CONTROL();
+    ~PAIR_LOADER_CONTROL();
     std::atomic<bool> cancelled{false};
+    std::unique_ptr<PAIR_FILE_JOB> finished;
 };
+
+// What a loader's notify carries to the user-interface thread: which loader has finished.
+struct PAIR_FILE_ANSWER {
+    std::shared_ptr<PAIR_LOADER_CONTROL> control;
+};
+
+// Whether the installed map of a kind can answer for a client: before the first load has been installed
+// a client missing from it says nothing, nor when the file could not be read.
+enum class PAIR_LIST_STATE { kNotLoaded, kFailed, kLoaded };
 
 struct PAIR_FILE_JOB {
     int kind = kEMailPairKind;
@@ -40,9 +56,10 @@ struct PAIR_FILE_JOB {
     UID_PAIR_MAP uids;      // kind 1
     // Filled by the loader: false when the file could not be opened.
     bool opened = false;
-    // Where and how the map goes back: the host's main window and the notify command's host id.
+    // Where and how the answer goes back: the host's main window and the notify command's host id.
     HWND target = nullptr;
     int commandId = -1;
+    // The loader's; released as the job is handed to it, so that the control does not keep itself.
     std::shared_ptr<PAIR_LOADER_CONTROL> control;
     // The loader's own reference on the module, released as the thread ends.
     HMODULE moduleReference = nullptr;

@@ -158,9 +158,15 @@ TEST_F(PairFileFormatTest, MissingFileIsShownUnlessQuiet) {
 
 constexpr int kNotifyHostId = 31000;
 UINT_PTR g_handedOver = 0;
+// Answers the host's window loses before it hands the next on, as a terminal may.
+int g_answersLost = 0;
 
 // The host's main window hands its commands to the module, as the terminal does.
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == kNotifyHostId && lParam && g_answersLost > 0) {
+        --g_answersLost;
+        return 0;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == kNotifyHostId && lParam) {
         EXPECT_TRUE(CVantrel_Module::ApplyThreadNotify(ID_CMD_THREAD_NOTIFY, reinterpret_cast<THREAD_NOTIFY*>(lParam)));
         ++g_handedOver;
@@ -175,6 +181,7 @@ protected:
         PairFileFormatTest::PrepareTest();
         g_notifyCommandId = kNotifyHostId;
         g_handedOver = 0;
+        g_answersLost = 0;
         window = sim.MainWindow();
         original = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HostWindowProc));
         settings = std::make_unique<PairProbe>();
@@ -196,6 +203,18 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, deadline - now, QS_ALLINPUT);
         }
         return true;
+    }
+    // Waits until the running loader of the kind has ended; its answer is then in the queue.
+    void WaitForLoaderEnd(int kind) {
+        HANDLE loader = nullptr;
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetPairFileLoaderThread(kind), GetCurrentProcess(), &loader,
+                                    SYNCHRONIZE, FALSE, 0));
+        EXPECT_EQ(WaitForSingleObject(loader, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+        CloseHandle(loader);
+    }
+    void PumpAll() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     }
     void LoadEMails(const std::string& path, bool quiet) {
         settings->m_codeEMailsPairsFile = path;
@@ -330,6 +349,71 @@ TEST_F(PairLoaderTest, JobOfAStoppedLoaderIsNotInstalled) {
     CVantrel_NoticeChannels::StopPairFileLoaders(kPairLoaderStopWaitMs);
     ASSERT_TRUE(WaitForHandOver(1));
     EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+}
+
+// The terminal's window lost the loader's answer: the next need of the list installs what the loader
+// read, and later loads of the kind are not refused as if the first were still running.
+TEST_F(PairLoaderTest, ALostAnswerLeavesTheListToTheNextNeed) {
+    g_answersLost = 1;
+    LoadEMails(NewFile("C1=mailA\n"), false);
+    WaitForLoaderEnd(kEMailPairKind);
+    PumpAll();
+    EXPECT_EQ(g_handedOver, 0u);
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+
+    EXPECT_EQ(settings->PairListState(kEMailPairKind), PAIR_LIST_STATE::kLoaded);
+    ASSERT_NE(settings->FindClientEMails("C1", ""), nullptr);
+    EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
+
+    LoadEMails(NewFile("C2=mailB\n"), false);
+    ASSERT_TRUE(WaitForHandOver(1));
+    EXPECT_NE(settings->FindClientEMails("C2", ""), nullptr);
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+}
+
+// The answer is only late: the list was taken when it was needed, and the answer that arrives after a
+// newer load has started installs nothing of the older file.
+TEST_F(PairLoaderTest, ALateAnswerInstallsNothingStale) {
+    LoadEMails(NewFile("C1=mailA\n"), false);
+    WaitForLoaderEnd(kEMailPairKind);
+    EXPECT_EQ(settings->PairListState(kEMailPairKind), PAIR_LIST_STATE::kLoaded);
+    ASSERT_NE(settings->FindClientEMails("C1", ""), nullptr);
+
+    SlowFile slow("vantrel_late_" + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(slow.Valid());
+    LoadEMails(slow.Path(), false);
+    ASSERT_TRUE(WaitForHandOver(1));  // the first loader's answer, late
+    ASSERT_NE(settings->FindClientEMails("C1", ""), nullptr);
+    ASSERT_TRUE(slow.WaitForReader());
+    slow.Write("C2=mailB\n");
+    slow.Close();
+    ASSERT_TRUE(WaitForHandOver(2));
+    EXPECT_EQ(settings->FindClientEMails("C1", ""), nullptr);
+    EXPECT_NE(settings->FindClientEMails("C2", ""), nullptr);
+}
+
+// Whether a client missing from a list may be said to be missing: only once the list was read.
+TEST_F(PairLoaderTest, TheListSaysWhetherItWasRead) {
+    EXPECT_EQ(settings->PairListState(kUIDPairKind), PAIR_LIST_STATE::kLoaded);  // no file named: nothing to wait for
+
+    g_answersLost = 2;
+    SlowFile slow("vantrel_state_" + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(slow.Valid());
+    settings->m_codeUIDsPairsFile = slow.Path();
+    settings->LoadPairFileAsync(slow.Path().c_str(), kUIDPairKind, false);
+    EXPECT_EQ(settings->PairListState(kUIDPairKind), PAIR_LIST_STATE::kNotLoaded);
+    ASSERT_TRUE(slow.WaitForReader());
+    slow.Close();
+    WaitForLoaderEnd(kUIDPairKind);
+    PumpAll();
+    EXPECT_EQ(settings->PairListState(kUIDPairKind), PAIR_LIST_STATE::kLoaded);
+
+    const std::string missing = folder.File("gone.txt");
+    settings->m_codeUIDsPairsFile = missing;
+    settings->LoadPairFileAsync(missing.c_str(), kUIDPairKind, false);
+    WaitForLoaderEnd(kUIDPairKind);
+    PumpAll();
+    EXPECT_EQ(settings->PairListState(kUIDPairKind), PAIR_LIST_STATE::kFailed);
 }
 
 TEST_F(PairLoaderTest, SettingsLoadStartsTheLoadersOfTheChannelsThatAreOn) {

@@ -12,6 +12,7 @@
 
 #include "framework/support/module_clock.h"
 #include "framework/host/front_client.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "host_test.h"
 #include "framework/ui/plugin_wnd.h"
@@ -43,6 +44,9 @@ class NoticeSettings : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_codeEMails;
     using CVantrel_Settings::m_codeUIDs;
+    using CVantrel_Settings::m_codeEMailsPairsFile;
+    using CVantrel_Settings::m_codeUIDsPairsFile;
+    using CVantrel_Settings::m_pairListStates;
 };
 
 using test_support::WaitUntil;
@@ -483,6 +487,43 @@ TEST_F(Notices, MissingRecipientsAreNamedOnce) {
     EXPECT_EQ(errors[0].text, expected);
     snprintf(expected, sizeof expected, LoadResString(IDS_MC_NO_UIDS).c_str(), "Name of N1", "MC01");
     EXPECT_EQ(errors[1].text, expected);
+}
+
+// A client is said to be missing from a list only when the list was read; a list not read yet or that
+// could not be read is named with its file.
+TEST_F(Notices, AListThatIsNotThereIsSaidAsSuch) {
+    const struct {
+        PAIR_LIST_STATE state;
+        int emailText;
+        int uidText;
+    } cases[] = {
+        {PAIR_LIST_STATE::kNotLoaded, IDS_MC_EMAILS_NOT_LOADED, IDS_MC_UIDS_NOT_LOADED},
+        {PAIR_LIST_STATE::kFailed, IDS_MC_EMAILS_LOAD_FAILED, IDS_MC_UIDS_LOAD_FAILED},
+        {PAIR_LIST_STATE::kLoaded, IDS_MC_NO_EMAILS, IDS_MC_NO_UIDS},
+    };
+    settings->SetSendMCByEMail(1);
+    settings->SetSendMCByTraderMsg(1);
+    settings->m_codeEMailsPairsFile = temp.File("mails.txt");
+    settings->m_codeUIDsPairsFile = temp.File("uids.txt");
+    // No loader can answer here (no notify command): the states stay as each case sets them.
+    ASSERT_LE(g_notifyCommandId, 0);
+    auto row = Row("N1", 2, 1);
+    const std::string text = "t";
+    for (const auto& c : cases) {
+        const size_t before = LinesOfKind(3).size();
+        settings->m_pairListStates[kEMailPairKind] = c.state;
+        settings->m_pairListStates[kUIDPairKind] = c.state;
+        EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &text, &text, &text));
+        const std::vector<HostMessageLine> errors = LinesOfKind(3);
+        ASSERT_EQ(errors.size(), before + 2) << static_cast<int>(c.state);
+        char expected[kChannelErrorSize + 1];
+        snprintf(expected, sizeof expected, LoadResString(c.emailText).c_str(), "Name of N1", "MC01",
+                 settings->m_codeEMailsPairsFile.c_str());
+        EXPECT_EQ(errors[before].text, expected);
+        snprintf(expected, sizeof expected, LoadResString(c.uidText).c_str(), "Name of N1", "MC01",
+                 settings->m_codeUIDsPairsFile.c_str());
+        EXPECT_EQ(errors[before + 1].text, expected);
+    }
 }
 
 TEST_F(Notices, TheMessageWindowLineNamesClientStatusAndReason) {
