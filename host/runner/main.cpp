@@ -437,7 +437,10 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     if (!unloaded) report.Line("The module stayed loaded after its shut-down");
     // The day's lines end here: the restart below only reads the journal back, and its workers' lines
     // depend on how far they got before that second shut-down.
-    const size_t messageLinesOfTheDay = sim.MessageWindowCopy().size();
+    const std::vector<HostMessageLine> messageLinesOfTheDay = sim.MessageWindowCopy();
+    // The margin-call lines: the module's notices and what it says of them, under the label "Margin Call".
+    const size_t marginCallLines = std::count_if(messageLinesOfTheDay.begin(), messageLinesOfTheDay.end(),
+                                                 [](const HostMessageLine& line) { return line.label == "Margin Call"; });
 
     bool readable = false;
     const std::vector<std::string> changes = JournalLines(setUp.journal, &readable);
@@ -448,6 +451,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     // A restart reads the journal back and writes it again at its shut-down.
     std::string error;
     bool restarted = !readable;  // no journal to read back, no restart
+    std::string journalAfterRestart = readable ? "the restart failed" : "no journal to read back";
     if (readable && unloaded && host.Load(setUp.library, &error) && host.StartEx(day.iniPath, setUp.interfaceVersion).result) {
         if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
         host.Shutdown();
@@ -456,8 +460,9 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
         day.ShowMessageBoxes();
         bool again = false;
         const std::vector<std::string> kept = JournalLines(setUp.journal, &again);
-        report.Line("After a restart the journal holds " + std::to_string(kept.size()) + " status changes" +
-                    (kept == changes ? ", the same as before" : ", NOT the same as before"));
+        journalAfterRestart = std::to_string(kept.size()) + " status changes" +
+                              (kept == changes ? ", the same as before" : ", NOT the same as before");
+        report.Line("After a restart the journal holds " + journalAfterRestart);
     } else if (readable && unloaded) {
         report.Line("The restart failed: " + (error.empty() ? std::string("the module refused to start") : error));
     }
@@ -491,8 +496,9 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("== The day in figures");
     report.Figure("Status changes: " + std::to_string(changes.size()));
     report.Figure("Notices: e-mails " + std::to_string(mails.size()) + ", UID files " + std::to_string(uidFiles.size()) +
-                  ", trader messages " + std::to_string(traderMessages.size()) + ", message-window lines " +
-                  std::to_string(messageLinesOfTheDay) + ", database rows " + std::to_string(notices.size()));
+                  ", trader messages " + std::to_string(traderMessages.size()) + ", margin-call lines in the message window " +
+                  std::to_string(marginCallLines) + ", database rows " + std::to_string(notices.size()));
+    report.Figure("Message-window lines: " + std::to_string(messageLinesOfTheDay.size()));
     OrderFigures(day);
     report.Figure("Database rows: " + (day.databaseReady ? day.closingLogTable + " " + std::to_string(day.closingLogRows) + ", " +
                                                               day.marginCallTable + " " + std::to_string(notices.size())
@@ -500,6 +506,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     std::string pictures;
     for (const std::string& name : day.pictures) pictures += (pictures.empty() ? "" : ", ") + name;
     report.Figure("Pictures: " + std::to_string(day.pictures.size()) + (pictures.empty() ? "" : " (" + pictures + ")"));
+    report.Figure("The journal after a restart: " + journalAfterRestart);
     report.Figure("Unscripted file-not-found messages: " + std::to_string(unscripted.size()));
     for (const std::string& line : unscripted) report.Figure("  " + line);
     const std::vector<std::string> foreign = TextsOutOfLanguage(sim);
