@@ -121,15 +121,31 @@ bool ReadBackSettingsKeyCode(const std::string& key, const std::string& value, s
     return equals == std::string::npos && IsSettingsKeyCode(key);
 }
 
-void ReportSkippedSettingsKey(const char* file, const char* section, const std::string& code) {
+namespace {
+
+std::string ShownSkippedCode(const std::string& code) {
     std::string shown = code;
     for (char& c : shown) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    const std::string text =
-        FormatResText(IDS_SETTINGS_KEY_SKIPPED, file ? file : "", section ? section : "", shown.c_str());
+    return shown;
+}
+
+void TellSkippedSettings(const std::string& text) {
     LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s", text.c_str());
     PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
+}
+
+}  // namespace
+
+void ReportSkippedSettingsKey(const char* file, const char* section, const std::string& code) {
+    TellSkippedSettings(FormatResText(IDS_SETTINGS_KEY_SKIPPED, file ? file : "", section ? section : "",
+                                      ShownSkippedCode(code).c_str()));
+}
+
+void ReportTooLongFirmCode(const char* file, const char* section, const std::string& code, int longest) {
+    TellSkippedSettings(FormatResText(IDS_FIRM_SETTINGS_CODE_TOO_LONG, file ? file : "", section ? section : "",
+                                      ShownSkippedCode(code).c_str(), longest));
 }
 
 void ReadCodeKeyedSection(std::map<std::string, std::string>& map, const char* file, const char* section) {

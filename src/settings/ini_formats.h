@@ -43,6 +43,8 @@ bool IsSettingsKeyCode(const std::string& code);
 bool ReadBackSettingsKeyCode(const std::string& key, const std::string& value, std::string& code);
 // Tells the user once that the entry of the code in the section was skipped.
 void ReportSkippedSettingsKey(const char* file, const char* section, const std::string& code);
+// Tells the user once that the settings of a firm code longer than a firm code can be were skipped.
+void ReportTooLongFirmCode(const char* file, const char* section, const std::string& code, int longest);
 // A whole section whose keys are firm or client codes: an entry that ReadBackSettingsKeyCode refuses is
 // left out and reported.
 void ReadCodeKeyedSection(std::map<std::string, std::string>& map, const char* file, const char* section);

@@ -115,6 +115,7 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
 void CVantrel_MainMarginCalls::LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section) {
     std::set<std::string> names = {std::string()};
     std::map<std::string, std::string> skipped;  // name in the key -> the code it was written for
+    std::set<std::string> tooLong;
     static const char kStem[] = "SendMDStatus";
     for (const auto& entry : section) {
         const std::string& key = entry.first;
@@ -123,11 +124,10 @@ void CVantrel_MainMarginCalls::LoadLeverageTemplates(const char* file, const std
         char name[64] = {};
         int used = 0;
         if (sscanf(key.c_str(), "SendMDStatus%d_%63[^ ]%n", &status, name, &used) != 2) continue;
-        // A template name is at most 12 characters; a longer one would come back cut and name
-        // another template.
-        if (strlen(name) > 12) {
-            LogWrite(1, "CVantrel_MainMarginCalls::Load", __LINE__, "Leverage template name too long in key %s",
-                     key.c_str());
+        // A template is named by a firm code, which the terminal's rows hold in 12 characters: a longer
+        // name would never meet a firm's clients, and the user is told so rather than left waiting.
+        if (strlen(name) > FIRM_CLIENT::kCodeLength) {
+            tooLong.insert(name);
             continue;
         }
         // A firm code that cannot be a key would read back as another firm's, or with its files lost.
@@ -141,6 +141,9 @@ void CVantrel_MainMarginCalls::LoadLeverageTemplates(const char* file, const std
     for (const auto& entry : skipped) {
         names.erase(entry.first);
         ReportSkippedSettingsKey(file, kMainSection, entry.second);
+    }
+    for (const std::string& name : tooLong) {
+        ReportTooLongFirmCode(file, kMainSection, name, static_cast<int>(FIRM_CLIENT::kCodeLength));
     }
     for (const std::string& name : names) {
         MD_TEMPLATE_SETTINGS& settings = m_mdTemplates[name];

@@ -458,6 +458,66 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
 
+// A firm's own notices are kept under its code, which the terminal's rows hold in 12 characters. A code of
+// 12 characters in the settings file keeps its notices, and its client in closing status gets the firm's
+// own text; one of 13 is skipped, a message names it, and the firm whose code is its first 12 characters
+// gets nothing of it.
+TEST_F(Notices, AFirmsOwnNoticesUnderTwelveCharactersAreSentThirteenAreSkippedAndSaid) {
+    const struct {
+        const char* named;  // the firm code of the file's keys
+        const char* firm;   // the firm of the client's row
+        bool kept;
+    } cases[] = {
+        {"BROKER000012", "BROKER000012", true},
+        {"BROKER0000013", "BROKER000001", false},
+    };
+    const std::string body = temp.NewFile("own", ".txt", "Own demand to %cc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::string ini = temp.NewFile("vantrel", ".ini",
+                                             std::string("[Vantrel2]\r\nSendMDStatus2_") + c.named +
+                                                 "=1\r\nMDStatusTemplateFile2_" + c.named + "=" + body + "\r\n");
+        const size_t before = sim.MessageWindowCopy().size();
+        settings = std::make_unique<NoticeSettings>();
+        settings->Load(ini.c_str(), false);
+        std::vector<std::string> naming;
+        const std::vector<HostMessageLine> lines = sim.MessageWindowCopy();
+        for (size_t i = before; i < lines.size(); ++i) {
+            if (lines[i].text.find(c.named) != std::string::npos) naming.push_back(lines[i].text);
+        }
+        EXPECT_EQ(settings->GetParamSets().count(c.named), c.kept ? 1u : 0u);
+        EXPECT_EQ(settings->GetParamSets().count(c.firm), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_TRUE(naming.empty()) << naming.front();
+        } else {
+            ASSERT_EQ(naming.size(), 1u);
+            EXPECT_NE(naming[0].find(ini), std::string::npos) << naming[0];
+            EXPECT_NE(naming[0].find(" 12 "), std::string::npos) << naming[0];
+        }
+
+        settings->SetSendMCByTraderMsg(1);
+        market.AddFirm(c.firm);
+        market.AddClient(c.firm, "F1");
+        market.SetClientParam(c.firm, "F1", "", 0, 77, 0, true);
+        market.SetClientParam(c.firm, "F1", "", 0, 58, 4, true);
+        settings->m_codeUIDs[FIRM_CLIENT(c.firm, "F1")] = {8};
+        CVantrel_MarginRow row(c.firm, "F1", "", 0, -1);
+        row.SetSpotLevelApplicable(true);
+        row.SetHostParam80Flag(true);
+        row.SetSpotStartMargin(100);
+        row.SetSpotMinMargin(50);
+        row.SetSpotCorrectedMargin(120);
+        row.SetSpotAssets(40);  // closing
+        ASSERT_EQ(CheckMarginCallCriterion(0, MCALL_AUTO, nullptr, row), c.kept);
+        if (!c.kept) continue;
+        sim.ClearCalls();
+        SendMarginCall(0, MCALL_AUTO, row, nullptr, {});
+        const std::vector<HostCall> messages = sim.CallsTo(host_entry::SendUserMessage);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].args, "8|0|1|Own demand to F1");
+    }
+}
+
 // A later failure that writes no text of its own must not show the text of an earlier one again.
 TEST_F(Notices, AnOldErrorTextIsNeverShownAgain) {
     settings->SetSendMCByEMail(1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -731,6 +732,45 @@ TEST_F(VantrelSettingsTest, ATextHoldingALineEndKeepsTheSettingsFileWholeAndSays
     }
 }
 
+// Another program holds the settings file without letting it be read (sharing nothing, or writes and the
+// file's replacement but not reads). A save cannot know the file's other sections and keys, so it writes
+// nothing over it: the file stays as it was byte for byte, the save fails with the read's error and one
+// message names the file. Once the file is let go the next save writes.
+TEST_F(VantrelSettingsTest, ASettingsFileThatCannotBeReadIsLeftAsItWasAndSaidOnce) {
+    const struct {
+        const char* name;
+        DWORD sharing;
+    } holders[] = {
+        {"nothing shared", 0},
+        {"writes and replacement shared", FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        Load(SampleWith({}));
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        const std::string before = ReadFileBytes(ini);
+        ASSERT_FALSE(Read("VantrelFX").empty());
+        settings->m_smtpServerUrl = "changed.broker.ru";
+        const size_t messages = sim.MessageWindow().size();
+        HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, holder.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        CloseHandle(held);
+        EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string& text = sim.MessageWindow()[messages].text;
+        EXPECT_NE(text.find(ini), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "changed.broker.ru");
+        EXPECT_FALSE(Read("VantrelFX").empty());
+        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
+    }
+}
+
 // Two load-save cycles give the file one gives: of the sample settings, and of the sample with values
 // at and past the edges of their forms.
 TEST_F(VantrelSettingsTest, ASecondLoadSaveCycleChangesNothing) {
@@ -887,10 +927,32 @@ TEST_F(VantrelSettingsTest, ThePasswordLibraryIsLoadedOnceAndOnlyForAPassword) {
     for (const auto& line : sim.MessageWindow()) EXPECT_EQ(line.text.find("password"), std::string::npos) << line.text;
 }
 
-TEST_F(VantrelSettingsTest, UndecodablePasswordIsNotReportedWhenTheChannelIsOff) {
-    Load("[Vantrel2]\nSmtpServerPwd=#garbage\nSendMCByEMail=1\n");
-    EXPECT_FALSE(settings->m_smtpPwdKnown);
-    EXPECT_TRUE(sim.MessageWindow().empty());
+// A password the file holds in a form that cannot be read is said at load when a channel that is on needs
+// it: the SMTP password for e-mail with the server's login, the database password for either database log
+// (the closing log alone too). Otherwise nothing is said. Either way the password is not known.
+TEST_F(VantrelSettingsTest, AnUnreadablePasswordIsSaidWhenItsChannelNeedsIt) {
+    const struct {
+        const char* lines;
+        const char* said;  // the message's beginning; null for none
+    } cases[] = {
+        {"SmtpServerPwd=#garbage\nSendMCByEMail=1\nUseSmtpServerAuth=1\n", "Can't get SMTP-server password"},
+        {"SmtpServerPwd=#garbage\nSendMCByEMail=1\n", nullptr},
+        {"SmtpServerPwd=#garbage\nUseSmtpServerAuth=1\nSaveMCToDB=1\nSaveCLosingLogToDB=1\n", nullptr},
+        {"DbPwd=#garbage\nSaveMCToDB=1\n", "Can't get DBMS password"},
+        {"DbPwd=#garbage\nSaveCLosingLogToDB=1\n", "Can't get DBMS password"},
+        {"DbPwd=#garbage\nSaveMCToDB=1\nSaveCLosingLogToDB=1\n", "Can't get DBMS password"},
+        {"DbPwd=#garbage\nSendMCByEMail=1\nUseSmtpServerAuth=1\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const size_t before = sim.MessageWindow().size();
+        Load(std::string("[Vantrel2]\n") + c.lines);
+        EXPECT_FALSE(strstr(c.lines, "SmtpServerPwd") ? settings->m_smtpPwdKnown : settings->m_dbPwdKnown);
+        ASSERT_EQ(sim.MessageWindow().size(), before + (c.said ? 1 : 0));
+        if (c.said) {
+            EXPECT_EQ(sim.MessageWindow()[before].text.find(c.said), 0u) << sim.MessageWindow()[before].text;
+        }
+    }
 }
 
 }  // namespace
