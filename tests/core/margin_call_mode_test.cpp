@@ -52,23 +52,6 @@ TEST(ScheduleMinutes, EachMinuteSinceThePreviousTickOnceAcrossMidnightToo) {
     EXPECT_EQ(day.back(), 900);
 }
 
-// What the margin-call engine sent: kind/send type/client.
-// With a common text: kind/send type/client/text. With a text dialog, which the stand-in shows the
-// text "Composed" in as a sender would: kind/send type/client/the text sent, or "kept back" on Cancel.
-std::vector<std::string> g_sends;
-void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                const MCALL_SEND_PORTS& ports) {
-    char line[160];
-    snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
-    std::string sent = line;
-    if (text) sent += "/" + *text;
-    if (ports.dialog) {
-        std::string typed = "Composed";
-        sent += ports.dialog(nullptr, kind, false, row.GetClientCode(), typed) ? "/" + typed : "/kept back";
-    }
-    g_sends.push_back(sent);
-}
-
 // Two clients of the spot market: C001 judged by its funds (type 4), C002 by its margin level
 // (type 2), both below their levels at the moved prices, so that margin calls "On magin level" (kind
 // 2) are due for C002 only.

@@ -1,10 +1,12 @@
 // The marginal-calculation pass through the module against the simulated terminal's margin model: the
-// pass's bookkeeping, the settled-data test, the portfolio request, status changes per view, limit rows
-// and the host's position flags.
+// pass's bookkeeping, the settled-data test, the portfolio request, status changes per view, the
+// notices and notice memory of its rows under "Margin Call" mode, limit rows and the host's position
+// flags.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 #include "model/margin_levels.h"
+#include "settings/file_only_values.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 #include "module_fixture.h"
@@ -339,6 +342,40 @@ TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
     }
 }
 
+// The terminal's records of one client under two tags, zeroed past their codes, differ in the tag
+// alone: each is the row of its own tag, answered by the host for that tag, in every pass.
+TEST_F(PassTest, RecordsThatDifferInTheTagAloneAreRowsOfTheirOwn) {
+    const std::pair<const char*, const char*> cases[] = {{"T1", "T2"}, {"", "T2"}, {"T2", ""}};
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::string(first) + "|" + second);
+        Begin("");
+        const char* const tags[] = {first, second};
+        const double cash[] = {-150, 250};
+        for (int i = 0; i < 2; ++i) sim.Market().AddMarginClient(kFirm, "C010", tags[i], 2).cash = cash[i];
+        Connect();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            module->OnStartMarginalCalculation();
+            for (int i = 0; i < 2; ++i) {
+                HOST_CLIENT_RECORD record = {};
+                strcpy(record.firmCode, kFirm);
+                strcpy(record.clientCode, "C010");
+                strcpy(record.currency, "SUR");
+                strcpy(record.tag, tags[i]);
+                module->OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
+            }
+            module->OnStopMarginalCalculation();
+            for (int i = 0; i < 2; ++i) {
+                const CVantrel_MarginRow* row = storage->FindItem(kFirm, "C010", tags[i], 0);
+                ASSERT_NE(row, nullptr) << tags[i];
+                EXPECT_EQ(row->GetRequestArg(), i) << tags[i];
+                EXPECT_DOUBLE_EQ(row->GetSpotAssets(), cash[i]) << tags[i];
+            }
+            EXPECT_EQ(storage->GetFirmTagsMap().at(kFirm), (std::set<std::string>{first, second}));
+        }
+    }
+}
+
 TEST_F(PassTest, PortfolioRequestHasThirtyEightItemsWithTheRowsArgument) {
     Connect();
     Pass();
@@ -401,6 +438,187 @@ TEST_F(PassTest, ASettledMarginCallPassClearsTheFlagsOfEveryKindThatEased) {
     module->OnTick(nullptr, nullptr);
     Pass();
     for (int kind = 4; kind <= 10; ++kind) EXPECT_FALSE(derivatives->IsNotified(kind)) << "kind " << kind;
+}
+
+// ----- the notices of a pass under "Margin Call" mode
+
+// What a sent notice does besides being recorded: a notice may show a window, whose message loop lets
+// the terminal's events in.
+std::function<void()> g_whileNoticeShows;
+void RecordNotice(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                  const MCALL_SEND_PORTS& ports) {
+    RecordSend(kind, sendType, row, text, ports);
+    if (g_whileNoticeShows) g_whileNoticeShows();
+}
+
+// The notices of the pass are recorded; "OfflineMode" is read from each test's settings file.
+class PassNoticeTest : public PassTest {
+protected:
+    void Begin(const std::string& iniText) override {
+        g_sends.clear();
+        g_whileNoticeShows = nullptr;
+        sendMarginCall = RecordNotice;
+        settings_testing::ForgetOfflineMode();
+        PassTest::Begin(iniText);
+        // The mode is switched on by each test when it wants it.
+        settings->SetSwitchMCModeAtStart(0);
+    }
+    void TearDown() override {
+        g_whileNoticeShows = nullptr;
+        PassTest::TearDown();
+        settings_testing::ForgetOfflineMode();
+    }
+    // Connected, "Margin Call" mode on and the host's data settled: the next pass's rows are checked.
+    void SettledMarginCallMode() {
+        Connect();
+        module->SwitchMarginCallMode(true, 0);
+        g_now += 61;
+        module->OnTick(nullptr, nullptr);
+    }
+    // C003's planned net positions below 0 (kind 4) and its planned collateral ratio below the level of
+    // kind 8.
+    void DerivativesConditionsHold() {
+        settings->SetECLGOLevel(50);
+        SimMarginClient* c003 = nullptr;
+        for (SimMarginClient& c : sim.Market().marginClients) {
+            if (c.client == "C003") c003 = &c;
+        }
+        ASSERT_NE(c003, nullptr);
+        c003->derivativesParams[62] = -100;
+        c003->derivativesParams[73] = 10;
+    }
+};
+
+// The kinds that may go to a firm's clients are those of the firm's own leverage template, whichever
+// firm's rows came first in the pass.
+TEST_F(PassNoticeTest, EachFirmsClientsGetTheNoticesOfTheirFirmsLeverageTemplate) {
+    struct Case {
+        const char* sendingFirm;
+        std::vector<std::string> sent;
+    } cases[] = {{"MC0002", {"0/0/C101"}}, {"MC0001", {"0/0/C001"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sendingFirm);
+        Begin("");
+        // A client of a second firm, reported after the first firm's, as C001 below its start margin.
+        sim.Market().AddFirm("MC0002");
+        sim.Market().AddMarginClient("MC0002", "C101", "", 4).cash = -300;
+        sim.Market().AddDepoPosition("MC0002", "C101", "L01", "SBER", 0, 100);
+        MD_TEMPLATE_SETTINGS& leverage = settings->GetOrAddParamSet(c.sendingFirm);
+        for (int status = 0; status < 3; ++status) leverage.SetSendStatus(status, true);
+        MovePrices();
+        SettledMarginCallMode();
+        Pass();
+        EXPECT_EQ(g_sends, c.sent);
+    }
+}
+
+// A row below its level gets its notice while the terminal is connected and its data have settled, and
+// at any time when the module works offline, connected or not.
+TEST_F(PassNoticeTest, OfflineTheNoticeGoesWithoutTheTerminal) {
+    struct Case {
+        bool offline;
+        bool connected;
+        std::vector<std::string> sent;
+    } cases[] = {{true, false, {"2/0/C002"}}, {false, false, {}}, {false, true, {"2/0/C002"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offline ? "offline" : "online") + (c.connected ? ", connected" : ""));
+        Begin(c.offline ? "OfflineMode=1\r\n" : "");
+        for (int status = 0; status < 3; ++status) settings->SetSendMLStatus(status, true);
+        MovePrices();
+        if (c.connected) {
+            SettledMarginCallMode();
+        } else {
+            sim.Market().connected = false;
+            module->SwitchMarginCallMode(true, 0);
+        }
+        Pass();
+        EXPECT_EQ(g_sends, c.sent);
+    }
+}
+
+// A row's notices follow one another in kind order; once the terminal disconnected while one of them
+// showed, no other kind of the row goes.
+TEST_F(PassNoticeTest, NoFurtherNoticeOfTheRowAfterTheTerminalDisconnected) {
+    struct Case {
+        bool disconnects;
+        std::vector<std::string> sent;
+    } cases[] = {{false, {"4/0/C003", "8/0/C003"}}, {true, {"4/0/C003"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disconnects);
+        Begin("");
+        settings->SetSendMsg(4, true);
+        settings->SetSendMsg(8, true);
+        DerivativesConditionsHold();
+        SettledMarginCallMode();
+        if (c.disconnects) {
+            g_whileNoticeShows = [this] {
+                sim.Market().connected = false;
+                module->OnHostEvent(2, nullptr, nullptr, nullptr);
+            };
+        }
+        Pass();
+        EXPECT_EQ(g_sends, c.sent);
+    }
+}
+
+// The notified flag of a kind that is not sent automatically stands while its condition holds and the
+// kind may be sent by hand ("AlwaysAllowManualSending"); without that, nothing holds it.
+TEST_F(PassNoticeTest, AKindThatMayGoByHandKeepsItsFlagWhileItsConditionHolds) {
+    struct Case {
+        int kind;
+        bool byHand;
+        bool notified;
+    } cases[] = {{4, true, true}, {8, true, true}, {4, false, false}, {8, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.byHand ? " by hand" : ""));
+        Begin("");
+        settings->SetAlwaysAllowManualSending(c.byHand);
+        DerivativesConditionsHold();
+        Connect();
+        Pass();
+        CVantrel_MarginRow* derivatives = DerivativesRow();
+        ASSERT_NE(derivatives, nullptr);
+        derivatives->SetNotified(c.kind, true);
+        SettledMarginCallMode();
+        Pass();
+        EXPECT_EQ(derivatives->IsNotified(c.kind), c.notified);
+        EXPECT_TRUE(g_sends.empty());
+    }
+}
+
+// The funds adequacy on all positions (host code 70) or on open positions (71) eases from below the
+// critical level while the other stays: the eased one's level snapshot is saved, the other's not.
+TEST_F(PassNoticeTest, AnAdequacyThatEasesAloneSavesItsLevelSnapshot) {
+    struct Case {
+        int code;
+        int variant;
+    } cases[] = {{70, 0}, {71, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Begin("");
+        for (int level = 0; level < 2; ++level) {
+            settings->SetSendSFRMsg(level, true);
+            settings->SetSendSFRMsgFp(level, true);
+        }
+        settings->SetSFRLevel(0, 1.5);
+        settings->SetSFRLevel(1, 1);
+        settings->SetSFRLevelFp(0, 1.5);
+        settings->SetSFRLevelFp(1, 1);
+        // Both adequacies of C003 are 2 at these prices; one of them falls to 0.5.
+        sim.Market().SetClientParam(kFirm, "C003", "", 0, c.code, 0.5);
+        Connect();
+        Pass();
+        CVantrel_MarginRow* derivatives = DerivativesRow();
+        ASSERT_NE(derivatives, nullptr);
+        ASSERT_EQ(derivatives->GetDerivativesLevel(c.variant, true), kDerivLevelCritical);
+        ASSERT_EQ(derivatives->GetDerivativesLevel(1 - c.variant, true), kDerivLevelNormal);
+        SettledMarginCallMode();
+        sim.Market().SetClientParam(kFirm, "C003", "", 0, c.code, 5);
+        Pass();
+        EXPECT_EQ(derivatives->GetDerivLevelSnapshotTime(c.variant), g_now);
+        EXPECT_EQ(derivatives->GetDerivLevelSnapshotTime(1 - c.variant), 0);
+        EXPECT_TRUE(g_sends.empty());
+    }
 }
 
 struct EarlyCase {

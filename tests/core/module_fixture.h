@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"
@@ -47,6 +49,23 @@ inline std::string Local(const std::string& number) {
     std::string text;
     for (char c : number) text += c == ',' ? group : c == '.' ? decimal : std::string(1, c);
     return text;
+}
+
+// What the margin-call engine sent: kind/send type/client.
+// With a common text: kind/send type/client/text. With a text dialog, which the stand-in shows the
+// text "Composed" in as a sender would: kind/send type/client/the text sent, or "kept back" on Cancel.
+inline std::vector<std::string> g_sends;
+inline void RecordSend(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                       const MCALL_SEND_PORTS& ports) {
+    char line[160];
+    snprintf(line, sizeof line, "%d/%d/%s", kind, sendType, row.GetClientCode());
+    std::string sent = line;
+    if (text) sent += "/" + *text;
+    if (ports.dialog) {
+        std::string typed = "Composed";
+        sent += ports.dialog(nullptr, kind, false, row.GetClientCode(), typed) ? "/" + typed : "/kept back";
+    }
+    g_sends.push_back(sent);
 }
 
 class ModuleTest : public testing::Test {
@@ -104,7 +123,8 @@ protected:
     HostSim& sim = HostSim::Instance();
     TempFolder folder;
     std::string iniPath;
-    // Hears the module's margin-call notices; a fixture that records them stands its own in before Begin.
+    // Hears the module's margin-call notices; a fixture that records them stands `RecordSend` (or a sender
+    // of its own) in before Begin.
     MarginCallSender sendMarginCall = SendMarginCall;
     std::unique_ptr<CVantrel_Module> module;
     CVantrel_Settings* settings = nullptr;
