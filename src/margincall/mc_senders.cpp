@@ -1,7 +1,8 @@
 // The senders: per kind the status, the templates and subject, the manual dialogs, the message-window
 // line, the channels and the notice memory. A notice that no channel took leaves the memory as it was,
 // so that the repeat rules do not keep the client silent about a notice it never got; the attempt is
-// remembered instead and tried again after the retry delay.
+// remembered instead and tried again after the retry delay. A more severe status than the attempt's is
+// a notice of its own and does not wait.
 #include "margincall/mc_senders.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "model/margin_row.h"
 #include "model/positions.h"
 #include "resources/resource.h"
+#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -28,9 +30,15 @@ namespace {
 const std::string kEmptyText;
 constexpr size_t kPositionNameLength = 32;
 
-// Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt.
+// Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt
+// and its status (kinds without one keep -1).
 using UndeliveredKey = std::tuple<std::string, std::string, std::string, int, int>;
-std::map<UndeliveredKey, int64_t> g_undelivered;
+constexpr int kNoAttemptStatus = -1;
+struct UndeliveredAttempt {
+    int64_t time = 0;
+    int status = kNoAttemptStatus;
+};
+std::map<UndeliveredKey, UndeliveredAttempt> g_undelivered;
 
 UndeliveredKey KeyOf(const CVantrel_MarginRow& row, int kind) {
     return UndeliveredKey(row.GetFirmCode(), row.GetClientCode(), row.GetTag(), row.GetKind(), kind);
@@ -40,22 +48,31 @@ int64_t RetryDelay() {
     return std::max<int64_t>(CVantrel_MainMarginCalls::GetMinSendingTimeDelta(), kUndeliveredRetrySeconds);
 }
 
-// An automatic notice that no channel took a moment ago waits for the retry delay.
-bool IsRetryHeldBack(const CVantrel_MarginRow& row, int kind, int sendType, int64_t now) {
+// Statuses 0 to 2 of kinds 0 and 2 (3 none), levels 0 and 1 of kinds 5 and 6 (2 none).
+bool IsMoreSevere(int kind, int status, int than) {
+    if (status == kNoAttemptStatus || than == kNoAttemptStatus) return false;
+    return kind == 5 || kind == 6 ? IsLevelStatusAbove(status, than) : IsStatusAbove(status, than);
+}
+
+// An automatic notice that no channel took a moment ago waits for the retry delay, unless its status
+// has become more severe since.
+bool IsRetryHeldBack(const CVantrel_MarginRow& row, int kind, int sendType, int64_t now,
+                     int status = kNoAttemptStatus) {
     if (sendType != MCALL_AUTO) return false;
     auto it = g_undelivered.find(KeyOf(row, kind));
-    return it != g_undelivered.end() && now - it->second < RetryDelay();
+    if (it == g_undelivered.end() || now - it->second.time >= RetryDelay()) return false;
+    return !IsMoreSevere(kind, status, it->second.status);
 }
 
 // The message-window line names the client and kind once, until a notice of the kind gets through.
-void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t now) {
+void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t now, int status = kNoAttemptStatus) {
     const UndeliveredKey key = KeyOf(row, kind);
     if (taken) {
         g_undelivered.erase(key);
         return;
     }
     const bool known = g_undelivered.count(key) != 0;
-    g_undelivered[key] = now;
+    g_undelivered[key] = UndeliveredAttempt{now, status};
     if (known) return;
     char text[kChannelErrorSize + 1];
     snprintf(text, sizeof text, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
@@ -142,9 +159,10 @@ void SaveNoticeMemory(CVantrel_MarginRow& row, int kind, int64_t now) {
 void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
                    const MCALL_SEND_PORTS& ports) {
     const int64_t now = MarginCallNow();
-    if (IsRetryHeldBack(row, kind, sendType, now)) return;
     int status = 0;
     const int* statusPtr = NoticeStatus(row, kind, status) ? &status : nullptr;
+    const int attemptStatus = statusPtr ? status : kNoAttemptStatus;
+    if (IsRetryHeldBack(row, kind, sendType, now, attemptStatus)) return;
     const char* firm = row.GetFirmCode();
     std::string subject = ComposeSubject(kind, row, statusPtr, ports.stored);
     std::string body;
@@ -168,7 +186,7 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
     row.ShowMCallNotice(kind, "", sendType);
     const bool taken = SendMCallNotice(row, kind, status, &subject, &body, &sms);
     if (sendType == MCALL_SCHEDULED) return;
-    NoteDelivery(row, kind, taken, now);
+    NoteDelivery(row, kind, taken, now, attemptStatus);
     if (taken) SaveNoticeMemory(row, kind, MarginCallNow());
 }
 

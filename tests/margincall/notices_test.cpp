@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -20,6 +21,7 @@
 #include "margincall/mail_client.h"
 #include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_kind_names.h"
 #include "margincall/mc_senders.h"
 #include "margincall/ui/mc_text_dialog.h"
 #include "margincall/mc_texts.h"
@@ -642,6 +644,77 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     SendNegativeFundsMCall(*row, 1, nullptr, {});
     EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
     EXPECT_FALSE(row->IsNotified(4));
+}
+
+// A client whose notices reach no one falls through the levels, a pass every two seconds: each more
+// severe status is a notice of its own and is tried at once; only the same status again waits for the
+// retry delay. The client is named undelivered once.
+TEST_F(Notices, AnUndeliveredNoticeHoldsBackItsOwnStatusOnly) {
+    settings->SetSystemMsgOnMCall(true);
+    settings->SetMinSendingTimeDelta(0);
+    for (int status : {0, 1, 2}) {
+        settings->GetOrAddParamSet("").SetSendStatus(status, true);
+        settings->SetSendMLStatus(status, true);
+    }
+    for (int level : {0, 1}) settings->SetSendSFRMsg(level, true);
+    settings->SetSFRLevel(0, 1.0);
+    settings->SetSFRLevel(1, 0.5);
+    struct Step {
+        double value;  // the portfolio, the margin level or the funds adequacy of the pass
+        bool tried;
+    };
+    const struct {
+        int kind;
+        int marketType;
+        int clientType;
+        std::function<void(CVantrel_MarginRow&, double)> set;
+        std::vector<Step> fall;  // the last step's status comes again after the retry delay
+    } cases[] = {
+        {0, 0, 4,
+         [](CVantrel_MarginRow& row, double assets) {
+             row.SetSpotLevelApplicable(true);
+             row.SetHostParam80Flag(true);
+             row.SetSpotStartMargin(100);
+             row.SetSpotMinMargin(50);
+             row.SetSpotCorrectedMargin(120);
+             row.SetSpotAssets(assets);
+         },
+         {{110, true}, {80, true}, {40, true}, {30, false}}},
+        {2, 0, 2, [](CVantrel_MarginRow& row, double margin) { row.SetSpotMargin(margin); },
+         {{45, true}, {30, true}, {20, true}, {10, false}}},
+        {5, 2, 1, [](CVantrel_MarginRow& row, double adequacy) { row.SetValue(kRiskFundsAdequacy, adequacy); },
+         {{0.8, true}, {0.4, true}, {0.3, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        margincall_testing::ResetUndelivered();
+        const std::string client = "F" + std::to_string(c.kind);
+        auto row = Row(client.c_str(), c.marketType, c.clientType);
+        const size_t undelivered = LinesOfKind(2).size();
+        auto pass = [&](double value) {
+            c.set(*row, value);
+            const size_t shown = LinesOfKind(1).size();
+            if (CheckMarginCallCriterion(c.kind, MCALL_AUTO, nullptr, *row)) {
+                SendMarginCall(c.kind, MCALL_AUTO, *row, nullptr, {});
+            }
+            return LinesOfKind(1).size() > shown;
+        };
+        for (const Step& step : c.fall) {
+            g_now += 2;
+            EXPECT_EQ(pass(step.value), step.tried) << step.value;
+        }
+        g_now += kUndeliveredRetrySeconds;
+        EXPECT_TRUE(pass(c.fall.back().value));
+        const std::vector<HostMessageLine> warnings = LinesOfKind(2);
+        ASSERT_GE(warnings.size(), undelivered + 1);
+        const std::string kindName = LoadResString(MarginCallKindNameId(c.kind));
+        EXPECT_EQ(std::count_if(warnings.begin() + static_cast<std::ptrdiff_t>(undelivered), warnings.end(),
+                                [&](const HostMessageLine& line) {
+                                    return line.text.find(row->ToString(false)) != std::string::npos &&
+                                           line.text.find(kindName) != std::string::npos;
+                                }),
+                  1);
+    }
 }
 
 // The database record is written for every notice, but only a channel that reaches someone makes the
