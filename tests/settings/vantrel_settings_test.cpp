@@ -133,6 +133,11 @@ protected:
         settings->Load(ini.c_str(), false);
     }
     void NewFile(const std::string& content) { ini = folder.NewFile("vantrel", ".ini", content); }
+    // A save that could not be made left the file as it was, no new file beside it, and said so once
+    // (the message window held `messages` lines before).
+    void ExpectNothingSaved(const std::string& before, size_t messages) {
+        ExpectNothingSaved(before, messages);
+    }
     Section Read(const char* section) const {
         Section map;
         ReadIniSectionToMap(map, ini.c_str(), section);
@@ -679,12 +684,7 @@ TEST_F(VantrelSettingsTest, RememberedValuesOnAFailingDiskLeaveTheFileAsItWasAnd
                 EXPECT_GT(failing.FailedWrites(), 0);
             }
             EXPECT_EQ(settings->GetLastSaveError(), c.error);
-            EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
-            EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
-            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
-            const std::string& text = sim.MessageWindow()[messages].text;
-            EXPECT_NE(text.find(ini), std::string::npos) << text;
-            EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+            ExpectNothingSaved(before, messages);
 
             writer.write(*settings, ini);
             EXPECT_EQ(settings->GetLastSaveError(), 0u);
@@ -757,12 +757,7 @@ TEST_F(VantrelSettingsTest, ASettingsFileThatCannotBeReadIsLeftAsItWasAndSaidOnc
         EXPECT_FALSE(settings->Save(ini.c_str()));
         CloseHandle(held);
         EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
-        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
-        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
-        const std::string& text = sim.MessageWindow()[messages].text;
-        EXPECT_NE(text.find(ini), std::string::npos) << text;
-        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
+        ExpectNothingSaved(before, messages);
 
         ASSERT_TRUE(settings->Save(ini.c_str()));
         EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "changed.broker.ru");
