@@ -308,7 +308,10 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
     day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
+        // A window that no step scripts ends the day: the steps after it were not meant for what follows.
+        if (day.unscriptedWindows) break;
         day.step = step.number;
+        day.stepText = step.verb + (step.args.empty() ? "" : " " + step.args);
         day.showState = false;
         day.report.Scene(step.heading);
         const VerbEntry* entry = FindVerb(step.verb);
@@ -326,7 +329,11 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         }
         ShowSettingsChanges(day, seen, settingsChanges);
         if (day.showState) menus.Show(sim, day.report);
+        if (day.unscriptedWindows) {
+            day.report.Line("The day ends at step " + std::to_string(step.number) + ": it met a window that no step scripts");
+        }
     }
+    day.stepText.clear();
 }
 
 // ----- the report of the day ---------------------------------------------------------------------------
@@ -548,6 +555,7 @@ int main(int argc, char** argv) {
     Day day{sim, host, host.Callbacks(), report};
     day.book = book;
     day.out = out;
+    WatchUnscriptedWindows(day);
 
     report.Scene({"The terminal starts and loads the module with its settings."});
     SetUp setUp;
@@ -576,5 +584,5 @@ int main(int argc, char** argv) {
 
     const bool sound = ReportDay(day, setUp, settingsChanges);
     if (!report.Write(title)) fprintf(stderr, "hostsim: the summary could not be written\n");
-    return sound ? 0 : 1;
+    return sound && !day.unscriptedWindows ? 0 : 1;
 }

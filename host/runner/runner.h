@@ -211,6 +211,8 @@ struct Day {
     // The dialogs that steps armed an action for, in the order queued; the step that ends with one
     // unused drops it (it may refer to the step's own variables) and the summary says so.
     std::deque<std::string> armedDialogs;
+    std::string stepText;        // the step playing as the book writes it ("menu 5"); empty outside the steps
+    int unscriptedWindows = 0;   // windows met that no step scripts: the day ends after the step
 
     // The step as the user would tell it: "Step N: ...".
     void Say(const std::string& sentence);
@@ -224,7 +226,15 @@ struct Day {
     // Saves a picture of the window as NAME.png, unless it shows what an earlier one shows; the file
     // name, empty when none was kept.
     std::string Picture(HWND window, const std::string& name);
+    // A window that no step scripts, said under the step with its caption and texts (windows.cpp).
+    void MeetUnscriptedWindow(HWND window);
 };
+
+// From here on the day meets a window that no step scripts instead of waiting for a user who is not
+// there: a dialog of the module that finds no action queued (the terminal ends it), and a dialog that
+// the module opened past the terminal, such as a system chooser, which a timer of the terminal's
+// thread finds within a second and cancels. Each is said with Day::MeetUnscriptedWindow (windows.cpp).
+void WatchUnscriptedWindows(Day& day);
 
 using StepVerb = void (*)(Day& day, const std::string& args);
 // A verb arms a dialog when the dialog it prepares opens in a later step ("dialog", "closing", ...).
