@@ -64,6 +64,10 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     day.marginCallTable = setting;
     day.databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
                         PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable, iniPath);
+    const std::string server = DatabaseServerName();
+    if (!server.empty()) {
+        day.report.Line("The module's database: data source " + day.databaseDsn + " on a " + server + " server started for the day");
+    }
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";

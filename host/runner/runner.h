@@ -161,7 +161,8 @@ std::vector<std::string> PageControls(HWND page);
 // user there.
 bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
                      const std::string& iniPath);
-bool UsesDatabaseServer();
+// The kind of server the day runs inside ("PostgreSQL", "MariaDB"); empty for an SQLite file.
+std::string DatabaseServerName();
 // The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
 // subject); waits up to five seconds for at least `expected` rows.
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);
