@@ -270,6 +270,9 @@ void PlayOrdersTable(Day& day, const std::string& args);
 // The module's windows (windows.cpp): windows, columns.
 void PlayWindows(Day& day, const std::string& args);
 void PlayColumns(Day& day, const std::string& args);
+// A text as the book writes it, as the user types or pastes it: "\r", "\n" and "\t" give a carriage
+// return, a line feed and a tab, "\\" one backslash; any other backslash stays as it is (sheet.cpp).
+std::string TypedText(const std::string& written);
 // The settings sheet (sheet.cpp); PlaySheetAccepted also says whether OK closed it, every page accepting.
 void PlaySheet(Day& day, const std::string& args);
 bool PlaySheetAccepted(Day& day, const std::string& args);
