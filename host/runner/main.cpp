@@ -52,7 +52,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     setUp.iniName = ReadBook(book, "Terminal", "ModuleIni", "vantrel.ini");
     day.iniPath = out + "\\" + setUp.iniName;
     const std::string& iniPath = day.iniPath;
-    CopyFileA((FolderOf(book) + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
+    CopyFileA((day.bookFolder + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
     // The closing log's database: the settings' data source, an SQLite file in the output folder.
     char setting[256] = {};
     GetPrivateProfileStringA("Vantrel2", "DbDSN", "", setting, sizeof setting, iniPath.c_str());
@@ -84,7 +84,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
                              std::make_pair("MarginRepoTemplates", "MarginalRolloverRepoTemplatesFile")}) {
         const std::string name = ReadBook(book, "Terminal", pair.first, "");
         if (name.empty()) continue;
-        CopyFileA((FolderOf(book) + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
+        CopyFileA((day.bookFolder + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
         WritePrivateProfileStringA(kChannelsSection, pair.second, (out + "\\" + name).c_str(), iniPath.c_str());
     }
     SetMailOutbox(setUp.outbox);
@@ -537,27 +537,38 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: hostsim [--english] BOOK.ini OUTPUT-FOLDER\n");
         return 2;
     }
-    const std::string book = argv[1];
-    const std::string out = argv[2];
-    if (GetFileAttributesA(book.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        fprintf(stderr, "hostsim: the book %s does not exist\n", book.c_str());
+    // The paths as the platform writes them, so that the summary names every file one way.
+    auto platformPath = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    const std::string written = platformPath(argv[1]);
+    const std::string out = platformPath(argv[2]);
+    if (GetFileAttributesA(written.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "hostsim: the book %s does not exist\n", written.c_str());
         return 2;
     }
-    const std::vector<std::string> problems = BookProblems(book, [](const std::string& verb) { return FindVerb(verb) != nullptr; });
+    // A book saved as UTF-8 is played from a copy in the terminal's code page, in the output folder.
+    std::string fault;
+    const std::string book = BookInCodePage(written, out + "\\book-in-code-page.ini", &fault);
+    std::vector<std::string> problems;
+    if (book.empty()) problems.push_back(fault);
+    else problems = BookProblems(book, FolderOf(written), [](const std::string& verb) { return FindVerb(verb) != nullptr; });
     if (!problems.empty()) {
-        fprintf(stderr, "hostsim: the book %s cannot be played:\n", book.c_str());
-        for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", book.c_str(), problem.c_str());
+        fprintf(stderr, "hostsim: the book %s cannot be played:\n", written.c_str());
+        for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", written.c_str(), problem.c_str());
         return 2;
     }
     CreateDirectoryA(out.c_str(), nullptr);
     Report report(out + "\\summary.txt");
-    const std::string title = "The trading day of " + book + " as the risk manager saw it";
+    const std::string title = "The trading day of " + written + " as the risk manager saw it";
     HostSim& sim = HostSim::Instance();
     // The day's figures read every text the module's dialogs and pages showed.
     sim.RecordDialogTexts(true);
     PluginHost host;
     Day day{sim, host, host.Callbacks(), report};
     day.book = book;
+    day.bookFolder = FolderOf(written);
     day.out = out;
     WatchUnscriptedWindows(day);
 
@@ -571,7 +582,7 @@ int main(int argc, char** argv) {
     setUp.settingsBefore = ReadIniContent(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
-    const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
+    const int templates = CopyFolderFiles(day.bookFolder + "\\VantrelTemplates", out + "\\VantrelTemplates");
     report.Line("Message templates: " + std::to_string(templates) + " files in VantrelTemplates");
     sim.SetTradeDate(ReadBookInt(book, "Terminal", "TradeDate", 0));
     SetMailDate(sim.TradeDate());

@@ -48,10 +48,18 @@ size_t CountKeys(const IniContent& content);
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
 // The same by section, each as "KEY=VALUE" as it now stands or "KEY removed".
 std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after);
+// The book in the terminal's code page, as the runner reads it: the book itself when it is written so,
+// or, when it is saved as UTF-8 (with or without the mark) and the code page has each of its
+// characters, a copy converted into that code page at `copy`. Empty, with what is wrong in `fault`, for
+// a book that cannot be read so: saved as UTF-16, or as UTF-8 with a character the code page has not
+// (book_check.cpp).
+std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault);
 // What keeps the book from being played as written, one line each ("[SECTION] KEY=VALUE: what is
-// wrong"): a file it names that is not beside it, a market row the runner cannot read, a step whose
-// verb is not known, a gap in the numbering or no steps at all (book_check.cpp).
-std::vector<std::string> BookProblems(const std::string& book, const std::function<bool(const std::string&)>& knownVerb);
+// wrong"): a file it names that is not in `folder`, where it lies, a market row the runner cannot read,
+// a step whose verb is not known or whose arguments are not what its verb takes, a gap in the numbering
+// or no steps at all (book_check.cpp).
+std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
+                                      const std::function<bool(const std::string&)>& knownVerb);
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);
@@ -193,6 +201,7 @@ struct Day {
     PLUGIN_CALLBACK_TABLE& cb;
     Report& report;
     std::string book, out, iniPath;
+    std::string bookFolder;  // where the book lies with the files it names (`book` may be its converted copy)
     int step = 0;
     bool showState = false;  // the menu and toolbar go to the summary after the step when they changed
     std::string databaseDsn, closingLogTable, marginCallTable;
