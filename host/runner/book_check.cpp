@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -125,12 +128,325 @@ void CheckNumbering(const std::string& section, const std::string& prefix, const
     }
 }
 
+// ----- a step's arguments, as the header of samples/book.ini writes them for its verb
+
+// The words of the arguments, split at blanks.
+std::vector<std::string> SplitWords(const std::string& args) {
+    std::vector<std::string> words;
+    for (const std::string& word : SplitText(args, ' ')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A whole number of at least `least`; the fault names it as `what`, a number of `unit`.
+std::string WholeFault(const std::string& text, const std::string& what, long long least = 0, const char* unit = "") {
+    if (!IsInteger(text)) return what + " " + Quoted(text) + " is not a whole number" + unit;
+    if (strtoll(text.c_str(), nullptr, 0) < least) return what + " " + Quoted(text) + " is below " + std::to_string(least);
+    return std::string();
+}
+
+std::string PriceFault(const std::string& text, const std::string& what) {
+    if (!IsNumber(text)) return what + " " + Quoted(text) + " is not a number";
+    if (strtod(text.c_str(), nullptr) < 0) return what + " " + Quoted(text) + " is negative";
+    return std::string();
+}
+
+// The terminal's answers, "3,6,-1": whole numbers separated by commas.
+std::string AnswersFault(const std::string& text) {
+    for (const std::string& answer : SplitText(text, ',')) {
+        if (!IsInteger(answer)) return "the answers " + Quoted(text) + " are not whole numbers separated by commas";
+    }
+    return std::string();
+}
+
+std::string CountFault(const std::vector<std::string>& words, size_t least, size_t most, const char* form) {
+    if (words.size() >= least && words.size() <= most) return std::string();
+    return std::to_string(words.size()) + (words.size() == 1 ? " argument" : " arguments") + " where the verb takes " +
+           form;
+}
+
+// One whole number, named `what`.
+std::string OneWholeFault(const std::vector<std::string>& words, const char* what, const char* unit = "") {
+    const std::string fault = CountFault(words, 1, 1, what);
+    return fault.empty() ? WholeFault(words[0], what, 0, unit) : fault;
+}
+
+// "FIRM:CLIENT:CURRENCY:TAG:KIND,...", the client rows of a pass or of the selection.
+std::string ClientRowsFault(const std::string& rows) {
+    for (const std::string& row : SplitText(rows, ',')) {
+        const std::vector<std::string> f = SplitText(row, ':');
+        if (f.size() != 5 || f[0].empty() || f[1].empty()) return "the row " + Quoted(row) + " is not FIRM:CLIENT:CURRENCY:TAG:KIND";
+        const std::string fault = WholeFault(f[4], "its KIND");
+        if (!fault.empty()) return "the row " + Quoted(row) + ": " + fault;
+    }
+    return std::string();
+}
+
+// "NAME=VALUE;...", each name as the check takes it (it says what is wrong with one, empty when nothing is).
+std::string ChangesFault(const std::string& changes, std::string (*nameFault)(const std::string& name)) {
+    for (const std::string& change : SplitText(changes, ';')) {
+        const size_t equals = change.find('=');
+        if (equals == std::string::npos || equals == 0) return "the change " + Quoted(change) + " is not NAME=VALUE";
+        const std::string fault = nameFault(change.substr(0, equals));
+        if (!fault.empty()) return "the change " + Quoted(change) + ": " + fault;
+    }
+    return std::string();
+}
+
+std::string ControlIdFault(const std::string& name) { return WholeFault(name, "the control id"); }
+
+std::string SheetNameFault(const std::string& name) {
+    for (const char* key : {"firm", "file", "client", "ini", "picture"}) {
+        if (name == key) return std::string();
+    }
+    if (IsInteger(name)) return std::string();
+    return "the name " + Quoted(name) + " is neither a control id nor firm, file, client, ini or picture";
+}
+
+std::string SettingNameFault(const std::string& name) {
+    const size_t slash = name.find('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < name.size()) return std::string();
+    return "the key " + Quoted(name) + " is not SECTION/KEY";
+}
+
+// The arguments of a step as the checks take them: its words, and the whole text after the verb.
+using Words = const std::vector<std::string>&;
+using Args = const std::string&;
+
+std::string NoArguments(Words words, Args) { return words.empty() ? std::string() : "the verb takes no arguments"; }
+std::string OnePosition(Words words, Args) { return OneWholeFault(words, "the position"); }
+
+struct VerbArguments {
+    const char* verb;
+    std::string (*fault)(Words words, Args args);
+};
+
+const VerbArguments kVerbArguments[] = {
+    {"connect", NoArguments},
+    {"disconnect", NoArguments},
+    {"tick", NoArguments},
+    {"prices", NoArguments},
+    {"quickcommands", NoArguments},
+    {"closingreport", NoArguments},
+    {"rolloverreport", NoArguments},
+    {"fxmarket", NoArguments},
+    {"fxrolloverreport", NoArguments},
+    {"margintable", NoArguments},
+    {"transactions", NoArguments},
+    {"menu", OnePosition},
+    {"toolbar", OnePosition},
+    {"click", OnePosition},
+    {"contextmenu", [](Words words, Args) { return OneWholeFault(words, "the kind of table"); }},
+    {"wait", [](Words words, Args) { return OneWholeFault(words, "the wait", " of seconds"); }},
+    {"pass", [](Words words, Args args) {
+         const std::string fault = CountFault(words, 0, 1, "none or the client rows FIRM:CLIENT:CURRENCY:TAG:KIND,...");
+         return fault.empty() && !words.empty() ? ClientRowsFault(args) : fault;
+     }},
+    {"select", [](Words words, Args args) {
+         const std::string fault = CountFault(words, 1, 1, "the client rows FIRM:CLIENT:CURRENCY:TAG:KIND,...");
+         return fault.empty() ? ClientRowsFault(args) : fault;
+     }},
+    {"price", [](Words words, Args args) {
+         std::string fault = CountFault(words, 1, 1, "the prices SECURITY=PRICE,...");
+         for (const std::string& item : SplitText(args, ',')) {
+             const size_t equals = item.find('=');
+             if (fault.empty() && (equals == std::string::npos || equals == 0)) {
+                 fault = "the item " + Quoted(item) + " is not SECURITY=PRICE";
+             }
+             if (fault.empty()) fault = PriceFault(item.substr(equals + 1), "the price of " + item.substr(0, equals));
+         }
+         return fault;
+     }},
+    {"event", [](Words words, Args) {
+         std::string fault = CountFault(words, 1, 4, "the event's code and up to three whole numbers");
+         for (size_t i = 0; fault.empty() && i < words.size(); ++i) {
+             fault = WholeFault(words[i], i ? "the argument" : "the code", LLONG_MIN);
+         }
+         return fault;
+     }},
+    {"trade", [](Words words, Args args) {
+         const std::vector<std::string> f = SplitText(args, ':');
+         if (words.size() != 1 || f.size() != 7) {
+             return "the order " + Quoted(args) + " is not CLIENT:ACCOUNT:CLASS:SECURITY:B|S:LOTS:PRICE";
+         }
+         if (f[4] != "B" && f[4] != "S") return "the side " + Quoted(f[4]) + " is neither B nor S";
+         if (!IsNumber(f[5]) || !(strtod(f[5].c_str(), nullptr) > 0)) return "the lots " + Quoted(f[5]) + " are not above 0";
+         return PriceFault(f[6], "the price");
+     }},
+    {"schedule", [](Words words, Args) {
+         std::string fault = CountFault(words, 3, 3, "PAGE IN LENGTH");
+         for (size_t i = 0; fault.empty() && i < words.size(); ++i) {
+             fault = WholeFault(words[i], i == 0 ? "the page" : i == 1 ? "the opening" : "the length", 0, i ? " of seconds" : "");
+         }
+         return fault;
+     }},
+    {"until", [](Words, Args args) {
+         return args == "open" || args == "close" ? std::string() : "the verb takes \"open\" or \"close\"";
+     }},
+    {"dialog", [](Words, Args args) {
+         return args == "ok" || args == "cancel" ? std::string() : "the verb takes \"ok\" or \"cancel\"";
+     }},
+    {"settings", [](Words words, Args args) {
+         return words.empty() ? "the verb takes the changes SECTION/KEY=VALUE;..." : ChangesFault(args, SettingNameFault);
+     }},
+    {"sheet", [](Words, Args args) {
+         const std::string cancel = " cancel";
+         const bool cancelled = args.size() >= cancel.size() && args.compare(args.size() - cancel.size(), cancel.size(), cancel) == 0;
+         const std::string changes = cancelled ? args.substr(0, args.size() - cancel.size()) : args;
+         const size_t bar = changes.find('|');
+         const std::string fault = WholeFault(changes.substr(0, bar), "the page");
+         if (!fault.empty() || bar == std::string::npos || bar + 1 == changes.size()) return fault;
+         return ChangesFault(changes.substr(bar + 1), SheetNameFault);
+     }},
+    {"windows", [](Words words, Args) {
+         const bool fits = words.empty() || (words.size() == 2 && words[0] == "picture");
+         return fits ? std::string() : "the verb takes nothing or \"picture NAME\"";
+     }},
+    {"columns", [](Words words, Args args) {
+         const size_t bar = args.find('|');
+         if (words.size() != 1 || bar == std::string::npos) return std::string("the verb takes W[.L]|C,C,...");
+         const std::vector<std::string> window = SplitText(args.substr(0, bar), '.');
+         std::string fault = window.size() > 2 ? "the window " + Quoted(args.substr(0, bar)) + " is not W[.L]" : "";
+         for (size_t i = 0; fault.empty() && i < window.size(); ++i) fault = WholeFault(window[i], i ? "the list" : "the window", 1);
+         for (const std::string& column : SplitText(args.substr(bar + 1), ',')) {
+             if (fault.empty()) fault = WholeFault(column, "the column");
+         }
+         return fault;
+     }},
+    {"marginrollover", [](Words words, Args args) {
+         if (words.empty()) return std::string("the verb takes the menu position and the edits ID=VALUE;...");
+         const std::string fault = WholeFault(words[0], "the position");
+         const size_t space = args.find(' ');
+         return fault.empty() && space != std::string::npos ? ChangesFault(args.substr(space + 1), ControlIdFault) : fault;
+     }},
+    {"orderstable", [](Words words, Args) {
+         const std::string command = words.empty() ? std::string() : words[0];
+         if (command == "send") {
+             const std::string fault = CountFault(words, 2, 2, "\"send\" and the answers R,...");
+             return fault.empty() ? AnswersFault(words[1]) : fault;
+         }
+         if (command == "kill") {
+             std::string fault = CountFault(words, 3, 3, "\"kill\", the line and the answers K,...");
+             if (fault.empty()) fault = WholeFault(words[1], "the line", 1);
+             return fault.empty() ? AnswersFault(words[2]) : fault;
+         }
+         if (command != "export") return std::string("the verb takes \"send\", \"kill\" or \"export\"");
+         const std::string fault = CountFault(words, 2, 3, "\"export\", the file's name and how its disk fails");
+         if (!fault.empty() || words.size() == 2 || words[2] == "full" || words[2] == "read-only" || words[2] == "removed") {
+             return fault;
+         }
+         return "the disk " + Quoted(words[2]) + " is neither full, read-only nor removed";
+     }},
+    {"rollover", [](Words words, Args) { return CountFault(words, 0, 1, "none or the partner firm's code"); }},
+    {"closepositions", [](Words words, Args) {
+         std::string fault = CountFault(words, 1, 4, "N C FROM TO");
+         if (fault.empty()) fault = WholeFault(words[0], "the position");
+         if (fault.empty() && words.size() > 1 && words[1] != "1" && words[1] != "2" && words[1] != "3") {
+             fault = "the criterion " + Quoted(words[1]) + " is not 1, 2 or 3";
+         }
+         for (size_t i = 2; fault.empty() && i < words.size(); ++i) {
+             if (!IsNumber(words[i])) fault = "the bound " + Quoted(words[i]) + " is not a number";
+         }
+         return fault;
+     }},
+    {"closing", [](Words words, Args) {
+         if (words.empty()) return std::string();
+         if (words[0] != "execute") return std::string("the verb takes nothing or \"execute R,... K,...\"");
+         std::string fault = CountFault(words, 1, 3, "\"execute\" and the answers R,... K,...");
+         for (size_t i = 1; fault.empty() && i < words.size(); ++i) fault = AnswersFault(words[i]);
+         return fault;
+     }},
+    {"fxrollover", [](Words words, Args) { return CountFault(words, 3, 3, "CURRENCY DONOR ACCOUNT"); }},
+};
+
+// What is wrong with the step's arguments for its verb; empty when nothing is, or the verb is not known.
+std::string StepArgumentsFault(const std::string& verb, const std::string& args) {
+    for (const VerbArguments& entry : kVerbArguments) {
+        if (verb == entry.verb) return entry.fault(SplitWords(args), args);
+    }
+    return std::string();
+}
+
 }  // namespace
 
-std::vector<std::string> BookProblems(const std::string& book, const std::function<bool(const std::string&)>& knownVerb) {
+namespace {
+
+// The UTF-8 text in the terminal's code page; false when it holds a character the code page has not.
+bool InCodePage(const std::string& utf8, std::string* text) {
+    text->clear();
+    if (utf8.empty()) return true;
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (length <= 0) return false;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, &wide[0], length);
+    text->resize(wide.size() * 2);
+    BOOL lost = FALSE;
+    const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, &(*text)[0],
+                                            static_cast<int>(text->size()), nullptr, &lost);
+    text->resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return written > 0 && !lost;
+}
+
+}  // namespace
+
+std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault) {
+    std::string bytes;
+    if (FILE* file = fopen(book.c_str(), "rb")) {
+        char buffer[65536];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
+        fclose(file);
+    }
+    const std::string codePage = "code page " + std::to_string(GetACP());
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        *fault = "it is saved as UTF-16, which the runner does not read: save it as UTF-8 or in " + codePage;
+        return std::string();
+    }
+    const bool marked = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (marked) bytes.erase(0, 3);
+    // Without the mark a book is UTF-8 when its bytes read so: Cyrillic text in code page 1251 never
+    // does, as its letters' bytes follow one another where UTF-8 wants a lead byte and its followers.
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool utf8 = plain || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                   static_cast<int>(bytes.size()), nullptr, 0) > 0;
+    if (!marked && (plain || !utf8)) return book;
+    if (!utf8) {
+        *fault = "it starts with the mark of UTF-8, but its text is not UTF-8";
+        return std::string();
+    }
+    // Line by line, so that a character the code page has not is named with its line.
+    std::string converted;
+    const std::vector<std::string> lines = SplitText(bytes, '\n');
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string text;
+        if (!InCodePage(lines[i], &text)) {
+            std::string shown = lines[i];
+            if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+            *fault = "it is saved as UTF-8, and its line " + std::to_string(i + 1) + " \"" + shown +
+                     "\" holds a character that " + codePage + " does not have";
+            return std::string();
+        }
+        converted += text + (i + 1 < lines.size() ? "\n" : "");
+    }
+    CreateDirectoryA(FolderOf(copy).c_str(), nullptr);
+    FILE* file = fopen(copy.c_str(), "wb");
+    bool saved = file && fwrite(converted.data(), 1, converted.size(), file) == converted.size();
+    if (file) saved = fclose(file) == 0 && saved;
+    if (!saved) {
+        *fault = "it is saved as UTF-8, and its copy in " + codePage + " could not be written to " + copy;
+        return std::string();
+    }
+    return copy;
+}
+
+std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
+                                      const std::function<bool(const std::string&)>& knownVerb) {
     std::vector<std::string> problems;
     // The files the book names lie beside it.
-    const std::string folder = FolderOf(book);
     for (const auto& [key, fallback] : {std::make_pair("ModuleIni", "vantrel.ini"), std::make_pair("EMailPairs", ""),
                                         std::make_pair("UIDPairs", ""), std::make_pair("MarginRepoTemplates", "")}) {
         const std::string name = ReadBook(book, "Terminal", key, fallback);
@@ -166,11 +482,15 @@ std::vector<std::string> BookProblems(const std::string& book, const std::functi
         const int number = KeyNumber(key, "Step");
         if (number <= 0) continue;
         steps.push_back(number);
-        const std::string verb = value.substr(0, value.find(' '));
+        const size_t space = value.find(' ');
+        const std::string verb = value.substr(0, space);
+        const std::string fault = StepArgumentsFault(verb, space == std::string::npos ? std::string() : value.substr(space + 1));
         if (verb.empty()) {
             problems.push_back("[Day] " + key + "=: the step is empty");
         } else if (!knownVerb(verb)) {
             problems.push_back("[Day] " + key + "=" + value + ": unknown verb \"" + verb + "\"");
+        } else if (!fault.empty()) {
+            problems.push_back("[Day] " + key + "=" + value + ": " + fault);
         }
     }
     if (steps.empty()) problems.push_back("[Day]: no steps (Step1, Step2, ...), so there is no day to play");

@@ -60,7 +60,13 @@ Server DatabaseServer() {
     return Server::None;
 }
 
-bool UsesDatabaseServer() { return DatabaseServer() != Server::None; }
+std::string DatabaseServerName() {
+    switch (DatabaseServer()) {
+        case Server::PostgreSQL: return "PostgreSQL";
+        case Server::MariaDB: return "MariaDB";
+        default: return std::string();
+    }
+}
 
 bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
                      const std::string& iniPath) {

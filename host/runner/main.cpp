@@ -52,7 +52,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     setUp.iniName = ReadBook(book, "Terminal", "ModuleIni", "vantrel.ini");
     day.iniPath = out + "\\" + setUp.iniName;
     const std::string& iniPath = day.iniPath;
-    CopyFileA((FolderOf(book) + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
+    CopyFileA((day.bookFolder + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
     // The closing log's database: the settings' data source, an SQLite file in the output folder.
     char setting[256] = {};
     GetPrivateProfileStringA("Vantrel2", "DbDSN", "", setting, sizeof setting, iniPath.c_str());
@@ -64,6 +64,10 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     day.marginCallTable = setting;
     day.databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
                         PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable, iniPath);
+    const std::string server = DatabaseServerName();
+    if (!server.empty()) {
+        day.report.Line("The module's database: data source " + day.databaseDsn + " on a " + server + " server started for the day");
+    }
     // Margin-call notices: the clients' e-mail and user-id pair files and the UID message folder lie in
     // the output folder too, and the mail library writes its messages there.
     const char kChannelsSection[] = "Vantrel2";
@@ -80,7 +84,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
                              std::make_pair("MarginRepoTemplates", "MarginalRolloverRepoTemplatesFile")}) {
         const std::string name = ReadBook(book, "Terminal", pair.first, "");
         if (name.empty()) continue;
-        CopyFileA((FolderOf(book) + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
+        CopyFileA((day.bookFolder + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
         WritePrivateProfileStringA(kChannelsSection, pair.second, (out + "\\" + name).c_str(), iniPath.c_str());
     }
     SetMailOutbox(setUp.outbox);
@@ -308,7 +312,10 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
     day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
+        // A window that no step scripts ends the day: the steps after it were not meant for what follows.
+        if (day.unscriptedWindows) break;
         day.step = step.number;
+        day.stepText = step.verb + (step.args.empty() ? "" : " " + step.args);
         day.showState = false;
         day.report.Scene(step.heading);
         const VerbEntry* entry = FindVerb(step.verb);
@@ -326,7 +333,11 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         }
         ShowSettingsChanges(day, seen, settingsChanges);
         if (day.showState) menus.Show(sim, day.report);
+        if (day.unscriptedWindows) {
+            day.report.Line("The day ends at step " + std::to_string(step.number) + ": it met a window that no step scripts");
+        }
     }
+    day.stepText.clear();
 }
 
 // ----- the report of the day ---------------------------------------------------------------------------
@@ -533,28 +544,40 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: hostsim [--english] BOOK.ini OUTPUT-FOLDER\n");
         return 2;
     }
-    const std::string book = argv[1];
-    const std::string out = argv[2];
-    if (GetFileAttributesA(book.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        fprintf(stderr, "hostsim: the book %s does not exist\n", book.c_str());
+    // The paths as the platform writes them, so that the summary names every file one way.
+    auto platformPath = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    const std::string written = platformPath(argv[1]);
+    const std::string out = platformPath(argv[2]);
+    if (GetFileAttributesA(written.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "hostsim: the book %s does not exist\n", written.c_str());
         return 2;
     }
-    const std::vector<std::string> problems = BookProblems(book, [](const std::string& verb) { return FindVerb(verb) != nullptr; });
+    // A book saved as UTF-8 is played from a copy in the terminal's code page, in the output folder.
+    std::string fault;
+    const std::string book = BookInCodePage(written, out + "\\book-in-code-page.ini", &fault);
+    std::vector<std::string> problems;
+    if (book.empty()) problems.push_back(fault);
+    else problems = BookProblems(book, FolderOf(written), [](const std::string& verb) { return FindVerb(verb) != nullptr; });
     if (!problems.empty()) {
-        fprintf(stderr, "hostsim: the book %s cannot be played:\n", book.c_str());
-        for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", book.c_str(), problem.c_str());
+        fprintf(stderr, "hostsim: the book %s cannot be played:\n", written.c_str());
+        for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", written.c_str(), problem.c_str());
         return 2;
     }
     CreateDirectoryA(out.c_str(), nullptr);
     Report report(out + "\\summary.txt");
-    const std::string title = "The trading day of " + book + " as the risk manager saw it";
+    const std::string title = "The trading day of " + written + " as the risk manager saw it";
     HostSim& sim = HostSim::Instance();
     // The day's figures read every text the module's dialogs and pages showed.
     sim.RecordDialogTexts(true);
     PluginHost host;
     Day day{sim, host, host.Callbacks(), report};
     day.book = book;
+    day.bookFolder = FolderOf(written);
     day.out = out;
+    WatchUnscriptedWindows(day);
 
     report.Scene({"The terminal starts and loads the module with its settings."});
     SetUp setUp;
@@ -566,7 +589,7 @@ int main(int argc, char** argv) {
     setUp.settingsBefore = ReadIniContent(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
-    const int templates = CopyFolderFiles(FolderOf(book) + "\\VantrelTemplates", out + "\\VantrelTemplates");
+    const int templates = CopyFolderFiles(day.bookFolder + "\\VantrelTemplates", out + "\\VantrelTemplates");
     report.Line("Message templates: " + std::to_string(templates) + " files in VantrelTemplates");
     sim.SetTradeDate(ReadBookInt(book, "Terminal", "TradeDate", 0));
     SetMailDate(sim.TradeDate());
@@ -583,5 +606,5 @@ int main(int argc, char** argv) {
 
     const bool sound = ReportDay(day, setUp, settingsChanges);
     if (!report.Write(title)) fprintf(stderr, "hostsim: the summary could not be written\n");
-    return sound ? 0 : 1;
+    return sound && !day.unscriptedWindows ? 0 : 1;
 }

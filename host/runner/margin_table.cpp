@@ -136,7 +136,7 @@ void PlayMarginRollover(Day& day, const std::string& args) {
         for (const std::string& change : SplitText(edits, ';')) {
             const size_t equals = change.find('=');
             if (equals == std::string::npos) continue;
-            SetDlgItemTextA(dialog, atoi(change.substr(0, equals).c_str()), change.substr(equals + 1).c_str());
+            SetDlgItemTextA(dialog, atoi(change.substr(0, equals).c_str()), TypedText(change.substr(equals + 1)).c_str());
         }
         confirmed = PageControls(dialog);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));

@@ -48,10 +48,18 @@ size_t CountKeys(const IniContent& content);
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
 // The same by section, each as "KEY=VALUE" as it now stands or "KEY removed".
 std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after);
+// The book in the terminal's code page, as the runner reads it: the book itself when it is written so,
+// or, when it is saved as UTF-8 (with or without the mark) and the code page has each of its
+// characters, a copy converted into that code page at `copy`. Empty, with what is wrong in `fault`, for
+// a book that cannot be read so: saved as UTF-16, or as UTF-8 with a character the code page has not
+// (book_check.cpp).
+std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault);
 // What keeps the book from being played as written, one line each ("[SECTION] KEY=VALUE: what is
-// wrong"): a file it names that is not beside it, a market row the runner cannot read, a step whose
-// verb is not known, a gap in the numbering or no steps at all (book_check.cpp).
-std::vector<std::string> BookProblems(const std::string& book, const std::function<bool(const std::string&)>& knownVerb);
+// wrong"): a file it names that is not in `folder`, where it lies, a market row the runner cannot read,
+// a step whose verb is not known or whose arguments are not what its verb takes, a gap in the numbering
+// or no steps at all (book_check.cpp).
+std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
+                                      const std::function<bool(const std::string&)>& knownVerb);
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);
@@ -161,7 +169,8 @@ std::vector<std::string> PageControls(HWND page);
 // user there.
 bool PrepareDatabase(const std::string& dsn, const std::string& table, const std::string& marginCallTable,
                      const std::string& iniPath);
-bool UsesDatabaseServer();
+// The kind of server the day runs inside ("PostgreSQL", "MariaDB"); empty for an SQLite file.
+std::string DatabaseServerName();
 // The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
 // subject); waits up to five seconds for at least `expected` rows.
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);
@@ -192,6 +201,7 @@ struct Day {
     PLUGIN_CALLBACK_TABLE& cb;
     Report& report;
     std::string book, out, iniPath;
+    std::string bookFolder;  // where the book lies with the files it names (`book` may be its converted copy)
     int step = 0;
     bool showState = false;  // the menu and toolbar go to the summary after the step when they changed
     std::string databaseDsn, closingLogTable, marginCallTable;
@@ -211,6 +221,8 @@ struct Day {
     // The dialogs that steps armed an action for, in the order queued; the step that ends with one
     // unused drops it (it may refer to the step's own variables) and the summary says so.
     std::deque<std::string> armedDialogs;
+    std::string stepText;        // the step playing as the book writes it ("menu 5"); empty outside the steps
+    int unscriptedWindows = 0;   // windows met that no step scripts: the day ends after the step
 
     // The step as the user would tell it: "Step N: ...".
     void Say(const std::string& sentence);
@@ -224,7 +236,15 @@ struct Day {
     // Saves a picture of the window as NAME.png, unless it shows what an earlier one shows; the file
     // name, empty when none was kept.
     std::string Picture(HWND window, const std::string& name);
+    // A window that no step scripts, said under the step with its caption and texts (windows.cpp).
+    void MeetUnscriptedWindow(HWND window);
 };
+
+// From here on the day meets a window that no step scripts instead of waiting for a user who is not
+// there: a dialog of the module that finds no action queued (the terminal ends it), and a dialog that
+// the module opened past the terminal, such as a system chooser, which a timer of the terminal's
+// thread finds within a second and cancels. Each is said with Day::MeetUnscriptedWindow (windows.cpp).
+void WatchUnscriptedWindows(Day& day);
 
 using StepVerb = void (*)(Day& day, const std::string& args);
 // A verb arms a dialog when the dialog it prepares opens in a later step ("dialog", "closing", ...).
@@ -259,6 +279,9 @@ void PlayOrdersTable(Day& day, const std::string& args);
 // The module's windows (windows.cpp): windows, columns.
 void PlayWindows(Day& day, const std::string& args);
 void PlayColumns(Day& day, const std::string& args);
+// A text as the book writes it, as the user types or pastes it: "\r", "\n" and "\t" give a carriage
+// return, a line feed and a tab, "\\" one backslash; any other backslash stays as it is (sheet.cpp).
+std::string TypedText(const std::string& written);
 // The settings sheet (sheet.cpp); PlaySheetAccepted also says whether OK closed it, every page accepting.
 void PlaySheet(Day& day, const std::string& args);
 bool PlaySheetAccepted(Day& day, const std::string& args);

@@ -47,8 +47,8 @@ std::string ControlName(HWND control) {
     return _stricmp(className, "Static") == 0 || (label && IsCheckBox(label)) ? WindowText(label) : std::string();
 }
 
-// A text as the book writes it, as the user types or pastes it: "\r", "\n" and "\t" give a carriage
-// return, a line feed and a tab, "\\" one backslash; any other backslash stays as it is.
+}  // namespace
+
 std::string TypedText(const std::string& written) {
     std::string text;
     for (size_t i = 0; i < written.size(); ++i) {
@@ -62,8 +62,6 @@ std::string TypedText(const std::string& written) {
     }
     return text;
 }
-
-}  // namespace
 
 // "PAGE|ID=VALUE;... [cancel]": opens the sheet by the module's "Settings..." command (its tree goes to
 // the summary the first time), sets controls of the page at that position of the tree (a check box "on"

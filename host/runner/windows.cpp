@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,57 @@ void PlayColumns(Day& day, const std::string& args) {
             " in the columns " + header);
     day.report.Line("  " + std::to_string(lines.empty() ? 0 : lines.size() - 1) + " rows");
     for (const std::string& line : lines) day.report.Line("    " + line);
+}
+
+// ----- windows that no step scripts
+
+void Day::MeetUnscriptedWindow(HWND window) {
+    ++unscriptedWindows;
+    const std::vector<std::string> texts = HostSim::ShownTexts(window);
+    std::string shown;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        if (!texts[i].empty()) shown += (shown.empty() ? "" : " | ") + OneLine(texts[i]);
+    }
+    const std::string who = stepText.empty() ? std::string("The terminal")
+                                             : "Step " + std::to_string(step) + " (\"" + stepText + "\")";
+    report.Line("  " + who + " meets a window that no step scripts: \"" + OneLine(texts.empty() ? "" : texts[0]) + "\"" +
+                (shown.empty() ? "" : ": " + shown));
+}
+
+namespace {
+
+Day* g_watchedDay = nullptr;
+std::set<HWND> g_metWindows;  // said once, though a cancelled one may still show until its loop ends
+
+BOOL CALLBACK CollectForeignDialog(HWND window, LPARAM found) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, "#32770") == 0 && IsWindowVisible(window) && !HostSim::RunsModalDialog(window) &&
+        g_metWindows.insert(window).second) {
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    }
+    return TRUE;
+}
+
+// A thread's timer runs in whatever message loop the thread is in, a system dialog's own among them:
+// the dialog is found, said and cancelled from inside its loop.
+void CALLBACK CancelForeignDialogs(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_watchedDay) return;
+    std::vector<HWND> found;
+    EnumThreadWindows(GetCurrentThreadId(), CollectForeignDialog, reinterpret_cast<LPARAM>(&found));
+    for (HWND window : found) {
+        g_watchedDay->MeetUnscriptedWindow(window);
+        EndDialog(window, IDCANCEL);
+    }
+}
+
+}  // namespace
+
+void WatchUnscriptedWindows(Day& day) {
+    g_watchedDay = &day;
+    day.sim.Script().unscriptedDialog = [&day](HWND dialog) { day.MeetUnscriptedWindow(dialog); };
+    constexpr UINT kWatchMilliseconds = 500;
+    SetTimer(nullptr, 0, kWatchMilliseconds, CancelForeignDialogs);
 }
 
 }  // namespace runner

@@ -87,6 +87,8 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
             auto action = std::move(actions.front());
             actions.pop_front();
             if (action) action(dialog);
+        } else if (Sim().Script().unscriptedDialog) {
+            Sim().Script().unscriptedDialog(dialog);
         }
         // Still dispatched only while the dialog's loop runs, that is, when nothing ended it.
         PostMessageA(dialog, kEndIdleModal, 0, 0);
@@ -102,6 +104,12 @@ INT_PTR CALLBACK ModalHostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     if (message == WM_NCDESTROY) g_modalProcByWindow.erase(dialog);
     return result;
 }
+
+}  // namespace
+
+bool HostSim::RunsModalDialog(HWND window) { return g_modalProcByWindow.count(window) != 0; }
+
+namespace {
 
 INT_PTR Entry30_DoModal(HINSTANCE module, int templateId, DLGPROC proc, HWND parent) {
     SIM_RECORD(host_entry::DoModal, std::to_string(templateId));

@@ -122,6 +122,9 @@ struct HostScript {
     // these actions; a dialog still running after its action (or without one) ends with
     // kModalNotEnded, so a test never hangs in a dialog.
     std::deque<std::function<void(HWND dialog)>> modalActions;
+    // Entry 30 calls this with a dialog that found no action queued, before ending it so: what ran the
+    // day learns that it met a dialog it did not script.
+    std::function<void(HWND dialog)> unscriptedDialog;
     // Entry 30 takes the dialog's template in this language (0: as the platform finds it for the thread),
     // as a terminal may whatever its own language is.
     LANGID modalTemplateLanguage = 0;
@@ -323,6 +326,9 @@ public:
     // items. A control that shows a picture holds the picture's name, and a button that shows a chosen
     // file shows its name cut to the button's width ("Name..."): neither is read.
     static std::vector<std::string> ShownTexts(HWND dialog);
+    // Whether the window is a modal dialog that entry 30 runs for the module; a dialog that is not one
+    // of them the module opened past the terminal (a system chooser, say).
+    static bool RunsModalDialog(HWND window);
     // The terminal's texts of the libraries a plug-in asked for (entry 275) that did not load.
     const std::vector<std::string>& LibraryFailures() const { return m_libraryFailures; }
     void AddLibraryFailure(std::string text) { m_libraryFailures.push_back(std::move(text)); }
