@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <sstream>
 #include <unordered_map>
 
@@ -172,33 +174,53 @@ bool IsActiveOrderInTheWay(const CLOSE_ORDER& order, CLOSE_PENDING_CANCEL& activ
     return InTheWay(order, active, currencies);
 }
 
-int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
-                        CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills) {
+namespace {
+
+// The active orders of the planned order's client that stand in its way, taken out of the map: each is
+// handled once per execution, sent or not.
+std::list<CLOSE_PENDING_CANCEL> TakeOrdersInTheWay(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active) {
+    std::list<CLOSE_PENDING_CANCEL> taken;
     auto found = active.find(planned.client);
-    if (found == active.end()) return 0;
+    if (found == active.end()) return taken;
     auto& list = found->second;
     OrderCurrencies currencies;
     for (auto item = list.begin(); item != list.end();) {
-        if (!InTheWay(planned.order, *item, currencies)) {
-            ++item;
-            continue;
-        }
+        auto next = std::next(item);
+        if (InTheWay(planned.order, *item, currencies)) taken.splice(taken.end(), list, item);
+        item = next;
+    }
+    return taken;
+}
+
+}  // namespace
+
+int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
+                        CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills) {
+    for (CLOSE_PENDING_CANCEL& item : TakeOrdersInTheWay(planned, active)) {
         std::string error;
         int requestId = -1;
-        if (KillOrder(item->SecIndex, static_cast<uint64_t>(item->OrderNumber), kind.FormFlags, kind.Extra != 0,
+        if (KillOrder(item.SecIndex, static_cast<uint64_t>(item.OrderNumber), kind.FormFlags, kind.Extra != 0,
                       &requestId, error)) {
-            item->RequestId = requestId;
-            staged[static_cast<const FIRM_CLIENT&>(planned.client)].Pending.push_back(*item);
+            item.RequestId = requestId;
+            staged[static_cast<const FIRM_CLIENT&>(planned.client)].Pending.push_back(item);
         } else {
             if (!error.empty()) CloseSendingShowClosingMessage(error, kNoticeError);
             LogWrite(2, "CollectOrderCancels", __LINE__, "kill of order %llu (table %d) not sent: %s",
-                     static_cast<unsigned long long>(item->OrderNumber), item->TableId, error.c_str());
-            if (failedKills) (*failedKills)[static_cast<const FIRM_CLIENT&>(planned.client)].push_back(KillText(*item));
+                     static_cast<unsigned long long>(item.OrderNumber), item.TableId, error.c_str());
+            if (failedKills) (*failedKills)[static_cast<const FIRM_CLIENT&>(planned.client)].push_back(KillText(item));
         }
-        // Handled once per execution, sent or not.
-        item = list.erase(item);
     }
     return 0;
+}
+
+size_t CountOrdersInTheWay(const std::list<CLOSE_PLANNED_ORDER>& planned) {
+    CLOSE_ACTIVE_ORDERS tables[3];
+    CollectActiveOrders(tables[0], tables[1], tables[2]);
+    size_t count = 0;
+    for (const CLOSE_PLANNED_ORDER& entry : planned) {
+        for (CLOSE_ACTIVE_ORDERS& active : tables) count += TakeOrdersInTheWay(entry, active).size();
+    }
+    return count;
 }
 
 std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t rejected) {

@@ -48,6 +48,10 @@ void CollectActiveOrders(CLOSE_ACTIVE_ORDERS& orders, CLOSE_ACTIVE_ORDERS& stopO
 int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
                         CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills);
 
+// The number of kills that the sending of the planned orders sends first when it cancels the active
+// orders in their way, as the terminal's tables stand now.
+size_t CountOrdersInTheWay(const std::list<CLOSE_PLANNED_ORDER>& planned);
+
 // Whether an active order (its security kind and codes looked up) is in the way of the closing order.
 bool IsActiveOrderInTheWay(const CLOSE_ORDER& order, CLOSE_PENDING_CANCEL& active);
 

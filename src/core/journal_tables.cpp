@@ -189,13 +189,14 @@ bool CVantrel_StatusChangesTbl::GetCellText(int, int position, void* row, char* 
             break;
         }
         case kStatusColFirm: copy(c.firmCode); break;
+        // The previous side shows what the journal holds, as the new side does: an entry's previous level
+        // is its previous status also where it came without a value, and the derivatives view's previous
+        // funds level stands under the column of its new one.
         case kStatusColPrevStatus:
-            if (!DoubleEqual(c.previousValue, kStatusValueNone)) {
-                copy(spotView ? MarginStatusText(c.previousLevel) : FundsStatusText(c.previousLevel));
-            }
+            copy(spotView ? MarginStatusText(c.previousLevel) : FundsStatusText(c.previousLevel));
             break;
         case kStatusColPrevLevel:
-            if (spotView && funds && previousPresent) FormatLevel(text, size, c.previousValue, plain);
+            if ((!spotView || funds) && previousPresent) FormatLevel(text, size, c.previousValue, plain);
             PutDouble(value, previousPresent ? c.previousValue : kStatusValueNone);
             break;
         case kStatusColStatus: copy(spotView ? MarginStatusText(c.newLevel) : FundsStatusText(c.newLevel)); break;

@@ -19,6 +19,7 @@
 // of control it was is not known, so the templates leave it out; hiding a control that is missing does
 // nothing.
 #define IDC_FXD_STEP1_HIDDEN_ITEM 1415
+#define IDC_FXD_DONOR_LABEL 1416
 #define IDC_FXD_DONOR_ACCOUNT_LABEL 1417
 #define IDC_FXD_CURRENCY 1418
 #define IDC_FXD_STEP1_INSTRUMENTS 1424

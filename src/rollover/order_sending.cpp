@@ -385,8 +385,10 @@ void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::st
                              const std::vector<CVantrel_MoveOrder*>& firstGroup,
                              const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
     if (CSettings::GetAskGroupConfirmation() && clients.size() > 1) {
+        // Each order here leads a pair whose other order goes once the terminal has taken it: the count
+        // is of pairs, and the text says so.
         std::string question =
-            FormatResText(IDS_CONFIRM_TRANSACTIONS, static_cast<int>(firstGroup.size() + secondGroup.size()),
+            FormatResText(IDS_CONFIRM_TRANSACTION_PAIRS, static_cast<int>(firstGroup.size() + secondGroup.size()),
                        LoadResString(IDS_ROLLOVER_CLIENTS).c_str());
         char count[32];
         snprintf(count, sizeof count, "(%u)", static_cast<unsigned>(clients.size()));

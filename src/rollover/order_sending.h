@@ -45,8 +45,8 @@ bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& 
 // Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
 int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
                        std::set<int>* awaited);
-// The first group, then (after the ports' wait) the second; asks first when the orders are of several
-// clients.
+// The first group, then (after the ports' wait) the second, each order the first of its pair; asks first
+// when the orders are of several clients.
 void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::string>& clients,
                              const std::vector<CVantrel_MoveOrder*>& firstGroup,
                              const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);

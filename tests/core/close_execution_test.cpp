@@ -539,8 +539,9 @@ private:
 };
 
 // The portfolio log before the sends: only with the closing log switched on and only for clients with a
-// margin row, one record each, all with one time of day, read back from the database; the set is
-// emptied either way.
+// margin row and an order left in the list, one record each, all with one time of day, read back from
+// the database; the set is emptied either way. C8, whose orders the risk manager removed, is not closed
+// and has no row; C7's buy-back is planned under its key without the tag.
 TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
     ClosingLogDb db;
     ASSERT_TRUE(db.IsOpen());
@@ -554,12 +555,17 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
         g_module = module.get();
         AddClient("C9", 0, 4, 1000);
         AddClient("C8", 0, 4, 500);
+        sim.Market().AddMarginClient(kFirm, "C7", "EQTV", 4).cash = 700;
         Pass();
         ASSERT_NE(module->GetDbClient(), nullptr);
         module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
         std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C8", ""),
-                                             FIRM_CLIENT_TAG(kFirm, "C1", "")};
-        LogClosingPortfolios(clients, module->GetClosingPorts());
+                                             FIRM_CLIENT_TAG(kFirm, "C7", "EQTV"), FIRM_CLIENT_TAG(kFirm, "C1", "")};
+        planned.clear();
+        Plan("C9", "SBER");
+        Plan("C7", "GAZP", false);
+        Plan("C1", "SBER");
+        LogClosingPortfolios(clients, planned, module->GetClosingPorts());
         EXPECT_TRUE(clients.empty());
         if (!on) {
             EXPECT_EQ(module->GetDbClient()->GetQueueSize(), 0u);
@@ -569,7 +575,7 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
         test_support::WaitUntil([&] { return db.Rows().size() >= 2; });
         const auto rows = db.Rows();
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].first + "," + rows[1].first, "C8,C9");
+        EXPECT_EQ(rows[0].first + "," + rows[1].first, "C7,C9");
         tm local = {};
         const time_t now = g_now;
         localtime_s(&local, &now);

@@ -109,7 +109,7 @@ TEST_F(StatusWindowTest, CellsOfEachViewAndClientType) {
     CVantrel_StatusChange derivatives("MC0001", "C003", 0, 1, 20240312, 101500, 2, kStatusValueNone, 0, 12.5);
     std::vector<std::string> d = cells(derivatives, 1);
     EXPECT_EQ(d[kStatusColFirm], "MC0001");
-    EXPECT_EQ(d[kStatusColPrevStatus], "");
+    EXPECT_EQ(d[kStatusColPrevStatus], normal);
     EXPECT_EQ(d[kStatusColPrevLevel], "");
     EXPECT_EQ(d[kStatusColStatus], LoadResString(IDS_FUNDS_DANGEROUS));
     EXPECT_NE(d[kStatusColLevel], "");
@@ -156,6 +156,54 @@ TEST_F(StatusWindowTest, CellsOfEachViewAndClientType) {
     EXPECT_GT(table->CompareRows(&funds, &margin), 0);
     EXPECT_NE(table->CompareRows(&funds, nullptr), 0);
     EXPECT_EQ(table->CompareRows(nullptr, nullptr), 0);
+    table->Destroy();
+}
+
+// The previous side of a row shows what the journal's entry holds, as its new side does: the previous
+// level's status also where the entry has no previous value (a client the module had no values of yet),
+// and the previous value under the same kind of column as the new one, in each view and client type.
+TEST_F(StatusWindowTest, ThePreviousSideShowsWhatTheJournalHolds) {
+    CVantrel_StatusChangesTbl* table = NewWindow({5, 6, 7, 8, 11, 12});
+    ASSERT_NE(table, nullptr);
+    const std::string normal = LoadResString(IDS_STATUS_NORMAL);
+    const std::string restriction = LoadResString(IDS_SPOT_STATUS_RESTRICTION);
+    const std::string demand = LoadResString(IDS_SPOT_STATUS_DEMAND);
+    const std::string dangerous = LoadResString(IDS_FUNDS_DANGEROUS);
+    const struct {
+        const char* entry;
+        int clientType, view, previousLevel;
+        double previousValue;
+        int newLevel;
+        double newValue;
+        // Prev. status, prev. funds level, new status, new funds level, prev. and new margin level.
+        std::vector<std::string> cells;
+    } cases[] = {
+        {"derivatives, normal (2.00) -> dangerous (0.00)", 0, 1, 2, 2.0, 0, 0.0,
+         {normal, "2,00", dangerous, "0,00", "", ""}},
+        {"derivatives, normal -> dangerous (0.00)", 0, 1, 2, kStatusValueNone, 0, 0.0,
+         {normal, "", dangerous, "0,00", "", ""}},
+        {"funds client, normal (1.20) -> restriction (1.08)", 4, 0, 3, 1.2, 0, 1.08,
+         {normal, "1,20", restriction, "1,08", "", ""}},
+        {"funds client, normal -> restriction (1.08)", 4, 0, 3, kStatusValueNone, 0, 1.08,
+         {normal, "", restriction, "1,08", "", ""}},
+        {"margin client, normal (60.00) -> demand (33.33)", 2, 0, 3, 60.0, 1, 33.33,
+         {normal, "", demand, "", "60,00", "33,33"}},
+        {"margin client, normal -> restriction (47.50)", 2, 0, 3, kStatusValueNone, 0, 47.5,
+         {normal, "", restriction, "", "", "47,50"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        CVantrel_StatusChange change("MC0001", "C001", c.clientType, c.view, 20250616, 101500, c.previousLevel,
+                                     c.previousValue, c.newLevel, c.newValue);
+        std::vector<std::string> shown;
+        for (int position = 0; position < 6; ++position) {
+            char text[64] = {};
+            int64_t value = 0;
+            EXPECT_TRUE(table->GetCellText(0, position, &change, text, sizeof text, 1, &value));
+            shown.push_back(text);
+        }
+        EXPECT_EQ(shown, c.cells);
+    }
     table->Destroy();
 }
 

@@ -73,6 +73,12 @@ protected:
     }
     static bool ReadOnly(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0; }
 
+    // The field has the focus, or its edit box does (the donor's drop-down combo box).
+    static bool HasFocus(HWND dialog, int id) {
+        HWND focus = GetFocus();
+        return focus && (focus == GetDlgItem(dialog, id) || GetParent(focus) == GetDlgItem(dialog, id));
+    }
+
     // The first step only, by its price.
     static void FirstStepByPrice(HWND hwnd, const char* price) {
         if (IsDlgButtonChecked(hwnd, IDC_FXD_STEP1_ON) == BST_CHECKED) Toggle(hwnd, IDC_FXD_STEP1_ON);
@@ -196,6 +202,27 @@ TEST_F(FxRolloverDlgTest, DefaultValuesFillTheRateAndItsPrice) {
     EXPECT_EQ(0u, StoredOrders());
 }
 
+// The donor is the counterparty of every order: with none remembered the box offers every client code
+// of the terminal and chooses none of them, and OK asks for one.
+TEST_F(FxRolloverDlgTest, WithoutARememberedDonorNoClientIsOfferedAsTheDonor) {
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetDonorClient("");
+    params.SetDonorAccount("");
+    Run(params, [&](HWND hwnd) {
+        EXPECT_EQ((std::vector<std::string>{"C1", "DONOR"}), Items(hwnd, IDC_FXD_DONOR));
+        EXPECT_EQ("", Text(hwnd, IDC_FXD_DONOR));
+        EXPECT_EQ("", Selected(hwnd, IDC_FXD_DONOR_ACCOUNT));
+        FirstStepByPrice(hwnd, "1");
+        Choose(hwnd, IDC_FXD_DONOR_ACCOUNT, "DACC");
+        NotifyClick(hwnd, IDOK);
+        ASSERT_FALSE(sim.MessageBoxes().empty());
+        EXPECT_EQ("Value of field \"Donor\" is not defined.", sim.MessageBoxes().back().text);
+        EXPECT_TRUE(HasFocus(hwnd, IDC_FXD_DONOR));
+        NotifyClick(hwnd, IDCANCEL);
+    }, IDCANCEL);
+    EXPECT_EQ(0u, StoredOrders());
+}
+
 // Without a base price a rate gives no price: the field stays empty and is saved as not given, and the
 // rollover makes no order and says why.
 TEST_F(FxRolloverDlgTest, AnEmptyPriceIsNotGivenRatherThanZero) {
@@ -233,6 +260,11 @@ TEST_F(FxRolloverDlgTest, OkChecksInOrderWithMessageAndFocus) {
              SendDlgItemMessageA(h, IDC_FXD_ACCOUNT, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
          },
          nullptr, IDC_FXD_ACCOUNT, IDC_FXD_ACCOUNT_LABEL, false},
+        {"no donor", [](HWND h) {
+             FirstStepByPrice(h, "1");
+             SetDlgItemTextA(h, IDC_FXD_DONOR, "");
+         },
+         nullptr, IDC_FXD_DONOR, IDC_FXD_DONOR_LABEL, false},
         {"no donor account", [](HWND h) {
              FirstStepByPrice(h, "1");
              SendDlgItemMessageA(h, IDC_FXD_DONOR_ACCOUNT, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -280,7 +312,7 @@ TEST_F(FxRolloverDlgTest, OkChecksInOrderWithMessageAndFocus) {
                 c.message ? c.message : "Value of field \"" + Text(hwnd, c.labelId) + "\" is not defined.";
             EXPECT_EQ(0u, sim.MessageBoxes().back().text.find(message)) << sim.MessageBoxes().back().text;
             EXPECT_EQ("Error", sim.MessageBoxes().back().caption);
-            EXPECT_EQ(GetDlgItem(hwnd, c.focus), GetFocus());
+            EXPECT_TRUE(HasFocus(hwnd, c.focus));
             NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL, &clients);
         EXPECT_EQ(0u, StoredOrders());

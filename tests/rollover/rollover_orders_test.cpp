@@ -570,7 +570,7 @@ TEST_F(RolloverOrdersTest, ConfirmationListsTheClientsAndNoSendsNothing) {
     SendPreparedOrders(*module->GetRolloverPorts(), {a.first, a.second, b.first});
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);
     EXPECT_EQ(sim.MessageBoxes()[0].text,
-              "Do you really want to execute transactions (2 pcs.) on\nRollover positions of clients\n'A1','B2' (2)?");
+              "Do you really want to execute transactions (pairs of orders: 2) on\nRollover positions of clients\n'A1','B2' (2)?");
     EXPECT_TRUE(sim.Market().sentTransactions.empty());
     // One client: no question.
     SendPreparedOrders(*module->GetRolloverPorts(), {a.first});

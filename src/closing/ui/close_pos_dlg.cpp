@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "closing/close_sending.h"
 #include "closing/closing_quotes.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
@@ -611,8 +612,11 @@ bool CVantrel_ClosePosDlg::ConfirmClosing() {
     const std::string criterion = m_calculated.valid ? m_calculated.criterion : CriterionConfirmText();
     const std::string summary = m_calculated.valid ? m_calculated.templateSummary : TemplateSummaryText();
     const bool closeLong = m_calculated.valid ? m_calculated.closeLongNonMargin : IsChecked(IDC_CP_CLOSE_LONG_NON_MARGIN);
+    // "Yes" also sends the kills of the active orders in the way: the count is every transaction it sends.
+    size_t transactions = plannedOrders.size();
+    if (IsChecked(IDC_CP_CANCEL_ORDERS)) transactions += CountOrdersInTheWay(plannedOrders);
     char head[1024] = {};
-    snprintf(head, sizeof head, LoadResString(IDS_CONFIRM_TRANSACTIONS).c_str(), static_cast<int>(plannedOrders.size()),
+    snprintf(head, sizeof head, LoadResString(IDS_CONFIRM_TRANSACTIONS).c_str(), static_cast<int>(transactions),
              GetItemText(IDC_CP_TITLE).c_str());
     std::string text = head + criterion;
     if (!criterion.empty() && criterion.back() == '\n') {
@@ -637,7 +641,7 @@ int CVantrel_ClosePosDlg::OnOK() {
     }
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
-    LogClosingPortfolios(closingLogClients, m_ports);
+    LogClosingPortfolios(closingLogClients, plannedOrders, m_ports);
     Execute();
     // The orders are sent: no check of the fields may keep the dialog open over them.
     EndDialog(IDOK);

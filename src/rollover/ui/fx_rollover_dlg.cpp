@@ -173,7 +173,13 @@ void Vantrel_RolloverFxDlg::LoadControls() {
     const bool same = SameCurrencyCode(GetItemText(IDC_FXD_CURRENCY).c_str(), m_params->GetCurrency());
     LoadStep(0, same);
     LoadStep(1, same);
-    ComboSelectString(IDC_FXD_DONOR, CFrontClient::ClientCodeToFio(m_params->GetDonorClient()), false);
+    // The donor is the counterparty of every order: with none remembered the box stays empty for the
+    // user's choice rather than offer the list's first client.
+    if (m_params->GetDonorClient()[0]) {
+        ComboSelectString(IDC_FXD_DONOR, CFrontClient::ClientCodeToFio(m_params->GetDonorClient()), false);
+    } else {
+        SendDlgItemMessageA(m_hDlg, IDC_FXD_DONOR, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    }
     SelectDonorAccount();
     UpdateControlStates();
 }
@@ -670,6 +676,7 @@ bool Vantrel_RolloverFxDlg::Validate(bool show) {
     }
     if (otherCount > 0) return Fail(show, Format(IDS_FX_NO_CLASS_RIGHTS, className) + others, IDC_FXD_CLIENTS);
     if (!IsChecked(IDC_FXD_AUTO_ACCOUNT) && !CheckRequiredItem(IDC_FXD_ACCOUNT, show, IDC_FXD_ACCOUNT_LABEL)) return false;
+    if (!CheckRequiredItem(IDC_FXD_DONOR, show, IDC_FXD_DONOR_LABEL)) return false;
     if (!CheckRequiredItem(IDC_FXD_DONOR_ACCOUNT, show, IDC_FXD_DONOR_ACCOUNT_LABEL)) return false;
     const Instruments found = ResolveInstruments();
     const bool step0 = !TwoSteps() || IsChecked(IDC_FXD_STEP0_ON);
