@@ -2,4 +2,4 @@
 
 #include "framework/host/plugin_module.h"
 
-void ROLLOVER_PARAM_VALUE::SetBrokerRef(const char* text) { CopyTextToBuffer(brokerRef, sizeof brokerRef, text); }
+void ROLLOVER_PARAM_VALUE::SetBrokerRef(const char* text) { brokerRef = text ? text : ""; }

@@ -35,7 +35,9 @@ struct ROLLOVER_PARAM_VALUE {
     int repoTerm = kNotSetInt;  // only the clients' own parameters carry it
     double repoRate = kNotSetValue;
     double refundRate = kNotSetValue;
-    char brokerRef[35] = {};  // at most 34 characters
+    // As the settings file holds it: one longer than the orders' comment field is refused where it is shown
+    // and where orders are sent, never kept cut.
+    std::string brokerRef;
     bool autoRolloverDiscount = false;
     double minRolloverDiscount = 0;
     bool saveToTriFile = false;

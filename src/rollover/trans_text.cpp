@@ -112,18 +112,32 @@ CVantrel_MoveOrder* FirstOrderOf(CVantrel_StorageController* storage, const CVan
 }
 
 // The fields that carry one of the order's codes as it stands, by the role flag that asks for it; the
-// first flag of the table a field has decides.
+// first flag of the table a field has decides. The codes of the order's own record name their field
+// there; the class and security codes are the terminal's own.
 struct CODE_FIELD {
     int flag;
     std::string (*code)(const CVantrel_MoveOrder& order);
+    const MOVE_ORDER_CUT_TEXT* (*cut)(const CVantrel_MoveOrder& order);
 };
+template <MoveOrderText field>
+const MOVE_ORDER_CUT_TEXT* CutOf(const CVantrel_MoveOrder& order) {
+    return order.GetCutText(field);
+}
+const MOVE_ORDER_CUT_TEXT* NeverCut(const CVantrel_MoveOrder&) { return nullptr; }
 const CODE_FIELD kCodeFields[] = {
-    {0x100000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetFirmCode()); }},
-    {0x800, [](const CVantrel_MoveOrder& o) { return std::string(o.GetClassCode()); }},
-    {0x1, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSecurityCode()); }},
-    {0x1000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetAccount()); }},
-    {0x10000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSettleCode()); }},
-    {0x1000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetPartnerCode()); }},
+    {0x100000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetFirmCode()); }, CutOf<kOrderTextFirm>},
+    {0x800, [](const CVantrel_MoveOrder& o) { return std::string(o.GetClassCode()); }, NeverCut},
+    {0x1, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSecurityCode()); }, NeverCut},
+    {0x1000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetAccount()); }, CutOf<kOrderTextAccount>},
+    {0x10000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetSettleCode()); }, CutOf<kOrderTextSettleCode>},
+    {0x1000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetPartnerCode()); }, CutOf<kOrderTextPartner>},
+};
+
+// Where a field's value came from: a text of the order (a code, the reference, the comment), which
+// goes whole or not at all, and its whole text when the order's record holds it cut.
+struct FIELD_TEXT {
+    bool text = false;
+    const MOVE_ORDER_CUT_TEXT* cut = nullptr;
 };
 
 // The value field: the first leg's amount in a follow-up on a first-leg form, the order's own amount of
@@ -154,7 +168,7 @@ std::string PriceText(const TRANS_TEXT_ORDER& t, int id, int decimals, int typeD
 }
 
 // The value of one field of the form for the order, before a file's list codes.
-std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field) {
+std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field, FIELD_TEXT& source) {
     CVantrel_MoveOrder& order = t.order;
     const int flags = field.roleFlags;
     const int id = field.id;
@@ -164,9 +178,14 @@ std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field)
     const int rateDecimals = field.valueType == 2 ? 2 : 4;
     const int typeDecimals = field.valueType == 2 ? 2 : decimals;
     for (const CODE_FIELD& code : kCodeFields) {
-        if (flags & code.flag) return code.code(order);
+        if (!(flags & code.flag)) continue;
+        source = {true, code.cut(order)};
+        return code.code(order);
     }
-    if (t.hasReferenceField ? id == kFieldReference : (flags & 0x20000000) != 0) return order.GetReference();
+    if (t.hasReferenceField ? id == kFieldReference : (flags & 0x20000000) != 0) {
+        source = {true, order.GetCutText(kOrderTextReference)};
+        return order.GetReference();
+    }
     if (flags & 0x40) return Format(rateDecimals, order.GetRefundRate() * 100);
     if ((flags & 0x4000000) && (kind == kTransRepo || kind == kTransRepoM || kind == kTransCcp)) {
         return StripZeros(Format(kRatePercentDecimals, order.GetRepoRate() * 100));
@@ -181,14 +200,31 @@ std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field)
     if (flags & 0x40000) return order.IsSell() ? "S" : "B";
     if (flags & 0x800000) return "L";
     if (flags & 0x400000) {
-        std::string value = order.GetCommentBuffer();
-        if (field.maxLength > 0 && value.size() > static_cast<size_t>(field.maxLength)) value.resize(field.maxLength);
-        return value;
+        // The field opens with the client's code: a code the record holds cut is another client's.
+        const MOVE_ORDER_CUT_TEXT* cut = order.GetCutText(kOrderTextClient);
+        source = {true, cut ? cut : order.GetCutText(kOrderTextComment)};
+        return order.GetCommentBuffer();
     }
     if ((((flags & 0x8000) && kind == kTransRepo) || id == kFieldFirstLegNumber) && order.GetLinkedNumber() != 0) {
         return std::to_string(static_cast<unsigned long long>(order.GetLinkedNumber()));
     }
     return FieldText(field.defaultValue, sizeof field.defaultValue);
+}
+
+// A text of the order goes whole: one its record holds cut, or one longer than the form's field, is
+// refused with the whole text, the field and what the field holds, never sent cut.
+bool CheckTextFits(const FIELD_TEXT& source, const std::string& value, const HOST_TRANS_FIELD& field,
+                   const std::string& name, std::string& error) {
+    if (!source.text) return true;
+    std::string whole = value;
+    int room = field.maxLength;
+    if (source.cut) {
+        whole = source.cut->whole;
+        if (room <= 0 || source.cut->room < room) room = source.cut->room;
+    }
+    if (room <= 0 || whole.size() <= static_cast<size_t>(room)) return true;
+    error = FormatResText(IDS_TRANS_VALUE_CUT, CleanControlCharacters(whole).c_str(), name.c_str(), room);
+    return false;
 }
 
 }  // namespace
@@ -210,14 +246,15 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
         if (!field) continue;
-        std::string value = FieldValue(textOrder, *field);
+        FIELD_TEXT source;
+        std::string value = FieldValue(textOrder, *field, source);
         if (fileMode && field->valueType == 4) value = TranslateListValue(*field, value);
 
         const std::string name = fileMode ? FieldText(field->fileName, sizeof field->fileName)
                                           : FieldText(field->apiName, sizeof field->apiName);
         // Such an order is never sent, in a file or to the terminal.
         std::string reason;
-        if (!CheckTransValue(value, name, separator, reason)) {
+        if (!CheckTransValue(value, name, separator, reason) || !CheckTextFits(source, value, *field, name, reason)) {
             if (error) *error = reason;
             return false;
         }

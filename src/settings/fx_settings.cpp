@@ -294,7 +294,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
         params[kShortSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
     }
 
-    CopyTextToBuffer(fx.partner, sizeof fx.partner, ReadIniText(kFxSection, "Partner", "", file).c_str());
+    fx.partner = ReadIniText(kFxSection, "Partner", "", file);
     settings.m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
     settings.m_repoTemplatesFile[kind] =
         MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
@@ -349,10 +349,10 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     const ROLLOVER_PARAM_VALUE* shortSide = slot(kShortSlot);
     WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, kRatePrecision, file);
     WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, kRatePrecision, file);
-    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef : "", file);
-    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef : "", file);
+    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
+    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
 
-    WriteIniText(kFxSection, "Partner", fx.partner, file);
+    WriteIniText(kFxSection, "Partner", fx.partner.c_str(), file);
     WriteIniFlag(kFxSection, "UseMoveRepoTemplates", settings.m_useRepoTemplates[kind], file);
     WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(settings.m_repoTemplatesFile[kind]), file);
     WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", settings.m_considerLongAndShortPosSummary[kind], file);
@@ -421,11 +421,11 @@ void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings& settings, bool 
 }
 
 const char* GetFxPartner() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->partner : "";
+    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->partner.c_str() : "";
 }
 
 void SetFxPartner(CVantrel_Settings& settings, const char* code) {
-    if (settings.m_fx) CopyTextToBuffer(settings.m_fx->partner, sizeof settings.m_fx->partner, code);
+    if (settings.m_fx) settings.m_fx->partner = code ? code : "";
 }
 
 FX_LAST_VALUES& GetFxLastValues() {

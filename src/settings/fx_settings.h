@@ -47,7 +47,7 @@ struct FX_SETTINGS {
     std::set<std::string> checkTags;   // at most 4 characters each
     bool useTwoStepSchema = false;
     bool firstByClearingRequirements = false;
-    char partner[13] = {};
+    std::string partner;  // as the file holds it: a longer code is refused where it is shown and sent
     CURRENCY_RECORD_SET currencyPairs;  // market slot 6, kind-6 records
     char classCode[13] = {};            // market slot 6 ("DefClassCode")
     bool useFractQtyClass = false;      // market slot 6 small lots

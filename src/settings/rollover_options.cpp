@@ -253,7 +253,7 @@ void CVantrel_RolloverOptions::SaveRolloverSlotKeys(const char* file, int kind, 
     const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
     if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
     if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
-    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef);
+    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef.c_str());
 }
 
 void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind) const {
@@ -518,7 +518,7 @@ double CVantrel_RolloverOptions::GetRefundRate(int kind, int slot) {
 }
 const char* CVantrel_RolloverOptions::GetBrokerRef(int kind, int slot) {
     const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
-    return value ? value->brokerRef : Text(g_emptyString);
+    return value ? value->brokerRef.c_str() : Text(g_emptyString);
 }
 bool CVantrel_RolloverOptions::GetAutoRolloverDiscount(int kind, int slot) {
     const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);

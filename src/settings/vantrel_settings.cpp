@@ -10,6 +10,7 @@
 
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
+#include "framework/host/host_rows.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
@@ -76,6 +77,39 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
     if (*file && !HasModuleSection(file)) ShowNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }
 
+// The values of the file that go into a transaction field of fixed room: the references, the codes and
+// the orders' comments. Each is kept as the file holds it, so that no order goes out with it cut; one
+// longer than its room is said here once, and the dialog or page that shows it refuses it at OK.
+void TellTooLongTransactionTexts(const char* file) {
+    static const struct {
+        const char* section;
+        const char* key;
+        int room;
+    } kTexts[] = {
+        {kMainSection, "LastMatchRef", kNegDealReferenceLength},
+        {kMainSection, "LastMoveMarginalMatchref", kNegDealReferenceLength},
+        {kMainSection, "LastMoveMarginalDonor", kNegDealCodeLength},
+        {kMainSection, "LastDonorAccount", kNegDealCodeLength},
+        {kMainSection, "LastPartnerCode", kNegDealCodeLength},
+        {kMainSection, "BrokerRef0", kOrderCommentLength},
+        {kMainSection, "BrokerRef1", kOrderCommentLength},
+        {kMainSection, "MoveMarginalBrokerRef0", kOrderCommentLength},
+        {kMainSection, "MoveMarginalBrokerRef1", kOrderCommentLength},
+        {kMainSection, "OTCBrokerRef0", kOrderCommentLength},
+        {kMainSection, "OTCBrokerRef1", kOrderCommentLength},
+        {"VantrelFX", "BrokerRef", kOrderCommentLength},
+        {"VantrelFX", "BrokerRef0", kOrderCommentLength},
+        {"VantrelFX", "BrokerRef1", kOrderCommentLength},
+        {"VantrelFX", "Partner", kNegDealCodeLength},
+    };
+    for (const auto& text : kTexts) {
+        const std::string value = ReadIniText(text.section, text.key, "", file);
+        if (value.size() <= static_cast<size_t>(text.room)) continue;
+        ShowNotice(FormatResText(IDS_SETTINGS_VALUE_TOO_LONG, file, text.section, text.key,
+                                 ShownFileText(value).c_str(), text.room));
+    }
+}
+
 }  // namespace
 
 // ----- life ------------------------------------------------------------------------------------------
@@ -137,6 +171,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
+    TellTooLongTransactionTexts(file);
     const bool loaded = LoadHostSections(fileName);
     // A password the file held plain and marked for protection was protected as it was read; should the
     // file refuse the protected form, the next load tries again.

@@ -72,13 +72,29 @@ void CVantrel_MoveOrder::SetSell(bool sell) {
     WriteAt(24, flags);
 }
 
+void CVantrel_MoveOrder::SetText(size_t offset, size_t size, const char* text) {
+    char* field = reinterpret_cast<char*>(&m_record) + offset;
+    memset(field, 0, size);
+    if (text) strncpy(field, text, size - 1);
+    if (text && strlen(text) > size - 1) {
+        m_cutTexts[offset] = {text, static_cast<int>(size - 1)};
+    } else {
+        m_cutTexts.erase(offset);
+    }
+}
+
+const MOVE_ORDER_CUT_TEXT* CVantrel_MoveOrder::GetCutText(MoveOrderText field) const {
+    const auto cut = m_cutTexts.find(field);
+    return cut != m_cutTexts.end() ? &cut->second : nullptr;
+}
+
 void CVantrel_MoveOrder::SetComment(int flags, const char* clientCode, const char* comment) {
-    const std::string text = ComposeClientCodeComment(flags, clientCode, comment);
-    SetText(28, kMoveOrderCommentLength + 1, text.c_str());
+    const std::string text = ComposeWholeClientCodeComment(flags, clientCode, comment);
+    SetText(kOrderTextComment, kMoveOrderCommentLength + 1, text.c_str());
 }
 
 void CVantrel_MoveOrder::SetPartner(const char* code, const char* name) {
-    SetText(142, 13, code);
+    SetText(kOrderTextPartner, kNegDealCodeLength + 1, code);
     memset(m_partnerName, 0, sizeof m_partnerName);
     if (name) strncpy(m_partnerName, name, sizeof m_partnerName - 1);
 }

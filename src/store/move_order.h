@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,23 @@ constexpr int32_t kNegDealSell = 0x4;
 
 // Longest comment the module writes into the host record.
 constexpr size_t kMoveOrderCommentLength = 34;
+
+// The texts the module writes into the host record, by their offsets in it.
+enum MoveOrderText : size_t {
+    kOrderTextComment = 28,
+    kOrderTextFirm = 96,
+    kOrderTextPartner = 142,
+    kOrderTextAccount = 155,
+    kOrderTextReference = 192,
+    kOrderTextSettleCode = 203,
+    kOrderTextClient = 264,
+};
+
+// A text the host record holds cut: the text as it was given and the characters its field holds.
+struct MOVE_ORDER_CUT_TEXT {
+    std::string whole;
+    int room;
+};
 
 // A quantity or balance: the decimals and the raw value (value = raw / 10^decimals).
 using SCALED_VALUE = std::pair<int, int64_t>;
@@ -100,22 +118,26 @@ public:
     int32_t GetHostFlags() const { return ReadAt<int32_t>(24); }
     bool IsSell() const { return (GetHostFlags() & kNegDealSell) != 0; }
     void SetSell(bool sell);
-    const char* GetCommentBuffer() const { return TextPointer(28); }
+    const char* GetCommentBuffer() const { return TextPointer(kOrderTextComment); }
     void SetComment(int flags, const char* clientCode, const char* comment);
-    std::string GetFirmCode() const { return TextAt(96, 13); }
-    void SetFirmCode(const char* code) { SetText(96, 13, code); }
-    std::string GetPartnerCode() const { return TextAt(142, 13); }
+    std::string GetFirmCode() const { return TextAt(kOrderTextFirm, kNegDealCodeLength + 1); }
+    void SetFirmCode(const char* code) { SetText(kOrderTextFirm, kNegDealCodeLength + 1, code); }
+    std::string GetPartnerCode() const { return TextAt(kOrderTextPartner, kNegDealCodeLength + 1); }
     const char* GetPartnerName() const { return m_partnerName; }
     void SetPartner(const char* code, const char* name);
-    std::string GetAccount() const { return TextAt(155, 13); }
-    void SetAccount(const char* code) { SetText(155, 13, code); }
+    std::string GetAccount() const { return TextAt(kOrderTextAccount, kNegDealCodeLength + 1); }
+    void SetAccount(const char* code) { SetText(kOrderTextAccount, kNegDealCodeLength + 1, code); }
     int GetSecurityIndex() const { return ReadAt<int32_t>(168); }
-    std::string GetReference() const { return TextAt(192, 11); }
-    void SetReference(const char* reference) { SetText(192, 11, reference); }
-    std::string GetSettleCode() const { return TextAt(203, 13); }
-    void SetSettleCode(const char* code) { SetText(203, 13, code); }
-    std::string GetClientCode() const { return TextAt(264, 13); }
-    void SetClientCode(const char* code) { SetText(264, 13, code); }
+    std::string GetReference() const { return TextAt(kOrderTextReference, kNegDealReferenceLength + 1); }
+    void SetReference(const char* reference) { SetText(kOrderTextReference, kNegDealReferenceLength + 1, reference); }
+    std::string GetSettleCode() const { return TextAt(kOrderTextSettleCode, kNegDealCodeLength + 1); }
+    void SetSettleCode(const char* code) { SetText(kOrderTextSettleCode, kNegDealCodeLength + 1, code); }
+    std::string GetClientCode() const { return TextAt(kOrderTextClient, kNegDealCodeLength + 1); }
+    void SetClientCode(const char* code) { SetText(kOrderTextClient, kNegDealCodeLength + 1, code); }
+    // The host record keeps what fits of a longer text; the order keeps the whole text beside it, so that
+    // it is never sent with the text cut (a partner matches the whole reference, a cut code is another
+    // client's). Null when the field holds its text whole.
+    const MOVE_ORDER_CUT_TEXT* GetCutText(MoveOrderText field) const;
     // The value unscaled is multiplied by 10 to the quantity decimals (0 stays 0). A quantity that does not
     // fit the 64-bit raw value is refused (false) and the stored one kept.
     bool SetQuantity(double value, bool scaled);
@@ -195,11 +217,7 @@ private:
         const char* text = TextPointer(offset);
         return std::string(text, strnlen(text, size));
     }
-    void SetText(size_t offset, size_t size, const char* text) {
-        char* field = reinterpret_cast<char*>(&m_record) + offset;
-        memset(field, 0, size);
-        if (text) strncpy(field, text, size - 1);
-    }
+    void SetText(size_t offset, size_t size, const char* text);
 
     int32_t m_rolloverKind;
     int32_t m_transKind;
@@ -225,6 +243,7 @@ private:
     int32_t m_state = kMoveOrderPrepared;
     double m_commission = 0;
     std::string m_fileName;
+    std::map<size_t, MOVE_ORDER_CUT_TEXT> m_cutTexts;
 };
 
 

@@ -251,7 +251,7 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          "Value of field \"Minimal OTC-REPO-overnight order value\" is incorrect.", IDC_MP_MIN_ORDER_VALUE},
         {"phase 1: a client comment of 200 characters",
          [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders1, IDC_MP_CLIENT_COMMENT, std::string(200, 'x')); },
-         &orders1, "Value of field \"for clients\" is incorrect.", IDC_MP_CLIENT_COMMENT},
+         &orders1, "Value of field \"for clients\" is too long: the field holds at most 34 characters.", IDC_MP_CLIENT_COMMENT},
         // The comments go into the orders export, whose fields a comma separates.
         {"phase 1: a client comment with a comma",
          [](MarginRolloverPagesTest& t) { t.sheet.SetText(t.orders1, IDC_MP_CLIENT_COMMENT, "MR,1"); }, &orders1,

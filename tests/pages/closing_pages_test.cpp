@@ -304,7 +304,7 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          "Value of field \"Spread, %\" is incorrect.", IDC_OP_SPREAD},
         {"a comment of 200 characters",
          [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_COMMENT, std::string(200, 'x')); }, &orders,
-         "Value of field \"Comment\" is incorrect.", IDC_OP_COMMENT},
+         "Value of field \"Comment\" is too long: the field holds at most 34 characters.", IDC_OP_COMMENT},
         {"empty spread", [](ClosingPagesTest& t) { t.sheet.SetText(t.orders, IDC_OP_SPREAD, ""); }, &orders,
          "Value of field \"Spread, %\" is not defined.", IDC_OP_SPREAD},
         {"partial-lots spread over 100",

@@ -298,7 +298,7 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          &params, "Value of field \"Rate,%\" is incorrect.", IDC_RP_REPO_SHORT},
         {"a comment of 200 characters",
          [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, std::string(200, 'x')); },
-         &params, "Value of field \"Comment\" is incorrect.", IDC_RP_COMMENT_SHORT},
+         &params, "Value of field \"Comment\" is too long: the field holds at most 34 characters.", IDC_RP_COMMENT_SHORT},
         {"a comment with a comma",
          [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, "FX,1"); }, &params,
          "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "

@@ -106,8 +106,8 @@ TEST_F(FxSettingsTest, OlderSingleCommentBecomesTheShortSideAndIsNotWrittenBack)
     settings.m_rolloverParams[kFx][0].SetBrokerRef("kept");
     const std::string file = Write("[VantrelFX]\r\nBrokerRef=single\r\nBrokerRef0=long\r\nBrokerRef1=short\r\n");
     LoadFxSettings(settings, file.c_str());
-    EXPECT_STREQ(settings.m_rolloverParams[kFx][0].brokerRef, "kept");
-    EXPECT_STREQ(settings.m_rolloverParams[kFx][1].brokerRef, "single");
+    EXPECT_EQ(settings.m_rolloverParams[kFx][0].brokerRef, "kept");
+    EXPECT_EQ(settings.m_rolloverParams[kFx][1].brokerRef, "single");
     SaveFxSettings(settings, file.c_str());
     EXPECT_EQ(Value(file, "VantrelFX", "BrokerRef"), "<missing>");
     EXPECT_EQ(Value(file, "VantrelFX", "BrokerRef0"), "kept");
@@ -117,16 +117,18 @@ TEST_F(FxSettingsTest, OlderSingleCommentBecomesTheShortSideAndIsNotWrittenBack)
 TEST_F(FxSettingsTest, TwoCommentsWithoutTheOlderKey) {
     const std::string file = Write("[VantrelFX]\r\nBrokerRef=\r\nBrokerRef0=long\r\nBrokerRef1=short\r\n");
     LoadFxSettings(settings, file.c_str());
-    EXPECT_STREQ(settings.m_rolloverParams[kFx][0].brokerRef, "long");
-    EXPECT_STREQ(settings.m_rolloverParams[kFx][1].brokerRef, "short");
+    EXPECT_EQ(settings.m_rolloverParams[kFx][0].brokerRef, "long");
+    EXPECT_EQ(settings.m_rolloverParams[kFx][1].brokerRef, "short");
 }
 
-TEST_F(FxSettingsTest, CodesAreCutToTheirWidth) {
+TEST_F(FxSettingsTest, CodesAreCutToTheirWidthButThePartnerIsKeptWhole) {
     const std::string file = Write(
         "[VantrelFX]\r\nPartner=PARTNER_12345\r\nDefClassCode=ABCDEFGHIJKLMN\r\nRolloverFxFractQtyClassCode=CNGD_SU_LONGER\r\n"
         "LastCurrCode=EURUSD\r\n");
     LoadFxSettings(settings, file.c_str());
-    EXPECT_STREQ(GetFxPartner(), "PARTNER_1234");
+    // The partner is a firm's code: cut, it would be another firm's; it is kept whole, and the page
+    // and the orders refuse it.
+    EXPECT_STREQ(GetFxPartner(), "PARTNER_12345");
     EXPECT_STREQ(settings.m_fx->classCode, "ABCDEFGHIJKL");
     EXPECT_STREQ(settings.m_fx->fractQtyClassCode, "CNGD_SU_LONG");
     EXPECT_STREQ(GetFxLastValues().currency, "EURU");
@@ -400,7 +402,7 @@ TEST_F(FxSettingsTest, HandWrittenFileLoadsSavesAndLoadsAgainUnchanged) {
     EXPECT_TRUE(GetFxRolloverFirstByClearingRequirements());
     EXPECT_DOUBLE_EQ(settings.m_rolloverParams[kFx][0].repoRate, 0.0525);
     EXPECT_DOUBLE_EQ(settings.m_rolloverParams[kFx][1].repoRate, -0.01);
-    EXPECT_STREQ(settings.m_rolloverParams[kFx][1].brokerRef, "short ref");
+    EXPECT_EQ(settings.m_rolloverParams[kFx][1].brokerRef, "short ref");
     EXPECT_STREQ(GetFxPartner(), "MC0001");
     ASSERT_EQ(settings.m_clientsRepoParams[kFx].size(), 1u);
     EXPECT_DOUBLE_EQ(settings.m_clientsRepoParams[kFx].at("C1").slots.at(1).repoRate, 0.07);

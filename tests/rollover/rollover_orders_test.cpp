@@ -278,11 +278,10 @@ TEST_F(RolloverOrdersTest, FollowUpOnForm10007TakesItsFirstOrdersDealValues) {
 TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefused) {
     std::string error;
     CVantrel_MoveOrder order = Order("C1", "L01", true);
-    order.SetComment(0, "C1", "a;ACCOUNT=X");
+    order.SetComment(0, "C1", "a;B=X");
     EXPECT_NE(BuildText(order, false), "(refused)");
     EXPECT_EQ(BuildText(order, true, &error), "(refused)");
-    // The comment is cut to its field's length first; the cut still holds the separator.
-    EXPECT_NE(error.find("\"C1/a;ACCOU\""), std::string::npos) << error;
+    EXPECT_NE(error.find("\"C1/a;B=X\""), std::string::npos) << error;
     order.SetComment(0, "C1", "x[]|ACC=1");
     EXPECT_EQ(BuildText(order, false, &error), "(refused)");
     order.SetComment(0, "C1", "ok");
@@ -291,6 +290,74 @@ TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefus
     char small[40] = "untouched";
     EXPECT_FALSE(BuildTransText(form, order, storage, false, small, sizeof small, &error));
     EXPECT_STREQ(small, "");
+}
+
+// Every text of an order that goes into a field of fixed room goes whole or not at all: one longer than
+// the order's record holds it (a matchref 10 characters, a code 12, the client code with the comment 34),
+// or longer than the form's own field, refuses the order, to the terminal as into a file, its reason
+// naming the field, the room and the whole text; the longest text that fits goes as it stands.
+TEST_F(RolloverOrdersTest, TextsLongerThanTheirFieldAreRefusedNotSentCut) {
+    constexpr int kRoleFirm = 0x100000;
+    constexpr int kRoleReference = 0x20000000;
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "FIRM", "FIRM_CODE", kRoleFirm);
+    AddField(form, "ACCOUNT", "ACCOUNT_CODE", kRoleAccount);
+    AddField(form, "PARTNER", "PARTNER_CODE", kRolePartner);
+    AddField(form, "SETTLE_CODE", "SETTLE", kRoleSettleCode);
+    AddField(form, "MATCHREF", "MATCH_REF", kRoleReference);
+    AddField(form, "CLIENT_CODE", "CLIENT", kRoleComment);
+    SimTransField& reference = form.fields[4];
+    SimTransField& client = form.fields[5];
+    using Setter = void (*)(CVantrel_MoveOrder&, const std::string&);
+    const struct {
+        const char* field;     // to the terminal
+        const char* fileName;  // in a transaction file
+        Setter set;
+        int room;
+        int formRoom;        // the form field's own room, 0 for none
+        const char* prefix;  // what the field's text begins with
+        const char* suffix;  // what the field sends after the text
+    } cases[] = {
+        {"FIRM", "FIRM_CODE", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetFirmCode(t.c_str()); }, 12, 0, "", ""},
+        {"ACCOUNT", "ACCOUNT_CODE", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetAccount(t.c_str()); }, 12, 0, "", ""},
+        {"PARTNER", "PARTNER_CODE", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetPartner(t.c_str(), "P"); }, 12, 0, "", ""},
+        {"SETTLE_CODE", "SETTLE", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetSettleCode(t.c_str()); }, 12, 0, "", ""},
+        {"MATCHREF", "MATCH_REF", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetReference(t.c_str()); }, 10, 0, "", ""},
+        {"MATCHREF", "MATCH_REF", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetReference(t.c_str()); }, 8, 8, "", ""},
+        {"CLIENT_CODE", "CLIENT",
+         [](CVantrel_MoveOrder& o, const std::string& t) { o.SetComment(0, "C1", t.substr(3).c_str()); }, 34, 0, "C1/", ""},
+        {"CLIENT_CODE", "CLIENT",
+         [](CVantrel_MoveOrder& o, const std::string& t) { o.SetComment(0, "C1", t.substr(3).c_str()); }, 20, 20, "C1/", ""},
+        // The client field opens with the client's code, which the record holds in 12 characters.
+        {"CLIENT_CODE", "CLIENT",
+         [](CVantrel_MoveOrder& o, const std::string& t) {
+             o.SetClientCode(t.c_str());
+             o.SetComment(0, t.c_str(), "roll");
+         },
+         12, 0, "", "/roll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(c.room));
+        reference.field.maxLength = static_cast<int16_t>(c.field == std::string("MATCHREF") ? c.formRoom : 0);
+        client.field.maxLength = static_cast<int16_t>(c.field == std::string("CLIENT_CODE") ? c.formRoom : 0);
+        const std::string fits = c.prefix + std::string(c.room - strlen(c.prefix), 'N');
+        const std::string tooLong = fits + "7";
+        CVantrel_MoveOrder order = Order("C1", "L01", true);
+        c.set(order, tooLong);
+        for (const bool fileMode : {false, true}) {
+            std::string error;
+            EXPECT_EQ(BuildText(order, fileMode, &error), "(refused)");
+            const std::string name = fileMode ? c.fileName : c.field;
+            EXPECT_NE(error.find("\"" + tooLong + "\" does not fit field \"" + name + "\", which holds at most " +
+                                 std::to_string(c.room) + " characters"),
+                      std::string::npos)
+                << error;
+        }
+        c.set(order, fits);
+        EXPECT_NE(BuildText(order, false).find(std::string(c.field) + "=" + fits + c.suffix + "[]|"), std::string::npos);
+        EXPECT_NE(BuildText(order, true).find(std::string(c.fileName) + "=" + fits + c.suffix + ";"), std::string::npos);
+    }
 }
 
 // A code the terminal supplied with a control character would change the transaction on its way, to the

@@ -341,15 +341,17 @@ TEST(TemplatePath, RelativePathTooLongToCombineIsKept) {
 
 // ----- broker reference ---------------------------------------------------------------------------
 
-TEST(BrokerRef, CutAfter34CharactersAndNullGivesEmpty) {
+// A reference longer than the orders' comment field is kept whole: the page that shows it and the orders
+// that would carry it refuse it, rather than send it cut.
+TEST(BrokerRef, KeptWholeAndNullGivesEmpty) {
     ROLLOVER_PARAM_VALUE slot;
     slot.SetBrokerRef("REF/1");
-    EXPECT_STREQ(slot.brokerRef, "REF/1");
+    EXPECT_EQ(slot.brokerRef, "REF/1");
     const std::string longRef(40, 'r');
     slot.SetBrokerRef(longRef.c_str());
-    EXPECT_EQ(std::string(slot.brokerRef), longRef.substr(0, 34));
+    EXPECT_EQ(slot.brokerRef, longRef);
     slot.SetBrokerRef(nullptr);
-    EXPECT_STREQ(slot.brokerRef, "");
+    EXPECT_EQ(slot.brokerRef, "");
 }
 
 }  // namespace

@@ -230,9 +230,9 @@ TEST_F(SettingsAccessTest, ParameterSlotsAnswerByTheirEntries) {
     // A slot outside 0 to 2 gets no entry.
     settings->SetRepoRate(0, 3, 0.2);
     EXPECT_EQ(settings->m_rolloverParams[0].count(3), 0u);
-    // The reference is kept to 34 characters.
+    // The reference is kept whole: the page and the orders refuse one longer than 34 characters.
     settings->SetBrokerRef(0, kLongSlot, "0123456789012345678901234567890123456789");
-    EXPECT_STREQ(CVantrel_Settings::GetBrokerRef(0, kLongSlot), "0123456789012345678901234567890123");
+    EXPECT_STREQ(CVantrel_Settings::GetBrokerRef(0, kLongSlot), "0123456789012345678901234567890123456789");
 }
 
 TEST_F(SettingsAccessTest, CodesAreCutToTheirFields) {

@@ -16,6 +16,7 @@
 #include "framework/support/protected_values.h"
 #include "failing_disk.h"
 #include "host_test.h"
+#include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
@@ -194,7 +195,7 @@ TEST_F(VantrelSettingsTest, KeysTakeTheirDefaultsAndTextForms) {
         {"", [](const MemberProbe& p) { return std::string(p.m_smallLotsClassCode) == "SMAL"; }, 1},
         {"CurrencyClassCode=ABCDEFGHIJKLMNOPQRST", [](const MemberProbe& p) { return std::string(p.m_currencyClassCode) == "ABCDEFGHIJKL"; }, 1},
         {"BrokerRef0=0123456789012345678901234567890123456789",
-         [](const MemberProbe& p) { return std::string(p.m_rolloverParams[0].at(0).brokerRef) == "0123456789012345678901234567890123"; }, 1},
+         [](const MemberProbe& p) { return p.m_rolloverParams[0].at(0).brokerRef == "0123456789012345678901234567890123456789"; }, 1},
         {"MC2YFolders=;D:\\A ; ;D:\\B", [](const MemberProbe& p) { return p.m_mc2yFolders == std::vector<std::string>{"D:\\A", "D:\\B"}; }, 1},
         {"CopyEmails= a@b.ru , ,c@d.ru", [](const MemberProbe& p) { return p.m_copyEmails == std::vector<std::string>{"a@b.ru", "c@d.ru"}; }, 1},
         {"MovingClasses=TQBR,ABCDEFGHIJKLM", [](const MemberProbe& p) { return p.m_classes[0] == std::set<std::string>{"TQBR"}; }, 1},
@@ -379,6 +380,62 @@ TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
     settings = std::make_unique<MemberProbe>();
     settings->Load(ini.c_str(), false);
     EXPECT_EQ(sim.MessageWindow().size(), before);
+}
+
+// Every value of the file that goes into a transaction field of fixed room (a matchref 10 characters, a
+// code 12, an orders' comment 34): as long as its room, it is taken without a word; one character more,
+// it is said once as the file is loaded, naming the file, section, key, value and room, and kept whole,
+// so that what shows it refuses it and no order carries it cut.
+TEST_F(VantrelSettingsTest, AValueLongerThanItsTransactionFieldIsSaidOnceAndKeptWhole) {
+    using Getter = std::string (*)(const MemberProbe&);
+    const struct {
+        const char* section;
+        const char* key;
+        int room;
+        Getter value;
+    } cases[] = {
+        {"Vantrel2", "LastMatchRef", 10, [](const MemberProbe& p) { return p.GetLastMatchRef(); }},
+        {"Vantrel2", "LastMoveMarginalMatchref", 10,
+         [](const MemberProbe&) { return std::string(CVantrel_RememberedValues::GetLastMoveMarginalMatchref()); }},
+        {"Vantrel2", "LastMoveMarginalDonor", 12,
+         [](const MemberProbe&) { return std::string(CVantrel_RememberedValues::GetLastMoveMarginalDonor()); }},
+        {"Vantrel2", "LastDonorAccount", 12, [](const MemberProbe& p) { return p.GetLastDonorAccount(); }},
+        {"Vantrel2", "LastPartnerCode", 12, [](const MemberProbe& p) { return p.GetLastPartnerCode(); }},
+        {"Vantrel2", "BrokerRef0", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(0, 0)); }},
+        {"Vantrel2", "BrokerRef1", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(0, 1)); }},
+        {"Vantrel2", "MoveMarginalBrokerRef0", 34,
+         [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(1, 0)); }},
+        {"Vantrel2", "MoveMarginalBrokerRef1", 34,
+         [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(1, 1)); }},
+        {"Vantrel2", "OTCBrokerRef0", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(2, 0)); }},
+        {"Vantrel2", "OTCBrokerRef1", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(2, 1)); }},
+        {"VantrelFX", "BrokerRef", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(3, 1)); }},
+        {"VantrelFX", "BrokerRef0", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(3, 0)); }},
+        {"VantrelFX", "BrokerRef1", 34, [](const MemberProbe&) { return std::string(CVantrel_Settings::GetBrokerRef(3, 1)); }},
+        {"VantrelFX", "Partner", 12, [](const MemberProbe&) { return std::string(GetFxPartner()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const int length : {c.room, c.room + 1}) {
+            const std::string value = std::string(length - 1, 'R') + "7";
+            const size_t before = sim.MessageWindow().size();
+            // The margin rollover's remembered values are read with the "TypeS" closing style only.
+            Load(std::string("[Vantrel2]\nClosePositionStyle=TypeS\nLastMoveMarginalClass=RPMA\n") +
+                 (std::string(c.section) == "Vantrel2" ? "" : "[" + std::string(c.section) + "]\n") + c.key + "=" +
+                 value + "\n");
+            EXPECT_EQ(c.value(*settings), value);
+            if (length == c.room) {
+                EXPECT_EQ(sim.MessageWindow().size(), before);
+                continue;
+            }
+            ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+            EXPECT_EQ(sim.MessageWindow().back().text,
+                      "Settings file \"" + ini + "\", section [" + c.section + "], key \"" + c.key + "\": the value \"" +
+                          value + "\" is longer than the " + std::to_string(c.room) +
+                          " characters its transaction field holds; no transaction is sent with it until it is "
+                          "shortened.");
+        }
+    }
 }
 
 // ----- companion sections ---------------------------------------------------------------------------

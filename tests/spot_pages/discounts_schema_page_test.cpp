@@ -345,4 +345,49 @@ TEST_F(DiscountsSchemaPageTest, SaveWithoutValidationAndTheListsOwnRequestsKeepW
     EXPECT_EQ(Key("ScheduleMD_MC0042"), "09:05");
 }
 
+
+// A firm code that cannot be part of a settings key ("SendMDStatus1_MC=01=1" reads back as firm "MC" with
+// the value "01=1"), given to "Add" or to "Rename": the firm chooser refuses it where the entry is made,
+// naming the code, with the focus on the code, and the page makes or changes no entry and keeps showing
+// the entry it showed. The sheet's OK then moves nothing onto another key: the default's keys and the
+// other firm's stay as they were, and no key holds the code.
+TEST_F(DiscountsSchemaPageTest, AFirmCodeThatCannotBeAKeyIsRefusedWhereTheEntryIsMadeAndMovesNothing) {
+    const struct {
+        const char* code;
+        bool rename;  // else added
+    } cases[] = {{"MC=01", false}, {"MC[01]", false}, {"MC;01", false}, {"MC=01", true}, {"MC]01", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rename ? "renamed to " : "added as ") + c.code);
+        page = OpenSheet("SendMDStatus1=1\r\nMDStatusTemplateFile1=C:\\t\\default.txt\r\nSendMDStatus1_MC0042=1\r\n"
+                         "MDStatusTemplateFile1_MC0042=C:\\t\\d.txt\r\n",
+                         kTitle);
+        Select(c.rename ? "MC0042" : "");
+        std::string message;
+        bool focused = false;
+        sim.Script().modalActions.push_back([&](HWND dialog) {
+            HWND combo = GetDlgItem(dialog, IDC_FIRM_ID);
+            SetWindowTextA(combo, c.code);
+            const size_t boxes = sim.MessageBoxes().size();
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            if (sim.MessageBoxes().size() == boxes + 1) message = sim.MessageBoxes().back().text;
+            HWND focus = GetFocus();
+            focused = focus && (focus == combo || GetParent(focus) == combo);
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        sheet.Click(page, c.rename ? IDC_DS_RENAME : IDC_DS_ADD);
+        EXPECT_EQ(message, std::string("Value of field \"Firm code\" is incorrect. Settings cannot be kept for code '") +
+                               c.code + "': a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
+                               "blanks at its ends.");
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
+        EXPECT_EQ(Shown(), c.rename ? "MC0042" : "");
+        ASSERT_EQ(sheet.PressOk(), -1);
+        EXPECT_EQ(Key("SendMDStatus1"), "1");
+        EXPECT_EQ(Key("MDStatusTemplateFile1"), "C:\\t\\default.txt");
+        EXPECT_EQ(Key("SendMDStatus1_MC0042"), "1");
+        EXPECT_EQ(Key("MDStatusTemplateFile1_MC0042"), "C:\\t\\d.txt");
+        EXPECT_EQ(FileText().find(c.code), std::string::npos);
+    }
+}
+
 }  // namespace

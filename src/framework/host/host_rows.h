@@ -251,6 +251,10 @@ static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, flags) == 24 && offsetof(HOST_NE
 static_assert(offsetof(HOST_NEG_DEAL_ORDER_ROW, clientSideCode) == 155 &&
                   offsetof(HOST_NEG_DEAL_ORDER_ROW, clientCode) == 264,
               "negotiated-deal code");
+// The characters the record holds of the texts the module writes into it: its reference (a matchref)
+// and its codes (firm, partner, account, settlement, client); the comment holds kOrderCommentLength.
+constexpr int kNegDealReferenceLength = 10;
+constexpr int kNegDealCodeLength = kCodeSize - 1;
 
 // Table 32996: the reply to the kill of an order of table 8, with the order's key and its balance.
 struct HOST_KILL_REPLY_ROW {

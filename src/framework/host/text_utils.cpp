@@ -197,11 +197,16 @@ bool SameCurrencyCode(const char* a, const char* b) {
     return !_stricmp(a, b) || (IsRoubleCode(a) && IsRoubleCode(b));
 }
 
-std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment) {
-    const std::string code = TrimmedCopy(clientCode, kClientCodeLength);
-    const std::string note = TrimmedCopy(CleanControlCharacters(comment ? comment : "").c_str(), kClientFieldLength);
-    if (code.empty() && note.empty()) return "";
+namespace {
 
+// A text of any length without the blanks Trim takes off its ends.
+std::string TrimmedText(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string JoinClientCodeComment(int flags, const std::string& code, const std::string& note) {
+    if (code.empty() && note.empty()) return "";
     std::string field = code;
     if (flags & kClientCodeSlashFlag) {
         if (code.find('/') == std::string::npos) field += '/';
@@ -217,8 +222,22 @@ std::string ComposeClientCodeComment(int flags, const char* clientCode, const ch
     } else if (field.back() != '/') {
         field += '/';
     }
+    return field;
+}
+
+}  // namespace
+
+std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment) {
+    std::string field = JoinClientCodeComment(
+        flags, TrimmedCopy(clientCode, kClientCodeLength),
+        TrimmedCopy(CleanControlCharacters(comment ? comment : "").c_str(), kClientFieldLength));
     if (field.size() > kClientFieldLength) field.resize(kClientFieldLength);
     return field;
+}
+
+std::string ComposeWholeClientCodeComment(int flags, const char* clientCode, const char* comment) {
+    return JoinClientCodeComment(flags, TrimmedText(clientCode ? clientCode : ""),
+                                 TrimmedText(CleanControlCharacters(comment ? comment : "")));
 }
 
 std::string LastErrorText(bool clean) {

@@ -89,6 +89,9 @@ std::string JoinTextItems(const Container& items, const char* separator, bool sk
 constexpr int kOrderCommentLength = 34;
 constexpr int kClientCodeSlashFlag = 0x200;
 std::string ComposeClientCodeComment(int flags, const char* clientCode, const char* comment);
+// The same field as it would be whole, neither code nor comment cut: longer than kOrderCommentLength
+// when the field cannot carry it.
+std::string ComposeWholeClientCodeComment(int flags, const char* clientCode, const char* comment);
 
 // A value of a transaction text, whose "NAME=value" fields each end with the separator: true when it
 // holds neither the separator, which would add fields of its own, nor a control character (a line end

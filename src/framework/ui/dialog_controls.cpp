@@ -195,6 +195,17 @@ bool CheckEditTexts(HWND window, bool show) {
     return false;
 }
 
+bool CheckTextRoom(HWND window, bool show, int id, size_t length, int room, const std::string& label) {
+    if (room < 0 || length <= static_cast<size_t>(room)) return true;
+    if (!show) return false;
+    HWND control = GetDlgItem(window, id);
+    const std::string name = label.empty() ? ControlLabelText(control) : label;
+    HostMessageBox(window, FormatResText(IDS_FIELD_TOO_LONG, name.c_str(), room).c_str(),
+                   LoadResString(IDS_ERROR_CAPTION).c_str(), MB_OK | MB_ICONERROR);
+    if (control) SetFocus(control);
+    return false;
+}
+
 bool IsWindowsVersionAtLeast(DWORD major, DWORD minor, WORD servicePackMajor) {
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof info;

@@ -47,6 +47,11 @@ std::string ControlLabelText(HWND control);
 // asked, the user is told which field (by its label) and it gets the focus. A multi-line edit's line ends
 // part its lines and pass; read-only edits are not looked at. True when no edit holds one.
 bool CheckEditTexts(HWND window, bool show);
+// A text that goes into a field of fixed room (a transaction's, where a longer one would arrive cut):
+// `length` characters (as the text will be taken) above `room` are refused, naming the field by its
+// label (the label before the control when `label` is empty) and its room, with the focus on the
+// control; told only when asked. True when the text fits.
+bool CheckTextRoom(HWND window, bool show, int id, size_t length, int room, const std::string& label = std::string());
 LRESULT SetCueBanner(HWND edit, const char* text);
 bool IsWindowsVersionAtLeast(DWORD major, DWORD minor, WORD servicePackMajor);
 int DrawListTextWithCount(const DRAWITEMSTRUCT* item);

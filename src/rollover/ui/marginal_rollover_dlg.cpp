@@ -11,10 +11,12 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
+#include "framework/host/host_rows.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/event_bus.h"
 #include "framework/host/text_utils.h"
+#include "framework/ui/dialog_controls.h"
 #include "model/join_strings.h"
 #include "pickers/selection_dlgs.h"
 #include "resources/resource.h"
@@ -205,6 +207,19 @@ int CVantrel_MarginalRolloverDlg::OnCommand(int controlId, int notifyCode, HWND 
         default: break;
     }
     return CBaseDlg::OnCommand(controlId, notifyCode, control);
+}
+
+bool CVantrel_MarginalRolloverDlg::Validate(bool showErrors) {
+    // The donor's code is the client code of the donor's orders and the matchref their reference, each a
+    // field of fixed room: one cut would be another client's, or a reference the partner does not match.
+    const struct {
+        int id;
+        int room;
+    } texts[] = {{IDC_MR_DONOR, kNegDealCodeLength}, {IDC_MR_MATCHREF, kNegDealReferenceLength}};
+    for (const auto& text : texts) {
+        if (!CheckTextRoom(m_hDlg, showErrors, text.id, WithoutBlanks(GetItemText(text.id)).size(), text.room)) return false;
+    }
+    return CBaseDlg::Validate(showErrors);
 }
 
 void CVantrel_MarginalRolloverDlg::SaveControls() {

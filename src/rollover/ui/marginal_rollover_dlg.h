@@ -22,6 +22,7 @@ public:
 
     int OnCommand(int controlId, int notifyCode, HWND control) override;
     // What OK keeps once the dialog's texts are accepted: the remembered values and the chosen partner.
+    bool Validate(bool showErrors) override;
     void SaveControls() override;
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
     int OnDestroy() override;

@@ -15,6 +15,7 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
 #include "framework/host/host_records.h"
+#include "framework/host/host_rows.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
@@ -34,8 +35,6 @@ namespace {
 
 constexpr int kPositionRollover = 0;
 constexpr int kModeCount = 5;
-constexpr int kMovePosDlgCodeLength = 12;
-constexpr int kReferenceLength = 10;
 constexpr int kMovePosDlgMessageSize = 513;
 constexpr COLORREF kClassesListColour = 8405024;
 constexpr int kMovePosDlgRateDecimals = 4;
@@ -176,9 +175,9 @@ int CVantrel_MovePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SetWindowLongPtrA(classesList, GWL_STYLE, GetWindowLongPtrA(classesList, GWL_STYLE) | SS_OWNERDRAW);
     SetPropA(classesList, kTextColorProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(kClassesListColour)));
     FillRepoDaysCombo(GetItem(IDC_MPD_REPO_DAYS), false);
-    SendDlgItemMessageA(m_hDlg, IDC_MPD_FIRST_CODE, CB_LIMITTEXT, kMovePosDlgCodeLength, 0);
-    SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kMovePosDlgCodeLength, 0);
-    SendDlgItemMessageA(m_hDlg, IDC_MPD_REFERENCE, EM_LIMITTEXT, kReferenceLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MPD_FIRST_CODE, CB_LIMITTEXT, kNegDealCodeLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kNegDealCodeLength, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MPD_REFERENCE, EM_LIMITTEXT, kNegDealReferenceLength, 0);
     for (int id : {IDC_MPD_REPO_RATE, IDC_MPD_START_DISCOUNT, IDC_MPD_COMPENSATION}) SubclassNumberEditItem(id);
     SubscribeEvent(kEventPriceData, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
@@ -712,16 +711,25 @@ bool CVantrel_MovePosDlg::Validate(bool show) {
         return FailField(show, IDS_FIELD_NOT_DEFINED, GetItemText(IDC_MPD_PARTNER_LABEL), IDC_MPD_PARTNER);
     }
     // The values that go into transaction texts: a separator of the texts in one would break the order
-    // that carries it, or its follow-up after the first part went out.
+    // that carries it, or its follow-up after the first part went out; each goes into a field of the
+    // order's record of fixed room, which would keep it cut (a reference the partner does not match, a
+    // settlement code of another day).
     const int firstCodeId = mode == kOrderKindRps ? IDC_MPD_FIRST_CODE : IDC_MPD_SETTLE_CODE;
-    const std::pair<int, int> texts[] = {{IDC_MPD_REFERENCE, IDC_MPD_REFERENCE_LABEL},
-                                         {firstCodeId, mode == kOrderKindRps ? IDC_MPD_FIRST_CODE_LABEL : IDC_MPD_SETTLE_CODE_LABEL},
-                                         {IDC_MPD_SECOND_CODE, IDC_MPD_SECOND_CODE_LABEL}};
+    const struct {
+        int id;
+        int label;
+        int room;
+    } texts[] = {{IDC_MPD_REFERENCE, IDC_MPD_REFERENCE_LABEL, kNegDealReferenceLength},
+                 {firstCodeId, mode == kOrderKindRps ? IDC_MPD_FIRST_CODE_LABEL : IDC_MPD_SETTLE_CODE_LABEL,
+                  kNegDealCodeLength},
+                 {IDC_MPD_SECOND_CODE, IDC_MPD_SECOND_CODE_LABEL, kNegDealCodeLength}};
     for (const auto& text : texts) {
-        if (text.first == IDC_MPD_SECOND_CODE && mode != kOrderKindRps) continue;
-        if (GetItemText(text.first).find_first_of(kTextSeparators) != std::string::npos) {
-            return FailField(show, IDS_FIELD_INCORRECT, GetItemText(text.second), text.first);
+        if (text.id == IDC_MPD_SECOND_CODE && mode != kOrderKindRps) continue;
+        const std::string value = GetItemText(text.id);
+        if (value.find_first_of(kTextSeparators) != std::string::npos) {
+            return FailField(show, IDS_FIELD_INCORRECT, GetItemText(text.label), text.id);
         }
+        if (!CheckTextRoom(m_hDlg, show, text.id, value.size(), text.room, GetItemText(text.label))) return false;
     }
     if (!ValidateDates(show)) return false;
     return ValidateRepoRate(show);

@@ -243,17 +243,22 @@ bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> f
     for (const TYPED_FIELD& field : fields) {
         HWND edit = DialogItem(page, field.id);
         if (!edit || !IsWindowEnabled(edit)) continue;
-        // A filter without the sign flag keeps its field from going below zero.
-        const bool fits = field.decimals < 0
-                              ? GetWindowTextLengthA(edit) <= field.digits
-                              : CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits,
-                                                                     field.flag) &&
-                                    (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0));
-        const bool comma = fits && field.decimals < 0 && (field.flag & kTypedTextNoComma) &&
-                           GetDlgItemString(page, field.id).find(',') != std::string::npos;
-        if (fits && !comma) continue;
         const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
-        return SettingsRefuseField(page, show, comma ? IDS_COMMENT_HOLDS_COMMA : IDS_FIELD_INCORRECT, label.c_str(), field.id);
+        if (field.decimals < 0) {
+            // A text longer than its field is said with the room it has: the user may not see which
+            // characters are too many.
+            if (!CheckTextRoom(page, show, field.id, static_cast<size_t>(GetWindowTextLengthA(edit)), field.digits, label)) {
+                return false;
+            }
+            if (!(field.flag & kTypedTextNoComma) || GetDlgItemString(page, field.id).find(',') == std::string::npos) continue;
+            return SettingsRefuseField(page, show, IDS_COMMENT_HOLDS_COMMA, label.c_str(), field.id);
+        }
+        // A filter without the sign flag keeps its field from going below zero.
+        if (CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits, field.flag) &&
+            (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0))) {
+            continue;
+        }
+        return SettingsRefuseField(page, show, IDS_FIELD_INCORRECT, label.c_str(), field.id);
     }
     return true;
 }

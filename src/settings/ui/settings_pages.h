@@ -138,7 +138,7 @@ struct TYPED_FIELD {
     int digits;
     int flag;
 };
-// The first enabled field whose text its filter would not have let through (not a number, out of its
-// range, too long, a comma where none may stand) is refused as incorrect, named and focused; true when
-// none is.
+// The first enabled field whose text its filter would not have let through is refused, named and
+// focused: a number not a number or out of its range as incorrect, a text too long with the room its
+// field has, a comma where none may stand as such; true when none is.
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields);

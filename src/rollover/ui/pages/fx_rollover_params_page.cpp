@@ -164,7 +164,7 @@ void FxRolloverParamsPage_Save(HWND page, void* context) {
     settings->SetRepoRate(kFxRolloverParamsKind, 1, GetDlgItemDouble(page, IDC_RP_REPO_SHORT) / 100.0);
     settings->SetBrokerRef(kFxRolloverParamsKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
     settings->SetBrokerRef(kFxRolloverParamsKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
-    SetFxPartner(*settings, GetDlgItemString(page, IDC_FRP_PARTNER).substr(0, kPartnerLength).c_str());
+    SetFxPartner(*settings, GetDlgItemString(page, IDC_FRP_PARTNER).c_str());
     SaveRatesFileFields(settings, page, kFxRolloverParamsKind);
     settings->SetConsiderLongAndShortPosSummary(kFxRolloverParamsKind, DialogItemChecked(page, IDC_FRP_SUMMARIZE));
     settings->SetSummarizeCurrCode(kFxRolloverParamsKind, GetDlgItemString(page, IDC_FRP_SUMMARIZE_CURRENCY).c_str());
