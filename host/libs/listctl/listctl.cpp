@@ -616,8 +616,14 @@ void Paint(ListState& s, HDC dc) {
             // The header's caption stands as its column's values do.
             const bool alignRight = (s.columns[column].props.style & kListStyleRightAlign) != 0;
             const std::string text = CellText(s, row, static_cast<int>(line), c, nullptr, nullptr, nullptr);
+            // A text that fits its cell is drawn unclipped: the last glyph may run a pixel or two past its
+            // measure into the cell's margin. One that does not fit ends in an ellipsis.
+            SIZE size = {};
+            const bool fits = GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size) &&
+                              size.cx <= cell.right - cell.left;
             DrawTextA(dc, text.c_str(), -1, &cell,
-                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (alignRight ? DT_RIGHT : DT_LEFT));
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (fits ? DT_NOCLIP : DT_END_ELLIPSIS) |
+                          (alignRight ? DT_RIGHT : DT_LEFT));
             if (previous) SelectObject(dc, previous);
         }
     }
