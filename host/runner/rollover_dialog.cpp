@@ -138,7 +138,7 @@ void DriveFxRollover(HWND dialog, const std::string& currency, const std::string
     lines.push_back("  as filled: currency " + SelectedText(dialog, kFxCurrency) + ", donor " + ItemText(dialog, kFxDonor) +
                     ", donor's account " + SelectedText(dialog, kFxDonorAccount));
     lines.push_back("  \"" + ItemText(dialog, kFxStepLabel) + "\": " + ItemText(dialog, kFxInstruments) +
-                    ", default values: rate " + ItemText(dialog, kFxRate) + " %, price " + ItemText(dialog, kFxPrice) +
+                    ", default values: rate " + ItemText(dialog, kFxRate) + "%, price " + ItemText(dialog, kFxPrice) +
                     " (" + OneLine(ItemText(dialog, kFxRateLabel)) + ")");
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     // A refused OK keeps the dialog open: the risk manager then gives up.

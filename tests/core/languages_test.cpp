@@ -1,6 +1,7 @@
 // The module in the terminal's language, Russian or English: every text of its string table, every dialog
 // it runs (from the template of the other language, as a terminal may take it) and every page of the
-// settings sheet hold no word of the other alphabet outside data.
+// settings sheet hold no word of the other alphabet outside data, and every label of a dialog or page
+// fits its control as the control's font draws it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,84 @@ std::vector<std::string> Foreign(const std::string& where, const std::vector<std
         if (!words.empty()) found.push_back(where + ": \"" + text + "\":" + words);
     }
     return found;
+}
+
+// The room a label's text has in its control, and whether it wraps there: a static text wraps unless
+// its style keeps it on one line; a check box or radio button leaves its box and the gap after it; a
+// push button its frame; a group box its frame on both sides of the caption. False for a control that
+// shows no label: an icon, a picture, a line, a text the control itself cuts with an ellipsis, a file
+// name the module cut ("Name...").
+bool LabelRoom(HWND control, HDC dc, RECT* room, UINT* format) {
+    char className[64] = {};
+    GetClassNameA(control, className, sizeof className);
+    const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+    GetClientRect(control, room);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    *format = DT_CALCRECT | DT_EXPANDTABS;
+    if (_stricmp(className, "Static") == 0) {
+        const LONG_PTR type = style & SS_TYPEMASK;
+        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) {
+            return false;
+        }
+        if (style & SS_ELLIPSISMASK) return false;
+        *format |= (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) ? DT_SINGLELINE : DT_WORDBREAK;
+        if (style & SS_NOPREFIX) *format |= DT_NOPREFIX;
+        return true;
+    }
+    if (_stricmp(className, "Button") != 0 || (style & (BS_ICON | BS_BITMAP))) return false;
+    *format |= (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+    switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: case BS_3STATE: case BS_AUTO3STATE:
+        room->right -= GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth / 2;
+        return true;
+    case BS_PUSHBUTTON: case BS_DEFPUSHBUTTON:
+        InflateRect(room, -3, -3);
+        return true;
+    case BS_GROUPBOX:
+        room->right -= 2 * metrics.tmAveCharWidth;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "where: control ID "text" needs WxH, has wxh" for every label of the dialog or page that its control cuts.
+std::vector<std::string> CutLabels(const std::string& where, HWND dialog) {
+    std::vector<std::string> cut;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char text[1024] = {};
+        GetWindowTextA(child, text, sizeof text);
+        const std::string label = text;
+        const bool cutName = label.size() > 3 && label.compare(label.size() - 3, 3, "...") == 0 &&
+                             label.find(' ') == std::string::npos;
+        if (label.empty() || cutName) continue;
+        HDC dc = GetDC(child);
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)));
+        RECT room = {};
+        UINT format = 0;
+        if (LabelRoom(child, dc, &room, &format)) {
+            // The glyphs as drawn run up to 2% past the measure of their advances: a label keeps 3% to spare.
+            const int width = (room.right - room.left) * 100 / 103, height = room.bottom - room.top;
+            RECT needed = {0, 0, width, 0};
+            DrawTextA(dc, label.c_str(), -1, &needed, format);
+            if (needed.right > width || needed.bottom > height) {
+                cut.push_back(where + ": control " + std::to_string(GetDlgCtrlID(child)) + " \"" + label + "\" needs " +
+                              std::to_string(needed.right) + "x" + std::to_string(needed.bottom) + ", has " +
+                              std::to_string(width) + "x" + std::to_string(height));
+            }
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(child, dc);
+    }
+    return cut;
+}
+
+// One per line: a long list printed whole.
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR ids) {
@@ -109,9 +188,12 @@ protected:
         ModuleTest::TearDown();
         sim.SetPluginCallbacks(nullptr);
     }
+    // The terminal's language, and its fonts, in which the module's dialogs and pages are drawn.
     void Speak(LANGID language) {
         sim.Script().language = PRIMARYLANGID(language);
         sim.Script().subLanguage = SUBLANGID(language);
+        const HOST_APPEARANCE look = TerminalAppearance();
+        module->SetHostAppearance(&look);
     }
     LANGID Other() const { return GetParam() == kRussian ? kEnglish : kRussian; }
 
@@ -144,19 +226,22 @@ TEST_P(ModuleLanguage, EveryDialogTemplate) {
     sim.Script().modalTemplateLanguage = Other();
     const std::vector<int> templates = ResourceIds(RT_DIALOG);
     ASSERT_GT(templates.size(), 50u);
-    std::vector<std::string> foreign;
+    std::vector<std::string> foreign, cut;
     for (int id : templates) {
+        const std::string where = "dialog " + std::to_string(id);
         std::vector<std::string> texts;
-        sim.Script().modalActions.push_back([&texts](HWND dialog) {
+        sim.Script().modalActions.push_back([&texts, &cut, &where](HWND dialog) {
             texts = ShownTexts(dialog);
+            for (std::string& line : CutLabels(where, dialog)) cut.push_back(std::move(line));
             EndDialog(dialog, IDCANCEL);
         });
         g_pluginModule->DoModal(
             id, [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, sim.MainWindow());
-        EXPECT_FALSE(texts.empty()) << "dialog " << id;
-        for (const std::string& line : Foreign("dialog " + std::to_string(id), texts, GetParam())) foreign.push_back(line);
+        EXPECT_FALSE(texts.empty()) << where;
+        for (const std::string& line : Foreign(where, texts, GetParam())) foreign.push_back(line);
     }
     EXPECT_EQ(foreign, std::vector<std::string>());
+    EXPECT_EQ(Lines(cut), "");
 }
 
 // Every page of the settings sheet as its procedure fills it, under every style of closing.
@@ -169,13 +254,17 @@ TEST_P(ModuleLanguage, EveryPageOfTheSettingsSheet) {
     ASSERT_TRUE(sheet.IsOpen());
     ASSERT_EQ(sheet.Pages().size(), 36u);
     std::vector<std::string> foreign = Foreign("tree", sheet.Tree(), GetParam());
+    std::vector<std::string> cut;
     for (size_t page = 0; page < sheet.Pages().size(); ++page) {
         sheet.Show(static_cast<int>(page));
-        for (const std::string& line : Foreign("page " + std::to_string(page), ShownTexts(sheet.Pages()[page].window), GetParam())) {
+        const std::string where = "page " + std::to_string(page);
+        for (const std::string& line : Foreign(where, ShownTexts(sheet.Pages()[page].window), GetParam())) {
             foreign.push_back(line);
         }
+        for (std::string& line : CutLabels(where, sheet.Pages()[page].window)) cut.push_back(std::move(line));
     }
     EXPECT_EQ(foreign, std::vector<std::string>());
+    EXPECT_EQ(Lines(cut), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(RussianAndEnglish, ModuleLanguage, testing::Values(kRussian, kEnglish),

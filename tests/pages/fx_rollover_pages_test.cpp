@@ -302,7 +302,7 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"a comment with a comma",
          [](FxRolloverPagesTest& t) { t.sheet.SetText(t.params, IDC_RP_COMMENT_SHORT, "FX,1"); }, &params,
          "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
-         "may not hold a comma.",
+         "may not contain a comma.",
          IDC_RP_COMMENT_SHORT},
         {"rates from file without a summing currency",
          [](FxRolloverPagesTest& t) {

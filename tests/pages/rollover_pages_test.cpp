@@ -131,8 +131,8 @@ TEST_F(RolloverPagesTest, ADonorWhoseFirmCodeCannotBeASettingsKeyIsRefused) {
         ExpectRefusal(position,
                       std::string("Value of field \"Default donors\" is incorrect. Settings cannot be kept for code '") +
                           firm +
-                          "': a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or blanks at "
-                          "its ends.",
+                          "': a settings key may not contain \"=\", \"[\", \"]\", \";\" or a line break, nor "
+                          "begin or end with a blank.",
                       IDC_PR_CHOOSE_DONORS);
     }
 }
@@ -256,12 +256,12 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         {"a long comment with a comma",
          [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_LONG, "RO,LL"); }, &orders,
          "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
-         "may not hold a comma.",
+         "may not contain a comma.",
          IDC_RP_COMMENT_LONG},
         {"a short comment with a comma",
          [](RolloverPagesTest& t) { t.sheet.SetText(t.orders, IDC_RP_COMMENT_SHORT, ","); }, &orders,
          "Value of field \"Comment\" is incorrect: the orders export separates its fields with commas, so the text "
-         "may not hold a comma.",
+         "may not contain a comma.",
          IDC_RP_COMMENT_SHORT},
         {"saving to file without a folder",
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.orders, IDC_PO_SAVE_TO_FILE, true); }, &orders,

@@ -137,7 +137,8 @@ TEST_F(FxRolloverDlgTest, StartsFromTheRecordAndOkWritesTheSideThatAppliesThenRo
         EXPECT_EQ("USD000TODTOM", Text(hwnd, IDC_FXD_STEP0_INSTRUMENTS));
         EXPECT_EQ("USD000TODTOM", Text(hwnd, IDC_FXD_STEP1_INSTRUMENTS));
         // Dollars are the swap's base currency: the client sells it (side 1) at the short rate.
-        EXPECT_EQ("First part: Buy USD\nDefault rate: 5.00%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
+        // The rate in the user's separators, as the rate field writes it.
+        EXPECT_EQ("First part: Buy USD\nDefault rate: " + Local("5.00") + "%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
         EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP0_ON));
         EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_FXD_STEP0_PRICE_MODE));
         EXPECT_FALSE(ReadOnly(hwnd, IDC_FXD_STEP0_PRICE));
@@ -338,7 +339,7 @@ TEST_F(FxRolloverOneStepDlgTest, OneStepLayoutHidesTheSecondStep) {
         }
         // The currencies of the settings, roubles left out.
         EXPECT_EQ(std::vector<std::string>{"USD"}, Items(hwnd, IDC_FXD_CURRENCY));
-        EXPECT_EQ("Default rate: 5.00%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
+        EXPECT_EQ("Default rate: " + Local("5.00") + "%", Text(hwnd, IDC_FXD_STEP0_RATE_LABEL));
         SetDlgItemTextA(hwnd, IDC_FXD_STEP0_PRICE, "0.0123");
         NotifyClick(hwnd, IDOK);
     }, IDOK);

@@ -146,7 +146,7 @@ TEST_F(OrdersExportTest, OrdersWhoseTextsTheLinesCannotCarryAreLeftOutAndSaid) {
         const std::vector<NoticeRecorder::Line> taken = notices.Taken();
         ASSERT_EQ(taken.size(), c.named.size());
         for (size_t i = 0; i < taken.size(); ++i) {
-            const std::string said = "is not exported: its text \"" + c.named[i] + "\" holds a comma or a line break";
+            const std::string said = "is not exported: its text \"" + c.named[i] + "\" contains a comma or a line break";
             EXPECT_NE(taken[i].text.find(said), std::string::npos) << taken[i].text;
             EXPECT_EQ(taken[i].text.find_first_of("\r\n\x01"), std::string::npos) << taken[i].text;
         }

@@ -224,7 +224,7 @@ TEST_F(TemplateBodyTest, ATemplateLargerThanANoticeHoldsIsRefusedAndSaid) {
             ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
             const std::string& text = sim.MessageWindow().back().text;
             EXPECT_NE(text.find(path), std::string::npos) << text;
-            EXPECT_NE(text.find("holds " + std::to_string(c.size) + " bytes"), std::string::npos) << text;
+            EXPECT_NE(text.find("is " + std::to_string(c.size) + " bytes long"), std::string::npos) << text;
             // A quiet reload says nothing, and refuses all the same.
             EXPECT_EQ(ReadTemplateBody(path, true), "");
             EXPECT_EQ(sim.MessageWindow().size(), messages + 1);

@@ -299,7 +299,7 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
     EXPECT_TRUE(settings->m_switchMCModeSchedule.empty());
 }
 
-// A value that does not read as its key's kind takes the key's default and is named once in the message
+// A value that cannot be read as its key's kind takes the key's default and is named once in the message
 // window: its section, key and value, and what was taken instead. A value that reads is taken without a
 // word.
 TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
@@ -310,21 +310,21 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
         const char* named;  // empty: no message
     } cases[] = {
         {"[Vantrel2]\nSwitchMCModeAtStart=lots", [](MemberProbe& p) { return p.m_switchMCModeAtStart; }, 1,
-         "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart does not read as a flag (0 or 1); 1 is taken"},
+         "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart cannot be read as a flag (0 or 1); 1 is used"},
         {"[Vantrel2]\nMinSendingThreshold=nan", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
-         "the value \"nan\" of key MinSendingThreshold does not read as a number; 0.0000 is taken"},
+         "the value \"nan\" of key MinSendingThreshold cannot be read as a number; 0.0000 is used"},
         {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
-         "key SilentPeriodSeconds does not read as an integer; 60 is taken"},
+         "key SilentPeriodSeconds cannot be read as an integer; 60 is used"},
         {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
-         "key AdditionalLongCommission does not read as a number; 0 is taken"},
+         "key AdditionalLongCommission cannot be read as a number; 0 is used"},
         {"[Vantrel2]\nScheduleML=25:99,abc,10:00",
          [](MemberProbe& p) { return *p.GetSendSchedule(2)->GetList().begin(); }, 1000,
-         "the value \"25:99,abc,10:00\" of key ScheduleML does not read as times of day (hh:mm, separated by commas); "
-         "10:00 is taken"},
+         "the value \"25:99,abc,10:00\" of key ScheduleML cannot be read as times of day (hh:mm, separated by commas); "
+         "10:00 is used"},
         {"[Vantrel2]\nSwitchMCModeSchedule=25:99,abc", [](MemberProbe& p) { return p.m_switchMCModeSchedule.size(); }, 0,
-         "key SwitchMCModeSchedule does not read as time windows; an empty value is taken"},
+         "key SwitchMCModeSchedule cannot be read as time windows; an empty value is used"},
         {"[VantrelFX]\nRepoRate0=inf", [](MemberProbe&) { return CVantrel_Settings::GetRepoRate(3, 0); }, 0,
-         "section [VantrelFX]: the value \"inf\" of key RepoRate0 does not read as a number; 0 is taken"},
+         "section [VantrelFX]: the value \"inf\" of key RepoRate0 cannot be read as a number; 0 is used"},
         // A value out of the file's bytes is named without its control characters.
         {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"2?x\" of key DebugLevel"},
         {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
@@ -545,8 +545,8 @@ TEST_F(VantrelSettingsTest, EntriesOfCodesThatCannotBeSettingsKeysAreSkippedWith
         ASSERT_EQ(sim.MessageWindow().size(), before + 1);
         const std::string& text = sim.MessageWindow()[before].text;
         EXPECT_EQ(text, "Settings file \"" + ini + "\", section [" + c.section + "]: the settings of code '" + c.code +
-                            "' are skipped: a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
-                            "blanks at its ends.");
+                            "' are skipped: a settings key may not contain \"=\", \"[\", \"]\", \";\" or a line break, "
+                            "nor begin or end with a blank.");
     }
 }
 

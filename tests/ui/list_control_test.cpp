@@ -94,6 +94,67 @@ TEST_F(ListControl, AColumnFitsToItsWidestTextWhetherHeaderOrLine) {
     EXPECT_EQ(SimListFitColumn(list, 3), -1);
 }
 
+// A header's caption stands on the side its column's values stand: a number column, right-aligned as the
+// module's tables make theirs, has its caption on the right, a text column on the left.
+TEST_F(ListControl, AHeaderStandsOnTheSideOfItsColumnsValues) {
+    LIST_COLUMN_INFO text = {};
+    text.type = 6;
+    AddColumn(list, 120, &text);
+    SetStyle(list, -1, 0, 0x788, 0x508);  // the number column
+    SetProperty(list, -1, 0, kListPropIndent, -7);
+    SetProperty(list, -1, 1, kListPropIndent, 7);
+    SetProperty(list, 0, -1, kListPropIndent, 0);
+    const ListCellCallback cellText = ItemText;
+    ListSortEnable(list, cellText, nullptr);
+    SetProperty(list, -1, -1, kListPropCallback, reinterpret_cast<int64_t>(cellText));
+    SetProperty(list, 0, -1, kListPropCallback, 0);
+    Item item{20};
+    InsLineWithData(list, &item);
+    ASSERT_TRUE(SetData(list, 0, 0, "Price"));
+    ASSERT_TRUE(SetData(list, 0, 1, "Name"));
+    SetLineHeight(list, 18, 18);
+    // The list drawn into a bitmap: where the ink of each cell lies, as the middle of its leftmost and
+    // rightmost drawn columns of pixels.
+    const int width = GetXSize(list), height = 2 * 18;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    auto inkMiddle = [&](int left, int right, int line) {
+        const COLORREF back = GetPixel(dc, right - 1, line * 18 + 1);
+        int first = -1, last = -1;
+        for (int x = left; x < right; ++x) {
+            for (int y = line * 18; y < (line + 1) * 18; ++y) {
+                if (GetPixel(dc, x, y) == back) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        return first < 0 ? -1 : (first + last) / 2;
+    };
+    const struct {
+        int column;
+        bool right;
+    } cases[] = {{0, true}, {1, false}};
+    int left = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const int columnWidth = GetColumnWidth(list, c.column);
+        const int middle = left + columnWidth / 2;
+        for (int line = 0; line < 2; ++line) {
+            const int ink = inkMiddle(left, left + columnWidth, line);
+            ASSERT_GE(ink, 0) << "line " << line;
+            EXPECT_EQ(ink > middle, c.right) << "line " << line;
+        }
+        left += columnWidth;
+    }
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(ListControl, RowsInDefaultOrderKeepTheirLinesThroughInsertsUpdatesAndRemovals) {
     ListDefSortEnableEx(list, CompareItems, nullptr, 0, 0);
     std::vector<Item> items = {{30}, {10}, {20}, {40}, {25}};

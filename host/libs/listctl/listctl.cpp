@@ -572,9 +572,16 @@ void RemoveColumnKey(std::map<int, T>& map, int column) {
     map.swap(kept);
 }
 
-void Paint(ListState& s) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(s.window, &ps);
+// The room a cell's text keeps from the cell's sides: the indent the table gives its scope (a text
+// column's on the left, a number column's, negative, on the right), and at least the cell's frame.
+void CellMargins(const ListState& s, const Row* row, int column, int* left, int* right) {
+    int64_t indent = 0;
+    Lookup(s, row, column, kListPropIndent, &indent);
+    *left = static_cast<int>(std::max<int64_t>(2, indent));
+    *right = static_cast<int>(std::max<int64_t>(2, -indent));
+}
+
+void Paint(ListState& s, HDC dc) {
     RECT client;
     GetClientRect(s.window, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
@@ -595,7 +602,9 @@ void Paint(ListState& s) {
         }
         for (size_t column = 0; column < s.columns.size(); ++column) {
             const int c = static_cast<int>(column);
-            RECT cell = {ColumnLeft(s, c) + 2, top, ColumnLeft(s, c) + s.columns[column].width - 2, top + height};
+            int left = 0, right = 0;
+            CellMargins(s, row, c, &left, &right);
+            RECT cell = {ColumnLeft(s, c) + left, top, ColumnLeft(s, c) + s.columns[column].width - right, top + height};
             int64_t value = 0;
             HGDIOBJ previous = nullptr;
             if (Lookup(s, row, c, kListPropFont, &value) && value) {
@@ -604,14 +613,20 @@ void Paint(ListState& s) {
             COLORREF color = GetSysColor(row == s.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
             if (row != s.selected && Lookup(s, row, c, kListPropTextColor, &value)) color = static_cast<COLORREF>(value);
             SetTextColor(dc, color);
-            const bool right = (s.columns[column].props.style & kListStyleRightAlign) && !row->header;
+            // The header's caption stands as its column's values do.
+            const bool alignRight = (s.columns[column].props.style & kListStyleRightAlign) != 0;
             const std::string text = CellText(s, row, static_cast<int>(line), c, nullptr, nullptr, nullptr);
+            // A text that fits its cell is drawn unclipped: the last glyph may run a pixel or two past its
+            // measure into the cell's margin. One that does not fit ends in an ellipsis.
+            SIZE size = {};
+            const bool fits = GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size) &&
+                              size.cx <= cell.right - cell.left;
             DrawTextA(dc, text.c_str(), -1, &cell,
-                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (right ? DT_RIGHT : DT_LEFT));
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (fits ? DT_NOCLIP : DT_END_ELLIPSIS) |
+                          (alignRight ? DT_RIGHT : DT_LEFT));
             if (previous) SelectObject(dc, previous);
         }
     }
-    EndPaint(s.window, &ps);
 }
 
 void Select(ListState& s, Row* row, int column) {
@@ -649,7 +664,15 @@ LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             break;
         case WM_PAINT:
             if (s) {
-                Paint(*s);
+                PAINTSTRUCT ps;
+                Paint(*s, BeginPaint(window, &ps));
+                EndPaint(window, &ps);
+                return 0;
+            }
+            break;
+        case WM_PRINTCLIENT:
+            if (s) {
+                Paint(*s, reinterpret_cast<HDC>(wParam));
                 return 0;
             }
             break;
@@ -1209,7 +1232,7 @@ int SimListFitColumn(HWND list, int column) {
     const ListCall call;
     ListState* s = State(list);
     if (!s || column < 0 || column >= static_cast<int>(s->columns.size())) return -1;
-    // Each line's text measured in the font it is drawn in, with the margins Paint leaves on both sides.
+    // Each line's text measured in the font it is drawn in, with the margins Paint leaves on its sides.
     HDC dc = GetDC(s->window);
     int widest = 0;
     for (size_t line = 0; line < s->lines.size(); ++line) {
@@ -1218,12 +1241,16 @@ int SimListFitColumn(HWND list, int column) {
         HGDIOBJ previous = Lookup(*s, row, column, kListPropFont, &font) && font ? SelectObject(dc, reinterpret_cast<HFONT>(font)) : nullptr;
         const std::string text = CellText(*s, row, static_cast<int>(line), column, nullptr, nullptr, nullptr);
         SIZE size = {};
-        if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size)) widest = std::max<int>(widest, size.cx);
+        int left = 0, right = 0;
+        CellMargins(*s, row, column, &left, &right);
+        if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size)) {
+            widest = std::max<int>(widest, size.cx + left + right);
+        }
         if (previous) SelectObject(dc, previous);
     }
     ReleaseDC(s->window, dc);
     Column& fitted = s->columns[static_cast<size_t>(column)];
-    fitted.width = std::max(fitted.width, widest + 8);
+    fitted.width = std::max(fitted.width, widest + 4);
     Invalidate(*s);
     return fitted.width;
 }

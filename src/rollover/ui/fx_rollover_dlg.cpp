@@ -29,6 +29,21 @@
 
 namespace {
 
+// The rate of a label in the user's separators, as the rate field beside it writes numbers: the label's
+// text formats it with a point.
+std::string WithUserSeparators(const char* label, int decimals, double rate) {
+    char plain[64];
+    snprintf(plain, sizeof plain, "%.*f", decimals, rate);
+    std::string text = label;
+    const size_t at = text.rfind(plain);
+    if (at == std::string::npos) return text;
+    char number[64];
+    snprintf(number, sizeof number, "%s", plain);
+    char shown[64];
+    CVemoPluginModule::ApplyNumberSeparators(shown, sizeof shown, number, true, false);
+    return text.replace(at, strlen(plain), shown);
+}
+
 constexpr int kFxRolloverDlgCodeLength = 12;
 constexpr int kFxRolloverDlgMessageSize = 513;
 constexpr int kFxRolloverDlgRateDecimals = 2;
@@ -389,7 +404,7 @@ void Vantrel_RolloverFxDlg::UpdateRateLabels() {
     if (!TwoSteps()) {
         const double rate = autoSign ? -std::fabs(rate1) : rate1;
         snprintf(text, sizeof text, LoadResString(IDS_FXD_DEFAULT_RATE).c_str(), kFxRolloverDlgRateDecimals, rate * 100, "%");
-        SetItemText(IDC_FXD_STEP0_RATE_LABEL, text);
+        SetItemText(IDC_FXD_STEP0_RATE_LABEL, WithUserSeparators(text, kFxRolloverDlgRateDecimals, rate * 100).c_str());
         return;
     }
     const Instruments found = ResolveInstruments();
@@ -402,7 +417,7 @@ void Vantrel_RolloverFxDlg::UpdateRateLabels() {
             security.Load(found.index[step][0], false) ? GetFxBaseCurrency(found.index[step][0], security) : "";
         snprintf(text, sizeof text, LoadResString(IDS_FXD_SIDE_AND_RATE).c_str(),
                  LoadResString(side == 1 ? IDS_CP_BUY : IDS_CP_SELL).c_str(), base.c_str(), kFxRolloverDlgRateDecimals, rate * 100, "%");
-        SetItemText(kSteps[step].rateLabel, text);
+        SetItemText(kSteps[step].rateLabel, WithUserSeparators(text, kFxRolloverDlgRateDecimals, rate * 100).c_str());
     }
 }
 
