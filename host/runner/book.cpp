@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,18 +131,41 @@ std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent&
     return changed;
 }
 
-std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after) {
-    std::map<std::string, std::vector<std::string>> changed;
+namespace {
+
+// A number of 1e50 and beyond is the module's "not set": shown so, not as its fifty-one digits.
+std::string ShownIniValue(const std::string& value) {
+    char* end = nullptr;
+    const double number = strtod(value.c_str(), &end);
+    if (!value.empty() && end && *end == '\0' && std::fabs(number) >= 1e50) return "(not set)";
+    return value;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after,
+                                                                     const std::set<std::string>& first) {
+    // The keys the step names first, then those whose value it changed, then those written for the first
+    // time (a first save writes every key of its section with its default).
+    std::map<std::string, std::vector<std::pair<int, std::string>>> ranked;
     for (const std::string& key : ChangedKeys(before, after)) {
         const size_t slash = key.find('/');
         const std::string section = key.substr(0, slash);
         const std::string name = key.substr(slash + 1);
+        auto was = before.find(section);
+        const int rank = first.count(key) ? 0 : was != before.end() && was->second.count(name) ? 1 : 2;
         auto now = after.find(section);
         if (now == after.end() || !now->second.count(name)) {
-            changed[section].push_back(name + " removed");
+            ranked[section].push_back({rank, name + " removed"});
         } else {
-            changed[section].push_back(name + "=" + now->second.at(name));
+            ranked[section].push_back({rank, name + "=" + ShownIniValue(now->second.at(name))});
         }
+    }
+    std::map<std::string, std::vector<std::string>> changed;
+    for (auto& section : ranked) {
+        std::stable_sort(section.second.begin(), section.second.end(),
+                         [](const std::pair<int, std::string>& a, const std::pair<int, std::string>& b) { return a.first < b.first; });
+        for (auto& entry : section.second) changed[section.first].push_back(std::move(entry.second));
     }
     return changed;
 }

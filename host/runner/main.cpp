@@ -288,7 +288,7 @@ const VerbEntry* FindVerb(const std::string& verb) {
 // goes to the file settings-changes.txt.
 void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& allChanges) {
     const IniContent now = ReadIniContent(day.iniPath);
-    const std::map<std::string, std::vector<std::string>> changed = ChangedKeysBySection(seen, now);
+    const std::map<std::string, std::vector<std::string>> changed = ChangedKeysBySection(seen, now, day.stepKeys);
     seen = now;
     if (changed.empty()) return;
     size_t count = 0;
@@ -316,6 +316,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         if (day.unscriptedWindows) break;
         day.step = step.number;
         day.stepText = step.verb + (step.args.empty() ? "" : " " + step.args);
+        day.stepKeys.clear();
         day.showState = false;
         day.report.Scene(step.heading);
         const VerbEntry* entry = FindVerb(step.verb);
@@ -425,6 +426,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     IniContent seen = setUp.settingsBefore;
     const int stepOfDay = day.step;
     day.step = 0;
+    day.stepKeys.clear();
     ShowSettingsChanges(day, seen, settingsChanges);  // the whole day's, from the start
     day.step = stepOfDay;
     if (settingsChanges.size() > before) settingsChanges[before] = "The whole day, at shut-down:";

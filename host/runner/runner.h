@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ IniContent ReadIniContent(const std::string& file);
 size_t CountKeys(const IniContent& content);
 // The keys whose value changed, appeared or vanished, as "section/key".
 std::vector<std::string> ChangedKeys(const IniContent& before, const IniContent& after);
-// The same by section, each as "KEY=VALUE" as it now stands or "KEY removed".
-std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after);
+// The same by section, each as "KEY=VALUE" as it now stands or "KEY removed": first the keys of `first`
+// ("section/key"), then those that were there before, then the new ones; a number of 1e50 and beyond, the
+// module's "not set", is shown as "(not set)".
+std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniContent& before, const IniContent& after,
+                                                                     const std::set<std::string>& first = {});
 // The book in the terminal's code page, as the runner reads it: the book itself when it is written so,
 // or, when it is saved as UTF-8 (with or without the mark) and the code page has each of its
 // characters, a copy converted into that code page at `copy`. Empty, with what is wrong in `fault`, for
@@ -203,6 +207,7 @@ struct Day {
     std::string book, out, iniPath;
     std::string bookFolder;  // where the book lies with the files it names (`book` may be its converted copy)
     int step = 0;
+    std::set<std::string> stepKeys;  // "section/key" of the settings file that the step names
     bool showState = false;  // the menu and toolbar go to the summary after the step when they changed
     std::string databaseDsn, closingLogTable, marginCallTable;
     bool databaseReady = false;

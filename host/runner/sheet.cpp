@@ -132,6 +132,7 @@ bool PlaySheetAccepted(Day& day, const std::string& args) {
         }
         if (key == "ini") {
             shownKeys = SplitText(value, ',');
+            day.stepKeys.insert(shownKeys.begin(), shownKeys.end());
             continue;
         }
         if (key == "picture") {
