@@ -2,6 +2,10 @@
 // ODBC, into an SQLite file and, inside `tools/pg-cluster run` and `tools/mariadb-server run`, into a
 // PostgreSQL and a MariaDB server; side by side in records per second, with the process's CPU time per
 // record (what the module and the driver spend; the rest of the wall time is the database's round trips).
+// Each database is written twice: the records queued in memory only (no keeping file), and queued while
+// no writer runs, as the writer keeps them on disk then: each goes to the keeping file as it is queued
+// and leaves it once its commit was answered. What keeping a waiting record costs a notice is the time
+// of its enqueue, on the wall clock (most of it is the system's file work).
 //
 //   db_writer_bench.exe [RECORDS]      (default 10000)
 #include <windows.h>
@@ -54,14 +58,17 @@ const char kCalls[] =
     "MsgText2 varchar(255),MsgText3 varchar(255),MsgText4 varchar(255),MsgText5 varchar(255))";
 
 // One run over a fresh pair of tables: the wall seconds from the start to the last record written, the
-// process's CPU seconds meanwhile, and the rows stored.
+// process's CPU seconds meanwhile, the rows stored, the wall seconds of the enqueues and the bytes left
+// in the keeping file after the stop.
 struct RUN {
     double wall = 0;
     double cpu = 0;
     size_t rows = 0;
+    double enqueue = 0;
+    size_t keptBytes = 0;
 };
 
-RUN WriteRecords(const char* dsn, const char* user, const char* password, int records) {
+RUN WriteRecords(const char* dsn, const char* user, const char* password, int records, const std::string& keepingFile) {
     RUN run;
     {
         test_support::OdbcConnection db(dsn);
@@ -74,8 +81,11 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
     }
     CVantrel_DBClient client;
     client.SetPeriods(200, 600000);
+    DeleteFileA(keepingFile.c_str());
+    client.SetKeepingFile(keepingFile);
     test_support::DbRow row;
     row.firm = "MC0001";
+    const double enqueueStart = bench::WallSeconds();
     for (int i = 0; i < records; ++i) {
         row.client = "C" + std::to_string(i);
         const int time = 100000 + i / 60 % 60 * 100 + i % 60;  // hhmmss
@@ -86,6 +96,7 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
                                      "risk@broker.example", row, time);
         }
     }
+    run.enqueue = bench::WallSeconds() - enqueueStart;
     const double wall = bench::WallSeconds();
     const double cpu = ProcessCpuSeconds();
     client.Start(dsn, user, password, "MCalls", "PortfolioLog");
@@ -93,6 +104,10 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
     run.wall = bench::WallSeconds() - wall;
     run.cpu = ProcessCpuSeconds() - cpu;
     client.Stop();
+    if (!keepingFile.empty()) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (GetFileAttributesExA(keepingFile.c_str(), GetFileExInfoStandard, &data)) run.keptBytes = data.nFileSizeLow;
+    }
     test_support::OdbcConnection db(dsn);
     for (const char* table : {"mcalls", "portfoliolog"}) {
         const auto rows = db.SelectValues(std::string("SELECT count(*) FROM ") + table);
@@ -161,23 +176,39 @@ int main(int argc, char** argv) {
         WriteFile(file, section.data(), static_cast<DWORD>(section.size()), &written, nullptr);
         CloseHandle(file);
     }
+    // The keeping file where the module keeps it, beside the journal, in the terminal's folder.
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    const std::string keepingFile = std::string(folder) + "db_writer_bench.dat";
     for (const DATABASE& database : databases) {
         if (!runs(database)) {
             bench::Line("db_writer", std::string(database.name) + ": not run (outside " + database.tool + " run)", "-",
                         "-", "-");
             continue;
         }
-        const RUN run = WriteRecords(database.dsn, database.user ? Env(database.user).c_str() : "",
-                                     database.password ? Env(database.password).c_str() : "", records);
         const std::string name = database.name;
-        printf("db_writer_bench %s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu\n", database.name, records, run.wall,
-               run.cpu, run.rows);
-        bench::Line("db_writer", name + ": records per second over " + std::to_string(records),
-                    bench::Format("%.0f", run.wall > 0 ? records / run.wall : 0), "-", "-");
-        bench::Line("db_writer", name + ": CPU share of the wall time",
-                    bench::Format("%.0f%%", run.wall > 0 ? 100 * run.cpu / run.wall : 0), "-", "-");
-        bench::Counted("db_writer", name + ": rows stored of " + std::to_string(records), static_cast<double>(run.rows),
-                       "all", run.rows == static_cast<size_t>(records));
+        for (const bool kept : {false, true}) {
+            const RUN run = WriteRecords(database.dsn, database.user ? Env(database.user).c_str() : "",
+                                         database.password ? Env(database.password).c_str() : "", records,
+                                         kept ? keepingFile : std::string());
+            const std::string how = kept ? " kept on disk" : " in memory";
+            printf("db_writer_bench %s%s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu enqueue_s=%.3f kept_bytes=%zu\n",
+                   database.name, how.c_str(), records, run.wall, run.cpu, run.rows, run.enqueue, run.keptBytes);
+            bench::Line("db_writer", name + how + ": records per second over " + std::to_string(records),
+                        bench::Format("%.0f", run.wall > 0 ? records / run.wall : 0), "-", "-");
+            bench::Line("db_writer", name + how + ": CPU share of the wall time",
+                        bench::Format("%.0f%%", run.wall > 0 ? 100 * run.cpu / run.wall : 0), "-", "-");
+            const double perNotice = run.enqueue / records * 1e6;
+            bench::Line("db_writer", name + how + ": wall time of a record's enqueue",
+                        bench::Format("%.1f us", perNotice), kept ? "< 1000 us" : "-",
+                        kept ? (perNotice < 1000 ? "met" : "missed") : "-");
+            bench::Counted("db_writer", name + how + ": rows stored of " + std::to_string(records),
+                           static_cast<double>(run.rows), "all", run.rows == static_cast<size_t>(records));
+            if (kept) {
+                bench::Counted("db_writer", name + how + ": bytes left in the keeping file after the stop",
+                               static_cast<double>(run.keptBytes), "0", run.keptBytes == 0);
+            }
+        }
     }
     module.reset();
     sim.Reset();

@@ -24,12 +24,24 @@ namespace {
 
 bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 
+// A batch that has run this long is taken as hanging: the records queued meanwhile go to the keeping file.
+constexpr DWORD kDBPromptMs = 2000;
+// While records of the keeping file still wait, the lines of those written leave it at most this
+// often, each time by writing the file anew; and a keeping file that failed is not tried again by the
+// enqueues before this long.
+constexpr DWORD kDBKeptRewriteMs = 1000;
+
 }  // namespace
 
 // A record in its table's queue, numbered in the order it came.
 struct DB_QUEUED_ITEM {
     uint64_t sequence;
     MCALL_DB_ITEM item;
+    // Its line in the keeping file while the file holds it; empty while it is in memory only.
+    std::string keptLine;
+    // A commit that got no answer may have written it, or it came back from the keeping file, which it
+    // leaves only after its commit was answered: the table is searched for it before it is written.
+    bool mayBeWritten = false;
 };
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
@@ -39,21 +51,34 @@ struct DB_WRITER_STATE {
         for (size_t n = 0; n < kMsgTextColumnCount; ++n) sizes[MsgTextColumnName(n)] = kDefaultMsgTextSize;
     }
     ~DB_WRITER_STATE() {
+        if (keptHandle != INVALID_HANDLE_VALUE) CloseHandle(keptHandle);
         if (wake) CloseHandle(wake);
     }
 
-    // Guards the queues, the sequence counter, the column sizes, the keeping file and the test's action
-    // before a commit; never held while a statement runs.
+    // Guards the queues, the sequence counter, the column sizes, the keeping file and what is known of
+    // it, the tables' promptness and the test's action before a commit; never held while a statement runs.
     mutable std::mutex lock;
     std::deque<DB_QUEUED_ITEM> queues[kDBTableCount];
     uint64_t nextSequence = 1;
     MSG_TEXT_SIZES sizes;
     std::string keepingFile;
+    // The keeping file held open between appends (CloseKeptFile).
+    HANDLE keptHandle = INVALID_HANDLE_VALUE;
     // An overflow is shown once, until its queue has room again.
     bool overflowShown[kDBTableCount] = {};
+    // Whether the worker writes the table's records as they come: it runs, is connected and the table
+    // takes them. While not, a record queued goes to the keeping file before the enqueue returns.
+    bool prompt[kDBTableCount] = {};
+    // The lines of records written that the keeping file still holds, and when it was last written anew.
+    std::vector<std::string> writtenKeptLines;
+    DWORD keptRewriteTick = 0;
+    // When an enqueue last failed to keep records in the file (0: it did not).
+    DWORD keepFailedTick = 0;
 
     std::atomic<bool> running{false};
     std::atomic<DWORD> stopTick{0};
+    // When the worker's batch in hand began; 0 between batches.
+    std::atomic<DWORD> batchTick{0};
     std::atomic<int> reconnectMs{kDBReconnectPeriodMs};
     std::atomic<int> stopWaitMs{kDBStopWaitMs};
     std::atomic<bool> breakConnection{false};
@@ -65,19 +90,6 @@ struct DB_WRITER_STATE {
 namespace {
 
 int TableOf(const MCALL_DB_ITEM& item) { return item.ItemKind == 0 ? kDBMarginCallTable : kDBPortfolioLogTable; }
-
-// Appends the lines to the keeping file; an append never replaces what the file held.
-bool AppendKeptLines(const std::string& path, const std::string& lines) {
-    if (path.empty()) return false;
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const DWORD length = static_cast<DWORD>(lines.size());
-    bool ok = length == 0 || (WriteFile(file, lines.data(), length, &written, nullptr) && written == length);
-    ok = FlushFileBuffers(file) && ok;
-    return CloseHandle(file) && ok;
-}
 
 // The file's new text takes its place only when written whole.
 bool ReplaceKeptLines(const std::string& path, const std::string& lines) {
@@ -107,9 +119,223 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
     return ok;
 }
 
-}  // namespace
+// The lines of the text, each with its line end; a last part without one is a line that was never
+// written whole, and is left out.
+std::vector<std::string> WholeLines(const std::string& text, bool& torn) {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        lines.push_back(text.substr(begin, end + 1 - begin));
+    }
+    torn = begin < text.size();
+    return lines;
+}
 
-namespace {
+// Where the file's last whole line ends (0 with none), read back from its end.
+bool EndOfWholeLines(HANDLE file, LONGLONG size, LONGLONG& whole) {
+    char chunk[4096];
+    for (LONGLONG end = size; end > 0;) {
+        const LONGLONG begin = end > static_cast<LONGLONG>(sizeof chunk) ? end - static_cast<LONGLONG>(sizeof chunk) : 0;
+        LARGE_INTEGER at = {};
+        at.QuadPart = begin;
+        DWORD read = 0;
+        const DWORD wanted = static_cast<DWORD>(end - begin);
+        if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, chunk, wanted, &read, nullptr) ||
+            read != wanted) {
+            return false;
+        }
+        for (DWORD i = read; i > 0; --i) {
+            if (chunk[i - 1] == '\n') {
+                whole = begin + i;
+                return true;
+            }
+        }
+        end = begin;
+    }
+    whole = 0;
+    return true;
+}
+
+// Appends the lines (each ending with a line end) to the open keeping file: each whole or not at all,
+// never a part of one for the next append to join. `checkTail` first cuts away a part of a line at the
+// file's end, which only a crash or another program can have left there. Without `flush` the lines are
+// the system's once written, which outlives the process, not yet the disk's. The number of lines that
+// reached the file, from the first; `error` says why not all did.
+size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<std::string>& lines, bool checkTail,
+                        bool flush, DWORD& error) {
+    error = 0;
+    if (lines.empty()) return 0;
+    LARGE_INTEGER size = {}, whole = {};
+    if (!GetFileSizeEx(file, &size)) {
+        error = GetLastError();
+        return 0;
+    }
+    whole = size;
+    if (checkTail && (!EndOfWholeLines(file, size.QuadPart, whole.QuadPart) ||
+                      (whole.QuadPart != size.QuadPart && (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN) ||
+                                                           !SetEndOfFile(file))))) {
+        error = GetLastError();
+        return 0;
+    }
+    if (whole.QuadPart != size.QuadPart) {
+        LogWrite(1, "CVantrel_DBClient", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
+                 static_cast<long long>(size.QuadPart - whole.QuadPart), path.c_str());
+    }
+    if (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
+        error = GetLastError();
+        return 0;
+    }
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line;
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        error = GetLastError();
+    } else if (written != bytes.size()) {
+        // A write may store fewer bytes than asked and still answer success.
+        error = ERROR_DISK_FULL;
+    }
+    if (!error && flush && !FlushFileBuffers(file)) error = GetLastError();
+    if (!error) return lines.size();
+    // The lines that reached the file whole stay; the part of the next one is cut away.
+    LARGE_INTEGER now = {};
+    const LONGLONG landed = GetFileSizeEx(file, &now) ? now.QuadPart - whole.QuadPart : 0;
+    LONGLONG length = 0;
+    size_t kept = 0;
+    while (kept < lines.size() && length + static_cast<LONGLONG>(lines[kept].size()) <= landed) {
+        length += static_cast<LONGLONG>(lines[kept++].size());
+    }
+    LARGE_INTEGER cut = {};
+    cut.QuadPart = whole.QuadPart + length;
+    if (!SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
+                 path.c_str(), GetLastError());
+    }
+    FlushFileBuffers(file);
+    return kept;
+}
+
+HANDLE OpenKeptFile(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A keeping file left empty by an append that kept nothing goes.
+void RemoveIfEmpty(HANDLE file, const std::string& path) {
+    LARGE_INTEGER size = {};
+    const bool empty = GetFileSizeEx(file, &size) && size.QuadPart == 0;
+    CloseHandle(file);
+    if (empty) DeleteFileA(path.c_str());
+}
+
+// The keeping file is held open between appends, which cost a notice far less so; it is closed before
+// the file is read or written anew, and when the worker ends. Under the lock.
+void CloseKeptFile(DB_WRITER_STATE& state) {
+    if (state.keptHandle == INVALID_HANDLE_VALUE) return;
+    CloseHandle(state.keptHandle);
+    state.keptHandle = INVALID_HANDLE_VALUE;
+}
+
+// AppendToKeptFile through the file held open; under the lock. The file's end is looked at when it is
+// opened: from then on only these appends add to it, each leaving whole lines, or it is closed.
+size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines, bool flush, DWORD& error) {
+    error = 0;
+    if (lines.empty()) return 0;
+    if (state.keepingFile.empty()) {
+        error = ERROR_PATH_NOT_FOUND;
+        return 0;
+    }
+    const bool opening = state.keptHandle == INVALID_HANDLE_VALUE;
+    if (opening) {
+        state.keptHandle = OpenKeptFile(state.keepingFile);
+        if (state.keptHandle == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            return 0;
+        }
+    }
+    const size_t kept = AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error);
+    if (error) {
+        RemoveIfEmpty(state.keptHandle, state.keepingFile);
+        state.keptHandle = INVALID_HANDLE_VALUE;
+    }
+    return kept;
+}
+
+// The table's records that are in memory only go to the keeping file, as many as it takes whole; under
+// the lock. False when not all of them could. `flush` as AppendToKeptFile.
+bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
+    std::vector<DB_QUEUED_ITEM*> unkept;
+    std::vector<std::string> lines;
+    for (DB_QUEUED_ITEM& queued : state.queues[table]) {
+        if (!queued.keptLine.empty()) continue;
+        unkept.push_back(&queued);
+        lines.push_back(FormatKeptRecord(queued.item, "", ""));
+    }
+    if (lines.empty()) return true;
+    if (state.keepingFile.empty()) return false;
+    DWORD error = 0;
+    const size_t kept = AppendKept(state, lines, flush, error);
+    for (size_t i = 0; i < kept; ++i) unkept[i]->keptLine = std::move(lines[i]);
+    if (kept < lines.size()) {
+        LogWrite(1, "CVantrel_DBClient", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
+                 static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
+                 state.keepingFile.c_str(), error);
+    }
+    return kept == lines.size();
+}
+
+// Whether the worker writes the table's records as they come; under the lock.
+bool WritesPromptly(const DB_WRITER_STATE& state, int table) {
+    const DWORD began = state.batchTick;
+    return state.prompt[table] && !(began && GetTickCount() - began > kDBPromptMs);
+}
+
+// The keeping file written anew without the lines of records written and with `added` at its end; under
+// the lock. The lines of records still waiting stay, and so do lines that are no records of ours.
+bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& added) {
+    const std::string& path = state.keepingFile;
+    if (path.empty()) {
+        state.writtenKeptLines.clear();
+        return added.empty();
+    }
+    CloseKeptFile(state);
+    std::string text;
+    bool missing = false;
+    if (!ReadWholeFile(path, text, missing) && !missing) return false;
+    std::multiset<std::string> written(state.writtenKeptLines.begin(), state.writtenKeptLines.end());
+    bool torn = false;
+    std::string rest;
+    for (const std::string& line : WholeLines(text, torn)) {
+        const auto found = written.find(line);
+        if (found == written.end()) {
+            rest += line;
+        } else {
+            written.erase(found);
+        }
+    }
+    for (const std::string& line : added) rest += line;
+    if (!ReplaceKeptLines(path, rest)) {
+        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' cannot be rewritten (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    state.writtenKeptLines.clear();
+    state.keptRewriteTick = GetTickCount();
+    return true;
+}
+
+// The records written leave the keeping file: at once when none of its records waits any more, else at
+// most every kDBKeptRewriteMs (a crash meanwhile offers them again, and the search keeps them from being
+// written twice); under the lock.
+void LetKeptLinesGo(DB_WRITER_STATE& state, std::vector<std::string> lines, bool now = false) {
+    for (std::string& line : lines) {
+        if (!line.empty()) state.writtenKeptLines.push_back(std::move(line));
+    }
+    if (state.writtenKeptLines.empty()) return;
+    bool waiting = false;
+    for (const std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
+        for (const DB_QUEUED_ITEM& queued : queue) waiting = waiting || !queued.keptLine.empty();
+    }
+    if (now || !waiting || GetTickCount() - state.keptRewriteTick >= kDBKeptRewriteMs) RewriteKeptFile(state, {});
+}
 
 // The worker's start record: what it connects with, and the texts it shows, loaded on the
 // user-interface thread.
@@ -175,15 +401,35 @@ std::vector<DB_QUEUED_ITEM> PeekBatch(DB_WRITER_STATE& state, int table, size_t 
     return std::vector<DB_QUEUED_ITEM>(queue.begin(), end);
 }
 
-// The records from `first` to `last` leave the queue once they are done with; an overflow may have
-// dropped some meanwhile. A queue holds its records in the order of their numbers.
-void RemoveQueued(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
+// The table's records that may be written already, wherever they are in its queue.
+std::vector<DB_QUEUED_ITEM> PeekMayBeWritten(DB_WRITER_STATE& state, int table) {
     std::lock_guard<std::mutex> guard(state.lock);
+    std::vector<DB_QUEUED_ITEM> found;
+    for (const DB_QUEUED_ITEM& queued : state.queues[table]) {
+        if (queued.mayBeWritten) found.push_back(queued);
+    }
+    return found;
+}
+
+// Takes the records from `first` to `last` out of the queue once they are done with, in their order; an
+// overflow may have dropped some meanwhile. A queue holds its records in the order of their numbers.
+// Under the lock.
+std::vector<DB_QUEUED_ITEM> TakeQueued(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
     std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
     const auto begin =
         std::find_if(queue.begin(), queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence >= first; });
-    queue.erase(begin, std::find_if(begin, queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence > last; }));
+    const auto end = std::find_if(begin, queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence > last; });
+    std::vector<DB_QUEUED_ITEM> taken(std::make_move_iterator(begin), std::make_move_iterator(end));
+    queue.erase(begin, end);
     if (queue.size() <= kDBQueueLimit) state.overflowShown[table] = false;
+    return taken;
+}
+
+// The records from `first` to `last` may be written by a commit without an answer; under the lock.
+void MarkMayBeWritten(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
+    for (DB_QUEUED_ITEM& queued : state.queues[table]) {
+        if (queued.sequence >= first && queued.sequence <= last) queued.mayBeWritten = true;
+    }
 }
 
 bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
@@ -250,9 +496,6 @@ struct WORKER {
     bool textCutShown[kDBTableCount] = {};
     // A record written again without the table searched for it is said once per table.
     bool mayBeDoubledShown[kDBTableCount] = {};
-    // The records up to this number may have been committed by a commit (or, without transactions, a
-    // statement) that got no answer: each is looked for before it is written again.
-    uint64_t unansweredThrough[kDBTableCount] = {};
     // The records up to this number go one per transaction: their batch failed in a way that may be one
     // record's own, and that record must not hold back the others.
     uint64_t singlyThrough[kDBTableCount] = {};
@@ -260,6 +503,16 @@ struct WORKER {
     DB_WRITER_STATE& State() { return *params.state; }
     bool IsDue(int table) const {
         return !retry[table].waiting || static_cast<LONG>(GetTickCount() - retry[table].dueTick) >= 0;
+    }
+    // Whether the table's records are written as they come; a table that stops being so has its
+    // records that are in memory only kept in the keeping file before the worker goes on.
+    void SetPrompt(int table, bool prompt) {
+        std::lock_guard<std::mutex> guard(State().lock);
+        State().prompt[table] = prompt;
+        if (!prompt) KeepQueued(State(), table);
+    }
+    void SetPromptAll(bool prompt) {
+        for (int table = 0; table < kDBTableCount; ++table) SetPrompt(table, prompt && !retry[table].waiting);
     }
     // Writes the first records of the table's queue in one transaction; they leave the queue once it
     // is committed. A record the database refuses for its own data goes to the keeping file with the
@@ -270,55 +523,150 @@ struct WORKER {
     WriteResult WriteBatch(int table);
 
 private:
+    // Searches the table for the batch's records that may be written already, each together with the
+    // records of the whole queue alike to it in every column its statement writes, so that such records
+    // are never told apart by the batches they fall in: they are taken as written when the table holds
+    // at least as many rows equal to them as there are such records, and then leave the queue at once
+    // (`found`); otherwise they are written, and no longer searched for unless a commit of theirs goes
+    // without an answer. Records whose search failed are written all the same (`unasked`) and stay to
+    // be searched for until their commit is answered.
+    void SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
+                     std::vector<char>& unasked);
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
     // database refuses for its own data is set aside; for any other failure the table waits.
     WriteResult Failed(int table, const DB_QUEUED_ITEM& head);
-    // The record into the keeping file with the SQL state and reason; false when it could not be kept.
-    // `path` is the file.
-    bool Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const std::string& reason, std::string& path);
+    // The record into the keeping file with the SQL state and reason, in place of its line there when it
+    // has one; false when it could not be kept. `path` is the file.
+    bool Keep(int table, const DB_QUEUED_ITEM& queued, const std::string& sqlState, const std::string& reason,
+              std::string& path);
 };
 
-bool WORKER::Keep(const MCALL_DB_ITEM& item, const std::string& sqlState, const std::string& reason,
+bool WORKER::Keep(int table, const DB_QUEUED_ITEM& queued, const std::string& sqlState, const std::string& reason,
                   std::string& path) {
-    LogSetAside(item, sqlState.c_str());
+    LogSetAside(queued.item, sqlState.c_str());
     DB_WRITER_STATE& state = State();
-    // Under the lock: the user-interface thread appends overflowing records to the same file.
+    // Under the lock: the user-interface thread appends records to the same file, and may have kept
+    // this one there since the batch was taken.
     std::lock_guard<std::mutex> guard(state.lock);
     path = state.keepingFile;
-    const bool kept = !path.empty() && AppendKeptLines(path, FormatKeptRecord(item, sqlState.c_str(), reason.c_str()));
-    if (!path.empty() && !kept) {
+    if (path.empty()) return false;
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    const auto entry = std::find_if(queue.begin(), queue.end(),
+                                    [&](const DB_QUEUED_ITEM& q) { return q.sequence == queued.sequence; });
+    const std::string waitingLine = entry == queue.end() ? queued.keptLine : entry->keptLine;
+    const std::string line = FormatKeptRecord(queued.item, sqlState.c_str(), reason.c_str());
+    if (line == waitingLine) return true;
+    bool kept = true;
+    if (waitingLine.empty()) {
+        DWORD error = 0;
+        kept = AppendKept(state, {line}, true, error) == 1;
+    } else {
+        // Its line as a waiting record gives way to the new one in one rewrite; should that fail, the
+        // waiting line stays, and the record with it.
+        state.writtenKeptLines.push_back(waitingLine);
+        if (!RewriteKeptFile(state, {line})) state.writtenKeptLines.pop_back();
+    }
+    if (!kept) {
         LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The record could not be kept in '%s'", path.c_str());
     }
     return kept;
 }
 
+void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
+                         std::vector<char>& unasked) {
+    DB_WRITER_STATE& state = State();
+    auto keyOf = [&](const MCALL_DB_ITEM& item, std::string& key) {
+        std::string statement;
+        std::vector<DB_VALUE> values;
+        if (!connection.BuildRecordSearch(item, statement, values)) return false;
+        key = RecordSearchKey(statement, values);
+        return true;
+    };
+    std::map<std::string, std::vector<uint64_t>> alike;
+    for (const DB_QUEUED_ITEM& queued : PeekMayBeWritten(state, table)) {
+        std::string key;
+        if (keyOf(queued.item, key)) alike[key].push_back(queued.sequence);
+    }
+    // Each group's answer: 1 written, 0 not written, -1 the search failed.
+    std::map<std::string, int> answers;
+    std::vector<uint64_t> written, unwritten;
+    bool searchFailed = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i].mayBeWritten) continue;
+        std::string key;
+        if (!keyOf(batch[i].item, key)) {
+            unasked[i] = 1;
+            continue;
+        }
+        auto answer = answers.find(key);
+        if (answer == answers.end()) {
+            const std::vector<uint64_t>& group = alike[key];
+            size_t rows = 0;
+            const bool asked = connection.CountRecord(batch[i].item, rows);
+            searchFailed = searchFailed || !asked;
+            const int result = !asked ? -1 : rows >= std::max<size_t>(group.size(), 1) ? 1 : 0;
+            answer = answers.emplace(key, result).first;
+            if (result == 1) written.insert(written.end(), group.begin(), group.end());
+            if (result == 0) unwritten.insert(unwritten.end(), group.begin(), group.end());
+        }
+        found[i] = answer->second == 1;
+        unasked[i] = answer->second < 0;
+        if (found[i]) {
+            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+                     "Record of %s[%s] was written before its connection failed; it is not written again",
+                     batch[i].item.ClientCode, batch[i].item.FirmCode);
+        }
+    }
+    // A server may refuse the rest of a transaction after a failed search; nothing is written yet.
+    if (searchFailed) connection.Rollback();
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::sort(written.begin(), written.end());
+    std::sort(unwritten.begin(), unwritten.end());
+    std::vector<std::string> lines;
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    for (auto queued = queue.begin(); queued != queue.end();) {
+        if (std::binary_search(written.begin(), written.end(), queued->sequence)) {
+            lines.push_back(std::move(queued->keptLine));
+            queued = queue.erase(queued);
+            continue;
+        }
+        if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) queued->mayBeWritten = false;
+        ++queued;
+    }
+    LetKeptLinesGo(state, std::move(lines));
+}
+
+// Marks the worker's batch in hand, for the enqueues to see one that hangs.
+struct BATCH_IN_HAND {
+    explicit BATCH_IN_HAND(DB_WRITER_STATE& state) : state(state) { state.batchTick = GetTickCount() | 1; }
+    ~BATCH_IN_HAND() { state.batchTick = 0; }
+    DB_WRITER_STATE& state;
+};
+
 WriteResult WORKER::WriteBatch(int table) {
     DB_WRITER_STATE& state = State();
+    const BATCH_IN_HAND inHand(state);
     std::vector<DB_QUEUED_ITEM> batch = PeekBatch(state, table, kDBBatchLimit);
     if (batch.empty()) return WriteResult::Written;
     if (!connection.ManualCommit() || batch.front().sequence <= singlyThrough[table]) {
         batch.erase(batch.begin() + 1, batch.end());
     }
     const bool marginCall = table == kDBMarginCallTable;
-    // A commit without an answer wrote all of its batch or nothing. Its records are looked for before
-    // any record is written, so that none is taken for another of the same columns written just now.
+    // Records that may be written already are looked for before any record is written, so that none is
+    // taken for another alike written just now.
     const size_t count = batch.size();
-    std::vector<char> found(count, 0), asked(count, 0);
-    bool searchFailed = false;
-    for (size_t i = 0; i < count && batch[i].sequence <= unansweredThrough[table]; ++i) {
-        bool there = false;
-        asked[i] = connection.FindRecord(batch[i].item, there);
-        found[i] = there;
-        searchFailed = searchFailed || !asked[i];
+    std::vector<char> found(count, 0), unasked(count, 0);
+    if (std::any_of(batch.begin(), batch.end(), [](const DB_QUEUED_ITEM& q) { return q.mayBeWritten; })) {
+        SearchBatch(table, batch, found, unasked);
     }
-    // A server may refuse the rest of a transaction after a failed search; nothing is written yet.
-    if (searchFailed) connection.Rollback();
     CVantrel_DBConnection::TEXT_CUT cut;
     const MCALL_DB_ITEM* cutItem = nullptr;
     // The records whose row the server cut to its columns with a warning, and the server's words.
     std::vector<std::pair<size_t, std::string>> cutByServer;
+    size_t writing = 0;
     for (size_t i = 0; i < count; ++i) {
         if (found[i]) continue;
+        ++writing;
         const MCALL_DB_ITEM& item = batch[i].item;
         if (marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item)) {
             if (marginCall && !cutItem && connection.LastTextCut().length) {
@@ -331,11 +679,18 @@ WriteResult WORKER::WriteBatch(int table) {
         // Nothing of the batch is written: a server refuses the rest of a transaction after an error,
         // and what a refused statement had written before it is undone with the others.
         connection.Rollback();
-        if (i > 0 && !connection.IsRecordFault()) {
+        if (writing > 1 && !connection.IsRecordFault()) {
             singlyThrough[table] = batch[i].sequence;
             return WriteResult::Again;
         }
         return Failed(table, batch[i]);
+    }
+    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
+    if (writing == 0) {
+        // Every record of the batch was found written; the searches' transaction ends.
+        connection.Rollback();
+        retry[table] = RETRY_STATE();
+        return WriteResult::Written;
     }
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
     {
@@ -347,23 +702,21 @@ WriteResult WORKER::WriteBatch(int table) {
     if (!connection.Commit()) {
         connection.Rollback();
         // A constraint checked at the commit: the records go one by one to find the one it refuses.
-        if (connection.IsRecordFault() && count > 1) {
+        if (connection.IsRecordFault() && writing > 1) {
             singlyThrough[table] = batch.back().sequence;
             return WriteResult::Again;
         }
         if (!connection.IsRecordFault()) {
-            unansweredThrough[table] = std::max(unansweredThrough[table], batch.back().sequence);
+            std::lock_guard<std::mutex> guard(state.lock);
+            MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence);
         }
-        return Failed(table, batch.front());
+        size_t head = 0;
+        while (head + 1 < count && found[head]) ++head;
+        return Failed(table, batch[head]);
     }
-    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     for (size_t i = 0; i < count; ++i) {
         const MCALL_DB_ITEM& item = batch[i].item;
-        if (found[i]) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
-                     "Record of %s[%s] was written before its connection failed; it is not written again",
-                     item.ClientCode, item.FirmCode);
-        } else if (batch[i].sequence <= unansweredThrough[table] && !asked[i]) {
+        if (!found[i] && unasked[i]) {
             LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
                      "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
@@ -376,11 +729,14 @@ WriteResult WORKER::WriteBatch(int table) {
         }
     }
     // A row the server cut is in the table: writing its record again would put it there twice. The
-    // record is kept whole for the administrator, and the next start leaves it in the file.
+    // record is kept whole for the administrator, in place of its line as a waiting record, and the next
+    // start leaves it in the file.
+    std::set<size_t> cutIndexes;
     for (const auto& [index, reason] : cutByServer) {
+        cutIndexes.insert(index);
         const MCALL_DB_ITEM& item = batch[index].item;
         std::string path;
-        const bool kept = Keep(item, kCutSqlState, reason, path);
+        const bool kept = Keep(table, batch[index], kCutSqlState, reason, path);
         if (refusalsShown[table].insert(kCutSqlState).second) {
             char text[1280];
             snprintf(text, sizeof text, params.recordsCut.c_str(), item.TableName, kCutSqlState, reason.c_str(),
@@ -395,7 +751,16 @@ WriteResult WORKER::WriteBatch(int table) {
                  static_cast<unsigned long long>(cut.length));
         DbClientShow(text, kNoticeError, "Margin Call");
     }
-    RemoveQueued(state, table, batch.front().sequence, batch.back().sequence);
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        std::vector<std::string> lines;
+        for (DB_QUEUED_ITEM& written : TakeQueued(state, table, batch.front().sequence, batch.back().sequence)) {
+            const bool wasCut = std::any_of(cutIndexes.begin(), cutIndexes.end(),
+                                            [&](size_t i) { return batch[i].sequence == written.sequence; });
+            if (!wasCut) lines.push_back(std::move(written.keptLine));
+        }
+        LetKeptLinesGo(state, std::move(lines));
+    }
     retry[table] = RETRY_STATE();
     return WriteResult::Written;
 }
@@ -408,7 +773,7 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
         std::string path;
-        const bool kept = Keep(item, connection.LastSqlState(), connection.LastSqlMessage(), path);
+        const bool kept = Keep(table, head, connection.LastSqlState(), connection.LastSqlMessage(), path);
         // A column the table does not take refuses every record alike: that is said once per table, with
         // the file the records wait in. A record not kept is lost, and each such loss is said.
         if (!kept || refusalsShown[table].insert(connection.LastSqlState()).second) {
@@ -419,7 +784,11 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
                 DbClientShow(text, kNoticeError, label);
             }
         }
-        RemoveQueued(state, table, head.sequence, head.sequence);
+        {
+            // Its line, if any, is its line as a refused record now.
+            std::lock_guard<std::mutex> guard(state.lock);
+            TakeQueued(state, table, head.sequence, head.sequence);
+        }
         tableRetry = RETRY_STATE();
         return WriteResult::SetAside;
     }
@@ -445,7 +814,8 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
     }
     // Without transactions the statement may have been committed before its answer was lost.
     if (!tableFault && !connection.ManualCommit()) {
-        unansweredThrough[table] = std::max(unansweredThrough[table], head.sequence);
+        std::lock_guard<std::mutex> guard(state.lock);
+        MarkMayBeWritten(state, table, head.sequence, head.sequence);
     }
     tableRetry.waiting = true;
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
@@ -460,7 +830,7 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
 int NextTable(WORKER& worker, int last) {
     for (int step = 1; step <= kDBTableCount; ++step) {
         const int table = (last + step) % kDBTableCount;
-        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false};
         if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
     }
     return -1;
@@ -487,7 +857,7 @@ bool AnyFailing(const WORKER& worker) {
 void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
     CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
-    WORKER worker{params, {}, {}, {}, {}, {}};
+    WORKER worker{params, {}, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     connection.SetLostAtCommitText(params.lostAtCommit);
     bool connected = false;
@@ -502,6 +872,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
             first = false;
             connected = Connect(connection, params);
             waitBeforeConnect = !connected;
+            worker.SetPromptAll(connected);
             // While a record keeps failing the same way, its reconnects are not shown again.
             if (state.running && !(connected && AnyFailing(worker))) {
                 DbClientShow(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
@@ -515,12 +886,25 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
             continue;
         }
         last = table;
-        if (worker.WriteBatch(table) == WriteResult::ConnectionLost) {
+        switch (worker.WriteBatch(table)) {
+        case WriteResult::Written:
+        case WriteResult::SetAside:
+            worker.SetPrompt(table, true);
+            break;
+        case WriteResult::Again:
+            break;
+        case WriteResult::TableWaits:
+            worker.SetPrompt(table, false);
+            break;
+        case WriteResult::ConnectionLost:
             connected = false;
+            worker.SetPromptAll(false);
             // Another table with records due tries the new connection at once.
             waitBeforeConnect = NextTable(worker, table) < 0;
+            break;
         }
     }
+    worker.SetPromptAll(false);
 
     // Asked to stop: what is queued is written while the stop wait lasts, leaving the caller a little
     // of it to see the worker end. A table that waits for its own failure is not tried again.
@@ -529,7 +913,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
     auto nextAtStop = [&] {
         for (int table = 0; table < kDBTableCount; ++table) {
-            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", "")};
+            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false};
             if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
         }
         return -1;
@@ -544,33 +928,36 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         connection.Disconnect();
         DbClientShow(params.disconnected, kNoticeInformation, "");
     }
-    size_t left = 0;
+    // What is still queued waits in the keeping file for the next start, as many records as it takes
+    // whole; the others are lost, and both counts are said.
+    size_t left = 0, kept = 0;
     std::string path;
-    bool kept = false;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         path = state.keepingFile;
-        std::string lines;
-        for (std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
-            left += queue.size();
-            if (!path.empty()) {
-                for (const DB_QUEUED_ITEM& queued : queue) lines += FormatKeptRecord(queued.item, "", "");
-            }
-            queue.clear();
+        for (int table = 0; table < kDBTableCount; ++table) {
+            state.prompt[table] = false;
+            KeepQueued(state, table);
+            for (const DB_QUEUED_ITEM& queued : state.queues[table]) kept += !queued.keptLine.empty();
+            left += state.queues[table].size();
+            state.queues[table].clear();
         }
-        kept = left && !path.empty() && AppendKeptLines(path, lines);
+        LetKeptLinesGo(state, {}, true);
+        CloseKeptFile(state);
+    }
+    if (kept) {
+        char text[768];
+        snprintf(text, sizeof text, params.recordsKept.c_str(), static_cast<unsigned long long>(kept), path.c_str());
+        DbClientShow(text, kNoticeError, "");
+    }
+    if (left > kept) {
+        char text[768];
+        snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(left - kept));
+        DbClientShow(text, kNoticeError, "");
     }
     if (left) {
-        char text[768];
-        if (kept) {
-            snprintf(text, sizeof text, params.recordsKept.c_str(), static_cast<unsigned long long>(left),
-                     path.c_str());
-        } else {
-            snprintf(text, sizeof text, params.recordsLost.c_str(), static_cast<unsigned long long>(left));
-        }
-        DbClientShow(text, kNoticeError, "");
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop%s%s",
-                 static_cast<unsigned long long>(left), kept ? ", kept in " : "", kept ? path.c_str() : "");
+        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
+                 static_cast<unsigned long long>(left), static_cast<unsigned long long>(kept), path.c_str());
     }
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
 }
@@ -639,6 +1026,8 @@ bool CVantrel_DBConnection::IsTableFault() const { return IsTableFaultState(m_la
 
 void CVantrel_DBConnection::Disconnect() {
     m_tables.clear();
+    m_broken = false;
+    m_failedInTransaction = false;
     if (m_connection != SQL_NULL_HDBC) {
         // A connection with a transaction open is not closed: what it wrote and did not commit is undone.
         Rollback();
@@ -658,6 +1047,7 @@ void CVantrel_DBConnection::BreakConnection() {
     // A server undoes what a lost connection had not committed.
     Rollback();
     SQLDisconnect(m_connection);
+    m_broken = true;
 }
 
 bool CVantrel_DBConnection::SetManualCommit() {
@@ -670,7 +1060,9 @@ bool CVantrel_DBConnection::SetManualCommit() {
 
 bool CVantrel_DBConnection::Commit() {
     m_statementRefused = false;
-    if (!IsConnected()) {
+    const bool failedInTransaction = m_failedInTransaction;
+    m_failedInTransaction = false;
+    if (!IsConnected() || m_broken) {
         SetDiagnostics("08003", "Not connected");
         return false;
     }
@@ -679,10 +1071,10 @@ bool CVantrel_DBConnection::Commit() {
         return false;
     }
     // A driver that has found its connection gone answers a commit with success without sending it, and
-    // the server has undone the transaction. Its answer counts only while the connection lives; one found
-    // gone at the commit leaves the statements' fate unknown, and their records are looked for before
-    // they are written again.
-    if (IsFoundGone()) {
+    // the server has undone the transaction. Its answer counts only on a live connection: one a statement
+    // of the transaction found failing, or the driver says is gone, leaves the statements' fate unknown,
+    // and their records are looked for before they are written again.
+    if (failedInTransaction || IsFoundGone()) {
         SetDiagnostics("08S01", m_lostAtCommitText.c_str());
         return false;
     }
@@ -697,7 +1089,10 @@ bool CVantrel_DBConnection::IsFoundGone() const {
 }
 
 void CVantrel_DBConnection::Rollback() {
-    if (m_manualCommit && m_connection != SQL_NULL_HDBC) SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
+    m_failedInTransaction = false;
+    if (m_manualCommit && m_connection != SQL_NULL_HDBC && !m_broken) {
+        SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
+    }
 }
 
 bool CVantrel_DBConnection::Connect(const char* dsn, const char* user, const char* password, const char* tableName,
@@ -873,10 +1268,11 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
         // A general error says nothing of the connection: the driver is asked whether it still stands.
         SQLUINTEGER dead = SQL_CD_TRUE;
+        const bool told = Succeeded(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr));
         m_generalFaultOfSoundConnection =
-            (strcmp(m_lastSqlState, "HY000") == 0 || strcmp(m_lastSqlState, "S1000") == 0) &&
-            Succeeded(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+            (strcmp(m_lastSqlState, "HY000") == 0 || strcmp(m_lastSqlState, "S1000") == 0) && told &&
             dead == SQL_CD_FALSE;
+        if (strncmp(m_lastSqlState, "08", 2) == 0 || (told && dead == SQL_CD_TRUE)) m_failedInTransaction = true;
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
         return false;
     };
@@ -951,16 +1347,23 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     return true;
 }
 
-bool CVantrel_DBConnection::FindRecord(const MCALL_DB_ITEM& item, bool& found) {
-    found = false;
+bool CVantrel_DBConnection::CountRecord(const MCALL_DB_ITEM& item, size_t& count) {
+    count = 0;
     std::string text;
     std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!PrepareInsert(BuildRecordSearch(item, text, values), &statement)) return false;
-    SQLINTEGER count = 0;
-    if (!Execute(statement, text, values, &count)) return false;
-    found = count > 0;
+    SQLINTEGER rows = 0;
+    if (!Execute(statement, text, values, &rows)) return false;
+    count = rows > 0 ? static_cast<size_t>(rows) : 0;
     return true;
+}
+
+bool CVantrel_DBConnection::FindRecord(const MCALL_DB_ITEM& item, bool& found) {
+    size_t count = 0;
+    const bool asked = CountRecord(item, count);
+    found = count > 0;
+    return asked;
 }
 
 bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
@@ -1049,34 +1452,47 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     std::lock_guard<std::mutex> guard(m_state->lock);
     const std::string& path = m_state->keepingFile;
     if (path.empty()) return;
+    CloseKeptFile(*m_state);
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing)) {
         if (!missing) LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "The kept records of '%s' cannot be read", path.c_str());
         return;
     }
-    std::vector<MCALL_DB_ITEM> waiting;
-    std::string keep;
+    // The lines of records queued already (kept while no worker ran) and of records written whose lines
+    // are yet to leave the file are not queued again.
+    std::multiset<std::string> known(m_state->writtenKeptLines.begin(), m_state->writtenKeptLines.end());
+    for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+        for (const DB_QUEUED_ITEM& queued : queue) {
+            if (!queued.keptLine.empty()) known.insert(queued.keptLine);
+        }
+    }
+    std::vector<DB_QUEUED_ITEM> waiting;
     size_t bad = 0, cut = 0;
-    for (size_t begin = 0; begin < text.size();) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (line.empty() || line == "\r") continue;
+    bool torn = false;
+    for (const std::string& line : WholeLines(text, torn)) {
+        if (line == "\n" || line == "\r\n") continue;
+        const auto queued = known.find(line);
+        if (queued != known.end()) {
+            known.erase(queued);
+            continue;
+        }
         KEPT_RECORD kept;
-        if (!ParseKeptRecord(line, kept)) {
+        if (!ParseKeptRecord(line.substr(0, line.size() - 1), kept)) {
             ++bad;
-            keep += line + "\n";
         } else if (kept.sqlState == kCutSqlState) {
             // Its row is in the table already, cut: it waits for the administrator, never written twice.
             ++cut;
-            keep += line + "\n";
         } else {
             // A refused record is tried again too: the administrator may have mended the table since;
-            // refused again, it comes back with its reason.
-            waiting.push_back(kept.item);
+            // refused again, it comes back with its reason. Each stays in the file until its commit is
+            // answered, and may have been written before a crash let it go: it is searched for first.
+            waiting.push_back({0, kept.item, line, true});
         }
+    }
+    if (torn) {
+        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "'%s' ends in a part of a line, no record; it is cut at the next append",
+                 path.c_str());
     }
     if (bad) {
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
@@ -1088,32 +1504,31 @@ void CVantrel_DBClient::RequeueKeptRecords() {
                  static_cast<unsigned long long>(cut), path.c_str());
     }
     if (waiting.empty()) return;
-    // The file gives up its waiting records only when it can be written without them: otherwise they
-    // stay there for the next start rather than be written twice.
-    if (!ReplaceKeptLines(path, keep)) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "'%s' cannot be rewritten (error %lu); its records wait",
-                 path.c_str(), GetLastError());
-        return;
-    }
     // No worker runs at a start, so the queues can be numbered anew: the kept records first, in the
     // order they were kept, then the records that came before the start.
     std::vector<DB_QUEUED_ITEM> queued;
     for (std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
-        queued.insert(queued.end(), queue.begin(), queue.end());
+        queued.insert(queued.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
         queue.clear();
     }
     std::stable_sort(queued.begin(), queued.end(),
                      [](const DB_QUEUED_ITEM& a, const DB_QUEUED_ITEM& b) { return a.sequence < b.sequence; });
-    for (MCALL_DB_ITEM& item : waiting) m_state->queues[TableOf(item)].push_back({m_state->nextSequence++, item});
-    for (DB_QUEUED_ITEM& item : queued) {
-        item.sequence = m_state->nextSequence++;
-        m_state->queues[TableOf(item.item)].push_back(item);
+    for (std::vector<DB_QUEUED_ITEM>* records : {&waiting, &queued}) {
+        for (DB_QUEUED_ITEM& item : *records) {
+            item.sequence = m_state->nextSequence++;
+            m_state->queues[TableOf(item.item)].push_back(std::move(item));
+        }
     }
     LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu kept records queued again from '%s'",
              static_cast<unsigned long long>(waiting.size()), path.c_str());
 }
 
 void CVantrel_DBClient::Stop() {
+    {
+        // From now on a record queued goes to the keeping file at once.
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        for (bool& prompt : m_state->prompt) prompt = false;
+    }
     m_state->stopTick = GetTickCount();
     m_state->running = false;
     SetEvent(m_state->wake);
@@ -1131,8 +1546,9 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
         std::lock_guard<std::mutex> guard(m_state->lock);
         const int table = TableOf(item);
         std::deque<DB_QUEUED_ITEM>& queue = m_state->queues[table];
+        DWORD error = 0;
         if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() &&
-            AppendKeptLines(m_state->keepingFile, FormatKeptRecord(item, "", ""))) {
+            AppendKept(*m_state, {FormatKeptRecord(item, "", "")}, false, error) == 1) {
             if (!m_state->overflowShown[table]) {
                 m_state->overflowShown[table] = true;
                 char text[768];
@@ -1153,7 +1569,17 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
             queue.pop_front();
             PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
         }
-        queue.push_back({m_state->nextSequence++, std::move(item)});
+        queue.push_back({m_state->nextSequence++, std::move(item), "", false});
+        // A record the worker cannot write as it comes (no worker, no connection, its table failing, a
+        // batch that hangs) is in the keeping file before the caller goes on, and leaves it once its
+        // commit is answered. What is written is the system's at once and outlives the terminal's
+        // process; the disk is not waited for, which would cost each notice of a pass a disk's turn. A
+        // file that failed is tried again after a pause, not by every record.
+        DB_WRITER_STATE& state = *m_state;
+        if (!state.keepingFile.empty() && !WritesPromptly(state, table) &&
+            (!state.keepFailedTick || GetTickCount() - state.keepFailedTick >= kDBKeptRewriteMs)) {
+            state.keepFailedTick = KeepQueued(state, table, false) ? 0 : GetTickCount() | 1;
+        }
     }
     SetEvent(m_state->wake);
 }
@@ -1192,6 +1618,7 @@ void CVantrel_DBClient::SetPeriods(int reconnectMs, int stopWaitMs) {
 
 void CVantrel_DBClient::SetKeepingFile(const std::string& path) {
     std::lock_guard<std::mutex> guard(m_state->lock);
+    if (path != m_state->keepingFile) CloseKeptFile(*m_state);
     m_state->keepingFile = path;
 }
 

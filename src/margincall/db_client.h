@@ -113,9 +113,11 @@ using DB_COLUMN_VALUES = std::vector<std::pair<std::string, DB_VALUE>>;
 bool QuoteSqlIdentifier(const char* name, std::string& quoted, char quote);
 
 // ----- the keeping file
-// Records not written when the writer stops, refused by the database for their own data (with the
-// database's reason) or beyond the queue's bound, one a line, in the module's code page. They are
-// queued again at the next start, the refused ones too: the table may have been mended meanwhile.
+// Records the writer could not write at once (while its connection or their table fails, while a batch
+// hangs, or while no writer runs), refused by the database for their own data (with the database's
+// reason) or beyond the queue's bound, one a line, in the module's code page. A record leaves the file
+// only once its commit was answered. They are queued again at the next start, the refused ones too: the
+// table may have been mended meanwhile.
 // The state of a value cut to its column; a record kept with it is in its table already, cut, and waits
 // in the file for the administrator rather than be written again.
 constexpr char kCutSqlState[] = "01004";
@@ -129,6 +131,9 @@ std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, co
 // False for a line that is no record of ours; `kept` is left as it was.
 bool ParseKeptRecord(const std::string& line, KEPT_RECORD& kept);
 double ClampDbValue(double x);
+// A search's statement and values as one text: records whose searches are alike are alike in every
+// column their statements write.
+std::string RecordSearchKey(const std::string& statement, const std::vector<DB_VALUE>& values);
 std::string MsgTextColumnName(size_t n);
 int MarginCallKindToDbType(int kind);
 
@@ -196,9 +201,10 @@ public:
         int room = 0;
     };
     const TEXT_CUT& LastTextCut() const { return m_textCut; }
-    // Whether the table holds a row of the record, by the columns that make it one: its date, time,
-    // client, firm and kind, for the closing log also its codes. False, with the diagnostics set, when
-    // the table cannot be asked.
+    // How many rows of the table equal the record in every column its statement writes. False, with the
+    // diagnostics set, when the table cannot be asked.
+    bool CountRecord(const MCALL_DB_ITEM& item, size_t& count);
+    // Whether the table holds a row equal to the record (CountRecord).
     bool FindRecord(const MCALL_DB_ITEM& item, bool& found);
     // The search's statement text and the values of its markers; false when the table name is refused.
     bool BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement, std::vector<DB_VALUE>& values);
@@ -232,8 +238,8 @@ public:
     // Whether the SQL state, in either numbering, is one of the table's or the statement's.
     static bool IsTableFaultState(const char* state);
     // Closes the connection underneath, the way a network failure would (what was not committed is
-    // undone); the next statement or commit fails with "connection not open". For tests of the
-    // writer's recovery.
+    // undone); the next statement or commit fails with "connection not open", whatever the driver
+    // manager answers. For tests of the writer's recovery.
     void BreakConnection();
 
 private:
@@ -249,6 +255,9 @@ private:
     bool Quote(const char* name, std::string& quoted) const { return QuoteSqlIdentifier(name, quoted, m_quote); }
     // The column as the table spells it, quoted.
     std::string ColumnName(const DB_TABLE_INFO& table, const char* column) const;
+    // The columns and values of the record's statement; the margin call's sets the text cut.
+    void MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns);
+    void PortfolioLogColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns);
     // The INSERT of the values into the table, each column spelled as the catalog spells it, a parameter
     // marker for each value; false when the table name is refused.
     bool BuildInsert(const char* tableName, const DB_COLUMN_VALUES& columnValues, std::string& statement,
@@ -259,6 +268,10 @@ private:
 
     bool m_statementRefused = false;
     bool m_manualCommit = false;
+    // Broken under the writer (BreakConnection), or a statement of the transaction found the connection
+    // failing: a commit that answers success all the same is not believed.
+    bool m_broken = false;
+    bool m_failedInTransaction = false;
     bool m_cut = false;
     bool m_generalFaultOfSoundConnection = false;
     std::string m_lostAtCommitText = "The connection was lost at the commit";

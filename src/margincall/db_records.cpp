@@ -304,28 +304,26 @@ bool CVantrel_DBConnection::BuildInsert(const char* tableName, const DB_COLUMN_V
     return true;
 }
 
-bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement,
-                                                     std::vector<DB_VALUE>& values) {
+void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns) {
     const int kind = item.MCKind;
     const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
     // Clamped like every other number column: a level or value beyond the columns' room would make a
     // value of twenty digits and more that fails the insert, and the record would be lost.
     const bool levels = kind == 2;
     const DB_VALUE noNumber = DB_VALUE::Null(DB_VALUE::Type::Number);
-    DB_COLUMN_VALUES columns = {
-        {"MCType", DB_VALUE::Integer(MarginCallKindToDbType(kind))},
-        {"TDate", DB_VALUE::Integer(item.TDate)},
-        {"MCTime", DB_VALUE::Integer(item.Time)},
-        {"MCLevel", DB_VALUE::Number(item.MCLevel, 2)},
-        {"Equity", withEquity ? DB_VALUE::Number(item.Equity, 2) : noNumber},
-        {"Margin", DB_VALUE::Number(item.Margin, 2)},
-        {"MinMargin", withEquity ? DB_VALUE::Number(item.MinMargin, 2) : noNumber},
-        {"LimitMargin", levels ? DB_VALUE::Number(item.LimitMargin, 2) : noNumber},
-        {"TargetMargin", levels ? DB_VALUE::Number(item.TargetMargin, 2) : noNumber},
-        {"DepoValue", levels ? DB_VALUE::Number(item.DepoValue, 2) : noNumber},
-        {"MoneyValue", levels ? DB_VALUE::Number(item.MoneyValue, 2) : noNumber},
-        {"CCode", DB_VALUE::Text(item.ClientCode)},
-        {"FirmID", DB_VALUE::Text(item.FirmCode)}};
+    columns = {{"MCType", DB_VALUE::Integer(MarginCallKindToDbType(kind))},
+               {"TDate", DB_VALUE::Integer(item.TDate)},
+               {"MCTime", DB_VALUE::Integer(item.Time)},
+               {"MCLevel", DB_VALUE::Number(item.MCLevel, 2)},
+               {"Equity", withEquity ? DB_VALUE::Number(item.Equity, 2) : noNumber},
+               {"Margin", DB_VALUE::Number(item.Margin, 2)},
+               {"MinMargin", withEquity ? DB_VALUE::Number(item.MinMargin, 2) : noNumber},
+               {"LimitMargin", levels ? DB_VALUE::Number(item.LimitMargin, 2) : noNumber},
+               {"TargetMargin", levels ? DB_VALUE::Number(item.TargetMargin, 2) : noNumber},
+               {"DepoValue", levels ? DB_VALUE::Number(item.DepoValue, 2) : noNumber},
+               {"MoneyValue", levels ? DB_VALUE::Number(item.MoneyValue, 2) : noNumber},
+               {"CCode", DB_VALUE::Text(item.ClientCode)},
+               {"FirmID", DB_VALUE::Text(item.FirmCode)}};
     const DB_TABLE_INFO& info = TableInfo(item.TableName);
     // The text in pieces of the columns the table has now, whatever they were when it was queued.
     std::string rest;
@@ -359,62 +357,89 @@ bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, 
         const bool present = info.found ? info.Find(kOptionalColumns[i]) != nullptr : m_optional[i];
         if (present) columns.emplace_back(kOptionalColumns[i], optionalValues[i]);
     }
-    return BuildInsert(item.TableName, columns, statement, values);
 }
 
-bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement,
-                                                       std::vector<DB_VALUE>& values) {
-    DB_COLUMN_VALUES columns = {{"TDate", DB_VALUE::Integer(item.TDate)},
-                                {"TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time)},
-                                {"RecordType", DB_VALUE::Integer(item.RecordType)},
-                                {"ClientCode", DB_VALUE::Text(item.ClientCode)},
-                                {"FirmID", DB_VALUE::Text(item.FirmCode)},
-                                {"FuturesCode", DB_VALUE::Text(item.FuturesCode)},
-                                {"LimitKind", DB_VALUE::Text(item.LimitKind)},
-                                {"MarginType", DB_VALUE::Text(item.MarginType)},
-                                {"Assets", DB_VALUE::Number(item.Equity, 4)}};
+void CVantrel_DBConnection::PortfolioLogColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns) {
+    columns = {{"TDate", DB_VALUE::Integer(item.TDate)},
+               {"TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time)},
+               {"RecordType", DB_VALUE::Integer(item.RecordType)},
+               {"ClientCode", DB_VALUE::Text(item.ClientCode)},
+               {"FirmID", DB_VALUE::Text(item.FirmCode)},
+               {"FuturesCode", DB_VALUE::Text(item.FuturesCode)},
+               {"LimitKind", DB_VALUE::Text(item.LimitKind)},
+               {"MarginType", DB_VALUE::Text(item.MarginType)},
+               {"Assets", DB_VALUE::Number(item.Equity, 4)}};
     const std::pair<const char*, double> numbers[] = {
         {"Margin", item.Margin},         {"InitMargin", item.InitMargin},   {"MinMargin", item.MinMargin},
         {"CorrMargin", item.CorrMargin}, {"VarMargin", item.VarMargin},     {"RCV1", item.Rcv1},
         {"RCV2", item.Rcv2},             {"FutRateAssetOpen", item.FutRateAssetOpen},
         {"FutMrkAssets", item.FutMrkAssets}, {"CbplUsed", item.CbplUsed}, {"CbplUsedForPos", item.CbplUsedForPos}};
     for (const auto& number : numbers) columns.emplace_back(number.first, DB_VALUE::NumberOrNull(number.second, 4));
+}
+
+bool CVantrel_DBConnection::BuildMarginCallStatement(const MCALL_DB_ITEM& item, std::string& statement,
+                                                     std::vector<DB_VALUE>& values) {
+    DB_COLUMN_VALUES columns;
+    MarginCallColumns(item, columns);
+    return BuildInsert(item.TableName, columns, statement, values);
+}
+
+bool CVantrel_DBConnection::BuildPortfolioLogStatement(const MCALL_DB_ITEM& item, std::string& statement,
+                                                       std::vector<DB_VALUE>& values) {
+    DB_COLUMN_VALUES columns;
+    PortfolioLogColumns(item, columns);
     return BuildInsert(item.TableName, columns, statement, values);
 }
 
 bool CVantrel_DBConnection::BuildRecordSearch(const MCALL_DB_ITEM& item, std::string& statement,
                                               std::vector<DB_VALUE>& values) {
     values.clear();
-    DB_COLUMN_VALUES keys = {{"TDate", DB_VALUE::Integer(item.TDate)},
-                             {"CCode", DB_VALUE::Text(item.ClientCode)},
-                             {"FirmID", DB_VALUE::Text(item.FirmCode)}};
+    // Every column the record's statement writes, with the value it writes: a row that differs from
+    // the record in any of them (another text of the same client, second and kind) is not its row.
+    DB_COLUMN_VALUES columns;
     if (item.ItemKind == 0) {
-        keys.emplace_back("MCTime", DB_VALUE::Integer(item.Time));
-        keys.emplace_back("MCType", DB_VALUE::Integer(MarginCallKindToDbType(item.MCKind)));
+        MarginCallColumns(item, columns);
     } else {
-        keys[1].first = "ClientCode";
-        keys.emplace_back("TimeStamp", DB_VALUE::Timestamp(item.TDate, item.Time));
-        keys.emplace_back("RecordType", DB_VALUE::Integer(item.RecordType));
-        keys.emplace_back("FuturesCode", DB_VALUE::Text(item.FuturesCode));
-        keys.emplace_back("LimitKind", DB_VALUE::Text(item.LimitKind));
+        PortfolioLogColumns(item, columns);
     }
     std::string table;
     if (!Quote(item.TableName, table)) return false;
     const DB_TABLE_INFO& info = TableInfo(item.TableName);
     if (info.found) Quote(info.name.c_str(), table);
     std::string where;
-    for (const auto& key : keys) {
-        where += (where.empty() ? "" : " AND ") + ColumnName(info, key.first.c_str());
+    for (const auto& column : columns) {
+        where += (where.empty() ? "" : " AND ") + ColumnName(info, column.first.c_str());
         // A NULL equals nothing, itself neither.
-        if (key.second.null) {
+        if (column.second.null) {
             where += " IS NULL";
         } else {
             where += "=?";
-            values.push_back(key.second);
+            values.push_back(column.second);
         }
     }
     statement = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
     return true;
+}
+
+std::string RecordSearchKey(const std::string& statement, const std::vector<DB_VALUE>& values) {
+    std::string key = statement;
+    char number[64];
+    for (const DB_VALUE& value : values) {
+        key += '\x1f';
+        key += static_cast<char>('0' + static_cast<int>(value.type));
+        switch (value.type) {
+        case DB_VALUE::Type::Integer:
+            key += std::to_string(value.integer);
+            break;
+        case DB_VALUE::Type::Number:
+            snprintf(number, sizeof number, "%.17g", value.number);
+            key += number;
+            break;
+        default:
+            key += value.text;
+        }
+    }
+    return key;
 }
 
 // ----- the keeping file -------------------------------------------------------------------------

@@ -2,13 +2,15 @@
 // cluster and a private MariaDB server, both started by the test's wrappers): tables made the ways
 // administrators make them, texts of the
 // module's code page read back as the same Unicode text, the server restarted and stopped under the
-// writer, one table failing beside a sound one, and the records kept over a stop.
+// writer, one table failing beside a sound one, the records kept over a stop, commits without an answer,
+// and the writer's process ended while its records wait or are taken back from the keeping file.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,15 +53,28 @@ bool WriteSqliteSource() {
     std::string text = ReadFileBytes(DosPath(ini));
     const struct {
         const char* name;
+        const char* file;
         const char* more;
-    } sources[] = {{"VantrelLite", ""}, {"VantrelLiteShortWait", "Timeout=200\n"}};
+    } sources[] = {{"VantrelLite", "lite.db", ""},
+                   {"VantrelLiteShortWait", "lite.db", "Timeout=200\n"},
+                   {"VantrelLiteAway", "lite-away.db", ""}};
     for (const auto& source : sources) {
         if (text.find(std::string("[") + source.name + "]") != std::string::npos) continue;
-        text += std::string("\n[") + source.name + "]\nDriver=SQLite3\nDatabase=" + folder + "/lite.db\n" + source.more;
+        text += std::string("\n[") + source.name + "]\nDriver=SQLite3\nDatabase=" + folder + "/" + source.file + "\n" +
+                source.more;
         WriteFileBytes(DosPath(ini), text);
     }
-    DeleteFileA(DosPath(folder + "/lite.db").c_str());
+    for (const char* file : {"lite.db", "lite-away.db"}) {
+        SetFileAttributesA(DosPath(folder + "/" + file).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(DosPath(folder + "/" + file).c_str());
+    }
     return true;
+}
+
+// The SQLite database file of "VantrelLite" and its neighbour of "VantrelLiteAway", as the test sees them.
+std::string SqliteFile(const char* name = "lite.db") {
+    const std::string ini = Env("ODBCINI");
+    return DosPath(ini.substr(0, ini.rfind('/')) + "/" + name);
 }
 
 enum class Kind { SQLite, PostgreSQL, MariaDB };
@@ -190,6 +205,10 @@ std::string Utf8Hex(const std::string& ansi) {
     return hex;
 }
 
+// The variable that makes this program the writer's process of a test that ends it (WriterProcess):
+// "moment|data source|keeping file|ready file".
+constexpr char kWriterProcessVariable[] = "VANTREL_WRITER_PROCESS";
+
 const char kSubject[] = "Требование о внесении средств: клиент «Иванов»";
 const char kBody[] = "Уважаемый клиент! Уровень маржи ниже допустимого; пополните счёт. 'Кавычки' и №5";
 
@@ -259,6 +278,40 @@ protected:
         size_t count = 0;
         for (const std::string& text : Messages()) count += text.find(part) != std::string::npos;
         return count;
+    }
+
+    // Runs this program as the writer's process of the moment (the test WriterProcess) and ends it as
+    // the system ends a process that dies once it is ready; false, with its output, when it was not ready.
+    bool EndWriterProcess(const std::string& moment) {
+        const std::string ready = folder.File("ready"), output = folder.File("writer-process.txt");
+        DeleteFileA(ready.c_str());
+        char program[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, program, sizeof program);
+        std::string line = std::string("\"") + program + "\" --gtest_filter=WriterProcess.*";
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE log = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = startup.hStdError = log;
+        PROCESS_INFORMATION process = {};
+        SetEnvironmentVariableA(kWriterProcessVariable, (moment + "|" + GetParam().dsn + "|" + client->GetKeepingFile() +
+                                                         "|" + ready).c_str());
+        const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                            &process);
+        SetEnvironmentVariableA(kWriterProcessVariable, nullptr);
+        CloseHandle(log);
+        if (!started) return false;
+        const bool isReady = WaitUntil([&] {
+            return GetFileAttributesA(ready.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                   WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+        }, 60000) && GetFileAttributesA(ready.c_str()) != INVALID_FILE_ATTRIBUTES;
+        TerminateProcess(process.hProcess, 9);
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (!isReady) ADD_FAILURE() << ReadFileBytes(output);
+        return isReady;
     }
 
     TempFolder folder;
@@ -910,6 +963,277 @@ TEST_P(DatabaseTest, AValueTheServerCutsWithAWarningIsKeptWholeAndNeverWrittenTw
     client->Stop();
     EXPECT_EQ(Count("mcalls"), 3u) << "written twice";
     EXPECT_EQ(ReadFileBytes(client->GetKeepingFile()), file);
+}
+
+// A commit that got no answer may have written its batch or not, so each of its records is looked for
+// before it is written again, by every column the writer wrote: a record that shares its date, client,
+// firm, second and kind with a row written before, but not its text or values, is not that row, and
+// records alike in every column (twins, one of them written before) are taken as written only when the
+// table holds at least as many such rows as the batch holds such records. Whether the commit went
+// through or was undone, every record lands once, in either table.
+TEST_P(DatabaseTest, RecordsSharingAWrittenRowsSecondLandOnceAfterAnUnansweredCommit) {
+    const struct {
+        const char* name;
+        bool notices;
+        bool committed;
+    } cases[] = {{"notices, undone", true, false},
+                 {"notices, committed", true, true},
+                 {"closing log, undone", false, false},
+                 {"closing log, committed", false, true}};
+    struct AssetsRow : Row {
+        double assets = 0;
+        double GetSpotAssets() const override { return assets; }
+    } valued;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        // The same client, firm, second and kind each time; the text and the assets tell the records apart.
+        auto queue = [&](const char* text, double assets) {
+            valued.assets = assets;
+            if (c.notices) {
+                ASSERT_TRUE(client->EnqueueMarginCall(0, 0, text, kSubject, "", valued, 100000));
+            } else {
+                ASSERT_TRUE(client->EnqueuePortfolioLog(valued, 100000));
+            }
+        };
+        // As many rows share the batch's date, client, firm, second and kind as the batch has records.
+        queue("written before", 1000);
+        queue("twin", 3000);
+        queue("written before too", 4000);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        // The commit of the next batch goes through or is undone, and its answer is lost with the connection.
+        client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            if (c.committed) {
+                EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+            }
+            connection.BreakConnection();
+        });
+        queue("another text", 2000);
+        queue("twin", 3000);
+        queue("twin", 3000);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 30000)) << testing::PrintToString(Messages());
+        client->Stop();
+        const char* table = c.notices ? "mcalls" : "portfoliolog";
+        std::vector<std::wstring> written;
+        for (const auto& r : Read(table, c.notices ? "MsgText, Equity" : "Assets")) {
+            written.push_back((c.notices ? r[0] + L" " : L"") + std::to_wstring(std::stoi(r.back())));
+        }
+        std::sort(written.begin(), written.end());
+        const std::vector<std::wstring> expected =
+            c.notices ? std::vector<std::wstring>{L"another text 2000", L"twin 3000", L"twin 3000", L"twin 3000",
+                                                  L"written before 1000", L"written before too 4000"}
+                      : std::vector<std::wstring>{L"1000", L"2000", L"3000", L"3000", L"3000", L"4000"};
+        EXPECT_EQ(written, expected) << testing::PrintToString(Messages());
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+            << ReadFileBytes(client->GetKeepingFile());
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
+}
+
+// The database file made read-only, or taken away so that the reconnect meets a new empty file, just as
+// a batch's commit goes without an answer; some time later it is writable again or put back. Notices come
+// two of one client in each second, and the batch without an answer opens with the second of a pair whose
+// first was written before it: every notice lands once.
+TEST_P(DatabaseTest, AFileReadOnlyOrAwayAtAnUnansweredCommitLosesNothing) {
+    if (GetParam().server()) GTEST_SKIP() << "a server's database is no file of the test's";
+    // The file's attribute, and the database's own mark, which binds a writer with administrator rights
+    // too (byte 18 of its header above 2; the change counter moves so that every connection reads the
+    // header again).
+    auto markReadOnly = [&](bool readOnly) {
+        const std::string path = SqliteFile();
+        std::string bytes = ReadFileBytes(path);
+        ASSERT_GT(bytes.size(), 100u);
+        bytes[18] = readOnly ? 3 : 1;
+        bytes[27] = static_cast<char>(bytes[27] + 1);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file, bytes.data(), 100, &written, nullptr));
+        CloseHandle(file);
+        if (readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    } cases[] = {
+        {"read-only", [&] { markReadOnly(true); }, [&] { markReadOnly(false); }},
+        {"away", [&] { EXPECT_TRUE(MoveFileA(SqliteFile().c_str(), SqliteFile("lite-away.db").c_str())); },
+         [&] {
+             EXPECT_TRUE(MoveFileExA(SqliteFile("lite-away.db").c_str(), SqliteFile().c_str(), MOVEFILE_REPLACE_EXISTING));
+         }}};
+    const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        int sent = 0;
+        auto send = [&](int count) {
+            for (int i = 0; i < count; ++i, ++sent) {
+                row.client = "C" + std::to_string(sent / 2);
+                const int second = sent / 2;
+                ASSERT_TRUE(client->EnqueueMarginCall(4, 0, ("notice " + std::to_string(sent)).c_str(), kSubject, "",
+                                                      row, 100000 + second / 60 * 100 + second % 60));
+            }
+        };
+        StartWriter();
+        send(101);
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            connection.BreakConnection();
+            c.spoil();
+        });
+        send(300);
+        const size_t failedBefore = CountMessages(failed);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) > failedBefore; })) << testing::PrintToString(Messages());
+        send(99);
+        Sleep(300);
+        c.mend();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+        client->Stop();
+        std::multiset<std::wstring> written;
+        for (const auto& r : Read("mcalls", "MsgText")) written.insert(r[0]);
+        EXPECT_EQ(written.size(), 500u) << testing::PrintToString(Messages());
+        for (int i = 0; i < 500; ++i) EXPECT_EQ(written.count(L"notice " + std::to_wstring(i)), 1u) << i;
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
+}
+
+// ----- the writer's process ended
+
+constexpr int kEndedNotices = 300;
+
+// Notice `i` of the tests that end the writer's process; 11 is 10 again, alike in every column.
+int EndedNoticeNumber(int i) { return i == 11 ? 10 : i; }
+int EndedNoticeTime(int i) {
+    const int n = EndedNoticeNumber(i);
+    return 100000 + n / 60 * 100 + n % 60;
+}
+std::string EndedNoticeText(int i) { return "notice " + std::to_string(EndedNoticeNumber(i)); }
+void QueueEndedNotice(CVantrel_DBClient& client, int i) {
+    Row row;
+    row.client = "C" + std::to_string(EndedNoticeNumber(i));
+    ASSERT_TRUE(client.EnqueueMarginCall(4, 0, EndedNoticeText(i).c_str(), kSubject, "", row, EndedNoticeTime(i)));
+}
+
+// The writer's process: at the moment "waiting" it starts the writer while its tables are missing and
+// queues the notices while they wait (half before the failure is seen, half after); at "before" and
+// "after" it starts the writer on the notices of its keeping file and stops inside the first commit,
+// before it is made or once it went through. Then it says it is ready and waits to be ended.
+class WriterProcess : public HostTest {};
+
+TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
+    const std::string what = Env(kWriterProcessVariable);
+    if (what.empty()) GTEST_SKIP() << "the writer's process of the tests that end it, which start it";
+    std::vector<std::string> parts;
+    for (size_t begin = 0, end;; begin = end + 1) {
+        end = what.find('|', begin);
+        parts.push_back(what.substr(begin, end == std::string::npos ? end : end - begin));
+        if (end == std::string::npos) break;
+    }
+    ASSERT_EQ(parts.size(), 4u) << what;
+    const std::string& moment = parts[0];
+    const std::string& ready = parts[3];
+    CVantrel_Settings settings;
+    settings.SetDBTableName(0, "MCalls");
+    settings.SetDBTableName(1, "PortfolioLog");
+    CVantrel_DBClient client;
+    client.SetPeriods(200, 10000);
+    client.SetKeepingFile(parts[2]);
+    auto readyToBeEnded = [&] {
+        WriteFileBytes(ready, moment);
+        Sleep(120000);
+    };
+    if (moment == "waiting") {
+        client.Start(parts[1].c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+        for (int i = 0; i < kEndedNotices / 2; ++i) QueueEndedNotice(client, i);
+        const std::string failed = LoadResString(IDS_MC_DB_INSERT_FAILED).substr(0, 20);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const HostMessageLine& line : sim.MessageWindowCopy()) {
+                if (line.text.find(failed) != std::string::npos) return true;
+            }
+            return false;
+        }));
+        for (int i = kEndedNotices / 2; i < kEndedNotices; ++i) QueueEndedNotice(client, i);
+        readyToBeEnded();
+    } else {
+        client.BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            if (moment == "after") {
+                EXPECT_TRUE(connection.Commit());
+            }
+            readyToBeEnded();
+        });
+        client.Start(parts[1].c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+        Sleep(120000);
+    }
+    ADD_FAILURE() << "not ended";
+}
+
+// The writer's process ended as the system ends a process that dies (TerminateProcess: no code of it
+// runs any more) while its notices wait for their missing table, and while the notices it kept are taken
+// back, before their first commit and once it went through but before the keeping file let them go. The
+// next start writes every notice once; the kept ones stay in the file until then.
+TEST_P(DatabaseTest, AWriterEndedWithNoticesWaitingOrBeingTakenBackLosesNoneAndDoublesNone) {
+    const struct {
+        const char* moment;
+        // The rows in the table and the records in the keeping file when the process was ended.
+        size_t rows;
+        size_t kept;
+    } cases[] = {{"waiting", 0, kEndedNotices}, {"before", 0, kEndedNotices}, {"after", 256, kEndedNotices}};
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < kEndedNotices; ++i) expected.push_back(Wide(EndedNoticeText(i)));
+    std::sort(expected.begin(), expected.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        const std::string moment = c.moment;
+        DeleteFileA(client->GetKeepingFile().c_str());
+        if (moment != "waiting") {
+            // Notices a writer kept (as an earlier version kept them too) wait for the next start.
+            std::string lines;
+            for (int i = 0; i < kEndedNotices; ++i) {
+                MCALL_DB_ITEM item(0, "MCalls", EndedNoticeTime(i), "F1",
+                                   ("C" + std::to_string(EndedNoticeNumber(i))).c_str());
+                item.MCKind = 4;
+                item.MsgTexts = {EndedNoticeText(i)};
+                snprintf(item.SubjText, sizeof item.SubjText, "%s", kSubject);
+                lines += FormatKeptRecord(item, "", "");
+            }
+            WriteFileBytes(client->GetKeepingFile(), lines);
+            Make(MCallsSql(Spelling::Lower));
+            Make(LogSql(Spelling::Lower));
+        }
+        ASSERT_TRUE(EndWriterProcess(moment));
+        EXPECT_EQ(KeptRecords().size(), c.kept);
+        if (moment == "waiting") {
+            Make(MCallsSql(Spelling::Lower));
+            Make(LogSql(Spelling::Lower));
+        }
+        EXPECT_EQ(Count("mcalls"), c.rows);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+        client->Stop();
+        std::vector<std::wstring> written;
+        for (const auto& r : Read("mcalls", "MsgText")) written.push_back(r[0]);
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+            << ReadFileBytes(client->GetKeepingFile());
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);

@@ -617,10 +617,10 @@ TEST_F(DBClientTest, ARecordOfAStatementWithoutAnAnswerIsNotWrittenTwice) {
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "before", "s", "", row, 1));
     ASSERT_TRUE(WaitForRows("MCalls", 1));
     // The database took the record, and the answer was lost with the connection.
-    TestDb("VantrelTest").Exec("INSERT INTO MCalls (MCType,TDate,MCTime,CCode,FirmID,MsgText) VALUES(" +
-                               std::to_string(MarginCallKindToDbType(0)) + "," + std::to_string(Today()) +
-                               ",2,'C1','F1','during')");
-    client->BreakConnectionForTest();
+    client->BeforeNextCommitForTest([](CVantrel_DBConnection& connection) {
+        EXPECT_TRUE(connection.Commit());
+        connection.BreakConnection();
+    });
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "during", "s", "", row, 2));
     ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 3));
     ASSERT_TRUE(WaitForRows("MCalls", 3));
@@ -886,8 +886,8 @@ TEST_F(DBClientTest, QueueBeyondItsBoundKeepsTheNewInTheFile) {
     EXPECT_NE(lines[0].text.find(file), std::string::npos);
     EXPECT_EQ(lines[0].label, LoadResString(IDS_CLOSING));
 
-    // Nowhere to write: the queue goes to the file at the stop, and the file's records lead the next
-    // start's queue.
+    // Nowhere to write: the queue goes to the file (each record as it came, for no writer ran), and the
+    // file's records come back at the next start in the order they came, ahead of the queue.
     client->SetPeriods(60000, 2000);
     client->Start("VantrelLate", "", "", "MCalls", "PortfolioLog");
     ASSERT_TRUE(WaitUntil([&] { return CountMessages(LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10)) >= 1; }));
@@ -908,8 +908,8 @@ TEST_F(DBClientTest, QueueBeyondItsBoundKeepsTheNewInTheFile) {
         }
         return items.size();
     };
-    EXPECT_LT(at("N2"), at("C0"));
-    EXPECT_LT(at("C10000"), items.size() - 1);
+    EXPECT_LT(at("C10000"), at("N0"));
+    EXPECT_LT(at("N2"), items.size() - 1);
     EXPECT_EQ(items.back().ClientCode, std::string("LATER"));
     next.Stop();
 }
@@ -947,9 +947,9 @@ TEST_F(DBClientTest, KeptRecordsReadBackAsWritten) {
     }
 }
 
-// The keeping file gives up its records only when it can be rewritten without them: on a read-only
-// disk they stay there and nothing is queued, and once the disk is sound the next start writes them
-// once.
+// A kept record leaves its file only once its commit was answered, and the file lets it go only when it
+// can be written anew without it: on a read-only disk the record is written and stays in the file, the
+// next start finds it written and does not write it twice, and once the disk is sound the file lets it go.
 TEST_F(DBClientTest, KeptRecordsStayInTheirFileWhileItCannotBeRewritten) {
     MakeTables();
     TempFolder folder;
@@ -962,17 +962,76 @@ TEST_F(DBClientTest, KeptRecordsStayInTheirFileWhileItCannotBeRewritten) {
     {
         FailingDisk failing(nullptr, folder.Path(), DiskFault::ReadOnly);
         StartWriter();
-        EXPECT_EQ(client->GetQueueSize(), 0u);
+        ASSERT_TRUE(WaitForRows("MCalls", 1));
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
         client->Stop();
+        EXPECT_EQ(ReadFileBytes(file), FormatKeptRecord(item, "", ""));
     }
-    EXPECT_EQ(ReadFileBytes(file), FormatKeptRecord(item, "", ""));
     StartWriter();
-    ASSERT_TRUE(WaitForRows("MCalls", 1));
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
     client->Stop();
     const std::vector<Row> rows = Rows("MCalls");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Str(rows[0], "CCode"), "KEPT");
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A keeping file on a disk that fills: each record is kept whole or not at all, the stop says exactly
+// how many were kept and how many lost, the file holds whole lines only, and the next start takes back
+// every record kept. A part of a line that a crash left at the file's end is no record, and the next
+// append does not join it.
+TEST_F(DBClientTest, AKeepingFileOnAFullDiskKeepsWholeRecordsAndSaysExactlyWhatWasLost) {
+    TempFolder folder;
+    const std::string file = folder.Path() + "\\VantrelDB.dat";
+    // Queued before the writer has its keeping file, as before the module's first start: in memory.
+    const size_t queued = 420;
+    for (size_t i = 0; i < queued; ++i) {
+        row.client = "C" + std::to_string(i);
+        ASSERT_TRUE(client->EnqueueMarginCall(0, 0, ("notice " + std::to_string(i)).c_str(), "s", "", row, 1));
+    }
+    client->SetKeepingFile(file);
+    client->SetPeriods(60000, 2000);
+    const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
+    {
+        FailingDisk failing(nullptr, folder.Path(), DiskFault::Full, 64 * 1024);
+        client->Start("VantrelLate", "", "", "MCalls", nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) >= 1; }));
+        client->Stop();
+        EXPECT_GT(failing.FailedWrites(), 0);
+    }
+    const std::string text = ReadFileBytes(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a part of a line left at the end";
+    size_t lines = 0;
+    for (size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
+        KEPT_RECORD record;
+        EXPECT_TRUE(ParseKeptRecord(text.substr(begin, end - begin), record)) << lines;
+        EXPECT_EQ(record.item.ClientCode, "C" + std::to_string(lines));
+    }
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, queued);
+    char kept[768], lost[256];
+    snprintf(kept, sizeof kept, LoadResString(IDS_DB_RECORDS_KEPT).c_str(), static_cast<unsigned long long>(lines),
+             file.c_str());
+    snprintf(lost, sizeof lost, LoadResString(IDS_DB_RECORDS_LOST).c_str(),
+             static_cast<unsigned long long>(queued - lines));
+    EXPECT_EQ(CountMessages(kept), 1u) << testing::PrintToString(MessageTexts());
+    EXPECT_EQ(CountMessages(lost), 1u) << testing::PrintToString(MessageTexts());
+    client->Start("VantrelLate", "", "", "MCalls", nullptr);
+    EXPECT_EQ(client->GetQueueSize(), lines);
+    client->Stop();
+    EXPECT_EQ(ReadFileBytes(file), text);
+
+    // A crash cut the last line short; the next record kept follows the whole lines.
+    WriteFileBytes(file, text + text.substr(0, 40));
+    row.client = "AFTER";
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 1));
+    const std::string after = ReadFileBytes(file);
+    ASSERT_EQ(after.compare(0, text.size(), text), 0);
+    KEPT_RECORD record;
+    ASSERT_EQ(after.find('\n', text.size()), after.size() - 1);
+    ASSERT_TRUE(ParseKeptRecord(after.substr(text.size(), after.size() - text.size() - 1), record));
+    EXPECT_STREQ(record.item.ClientCode, "AFTER");
 }
 
 // A writer destroyed while its worker waits does not take the worker's state with it.
