@@ -4,6 +4,8 @@
 // - steady passes with "Margin Call" mode off;
 // - steady passes with "Margin Call" mode on, the terminal's data settled and the clients' levels
 //   changing between passes (every fifth client's assets alternate above and below its margins);
+// - the same passes with the journal read, as the terminal has it read at start: each pass writes its
+//   status changes to the journal (its time only);
 // and the memory the module holds per margin row (bytes of the heap: the margin rows alone, and
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
 // Each kind of pass is also given as a ratio to its floor, the terminal's part of a steady pass of the
@@ -479,7 +481,31 @@ int main(int argc, char** argv) {
             TerminalPartOfPass(steady);
             TerminalPartOfPass(steady);
         });
-    for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor}) {
+    // The same passes once the terminal had the journal read, as it has at start: each pass writes its
+    // status changes to the journal before the next. The list is emptied (and that written) before each
+    // two passes, so the journal they write holds their own changes, one pass's and then two passes'.
+    const std::string journal = std::string(folder) + "pass_bench_Vantrel.dat";
+    DeleteFileA(journal.c_str());
+    module->LoadStatusChanges();
+    size_t journalBytes = 0;
+    AgainstFloor journalled = MeasureAgainstFloor(
+        kMostPasses,
+        [&] {
+            storage->ClearStatusChanges();
+            storage->SaveChangedStatusChanges();
+        },
+        [&] {
+            Pass(callbacks, there, true);
+            Pass(callbacks, back, true);
+        },
+        [&] {
+            TerminalPartOfPass(there);
+            TerminalPartOfPass(back);
+        });
+    WIN32_FILE_ATTRIBUTE_DATA journalFile = {};
+    if (GetFileAttributesExA(journal.c_str(), GetFileExInfoStandard, &journalFile)) journalBytes = journalFile.nFileSizeLow;
+    const size_t journalEntries = storage->GetStatusChanges().size();
+    for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor, &journalled.pass, &journalled.floor}) {
         twoPasses->median /= 2;
         twoPasses->spread /= 2;
     }
@@ -516,6 +542,10 @@ int main(int argc, char** argv) {
                  perRowSample(marginCall.pass), 1e9, "ns", 1000);
     bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row (the floor)",
                  perRowSample(marginCall.floor), 1e9, "ns");
+    bench::Timed("pass", "the same, each pass's status changes written to the journal" + size,
+                 perRowSample(journalled.pass), 1e9, "ns", 2000);
+    bench::Line("pass", "  the journal after the second pass", std::to_string(journalEntries) + " entries, " +
+                std::to_string(journalBytes) + " bytes", "-", "-");
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);
     Ratio("Margin Call mode on against its floor" + size, marginCall.ratio, 8);

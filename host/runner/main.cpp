@@ -156,6 +156,21 @@ std::vector<HostMessageLine> StepMessageLines(const HostSim& sim, size_t& shown)
     return lines;
 }
 
+// The journal an earlier run left beside the terminal's program goes, so that the day starts without
+// one, unless the book keeps it ([Terminal] EarlierJournal=keep): the terminal started again after a
+// day that was killed, whose journal the module reads back. The kept journal's entries are shown.
+void EarlierJournal(Day& day, const std::string& journal) {
+    if (ReadBook(day.book, "Terminal", "EarlierJournal", "") != "keep") {
+        if (DeleteFileA(journal.c_str())) day.report.Line("Journal of an earlier run removed");
+        return;
+    }
+    bool readable = false;
+    const std::vector<std::string> changes = JournalLines(journal, &readable);
+    day.report.Line(readable ? "Journal of an earlier run kept: " + std::to_string(changes.size()) + " status changes"
+                             : std::string("No journal of an earlier run to keep"));
+    for (const std::string& line : changes) day.report.Line("  " + line);
+}
+
 // The module loaded into the terminal and started with its settings; false (with the reason in the
 // summary) when either is refused.
 bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
@@ -165,7 +180,7 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     // The module keeps its journal, and the database rows it could not write yet, beside the terminal's
     // program; the day starts without either, so that no row of an earlier run reaches today's database.
     setUp.journal = ExeFolder() + "\\Vantrel.dat";
-    if (DeleteFileA(setUp.journal.c_str())) report.Line("Journal of an earlier run removed");
+    EarlierJournal(day, setUp.journal);
     if (DeleteFileA((ExeFolder() + "\\VantrelDB.dat").c_str())) {
         report.Line("Database rows kept by an earlier run removed");
     }

@@ -259,9 +259,11 @@ struct VerbEntry {
     bool armsLaterDialog;
 };
 // The terminal's own steps (terminal_steps.cpp): connect, pass, price, event, menu, toolbar, select,
-// contextmenu, trade, wait, tick, prices, quickcommands, settings, until, dialog.
+// contextmenu, trade, wait, tick, prices, quickcommands, settings, until, dialog, die.
 extern const VerbEntry kTerminalVerbs[];
 extern const size_t kTerminalVerbCount;
+// The exit code of a terminal whose book killed it ("die").
+constexpr UINT kKilledExitCode = 9;
 // The menu item (by position) or toolbar button (by position): its command id and text.
 int MenuCommand(HostSim& sim, int position, std::string* text);
 bool CommandEnabled(HostSim& sim, int id);

@@ -244,6 +244,20 @@ void PlayWait(Day& day, const std::string& args) {
     WaitSeconds(atoi(args.c_str()));
 }
 
+// The terminal's process ends where it stands, as when the system kills it: the module is not shut
+// down, and what it wrote so far is all that is left. The journal beside the terminal's program is
+// shown as that moment leaves it.
+void PlayDie(Day& day, const std::string&) {
+    day.Say("The terminal's process is killed: no shut-down");
+    bool readable = false;
+    const std::vector<std::string> changes = JournalLines(ExeFolder() + "\\Vantrel.dat", &readable);
+    day.report.Line(readable ? "  The journal Vantrel.dat holds " + std::to_string(changes.size()) + " status changes"
+                             : std::string("  No journal Vantrel.dat beside the terminal's program"));
+    for (const std::string& line : changes) day.report.Line("    " + line);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), kKilledExitCode);
+}
+
 void PlayTick(Day& day, const std::string&) {
     day.Say("The terminal's timer ticks");
     day.cb.OnTick(nullptr, nullptr);
@@ -372,6 +386,7 @@ const VerbEntry kTerminalVerbs[] = {
     {"schedule", PlaySchedule, false},
     {"until", PlayUntil, false},
     {"dialog", PlayDialog, true},
+    {"die", PlayDie, false},
 };
 const size_t kTerminalVerbCount = sizeof kTerminalVerbs / sizeof kTerminalVerbs[0];
 

@@ -288,8 +288,10 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     LogWrite(2, "CVantrel_MarginPass::OnStartMarginalCalculation", __LINE__, "%s", "");
     m_storage->GetFirmCurrencyMap().clear();
     m_storage->GetFirmTagsMap().clear();
-    // A pass that never ended counts as ended here.
+    // A pass that never ended counts as ended here, and the journal takes what changed since the last
+    // pass (a window's clearing among it).
     if (m_passOpen) EndPassMembers();
+    m_storage->SaveChangedStatusChanges();
     m_passOpen = true;
     if (++m_passMark == 0) {
         // The marks came round: every row's is cleared, and the first pass after builds the sets.
@@ -478,6 +480,8 @@ void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency,
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_MarginPass::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
+    // The pass's status changes are on disk before the next pass: the terminal dying loses none of them.
+    m_storage->SaveChangedStatusChanges();
     ForgetNotedFirm();
     m_kindsTaken = false;
     m_passStartTime = 0;

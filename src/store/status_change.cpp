@@ -122,4 +122,5 @@ void STATUS_CHANGE_LIST::clear() {
     for (size_t i = 0; i < m_size; ++i) At(i)->~CVantrel_StatusChange();
     m_size = 0;
     m_chunks.clear();
+    ++m_clearings;
 }

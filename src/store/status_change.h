@@ -106,6 +106,9 @@ public:
         return *entry;
     }
     void clear();
+    // How many times the list was emptied: who keeps a count of its first entries knows whether they are
+    // still those.
+    uint64_t Clearings() const { return m_clearings; }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -113,6 +116,7 @@ public:
     const CVantrel_StatusChange& front() const { return *At(0); }
     CVantrel_StatusChange& back() { return *At(m_size - 1); }
     const CVantrel_StatusChange& back() const { return *At(m_size - 1); }
+    const CVantrel_StatusChange& operator[](size_t index) const { return *At(index); }
     iterator begin() { return iterator(this, 0); }
     iterator end() { return iterator(this, m_size); }
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -133,6 +137,7 @@ private:
     };
     std::vector<std::unique_ptr<char, ChunkDeleter>> m_chunks;
     size_t m_size = 0;
+    uint64_t m_clearings = 0;
 };
 
 namespace status_change_testing {

@@ -61,49 +61,36 @@ FIRM_CLIENT_TAG_KIND& LookupKey() {
     return key;
 }
 
-// The journal's entries: 11 fields each, in this order.
-struct JOURNAL_WRITER {
-    DATA_BUFFER root, list;
-    bool ok = true;
+// One journal entry appended to the list's object: 11 fields, in this order. False when the host did
+// not take it.
+bool AppendJournalEntry(DATA_BLOCK* list, const CVantrel_StatusChange& entry) {
+    DATA_BUFFER object;
+    CreateDataBuffer(&object);
+    DATA_BLOCK* block = GetDataHandle(object);
+    bool added = block != nullptr;
+    int number = entry.sequenceNumber, date = entry.date, time = entry.time, view = entry.view;
+    int type = entry.clientType, previousLevel = entry.previousLevel, newLevel = entry.newLevel;
+    double previousValue = entry.previousValue, newValue = entry.newValue;
+    added = added && AppendDataInt(block, &number) && AppendDataInt(block, &date) && AppendDataInt(block, &time) &&
+            AppendDataString(block, entry.firmCode) && AppendDataString(block, entry.clientCode) &&
+            AppendDataInt(block, &view) && AppendDataInt(block, &type) && AppendDataInt(block, &previousLevel) &&
+            AppendDataDouble(block, &previousValue) && AppendDataInt(block, &newLevel) &&
+            AppendDataDouble(block, &newValue);
+    added = added && AppendDataComposite(list, block);
+    FreeDataBuffer(&object);
+    return added;
+}
 
-    JOURNAL_WRITER() {
-        CreateDataBuffer(&root);
-        CreateDataBuffer(&list);
-        ok = root.block && list.block;
-    }
-    ~JOURNAL_WRITER() {
-        FreeDataBuffer(&list);
-        FreeDataBuffer(&root);
-    }
-
-    void AddEntry(const CVantrel_StatusChange& entry) {
-        DATA_BUFFER object;
-        CreateDataBuffer(&object);
-        DATA_BLOCK* block = GetDataHandle(object);
-        bool added = block != nullptr;
-        int number = entry.sequenceNumber, date = entry.date, time = entry.time, view = entry.view;
-        int type = entry.clientType, previousLevel = entry.previousLevel, newLevel = entry.newLevel;
-        double previousValue = entry.previousValue, newValue = entry.newValue;
-        added = added && AppendDataInt(block, &number) && AppendDataInt(block, &date) && AppendDataInt(block, &time) &&
-                AppendDataString(block, entry.firmCode) && AppendDataString(block, entry.clientCode) &&
-                AppendDataInt(block, &view) && AppendDataInt(block, &type) && AppendDataInt(block, &previousLevel) &&
-                AppendDataDouble(block, &previousValue) && AppendDataInt(block, &newLevel) &&
-                AppendDataDouble(block, &newValue);
-        added = added && AppendDataComposite(GetDataHandle(list), block);
-        ok = ok && added;
-        FreeDataBuffer(&object);
-    }
-
-    // The root: the list, then an empty object.
-    bool Finish() {
-        DATA_BUFFER empty;
-        CreateDataBuffer(&empty);
-        ok = ok && empty.block && AppendDataComposite(GetDataHandle(root), GetDataHandle(list)) &&
-             AppendDataComposite(GetDataHandle(root), GetDataHandle(empty));
-        FreeDataBuffer(&empty);
-        return ok;
-    }
-};
+// The journal's root: the list, then an empty object.
+bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
+    DATA_BUFFER empty;
+    CreateDataBuffer(root);
+    CreateDataBuffer(&empty);
+    const bool built = root->block && empty.block && AppendDataComposite(GetDataHandle(*root), list) &&
+                       AppendDataComposite(GetDataHandle(*root), GetDataHandle(empty));
+    FreeDataBuffer(&empty);
+    return built;
+}
 
 void ReportJournalFailure(const std::string& path, DWORD error) {
     LogWrite(1, "CVantrel_StorageController::SaveStatusChanges", __LINE__,
@@ -195,6 +182,7 @@ CVantrel_StorageController::~CVantrel_StorageController() {
     m_marginOrders.clear();
     ClearMarginRolloverBalances();
     ClearMarginRows(false);
+    FreeDataBuffer(&m_journalObject);
 }
 
 // ----- margin rows and clients ----------------------------------------------------------------------
@@ -445,33 +433,62 @@ std::string CVantrel_StorageController::GetJournalPath() {
     return std::string(path) + "Vantrel.dat";
 }
 
-bool CVantrel_StorageController::SaveStatusChanges() {
-    JOURNAL_WRITER writer;
-    for (const CVantrel_StatusChange& entry : m_statusChanges) writer.AddEntry(entry);
-    const bool built = writer.Finish();
-    const std::string path = GetJournalPath();
-    if (path.empty()) {
-        ReportJournalFailure("Vantrel.dat", ERROR_PATH_NOT_FOUND);
-        return false;
+bool CVantrel_StorageController::UpdateJournalObject() {
+    if (!m_journalObject.block || m_journalObjectClearings != m_statusChanges.Clearings() ||
+        m_journalObjectEntries > m_statusChanges.size()) {
+        CreateDataBuffer(&m_journalObject);
+        m_journalObjectEntries = 0;
+        m_journalObjectClearings = m_statusChanges.Clearings();
+        if (!m_journalObject.block) return false;
     }
-    if (!built) {
-        ReportJournalFailure(path, ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-    const DATA_BLOCK* block = GetDataHandle(writer.root);
-    std::string target = path;
-    if (m_journalToKeep && !KeepUnreadJournal(path)) {
-        // The journal that was not read whole could not be copied even now: it stays as it is, and
-        // this run's list goes beside it.
-        target = DatedJournalName(path);
-        ShowJournalMessage(IDS_JOURNAL_WRITTEN_BESIDE, path, static_cast<int>(m_statusChanges.size()), target);
-    }
-    const DWORD error = ReplaceFileWhole(target, block->bytes, static_cast<DWORD>(block->length));
-    if (error) {
-        ReportJournalFailure(target, error);
-        return false;
+    for (; m_journalObjectEntries < m_statusChanges.size(); ++m_journalObjectEntries) {
+        if (!AppendJournalEntry(GetDataHandle(m_journalObject), m_statusChanges[m_journalObjectEntries])) {
+            FreeDataBuffer(&m_journalObject);
+            return false;
+        }
     }
     return true;
+}
+
+bool CVantrel_StorageController::SaveStatusChanges() {
+    const std::string path = GetJournalPath();
+    DWORD error = 0;
+    std::string target = path.empty() ? std::string("Vantrel.dat") : path;
+    DATA_BUFFER root;
+    if (path.empty()) {
+        error = ERROR_PATH_NOT_FOUND;
+    } else if (!UpdateJournalObject() || !BuildJournalRoot(GetDataHandle(m_journalObject), &root)) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+        if (!m_journalBeside.empty()) {
+            target = m_journalBeside;
+        } else if (m_journalToKeep && !KeepUnreadJournal(path)) {
+            // The journal that was not read whole could not be copied even now: it stays as it is, and
+            // this session's list goes beside it.
+            target = m_journalBeside = DatedJournalName(path);
+            ShowJournalMessage(IDS_JOURNAL_WRITTEN_BESIDE, path, static_cast<int>(m_statusChanges.size()), target);
+        }
+        const DATA_BLOCK* block = GetDataHandle(root);
+        error = ReplaceFileWhole(target, block->bytes, static_cast<DWORD>(block->length));
+    }
+    FreeDataBuffer(&root);
+    if (error) {
+        // Each pass tries again; the user hears of it once.
+        if (!m_journalFailureShown) ReportJournalFailure(target, error);
+        m_journalFailureShown = true;
+        return false;
+    }
+    m_journalFailureShown = false;
+    m_journalFileEntries = m_statusChanges.size();
+    m_journalFileClearings = m_statusChanges.Clearings();
+    return true;
+}
+
+bool CVantrel_StorageController::SaveChangedStatusChanges() {
+    const bool inJournal = m_journalFileClearings == m_statusChanges.Clearings() &&
+                           m_journalFileEntries == m_statusChanges.size();
+    if (!m_journalRead || inJournal) return true;
+    return SaveStatusChanges();
 }
 
 void CVantrel_StorageController::JournalNotReadWhole(const std::string& path, int entriesRead) {
@@ -498,6 +515,8 @@ bool CVantrel_StorageController::KeepUnreadJournal(const std::string& path) {
 }
 
 bool CVantrel_StorageController::LoadStatusChanges() {
+    m_journalRead = true;
+    const bool listWasEmpty = m_statusChanges.empty();
     const std::string path = GetJournalPath();
     if (path.empty()) return false;
     DWORD openError = 0;
@@ -579,6 +598,10 @@ bool CVantrel_StorageController::LoadStatusChanges() {
         LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
                  "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where, entries);
         JournalNotReadWhole(path, entries);
+    } else if (listWasEmpty) {
+        // The list is the file's: nothing to write until it changes.
+        m_journalFileEntries = m_statusChanges.size();
+        m_journalFileClearings = m_statusChanges.Clearings();
     }
     return complete;
 }
@@ -823,6 +846,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 
 void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
+    FreeDataBuffer(&m_journalObject);
     ClearMarginRows(false);
     m_rowIndex.Clear();
     m_statusChanges.clear();

@@ -141,8 +141,13 @@ public:
     bool LoadStatusChanges();
     // Writes the whole list. The previous journal is replaced only by a file written whole, and never
     // while it is a journal that was not read whole and could not be kept: the list then goes to a
-    // dated file beside it. False (and the user told) when it could not be written.
+    // dated file beside it, and so do the later writes of the session. False when it could not be
+    // written; the user is told once until a write succeeds again.
     bool SaveStatusChanges();
+    // The same when the list differs from what the journal holds, once the journal was read: a write
+    // before would replace entries not read back yet. Each marginal-calculation pass calls it, so the
+    // terminal dying loses at most the pass in progress; a pass that changed nothing writes nothing.
+    bool SaveChangedStatusChanges();
     // The dated file that keeps a journal not read whole; empty when none was made.
     const std::string& GetKeptJournalPath() const { return m_keptJournal; }
     // "Vantrel.dat" in the folder of the host's executable; empty when the path cannot be had.
@@ -272,11 +277,28 @@ private:
     void JournalNotReadWhole(const std::string& path, int entriesRead);
     bool KeepUnreadJournal(const std::string& path);
 
+    // Brings the list's data object up to the list: the entries added since are appended to it, or it
+    // is made anew after a clearing. False when the host did not take an entry; nothing is kept then.
+    bool UpdateJournalObject();
+
     STATUS_CHANGE_LIST m_statusChanges;
     // The journal was there but not read whole, and no copy of it is kept yet.
     bool m_journalToKeep = false;
     int m_journalEntriesRead = 0;
     std::string m_keptJournal;
+    // The dated file the session's list went to instead of a journal it could not keep.
+    std::string m_journalBeside;
+    // The list as the journal's data object, of its first entries since the clearing counted: a write
+    // turns only the entries added since the last one into the host's fields, not a long list each time.
+    DATA_BUFFER m_journalObject;
+    size_t m_journalObjectEntries = 0;
+    uint64_t m_journalObjectClearings = 0;
+    // What the journal file holds: the list's first entries, since the clearing counted, as last
+    // written or read whole into an empty list.
+    size_t m_journalFileEntries = 0;
+    uint64_t m_journalFileClearings = 0;
+    bool m_journalRead = false;
+    bool m_journalFailureShown = false;
     std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
     // Pair records stay when their orders are deleted. Numbers only grow, so appended records stay sorted.
     // A deque keeps a record where it was put and many records in one block: one heap block per record,

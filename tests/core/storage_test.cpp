@@ -1,10 +1,12 @@
-// The storage controller's numbering and bounds, and the status-change journal: written whole at
-// shut-down, read back after what the list holds, damaged files and files that cannot be written.
+// The storage controller's numbering and bounds, and the status-change journal: written whole after
+// each pass that changed the list and at shut-down, read back after what the list holds, damaged files
+// and files that cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -254,6 +256,28 @@ protected:
         storage.GetStatusChanges().emplace_back("MC0001", client, 4, view, 20240131, 101500, 3, 1.5, level, 0.75);
         return storage.GetStatusChanges().back();
     }
+    // The clients of the journal's entries in file order, as a restart reads them.
+    std::vector<std::string> JournalClients() const {
+        CVantrel_StorageController reader;
+        reader.LoadStatusChanges();
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : reader.GetStatusChanges()) clients.push_back(entry.clientCode);
+        return clients;
+    }
+    // The journal's last write dated long ago, so that a write after it shows.
+    void AgeJournal() const {
+        HANDLE file = CreateFileA(folder.File("Vantrel.dat").c_str(), FILE_WRITE_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &kLongAgo));
+        CloseHandle(file);
+    }
+    bool JournalWrittenSinceAged() const {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExA(folder.File("Vantrel.dat").c_str(), GetFileExInfoStandard, &data)) return true;
+        return CompareFileTime(&data.ftLastWriteTime, &kLongAgo) != 0;
+    }
+    static constexpr FILETIME kLongAgo = {0x12345678u, 0x01c00000u};
     std::string JournalBytes() const {
         std::ifstream file(folder.File("Vantrel.dat"), std::ios::binary);
         std::stringstream bytes;
@@ -463,11 +487,91 @@ TEST_F(JournalTest, HeldJournalIsTriedAgainAndNeverOverwritten) {
     const size_t beside = text.find(folder.File("Vantrel-"));
     ASSERT_NE(beside, std::string::npos) << text;
     const std::string besidePath = text.substr(beside, text.find(".dat", beside) + 4 - beside);
+    // The session's later writes go to the same file beside it, without a word more.
+    held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Add(blocked, "C004", 0, 1);
+    ASSERT_TRUE(blocked.SaveStatusChanges());
+    CloseHandle(held);
+    EXPECT_EQ(sim.MessageWindow().size(), 2u);
+    EXPECT_EQ(JournalBytes(), journal);
     storage_testing::SetJournalPath(besidePath);
     CVantrel_StorageController later;
     EXPECT_TRUE(later.LoadStatusChanges());
-    ASSERT_EQ(later.GetStatusChanges().size(), 1u);
+    ASSERT_EQ(later.GetStatusChanges().size(), 2u);
     EXPECT_STREQ(later.GetStatusChanges().front().clientCode, "C003");
+    EXPECT_STREQ(later.GetStatusChanges().back().clientCode, "C004");
+}
+
+// What a pass writes: the list once the journal was read (a write before would replace entries not
+// read back yet), only when it differs from the journal, and whole after entries were added, after the
+// list was emptied and after the journal was read into a list that held entries already.
+TEST_F(JournalTest, APassWritesTheListOnceReadAndOnlyWhenItDiffersFromTheJournal) {
+    CVantrel_StorageController earlier;
+    Add(earlier, "A", 0, 1);
+    Add(earlier, "B", 0, 1);
+    ASSERT_TRUE(earlier.SaveStatusChanges());
+    CVantrel_StorageController storage;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool written;
+        std::vector<std::string> journal;
+    } steps[] = {
+        {"a change before the journal is read", [&] { Add(storage, "X", 0, 1); }, false, {"A", "B"}},
+        {"the journal read after it", [&] { storage.LoadStatusChanges(); }, true, {"X", "A", "B"}},
+        {"nothing changed", [] {}, false, {"X", "A", "B"}},
+        {"an entry added", [&] { Add(storage, "C", 0, 1); }, true, {"X", "A", "B", "C"}},
+        {"two entries added", [&] { Add(storage, "D", 1, 0), Add(storage, "E", 0, 2); }, true,
+         {"X", "A", "B", "C", "D", "E"}},
+        {"the list emptied", [&] { storage.ClearStatusChanges(); }, true, {}},
+        {"nothing changed after the emptying", [] {}, false, {}},
+        {"an entry added to the emptied list", [&] { Add(storage, "F", 0, 1); }, true, {"F"}},
+        {"the list emptied and filled beyond what it held",
+         [&] {
+             storage.ClearStatusChanges();
+             for (const char* client : {"G", "H", "I"}) Add(storage, client, 0, 1);
+         },
+         true, {"G", "H", "I"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        AgeJournal();
+        step.act();
+        EXPECT_TRUE(storage.SaveChangedStatusChanges());
+        EXPECT_EQ(JournalWrittenSinceAged(), step.written);
+        EXPECT_EQ(JournalClients(), step.journal);
+    }
+    // A journal read whole into an empty list is what the list holds: nothing to write.
+    CVantrel_StorageController restarted;
+    ASSERT_TRUE(restarted.LoadStatusChanges());
+    AgeJournal();
+    EXPECT_TRUE(restarted.SaveChangedStatusChanges());
+    EXPECT_FALSE(JournalWrittenSinceAged());
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// Each pass tries a journal that cannot be written again; the user hears of it once, and again only
+// after a write succeeded in between.
+TEST_F(JournalTest, AJournalThatCannotBeWrittenIsSaidOnceUntilAWriteSucceeds) {
+    CVantrel_StorageController storage;
+    EXPECT_FALSE(storage.LoadStatusChanges());
+    // The new file cannot be made: a folder has its name.
+    const std::string blocker = folder.File("Vantrel.dat.new");
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    Add(storage, "C001", 0, 1);
+    EXPECT_FALSE(storage.SaveChangedStatusChanges());
+    Add(storage, "C002", 0, 1);
+    EXPECT_FALSE(storage.SaveChangedStatusChanges());
+    EXPECT_EQ(sim.MessageWindow().size(), 1u);
+    RemoveDirectoryA(blocker.c_str());
+    EXPECT_TRUE(storage.SaveChangedStatusChanges());
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"C001", "C002"}));
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    Add(storage, "C003", 0, 1);
+    EXPECT_FALSE(storage.SaveChangedStatusChanges());
+    EXPECT_EQ(sim.MessageWindow().size(), 2u);
+    RemoveDirectoryA(blocker.c_str());
 }
 
 TEST_F(JournalTest, UnwritableJournalIsReportedAndThePreviousFileStays) {

@@ -1,5 +1,6 @@
 // The module as the terminal loads it: passes over the simulated market record the status changes of
-// a price move, and the journal beside the terminal's program survives a restart.
+// a price move, each pass's are in the journal beside the terminal's program before the next pass, and
+// the journal survives a restart.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +18,16 @@ std::string ProgramFolder() {
     GetModuleFileNameA(nullptr, path, sizeof path);
     std::string text = path;
     return text.substr(0, text.find_last_of('\\'));
+}
+
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+        fclose(file);
+    }
+    return bytes;
 }
 
 // The number of entries of the journal's list; -1 when it is missing or not a journal.
@@ -88,6 +99,38 @@ TEST_F(JournalModuleTest, PriceMoveIsJournalledOnceAndARestartKeepsIt) {
     ASSERT_TRUE(host.Shutdown());
     host.Unload();
     EXPECT_EQ(JournalEntries(journal), 6);
+}
+
+// The terminal killed after two passes leaves their changes in the journal, a pass that changes no
+// level does not write it, and the terminal started again on what the kill left reads them back.
+TEST_F(JournalModuleTest, EachPassIsJournalledBeforeTheNextSoAKillLosesNone) {
+    Start();
+    host.RunMarginalPass();
+    sim.Market().prices = {{"SBER", 5}, {"SiM5", 100}};
+    host.RunMarginalPass();
+    EXPECT_EQ(JournalEntries(journal), 2);
+    FILETIME longAgo = {0x12345678u, 0x01c00000u};
+    HANDLE file = CreateFileA(journal.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &longAgo));
+    CloseHandle(file);
+    host.RunMarginalPass();
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExA(journal.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &longAgo), 0);
+    const std::string leftByAKill = FileBytes(journal);
+    ASSERT_TRUE(host.Shutdown());
+    host.Unload();
+
+    FILE* left = fopen(journal.c_str(), "wb");
+    ASSERT_NE(left, nullptr);
+    fwrite(leftByAKill.data(), 1, leftByAKill.size(), left);
+    fclose(left);
+    Start();
+    ASSERT_TRUE(host.Shutdown());
+    host.Unload();
+    EXPECT_EQ(JournalEntries(journal), 2);
 }
 
 }  // namespace
