@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/host/resources.h"
 #include "margincall/ui/discounts_schema_page.h"
 #include "platform/vovuv.h"
 #include "resources/mc_kind_pages_ids.h"
@@ -375,9 +376,7 @@ TEST_F(DiscountsSchemaPageTest, AFirmCodeThatCannotBeAKeyIsRefusedWhereTheEntryI
             SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         sheet.Click(page, c.rename ? IDC_DS_RENAME : IDC_DS_ADD);
-        EXPECT_EQ(message, std::string("Value of field \"Firm code\" is incorrect. Settings cannot be kept for code '") +
-                               c.code + "': a settings key may not hold \"=\", \"[\", \"]\", \";\", a line break or "
-                               "blanks at its ends.");
+        EXPECT_EQ(message, "Value of field \"Firm code\" is incorrect. " + FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, c.code));
         EXPECT_TRUE(focused);
         EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
         EXPECT_EQ(Shown(), c.rename ? "MC0042" : "");
