@@ -183,6 +183,7 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
             write(target);
             error = writes.Error() ? writes.Error() : text.Store();
         }
+        if (!error) TellReplacedValues(target, text);
     }
     if (error) {
         m_lastSaveError = error;
@@ -192,6 +193,13 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
     // The platform may still hold the file as it was before.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
     return true;
+}
+
+void CVantrel_Settings::TellReplacedValues(const char* file, const IniFileInMemory& text) {
+    for (const auto& replaced : text.ReplacedValues()) {
+        ShowNotice(FormatResText(IDS_SETTINGS_FOREIGN_VALUE_REPLACED, file, ShownFileText(replaced.first).c_str(),
+                                 ShownFileText(replaced.second).c_str()));
+    }
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/support/ini_file.h"
 #include "framework/support/settings.h"
 #include "settings/main_margin_calls.h"
 #include "records/send_options.h"
@@ -95,6 +96,9 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
+    // Tells the user of each value the file held with characters the code page cannot carry that the save
+    // replaced by what the settings now hold.
+    static void TellReplacedValues(const char* file, const IniFileInMemory& text);
     void SaveClosingArea(const char* file);
 
     // ----- templates and repo templates -----

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file made of many profile writes is kept only when every one of them was stored: while one of these
@@ -33,9 +34,11 @@ private:
 
 // While one of these lives, this thread's profile reads and writes of its file through the functions below
 // are answered from the file's text held in memory, read once when it was made, just as the platform
-// answers them from the file (the same values, defaults, quotes, blanks, case and order, the same text
-// written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16 with its
-// mark is held in the module's code page and written back in its own form.
+// answers them from the file (the same values, defaults, quotes, blanks, case and order, zero bytes, the
+// same text written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16
+// with its mark is read and written back in its own encoding, every character it holds kept; the module
+// sees its values in the code page, and a value that the code page cannot carry, written back as the
+// module read it, stays as the file held it.
 class IniFileInMemory {
 public:
     explicit IniFileInMemory(const char* file);
@@ -50,6 +53,9 @@ public:
     bool Changed() const;
     // Puts the text in place of the file by ReplaceFileWhole: 0, or the failed step's error.
     DWORD Store();
+    // The values the file held with characters the code page cannot carry that a write replaced by
+    // another value (section, key), each once.
+    const std::vector<std::pair<std::string, std::string>>& ReplacedValues() const;
 
     class Text;
 
@@ -135,8 +141,8 @@ BOOL WriteIniInt(const char* section, const char* key, int value, const char* fi
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer);
 // True when one of the file's sections has this name, ignoring case.
 bool IniSectionExists(const char* file, const char* section);
-// Appends an empty section when the file has none of this name; false when the file cannot be opened
-// or written.
+// Appends an empty section when the file has none of this name, in the file's own encoding; false when the
+// file cannot be opened or written.
 bool EnsureIniSection(const char* file, const char* section);
 
 // The whole section as "key=value" strings, each ended by a zero character; the number of characters.
