@@ -231,35 +231,86 @@ TEST_P(IniDoubles, ReadWithAPointAsDecimalSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniDoubles,
-                         // A value that is no finite number with '.' takes the default.
+                         // A value that does not start with a finite number with '.' takes the default; one
+                         // written with a comma reads as its whole part only.
                          testing::Values(DoubleCase{nullptr, 1.5, 1.5}, DoubleCase{nullptr, -1.239, -1.24},
-                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 50},
+                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 12},
                                          DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 50},
                                          DoubleCase{"1e50", 0, 1e50}, DoubleCase{"nan", 50, 50},
                                          DoubleCase{" -2.5 ", 50, -2.5}, DoubleCase{"inf", 50, 50}));
 
-// With a check of its thread alive, a value that does not read as its key's kind is noted once per key
-// with the default it took; a missing or empty key and a value that reads are not. Without a check the
-// read takes the default all the same.
-TEST_F(IniFileTest, ValuesThatDoNotReadAreNotedOnceWithTheDefaultTaken) {
-    const std::string file =
-        Write("[S]\r\nflag=yes\r\ncount=12abc\r\nrate=1,5\r\nok= -7 \r\nempty=\r\nbig=99999999999\r\nnear=4294967295\r\n");
-    EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
-    IniReadCheck check;
-    EXPECT_TRUE(ReadIniFlag("S", "flag", 1, file.c_str()));
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
-    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "rate", 2.5, 1, file.c_str()), 2.5);
-    EXPECT_EQ(ReadIniInt("S", "ok", 0, file.c_str()), -7);
-    EXPECT_EQ(ReadIniInt("S", "empty", 4, file.c_str()), 4);
-    EXPECT_EQ(ReadIniInt("S", "missing", 6, file.c_str()), 6);
-    EXPECT_EQ(ReadIniInt("S", "big", 5, file.c_str()), 5);
-    EXPECT_EQ(ReadIniInt("S", "near", 5, file.c_str()), -1);  // as the platform keeps a 32-bit value
-    std::vector<std::string> found;
-    for (const IniReadCheck::Unreadable& u : check.Found()) {
-        found.push_back(u.section + "/" + u.key + "=" + u.value + " " + std::to_string(u.kind) + " " + u.taken);
+// Flags and integers are read as the platform's integer read takes them, numbers as the C library's
+// conversion takes the start of their text. With a check of its thread alive, a value of which only the
+// start was read is noted with what was read, and a value that does not start with a number of its kind
+// is noted with the default it took, each once per key; a missing or empty key and a value read whole are
+// not noted. Without a check the reads are the same.
+TEST_F(IniFileTest, NumbersAreReadAsThePlatformReadsThemAndWhatWasLeftIsNoted) {
+    const struct {
+        const char* value;  // null: no key
+        IniValueKind kind;  // read with the default 1 (a flag), 5 (an integer) or 5.00 (a number)
+        double read;
+        const char* noted;  // "": nothing
+    } cases[] = {
+        {"587 ; submission port", kIniInteger, 587, "in part: 587"},
+        {"1 ; bcc", kIniFlag, 1, "in part: 1"},
+        {"0x12C", kIniInteger, 300, ""},
+        {"0X12C", kIniInteger, 0, "in part: 0"},
+        {"0x", kIniInteger, 0, "in part: 0"},
+        {"1.0", kIniFlag, 1, "in part: 1"},
+        {"0.9", kIniFlag, 0, "in part: 0"},
+        {" -7 ", kIniInteger, -7, ""},
+        {"\t 0o17", kIniInteger, 15, ""},
+        {"+0b101", kIniInteger, 5, ""},
+        {"12abc", kIniInteger, 12, "in part: 12"},
+        {"587\xA0", kIniInteger, 587, "in part: 587"},
+        {"4294967295", kIniInteger, -1, ""},  // as the platform keeps a 32-bit value
+        {"-2147483648", kIniInteger, INT_MIN, ""},
+        {"yes", kIniFlag, 1, "not read: 1"},
+        {"\xA0" "5", kIniInteger, 5, "not read: 5"},
+        {"99999999999", kIniInteger, 5, "not read: 5"},
+        {"-2147483649", kIniInteger, 5, "not read: 5"},
+        {"-", kIniInteger, 5, "not read: 5"},
+        {"", kIniInteger, 5, ""},
+        {nullptr, kIniFlag, 1, ""},
+        {"5000,50", kIniNumber, 5000, "in part: 5000"},
+        {"0.002%", kIniNumber, 0.002, "in part: 0.002"},
+        {"1.5\xA0", kIniNumber, 1.5, "in part: 1.5"},
+        {" -2.5 ", kIniNumber, -2.5, ""},
+        {"nan", kIniNumber, 5, "not read: 5.00"},
+        {"inf", kIniNumber, 5, "not read: 5.00"},
+        {"abc", kIniNumber, 5, "not read: 5.00"},
+        {"", kIniNumber, 0, ""},
+        {nullptr, kIniNumber, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(no key)");
+        const std::string file = folder.NewFile("numbers", ".ini", c.value ? std::string("[S]\r\nv=") + c.value + "\r\n" : "[S]\r\n");
+        auto read = [&] {
+            switch (c.kind) {
+                case kIniFlag: return ReadIniFlag("S", "v", 1, file.c_str()) ? 1.0 : 0.0;
+                case kIniInteger: return static_cast<double>(ReadIniInt("S", "v", 5, file.c_str()));
+                default: return ReadIniDouble("S", "v", 5, 2, file.c_str());
+            }
+        };
+        EXPECT_EQ(read(), c.read);
+        IniReadCheck check;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(read(), c.read);
+        std::string noted;
+        for (const IniReadCheck::Unreadable& u : check.Found()) {
+            EXPECT_EQ(u.section + "/" + u.key + "=" + u.value + " " + std::to_string(u.kind),
+                      "S/v=" + std::string(c.value ? c.value : "") + " " + std::to_string(c.kind));
+            noted += (u.inPart ? "in part: " : "not read: ") + u.taken;
+        }
+        EXPECT_EQ(noted, c.noted);
+        // What the module reads of a value that starts with a number, the platform's readers read too.
+        if (c.value && strncmp(c.noted, "not", 3) != 0 && *c.value) {
+            char text[64] = {};
+            GetPrivateProfileStringA("S", "v", "", text, sizeof text, file.c_str());
+            const double platform = c.kind == kIniNumber ? atof(text)
+                                  : static_cast<int>(GetPrivateProfileIntA("S", "v", 5, file.c_str()));
+            EXPECT_EQ(c.kind == kIniFlag ? platform != 0 : platform, c.read);
+        }
     }
-    EXPECT_EQ(found, (std::vector<std::string>{"S/flag=yes 0 1", "S/count=12abc 1 3", "S/rate=1,5 2 2.5",
-                                               "S/big=99999999999 1 5"}));
 }
 
 // A double reads back as the value written: with its decimals when they hold it and the text fits a

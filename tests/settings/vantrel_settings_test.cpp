@@ -294,8 +294,9 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
 }
 
 // A value that does not read as its key's kind takes the key's default and is named once in the message
-// window: its section, key and value, and what was taken instead. A value that reads is taken without a
-// word.
+// window: its section, key and value, and what was taken instead. A number followed by other text is read
+// as the platform reads it, its leading number, and named once with what was read. A value that reads
+// whole is taken without a word.
 TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
     struct Case {
         const char* lines;
@@ -307,9 +308,13 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
          "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart does not read as a flag (0 or 1); 1 is taken"},
         {"[Vantrel2]\nMinSendingThreshold=nan", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
          "the value \"nan\" of key MinSendingThreshold does not read as a number; 0.0000 is taken"},
-        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
+        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 12,
+         "key SilentPeriodSeconds: the value \"12abc\" is read as 12; the rest of it is ignored"},
+        {"[Vantrel2]\nSilentPeriodSeconds=abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
          "key SilentPeriodSeconds does not read as an integer; 60 is taken"},
-        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
+        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 1,
+         "key AdditionalLongCommission: the value \"1,5\" is read as 1; the rest"},
+        {"[Vantrel2]\nAdditionalLongCommission=,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
          "key AdditionalLongCommission does not read as a number; 0 is taken"},
         {"[Vantrel2]\nScheduleML=25:99,abc,10:00",
          [](MemberProbe& p) { return *p.GetSendSchedule(2)->GetList().begin(); }, 1000,
@@ -320,7 +325,8 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
         {"[VantrelFX]\nRepoRate0=inf", [](MemberProbe&) { return CVantrel_Settings::GetRepoRate(3, 0); }, 0,
          "section [VantrelFX]: the value \"inf\" of key RepoRate0 does not read as a number; 0 is taken"},
         // A value out of the file's bytes is named without its control characters.
-        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"2?x\" of key DebugLevel"},
+        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 2, "the value \"2?x\" is read as 2"},
+        {"[Vantrel2]\nDebugLevel=x\x01", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"x?\" of key DebugLevel"},
         {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
          [](MemberProbe& p) { return p.m_switchMCModeAtStart + p.m_silentPeriodSeconds; }, -5, ""},
     };
@@ -400,7 +406,8 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_DisabledClients"), (Section{{"MC0001", "C1,C2"}}));
     EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
     EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
-    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
+    // A quote that could not be read is kept as it stood.
+    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "x"}}));
 }
 
 // The donors are the store's clients too: the settings tell each one, as they load it, to the sink they
@@ -816,6 +823,101 @@ TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
     EXPECT_EQ(probe.m_smtpServerPort, 25);
     EXPECT_TRUE(probe.m_mdTemplates.empty());
     EXPECT_TRUE(probe.m_dbLog[0].tableName.empty());  // the constructor's value, not the load default
+}
+
+// ----- settings files as users and other programs leave them ----------------------------------------
+
+// A text as a file in UTF-16 (little-endian) or UTF-8, each with its mark; and a file's text whatever its
+// encoding.
+std::string Utf16File(const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+std::string Utf8File(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+    return "\xEF\xBB\xBF" + bytes;
+}
+std::wstring FileText(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        std::wstring text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                                                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+        return text;
+    }
+    const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string body = utf8 ? bytes.substr(3) : bytes;
+    const UINT codePage = utf8 ? CP_UTF8 : CP_ACP;
+    const int size = MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), nullptr, 0);
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), &text[0], size);
+    return text;
+}
+
+// What the platform's own reader finds in a file.
+struct PlatformReader {
+    std::wstring file;
+    explicit PlatformReader(const std::string& path) : file(path.begin(), path.end()) {}
+    std::wstring Value(const wchar_t* section, const wchar_t* key) const {
+        wchar_t value[1024] = {};
+        GetPrivateProfileStringW(section, key, L"(none)", value, 1024, file.c_str());
+        return value;
+    }
+    int Int(const char* key) const {
+        return static_cast<int>(GetPrivateProfileIntW(L"Vantrel2", std::wstring(key, key + strlen(key)).c_str(), -99,
+                                                      file.c_str()));
+    }
+    double Number(const char* key) const {
+        return _wtof(Value(L"Vantrel2", std::wstring(key, key + strlen(key)).c_str()).c_str());
+    }
+    std::wstring Section(const std::wstring& section) const {
+        std::vector<wchar_t> list(65536);
+        const DWORD length = GetPrivateProfileSectionW(section.c_str(), list.data(), 65536, file.c_str());
+        return std::wstring(list.data(), length);
+    }
+    std::vector<std::wstring> Sections() const {
+        std::vector<wchar_t> list(65536);
+        const DWORD length = GetPrivateProfileSectionNamesW(list.data(), 65536, file.c_str());
+        std::vector<std::wstring> names;
+        for (const wchar_t* name = list.data(); name < list.data() + length && *name; name += wcslen(name) + 1) {
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+// A value of the module's that the load could not take as it stood, with letters the code page has not or
+// not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
+// user sets in its place is written, the first once said, and a later save does not bring the old back.
+TEST_F(VantrelSettingsTest, AValueTheModuleCouldNotTakeIsWrittenOnceTheUserChangesIt) {
+    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"));
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    PlatformReader file(ini);
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"yes");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+
+    const size_t before = sim.MessageWindow().size();
+    settings->SetSmtpServerLogin("Lukas");
+    settings->SetPlaySoundOnMCall(true);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"Lukas");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"1");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+    EXPECT_EQ(sim.MessageWindow()[before].text,
+              "The settings file " + ini + ", section [Vantrel2]: the value of key SmtpServerLogin held characters that "
+              "the module cannot show; it is replaced by the value set in the module.");
+
+    settings->SetPlaySoundOnMCall(false);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"0");
+    EXPECT_EQ(sim.MessageWindow().size(), before + 1);
 }
 
 // ----- protected passwords --------------------------------------------------------------------------

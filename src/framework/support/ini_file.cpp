@@ -183,6 +183,19 @@ public:
             Assign(Made(section, key.c_str(), true), section, key.c_str(), equals + 1);
         }
     }
+    // Gives the key the value it held when the file was read; false when it held none then.
+    bool Restore(const char* section, const char* key) {
+        KeepAsRead();
+        Settle();
+        const Key* was = Find(m_asRead, Wide(section), Wide(key));
+        if (!was || !was->hasValue) return false;
+        Key& k = Made(section, key, false);
+        if (k.hasValue && k.value == was->value) return true;
+        k.hasValue = true;
+        k.value = was->value;
+        m_rewritten = true;
+        return true;
+    }
     // Appends an empty section's header as EnsureIniSection appends it to the file as it stands, in the
     // file's encoding; the platform then reads the file again.
     void AppendSection(const char* section) {
@@ -550,12 +563,13 @@ DWORD GetIniProfileString(const char* section, const char* key, const char* defa
     return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
 }
 
-UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
-    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
-    char text[30] = {};
-    if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
-    // Read as the platform reads it: blanks and control characters skipped, a sign, a prefix 0b, 0o or 0x
-    // for another base, then digits up to the first that is not one.
+namespace {
+
+// The leading integer of a text as the platform's integer read takes it: blanks and control characters
+// skipped, a sign, a prefix 0b, 0o or 0x for another base, then digits up to the first that is not one.
+// `digits` tells whether one stood there; the value is kept in 32 bits, as the platform keeps it, and
+// `within` tells whether it fitted from INT_MIN to UINT_MAX.
+UINT LeadingPlatformInteger(const char* text, const char** end, bool* digits, bool* within) {
     const char* c = text;
     while (*c && static_cast<unsigned char>(*c) <= ' ') ++c;
     const bool negative = *c == '-';
@@ -565,7 +579,9 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
         base = c[1] == 'b' ? 2 : c[1] == 'o' ? 8 : 16;
         c += 2;
     }
-    UINT value = 0;
+    const char* first = c;
+    uint64_t value = 0;
+    bool fits = true;
     for (;; ++c) {
         unsigned digit = base;
         if (*c >= '0' && *c <= '9') digit = *c - '0';
@@ -573,8 +589,51 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
         else if (*c >= 'A' && *c <= 'Z') digit = *c - 'A' + 10;
         if (digit >= base) break;
         value = value * base + digit;
+        if (value > (negative ? uint64_t{1} << 31 : uint64_t{UINT_MAX})) fits = false;
+        value &= 0xFFFFFFFFFFull;  // never more than 32 bits and a digit's
     }
-    return negative ? 0u - value : value;
+    // A prefix without a digit after it is the digit 0 and a letter after it.
+    if (c == first && base != 10) c = first - 1;
+    if (end) *end = c;
+    if (digits) *digits = c > first || base != 10;
+    if (within) *within = fits;
+    const UINT kept = static_cast<UINT>(value);
+    return negative ? 0u - kept : kept;
+}
+
+}  // namespace
+
+UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
+    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
+    char text[30] = {};
+    if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
+    return LeadingPlatformInteger(text, nullptr, nullptr, nullptr);
+}
+
+IniRead ReadIniIntegerText(const char* text, long long* value) {
+    if (!text) return kIniNotRead;
+    const char* end = nullptr;
+    bool digits = false, within = false;
+    const UINT read = LeadingPlatformInteger(text, &end, &digits, &within);
+    if (!digits || !within) return kIniNotRead;
+    if (value) *value = static_cast<int>(read);
+    while (IsBlankOrTab(*end)) ++end;
+    return *end ? kIniReadInPart : kIniReadWhole;
+}
+
+IniRead ReadIniNumberText(const char* text, double* value, std::string* read) {
+    if (!text) return kIniNotRead;
+    char* end = nullptr;
+    const double number = strtod(text, &end);
+    if (end == text || !std::isfinite(number)) return kIniNotRead;
+    if (value) *value = number;
+    if (read) {
+        const char* begin = text;
+        while (begin < end && static_cast<unsigned char>(*begin) <= ' ') ++begin;
+        read->assign(begin, static_cast<const char*>(end));
+    }
+    while (IsBlankOrTab(*end)) ++end;
+    return *end ? kIniReadInPart : kIniReadWhole;
 }
 
 std::string FormatIniDouble(double value, int precision) {
@@ -616,7 +675,15 @@ int ReadIniInteger(const char* section, const char* key, int defaultValue, const
     std::string text;
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
     long long value = 0;
-    if (ReadsAsIniInteger(text.c_str(), &value)) return static_cast<int>(static_cast<unsigned int>(value));
+    switch (ReadIniIntegerText(text.c_str(), &value)) {
+        case kIniReadWhole:
+            return static_cast<int>(value);
+        case kIniReadInPart:
+            NotePartlyReadIniValue(section, key, text, kind, std::to_string(value));
+            return static_cast<int>(value);
+        case kIniNotRead:
+            break;
+    }
     NoteUnreadableIniValue(section, key, text, kind, std::to_string(defaultValue));
     return defaultValue;
 }
@@ -639,34 +706,23 @@ void IniReadCheck::Note(Unreadable unreadable) {
 
 void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& taken) {
-    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken});
+    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken, false});
 }
 
-bool ReadsAsIniInteger(const char* text, long long* value) {
-    if (!text) return false;
-    while (IsBlankOrTab(*text)) ++text;
-    if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long read = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX)) return false;
-    while (IsBlankOrTab(*end)) ++end;
-    if (*end != '\0') return false;
-    if (value) *value = read;
-    return true;
+void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
+                            const std::string& read) {
+    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, read, true});
 }
 
-bool ReadsAsIniNumber(const char* text, double* value) {
-    if (!text) return false;
-    while (IsBlankOrTab(*text)) ++text;
-    if (*text == '\0') return false;
-    char* end = nullptr;
-    const double read = strtod(text, &end);
-    if (end == text || !std::isfinite(read)) return false;
-    while (IsBlankOrTab(*end)) ++end;
-    if (*end != '\0') return false;
-    if (value) *value = read;
-    return true;
+bool FindIniValue(const char* section, const char* key, const char* file, std::string& value) {
+    value.clear();
+    if (!Given(section) || !Given(key) || !Given(file)) return false;
+    return ReadIniValue(section, key, file, kFirstValueBuffer, SIZE_MAX / 4, value);
+}
+
+bool RestoreIniValue(const char* section, const char* key, const char* file) {
+    IniFileInMemory::Text* text = HeldIniText(file);
+    return text && Given(section) && Given(key) && text->Restore(section, key);
 }
 
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
@@ -681,7 +737,16 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return taken;
     if (text.empty()) return 0;  // an empty number is 0, as it always read
     double value = 0;
-    if (ReadsAsIniNumber(text.c_str(), &value)) return value;
+    std::string read;
+    switch (ReadIniNumberText(text.c_str(), &value, &read)) {
+        case kIniReadWhole:
+            return value;
+        case kIniReadInPart:
+            NotePartlyReadIniValue(section, key, text, kIniNumber, read);
+            return value;
+        case kIniNotRead:
+            break;
+    }
     NoteUnreadableIniValue(section, key, text, kIniNumber, defaultText);
     return taken;
 }
