@@ -102,7 +102,8 @@ void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {
 
 void CVantrel_FileOnlyValues::WriteBackFileOnlyValues(const char* file, const std::map<std::string, std::string>& old) {
     for (const char* key : kFileOnlyKeys) {
-        auto it = old.find(key);
+        // A key the file spells in another case is the same key to the platform.
+        auto it = FindIniKey(old, key);
         if (it != old.end()) WriteText(file, key, it->second);
     }
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,21 @@ void ReadIniSectionToMap(std::map<std::string, std::string>& map, const char* fi
     map.clear();
     std::vector<char> buffer;
     if (GetIniSection(file, section, buffer) > 0) ParseIniSectionCallback(map, buffer.data());
+}
+
+std::map<std::string, std::string>::const_iterator FindIniKey(const std::map<std::string, std::string>& map,
+                                                              const char* key) {
+    const auto exact = map.find(key);
+    if (exact != map.end()) return exact;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        const std::string& name = entry->first;
+        if (name.size() == strlen(key) &&
+            std::equal(name.begin(), name.end(), key, [&](char a, char b) { return lower(a) == lower(b); })) {
+            return entry;
+        }
+    }
+    return map.end();
 }
 
 bool IsSettingsKeyCode(const std::string& code) {

@@ -33,6 +33,10 @@ void ParseKeyValueList(std::map<std::string, std::string>& map, const char* firs
 
 // A whole section into a map of texts; a missing section leaves the map empty.
 void ReadIniSectionToMap(std::map<std::string, std::string>& map, const char* file, const char* section);
+// The entry of a key in such a map, the case of its Latin letters ignored as the platform's profile reads
+// ignore it: the entry spelt as asked, else the first spelt otherwise; the map's end when there is none.
+std::map<std::string, std::string>::const_iterator FindIniKey(const std::map<std::string, std::string>& map,
+                                                              const char* key);
 
 // True when the firm or client code can be (part of) a settings key: no "=", "[", "]" or ";", no line
 // break or other control character, no blank or tab at either end. The empty code (a default entry) can.

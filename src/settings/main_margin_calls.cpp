@@ -52,7 +52,8 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
     m_switchMCModeAtStart = ReadFlag(file, "SwitchMCModeAtStart", 1);
     m_switchMCModeInTimeInterval = ReadFlag(file, "SwitchMCModeInTimeInterval", 0);
     m_switchMCModeSchedule.clear();
-    if (section.count("SwitchMCModeBeginTime") && section.count("SwitchMCModeEndTime")) {
+    if (FindIniKey(section, "SwitchMCModeBeginTime") != section.end() &&
+        FindIniKey(section, "SwitchMCModeEndTime") != section.end()) {
         const int begin = ReadInt(file, "SwitchMCModeBeginTime", 0);
         const int end = ReadInt(file, "SwitchMCModeEndTime", 0);
         if (begin != end) m_switchMCModeSchedule.insert(PackTimeWindow(begin, end));

@@ -20,12 +20,20 @@ std::string ReadText(const char* file, const char* key, const char* defaultValue
 double ReadTextNumber(const char* file, const char* key, const char* missingText, double fallback,
                       const char* fallbackText) {
     const std::string text = ReadText(file, key, missingText);
+    if (text.empty()) return fallback;
     double value = fallback;
-    if (!text.empty() && !ReadsAsIniNumber(text.c_str(), &value)) {
-        NoteUnreadableIniValue(kMainSection, key, text, kIniNumber, fallbackText);
-        value = fallback;
+    std::string read;
+    switch (ReadIniNumberText(text.c_str(), &value, &read)) {
+        case kIniReadWhole:
+            return value;
+        case kIniReadInPart:
+            NotePartlyReadIniValue(kMainSection, key, text, kIniNumber, read);
+            return value;
+        case kIniNotRead:
+            break;
     }
-    return value;
+    NoteUnreadableIniValue(kMainSection, key, text, kIniNumber, fallbackText);
+    return fallback;
 }
 double ReadDouble(const char* file, const char* key, double defaultValue, int precision) {
     return ReadIniDouble(kMainSection, key, defaultValue, precision, file);

@@ -15,7 +15,8 @@ bool ReadFlag(const char* file, const char* key, int defaultValue);
 int ReadInt(const char* file, const char* key, int defaultValue);
 std::string ReadText(const char* file, const char* key, const char* defaultValue = "");
 // A number kept as text whose empty value means something of its own: `fallback` when the text is
-// empty, and also, said as `fallbackText`, when it does not read as a number.
+// empty, and also, said as `fallbackText`, when it does not start with a number; of a number followed by
+// other text the number is read and the rest said.
 double ReadTextNumber(const char* file, const char* key, const char* missingText, double fallback,
                       const char* fallbackText);
 double ReadDouble(const char* file, const char* key, double defaultValue, int precision);

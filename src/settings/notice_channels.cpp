@@ -122,7 +122,7 @@ bool CVantrel_NoticeChannels::SaveChannels(const char* file, const std::map<std:
 bool CVantrel_NoticeChannels::SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password,
                                      bool known, bool& isProtected, const std::map<std::string, std::string>& old) {
     auto keepOld = [&] {
-        auto it = old.find(key);
+        auto it = FindIniKey(old, key);
         if (it != old.end()) WriteText(file, key, it->second);
     };
     if (!known) {
@@ -130,7 +130,8 @@ bool CVantrel_NoticeChannels::SavePassword(const char* file, const char* key, in
         return true;
     }
     const auto inFile = m_passwordsInFile.find(key);
-    if (isProtected && inFile != m_passwordsInFile.end() && inFile->second == password && old.count(key)) {
+    if (isProtected && inFile != m_passwordsInFile.end() && inFile->second == password &&
+        FindIniKey(old, key) != old.end()) {
         // Unchanged: protected again it would differ in every save, and a failure would be reported
         // for a password nobody touched.
         keepOld();

@@ -187,7 +187,12 @@ void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
     m_intClientsQuotes.clear();
     for (const auto& entry : quotes) {
         double quote = 0;
-        if (!ReadsAsIniNumber(entry.second.c_str(), &quote)) {
+        std::string read;
+        const IniRead how = ReadIniNumberText(entry.second.c_str(), &quote, &read);
+        if (how == kIniReadInPart) {
+            NotePartlyReadIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, read);
+        } else if (how == kIniNotRead) {
+            quote = 0;
             NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
         }
         m_intClientsQuotes[entry.first] = quote;

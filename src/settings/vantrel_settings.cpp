@@ -68,6 +68,11 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
         const std::string section = ShownFileText(unread.section);
         const std::string value = ShownFileText(unread.value);
         const std::string key = ShownFileText(unread.key);
+        if (unread.inPart) {
+            ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, section.c_str(), key.c_str(), value.c_str(),
+                                     ShownFileText(unread.taken).c_str()));
+            continue;
+        }
         ShowNotice(unread.taken.empty()
                                  ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, section.c_str(), value.c_str(),
                                                  key.c_str(), kind.c_str())
@@ -172,6 +177,10 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     ReloadTemplates(false);
     TellUnreadSettings(file, reads);
     TellTooLongTransactionTexts(file);
+    m_unreadAtLoad.clear();
+    for (const IniReadCheck::Unreadable& unread : reads.Found()) {
+        if (!unread.inPart) m_unreadAtLoad.push_back(unread);
+    }
     const bool loaded = LoadHostSections(fileName);
     // A password the file held plain and marked for protection was protected as it was read; should the
     // file refuse the protected form, the next load tries again.
@@ -216,8 +225,10 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
             // A file without the main section takes it at its end.
             EnsureIniSection(target, kMainSection);
             write(target);
+            KeepUnreadValues(target);
             error = writes.Error() ? writes.Error() : text.Store();
         }
+        if (!error) TellReplacedValues(target, text);
     }
     if (error) {
         m_lastSaveError = error;
@@ -227,6 +238,60 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
     // The platform may still hold the file as it was before.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, target);
     return true;
+}
+
+namespace {
+
+// Whether two texts of a key's kind hold the same value: a flag on or off alike, the same integer or number.
+bool SameIniValue(IniValueKind kind, const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    switch (kind) {
+        case kIniFlag:
+        case kIniInteger: {
+            long long x = 0, y = 0;
+            if (ReadIniIntegerText(a.c_str(), &x) != kIniReadWhole || ReadIniIntegerText(b.c_str(), &y) != kIniReadWhole) {
+                return false;
+            }
+            return kind == kIniFlag ? (x != 0) == (y != 0) : x == y;
+        }
+        case kIniNumber: {
+            double x = 0, y = 0;
+            return ReadIniNumberText(a.c_str(), &x, nullptr) == kIniReadWhole &&
+                   ReadIniNumberText(b.c_str(), &y, nullptr) == kIniReadWhole && x == y;
+        }
+        case kIniTimesOfDay:
+        case kIniTimeWindows:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CVantrel_Settings::KeepUnreadValues(const char* file) {
+    for (auto unread = m_unreadAtLoad.begin(); unread != m_unreadAtLoad.end();) {
+        const char* section = unread->section.c_str();
+        const char* key = unread->key.c_str();
+        std::string now;
+        // A key this write left alone, or did not write at all, keeps what the file holds.
+        if (!FindIniValue(section, key, file, now) || now == unread->value) {
+            ++unread;
+            continue;
+        }
+        if (!SameIniValue(unread->kind, now, unread->taken)) {
+            unread = m_unreadAtLoad.erase(unread);
+            continue;
+        }
+        if (!RestoreIniValue(section, key, file)) WriteIniString(section, key, unread->value.c_str(), file);
+        ++unread;
+    }
+}
+
+void CVantrel_Settings::TellReplacedValues(const char* file, const IniFileInMemory& text) {
+    for (const auto& replaced : text.ReplacedValues()) {
+        ShowNotice(FormatResText(IDS_SETTINGS_FOREIGN_VALUE_REPLACED, file, ShownFileText(replaced.first).c_str(),
+                                 ShownFileText(replaced.second).c_str()));
+    }
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/support/ini_file.h"
 #include "framework/support/settings.h"
 #include "settings/main_margin_calls.h"
 #include "records/send_options.h"
@@ -95,6 +96,12 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
+    // Puts back, as they stood, the values the last load could not read at all whose settings still hold
+    // what was taken instead; a setting the user changed since is written as it is, and no longer kept.
+    void KeepUnreadValues(const char* file);
+    // Tells the user of each value the file held with characters the code page cannot carry that the save
+    // replaced by what the settings now hold.
+    static void TellReplacedValues(const char* file, const IniFileInMemory& text);
     void SaveClosingArea(const char* file);
 
     // ----- templates and repo templates -----
@@ -143,6 +150,8 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
+    // The values the last load could not read at all, with the defaults taken (KeepUnreadValues).
+    std::vector<IniReadCheck::Unreadable> m_unreadAtLoad;
 };
 
 // The one settings object of the process; null while there is none.

@@ -2,6 +2,7 @@
 // themed-controls stand-in that they rely on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -27,25 +28,63 @@ protected:
 
 std::string ListText(const std::vector<char>& buffer, DWORD length) { return std::string(buffer.data(), length); }
 
+// A text as a file in UTF-16 (little-endian unless `bigEndian`) or UTF-8, with the encoding's mark unless
+// `mark` is false.
+std::string Utf16(const std::wstring& text, bool mark = true, bool bigEndian = false) {
+    std::string bytes = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+std::string Utf8(const std::wstring& text, bool mark = true) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+    return (mark ? "\xEF\xBB\xBF" : "") + bytes;
+}
+// A text with a zero character for each '@'.
+template <class Text>
+Text Zeros(Text text) {
+    for (auto& c : text) {
+        if (c == '@') c = '\0';
+    }
+    return text;
+}
+
 // ----- sections -----------------------------------------------------------------------------------
 
 struct EnsureCase {
-    const char* content;
+    std::string content;
     const char* section;
-    const char* expected;
+    std::string expected;
 };
 
 class EnsureSection : public IniFileTest, public testing::WithParamInterface<EnsureCase> {};
 
+// On the file, and on its text held in memory and then stored, alike; in the file's own encoding, where
+// the platform finds the header and puts keys under it.
 TEST_P(EnsureSection, AppendsAHeaderOnlyWhenTheSectionIsMissing) {
     const EnsureCase c = GetParam();
-    const std::string file = Write(c.content);
-    EXPECT_TRUE(EnsureIniSection(file.c_str(), c.section));
-    EXPECT_EQ(ReadFileBytes(file), c.expected);
-    EXPECT_TRUE(IniSectionExists(file.c_str(), c.section));
-    // The header that was added takes keys like any other.
-    EXPECT_TRUE(WritePrivateProfileStringA(c.section, "added", "1", file.c_str()));
-    EXPECT_EQ(GetPrivateProfileIntA(c.section, "added", 0, file.c_str()), 1u);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held in memory" : "on the file");
+        const std::string file = folder.NewFile("ensure", ".ini", c.content);
+        if (held) {
+            IniFileInMemory text(file.c_str());
+            EXPECT_TRUE(EnsureIniSection(file.c_str(), c.section));
+            EXPECT_TRUE(IniSectionExists(file.c_str(), c.section));
+            EXPECT_EQ(text.Store(), 0u);
+        } else {
+            EXPECT_TRUE(EnsureIniSection(file.c_str(), c.section));
+        }
+        EXPECT_EQ(ReadFileBytes(file), c.expected);
+        EXPECT_TRUE(IniSectionExists(file.c_str(), c.section));
+        // The header that was added takes keys like any other.
+        EXPECT_TRUE(WritePrivateProfileStringA(c.section, "added", "1", file.c_str()));
+        EXPECT_EQ(GetPrivateProfileIntA(c.section, "added", 0, file.c_str()), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         EnsureCase{"[Old]\r\na=1\r\n", "old", "[Old]\r\na=1\r\n"},
         EnsureCase{"[Клиенты]\r\n", "КЛИЕНТЫ", "[Клиенты]\r\n"},
         EnsureCase{"[USD,EUR]\r\n", "USD,EUR", "[USD,EUR]\r\n"},
-        EnsureCase{"[USD,EUR]\r\n", "USD", "[USD,EUR]\r\n\r\n[USD]"}}));
+        EnsureCase{"[USD,EUR]\r\n", "USD", "[USD,EUR]\r\n\r\n[USD]"},
+        EnsureCase{Utf16(L"[Old]\r\na=\u4E2D\r\n"), "New", Utf16(L"[Old]\r\na=\u4E2D\r\n\r\n[New]")},
+        EnsureCase{Utf16(L"[Old]\r\na=1", true, true), "New", Utf16(L"[Old]\r\na=1\r\n\r\n[New]", true, true)},
+        EnsureCase{Utf16(L""), "New", Utf16(L"[New]")},
+        EnsureCase{Utf8(L"[Old]\r\na=J\u00FCrgen"), "New", Utf8(L"[Old]\r\na=J\u00FCrgen\r\n\r\n[New]")}}));
 
 TEST_F(IniFileTest, SectionCannotBeAddedWithoutAFileOrAName) {
     const std::string missing = folder.File("missing.ini");
@@ -188,35 +231,86 @@ TEST_P(IniDoubles, ReadWithAPointAsDecimalSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, IniDoubles,
-                         // A value that is no finite number with '.' takes the default.
+                         // A value that does not start with a finite number with '.' takes the default; one
+                         // written with a comma reads as its whole part only.
                          testing::Values(DoubleCase{nullptr, 1.5, 1.5}, DoubleCase{nullptr, -1.239, -1.24},
-                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 50},
+                                         DoubleCase{"37.5", 50, 37.5}, DoubleCase{"12,75", 50, 12},
                                          DoubleCase{"", 50, 0}, DoubleCase{"abc", 50, 50},
                                          DoubleCase{"1e50", 0, 1e50}, DoubleCase{"nan", 50, 50},
                                          DoubleCase{" -2.5 ", 50, -2.5}, DoubleCase{"inf", 50, 50}));
 
-// With a check of its thread alive, a value that does not read as its key's kind is noted once per key
-// with the default it took; a missing or empty key and a value that reads are not. Without a check the
-// read takes the default all the same.
-TEST_F(IniFileTest, ValuesThatDoNotReadAreNotedOnceWithTheDefaultTaken) {
-    const std::string file =
-        Write("[S]\r\nflag=yes\r\ncount=12abc\r\nrate=1,5\r\nok= -7 \r\nempty=\r\nbig=99999999999\r\nnear=4294967295\r\n");
-    EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
-    IniReadCheck check;
-    EXPECT_TRUE(ReadIniFlag("S", "flag", 1, file.c_str()));
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadIniInt("S", "count", 3, file.c_str()), 3);
-    EXPECT_DOUBLE_EQ(ReadIniDouble("S", "rate", 2.5, 1, file.c_str()), 2.5);
-    EXPECT_EQ(ReadIniInt("S", "ok", 0, file.c_str()), -7);
-    EXPECT_EQ(ReadIniInt("S", "empty", 4, file.c_str()), 4);
-    EXPECT_EQ(ReadIniInt("S", "missing", 6, file.c_str()), 6);
-    EXPECT_EQ(ReadIniInt("S", "big", 5, file.c_str()), 5);
-    EXPECT_EQ(ReadIniInt("S", "near", 5, file.c_str()), -1);  // as the platform keeps a 32-bit value
-    std::vector<std::string> found;
-    for (const IniReadCheck::Unreadable& u : check.Found()) {
-        found.push_back(u.section + "/" + u.key + "=" + u.value + " " + std::to_string(u.kind) + " " + u.taken);
+// Flags and integers are read as the platform's integer read takes them, numbers as the C library's
+// conversion takes the start of their text. With a check of its thread alive, a value of which only the
+// start was read is noted with what was read, and a value that does not start with a number of its kind
+// is noted with the default it took, each once per key; a missing or empty key and a value read whole are
+// not noted. Without a check the reads are the same.
+TEST_F(IniFileTest, NumbersAreReadAsThePlatformReadsThemAndWhatWasLeftIsNoted) {
+    const struct {
+        const char* value;  // null: no key
+        IniValueKind kind;  // read with the default 1 (a flag), 5 (an integer) or 5.00 (a number)
+        double read;
+        const char* noted;  // "": nothing
+    } cases[] = {
+        {"587 ; submission port", kIniInteger, 587, "in part: 587"},
+        {"1 ; bcc", kIniFlag, 1, "in part: 1"},
+        {"0x12C", kIniInteger, 300, ""},
+        {"0X12C", kIniInteger, 0, "in part: 0"},
+        {"0x", kIniInteger, 0, "in part: 0"},
+        {"1.0", kIniFlag, 1, "in part: 1"},
+        {"0.9", kIniFlag, 0, "in part: 0"},
+        {" -7 ", kIniInteger, -7, ""},
+        {"\t 0o17", kIniInteger, 15, ""},
+        {"+0b101", kIniInteger, 5, ""},
+        {"12abc", kIniInteger, 12, "in part: 12"},
+        {"587\xA0", kIniInteger, 587, "in part: 587"},
+        {"4294967295", kIniInteger, -1, ""},  // as the platform keeps a 32-bit value
+        {"-2147483648", kIniInteger, INT_MIN, ""},
+        {"yes", kIniFlag, 1, "not read: 1"},
+        {"\xA0" "5", kIniInteger, 5, "not read: 5"},
+        {"99999999999", kIniInteger, 5, "not read: 5"},
+        {"-2147483649", kIniInteger, 5, "not read: 5"},
+        {"-", kIniInteger, 5, "not read: 5"},
+        {"", kIniInteger, 5, ""},
+        {nullptr, kIniFlag, 1, ""},
+        {"5000,50", kIniNumber, 5000, "in part: 5000"},
+        {"0.002%", kIniNumber, 0.002, "in part: 0.002"},
+        {"1.5\xA0", kIniNumber, 1.5, "in part: 1.5"},
+        {" -2.5 ", kIniNumber, -2.5, ""},
+        {"nan", kIniNumber, 5, "not read: 5.00"},
+        {"inf", kIniNumber, 5, "not read: 5.00"},
+        {"abc", kIniNumber, 5, "not read: 5.00"},
+        {"", kIniNumber, 0, ""},
+        {nullptr, kIniNumber, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(no key)");
+        const std::string file = folder.NewFile("numbers", ".ini", c.value ? std::string("[S]\r\nv=") + c.value + "\r\n" : "[S]\r\n");
+        auto read = [&] {
+            switch (c.kind) {
+                case kIniFlag: return ReadIniFlag("S", "v", 1, file.c_str()) ? 1.0 : 0.0;
+                case kIniInteger: return static_cast<double>(ReadIniInt("S", "v", 5, file.c_str()));
+                default: return ReadIniDouble("S", "v", 5, 2, file.c_str());
+            }
+        };
+        EXPECT_EQ(read(), c.read);
+        IniReadCheck check;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(read(), c.read);
+        std::string noted;
+        for (const IniReadCheck::Unreadable& u : check.Found()) {
+            EXPECT_EQ(u.section + "/" + u.key + "=" + u.value + " " + std::to_string(u.kind),
+                      "S/v=" + std::string(c.value ? c.value : "") + " " + std::to_string(c.kind));
+            noted += (u.inPart ? "in part: " : "not read: ") + u.taken;
+        }
+        EXPECT_EQ(noted, c.noted);
+        // What the module reads of a value that starts with a number, the platform's readers read too.
+        if (c.value && strncmp(c.noted, "not", 3) != 0 && *c.value) {
+            char text[64] = {};
+            GetPrivateProfileStringA("S", "v", "", text, sizeof text, file.c_str());
+            const double platform = c.kind == kIniNumber ? atof(text)
+                                  : static_cast<int>(GetPrivateProfileIntA("S", "v", 5, file.c_str()));
+            EXPECT_EQ(c.kind == kIniFlag ? platform != 0 : platform, c.read);
+        }
     }
-    EXPECT_EQ(found, (std::vector<std::string>{"S/flag=yes 0 1", "S/count=12abc 1 3", "S/rate=1,5 2 2.5",
-                                               "S/big=99999999999 1 5"}));
 }
 
 // A double reads back as the value written: with its decimals when they hold it and the text fits a
@@ -332,8 +426,14 @@ TEST_F(IniFileTest, WritesHoldingALineEndAreRefusedTheRestWrittenAsTheyStand) {
 
 // Files whose reading the platform has rules for: quotes, blanks, case, keys and sections twice, lines
 // without "=", comments, headers without their bracket or with text after it, line ends of every kind,
-// the code page's letters, values longer than a buffer, a text in UTF-8 with its mark.
+// the code page's letters, values longer than a buffer, a text in UTF-8 with its mark; zero bytes (a line
+// of them as a crash leaves, before a value, inside one, before a header); texts in UTF-16 and UTF-8 with
+// letters the code page has not.
 std::vector<std::string> PlatformFiles() {
+    const std::wstring foreign =
+        L"[S]\r\nPath=C:\\Users\\J\u00FCrgen\\report.txt\r\nTitle=\u4E2D\u6587\r\n; \u00E9t\u00E9\r\n"
+        L"key=\u0141ukasz\r\n  Key = \u043A\u043E\u0434 \r\n[\u041A\u043B\u0438\u0435\u043D\u0442\u044B]\r\n"
+        L"\u043A\u043E\u0434=2\r\n[T]\r\nc=\u00A0\r\n";
     return {
         "",
         "a=1",
@@ -348,6 +448,12 @@ std::vector<std::string> PlatformFiles() {
         "int6=4294967297\r\nint7=\t 0o17\r\n",
         "[S]\r\nlong=" + std::string(3000, 'x') + "\r\nquoted=\"" + std::string(1100, 'q') + "\"\r\n",
         "\xEF\xBB\xBF[S]\r\nutf=\xD0\x9A\xD0\xBE\xD0\xB4\r\n",
+        Zeros<std::string>("[S]\r\nkey=1\r\n@@@@@@\r\nnext=2\r\nc=@587\r\nd=5@8\r\n@[T]\r\ne=1\r\n@@\r\n=x\r\n[T@x]\r\n"
+              "last=4\x98\r\n@@@"),
+        Utf16(foreign),
+        Utf16(foreign, true, true),
+        Utf8(foreign),
+        Utf16(Zeros<std::wstring>(L"[S]\r\nkey=1\r\n@@@\r\nnext=2\r\nc=@7\r\n")),
     };
 }
 
@@ -377,11 +483,11 @@ std::string SectionAnswers(const std::string& file, const char* section) {
 }
 
 TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
-    const char* const sections[] = {"S", "s", " S ", "S2", "", "\xEA\xEB\xE8\xE5\xED\xF2\xFB", "missing"};
+    const char* const sections[] = {"S", "s", " S ", "S2", "", "\xEA\xEB\xE8\xE5\xED\xF2\xFB", "missing", "T"};
     const char* const keys[] = {"Key", "key", " KEY ", "q1", "q2", "q3", "q4", "q5", "q6", "q7", "bare",
                                 ";comment", "", "other", "unix", "next", "mac", "last", "\xEA\xEE\xE4", "nbsp",
                                 "int1", "int2", "int3", "int4", "int5", "int6", "int7", "long", "quoted", "utf",
-                                "lead", "a"};
+                                "lead", "a", "Path", "Title", "c", "d", "e"};
     int index = 0;
     for (const std::string& content : PlatformFiles()) {
         SCOPED_TRACE(testing::Message() << "file " << index);
@@ -484,6 +590,45 @@ TEST_F(IniFileTest, TheTextInMemoryIsWrittenOnceAsThePlatformWritesTheFile) {
             }
             EXPECT_EQ(ReadFileBytes(inMemory), ReadFileBytes(byPlatform));
         }
+    }
+}
+
+// A value with letters the code page has not reaches the module changed ("?" or a like letter): written
+// back as it was read, after its section was emptied as a save empties it, it stays as the file held it;
+// replaced by another value, it is written so and noted once. The file keeps its encoding.
+TEST_F(IniFileTest, AValueTheCodePageCannotCarryStaysAsItStoodUnlessReplaced) {
+    const std::wstring text = L"[S]\r\nLogin=\u0141ukasz\r\nTitle=\u4E2D\u6587\r\nPath=\"C:\\J\u00FCrgen\"\r\nplain=1\r\n";
+    for (const std::string& content : {Utf16(text), Utf16(text, true, true), Utf8(text)}) {
+        SCOPED_TRACE(content.substr(0, 3));
+        const std::string file = Write(content);
+        const char* const keys[] = {"Login", "Title", "Path"};
+        {
+            IniFileInMemory held(file.c_str());
+            std::vector<std::string> read;
+            for (const char* key : keys) read.push_back(ReadIniText("S", key, "", file.c_str()));
+            EXPECT_EQ(read[1], "??");
+            WriteIniSectionValues("S", "\0", file.c_str());
+            for (size_t i = 0; i < read.size(); ++i) WriteIniString("S", keys[i], read[i].c_str(), file.c_str());
+            WriteIniString("S", "plain", "2", file.c_str());
+            EXPECT_TRUE(held.ReplacedValues().empty());
+            EXPECT_EQ(held.Store(), 0u);
+        }
+        wchar_t value[64] = {};
+        GetPrivateProfileStringW(L"S", L"Login", L"", value, 64, std::wstring(file.begin(), file.end()).c_str());
+        EXPECT_EQ(std::wstring(value), L"\u0141ukasz");
+        GetPrivateProfileStringW(L"S", L"Title", L"", value, 64, std::wstring(file.begin(), file.end()).c_str());
+        EXPECT_EQ(std::wstring(value), L"\u4E2D\u6587");
+        GetPrivateProfileStringW(L"S", L"Path", L"", value, 64, std::wstring(file.begin(), file.end()).c_str());
+        EXPECT_EQ(std::wstring(value), L"C:\\J\u00FCrgen");
+        EXPECT_EQ(GetPrivateProfileIntA("S", "plain", 0, file.c_str()), 2u);
+        EXPECT_EQ(ReadFileBytes(file).substr(0, 2), content.substr(0, 2));
+
+        IniFileInMemory held(file.c_str());
+        WriteIniString("S", "Login", "Lukas", file.c_str());
+        WriteIniString("S", "login", "Luke", file.c_str());
+        EXPECT_EQ(held.ReplacedValues(), (std::vector<std::pair<std::string, std::string>>{{"S", "Login"}}));
+        EXPECT_EQ(held.Store(), 0u);
+        EXPECT_EQ(ReadIniText("S", "Login", "", file.c_str()), "Luke");
     }
 }
 

@@ -182,10 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"general", "toolbar-big-buttons", "1", GETTER(GetToolbarBigButtons), 1},
         KeyCase{"general", "marginal-use-color", "1", GETTER(GetMarginalUseColor), 1},
         KeyCase{"general", "use-qual-clients", "1", GETTER(GetUseQualClients), 1},
-        // Levels, read with '.' whatever the regional separator: with a comma the level is no number and
-        // takes its default.
+        // Levels, read with '.' whatever the regional separator: with a comma the level reads as its whole
+        // part, the number its text starts with; a text that starts with none takes the default.
         KeyCase{"general", "restriction-margin-level", "37.5", GETTER(GetRestrictionMarginLevel), 37.5},
-        KeyCase{"general", "restriction-margin-level", "42,5", GETTER(GetRestrictionMarginLevel), 50},
+        KeyCase{"general", "restriction-margin-level", "42,5", GETTER(GetRestrictionMarginLevel), 42},
+        KeyCase{"general", "restriction-margin-level", ",5", GETTER(GetRestrictionMarginLevel), 50},
         KeyCase{"general", "demand-margin-level", "30.25", GETTER(GetDemandMarginLevel), 30.25},
         KeyCase{"general", "closing-margin-level", "20", GETTER(GetClosingMarginLevel), 20},
         KeyCase{"general", "qual-restriction-margin-level", "22.5", GETTER(GetQualRestrictionMarginLevel), 22.5},

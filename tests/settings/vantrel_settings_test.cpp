@@ -300,8 +300,9 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
 }
 
 // A value that cannot be read as its key's kind takes the key's default and is named once in the message
-// window: its section, key and value, and what was taken instead. A value that reads is taken without a
-// word.
+// window: its section, key and value, and what was taken instead. A number followed by other text is read
+// as the platform reads it, its leading number, and named once with what was read. A value that reads
+// whole is taken without a word.
 TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
     struct Case {
         const char* lines;
@@ -313,9 +314,13 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
          "section [Vantrel2]: the value \"lots\" of key SwitchMCModeAtStart cannot be read as a flag (0 or 1); 1 is used"},
         {"[Vantrel2]\nMinSendingThreshold=nan", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
          "the value \"nan\" of key MinSendingThreshold cannot be read as a number; 0.0000 is used"},
-        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
+        {"[Vantrel2]\nSilentPeriodSeconds=12abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 12,
+         "key SilentPeriodSeconds: the value \"12abc\" is read as 12; the rest of it is ignored"},
+        {"[Vantrel2]\nSilentPeriodSeconds=abc", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
          "key SilentPeriodSeconds cannot be read as an integer; 60 is used"},
-        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
+        {"[Vantrel2]\nAdditionalLongCommission=1,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 1,
+         "key AdditionalLongCommission: the value \"1,5\" is read as 1; the rest"},
+        {"[Vantrel2]\nAdditionalLongCommission=,5", [](MemberProbe& p) { return p.m_additionalLongCommission; }, 0,
          "key AdditionalLongCommission cannot be read as a number; 0 is used"},
         {"[Vantrel2]\nScheduleML=25:99,abc,10:00",
          [](MemberProbe& p) { return *p.GetSendSchedule(2)->GetList().begin(); }, 1000,
@@ -326,7 +331,8 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
         {"[VantrelFX]\nRepoRate0=inf", [](MemberProbe&) { return CVantrel_Settings::GetRepoRate(3, 0); }, 0,
          "section [VantrelFX]: the value \"inf\" of key RepoRate0 cannot be read as a number; 0 is used"},
         // A value out of the file's bytes is named without its control characters.
-        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"2?x\" of key DebugLevel"},
+        {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 2, "the value \"2?x\" is read as 2"},
+        {"[Vantrel2]\nDebugLevel=x\x01", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"x?\" of key DebugLevel"},
         {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
          [](MemberProbe& p) { return p.m_switchMCModeAtStart + p.m_silentPeriodSeconds; }, -5, ""},
     };
@@ -462,7 +468,8 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_DisabledClients"), (Section{{"MC0001", "C1,C2"}}));
     EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
     EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
-    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "0.0000"}}));
+    // A quote that could not be read is kept as it stood.
+    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "x"}}));
 }
 
 // The donors are the store's clients too: the settings tell each one, as they load it, to the sink they
@@ -868,6 +875,266 @@ TEST_F(VantrelSettingsTest, GeneralOnlyLoadReadsNothingOfTheModule) {
     EXPECT_EQ(probe.m_smtpServerPort, 25);
     EXPECT_TRUE(probe.m_mdTemplates.empty());
     EXPECT_TRUE(probe.m_dbLog[0].tableName.empty());  // the constructor's value, not the load default
+}
+
+// ----- settings files as users and other programs leave them ----------------------------------------
+
+// A text as a file in UTF-16 (little-endian) or UTF-8, each with its mark; and a file's text whatever its
+// encoding.
+std::string Utf16File(const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+std::string Utf8File(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+    return "\xEF\xBB\xBF" + bytes;
+}
+std::wstring FileText(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        std::wstring text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                                                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+        return text;
+    }
+    const bool utf8 = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string body = utf8 ? bytes.substr(3) : bytes;
+    const UINT codePage = utf8 ? CP_UTF8 : CP_ACP;
+    const int size = MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), nullptr, 0);
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(codePage, 0, body.data(), static_cast<int>(body.size()), &text[0], size);
+    return text;
+}
+
+// What the platform's own reader finds in a file.
+struct PlatformReader {
+    std::wstring file;
+    explicit PlatformReader(const std::string& path) : file(path.begin(), path.end()) {}
+    std::wstring Value(const wchar_t* section, const wchar_t* key) const {
+        wchar_t value[1024] = {};
+        GetPrivateProfileStringW(section, key, L"(none)", value, 1024, file.c_str());
+        return value;
+    }
+    int Int(const char* key) const {
+        return static_cast<int>(GetPrivateProfileIntW(L"Vantrel2", std::wstring(key, key + strlen(key)).c_str(), -99,
+                                                      file.c_str()));
+    }
+    double Number(const char* key) const {
+        return _wtof(Value(L"Vantrel2", std::wstring(key, key + strlen(key)).c_str()).c_str());
+    }
+    std::wstring Section(const std::wstring& section) const {
+        std::vector<wchar_t> list(65536);
+        const DWORD length = GetPrivateProfileSectionW(section.c_str(), list.data(), 65536, file.c_str());
+        return std::wstring(list.data(), length);
+    }
+    std::vector<std::wstring> Sections() const {
+        std::vector<wchar_t> list(65536);
+        const DWORD length = GetPrivateProfileSectionNamesW(list.data(), 65536, file.c_str());
+        std::vector<std::wstring> names;
+        for (const wchar_t* name = list.data(); name < list.data() + length && *name; name += wcslen(name) + 1) {
+            names.push_back(name);
+        }
+        return names;
+    }
+};
+
+// Settings files as users, editors and other programs leave them, each through a load, OK in the settings
+// window and the shut-down, twice. Whatever the platform's own reader finds in the file it still finds
+// there after them: other programs' sections and comments in every letter, the module's values as they
+// stood, its keys in any case and after a line of zero bytes; numbers are read as the platform reads them
+// and what was left of them is said; the sections the module adds are found where the platform looks; the
+// file keeps its encoding and its attributes, and the second pass changes nothing.
+TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLoadOkAndShutDownTwice) {
+    const std::wstring foreign =
+        L"[OtherModule]\r\nPath=C:\\Users\\J\u00FCrgen\\report.txt\r\nTitle=\u4E2D\u6587\r\n; \u00E9t\u00E9\r\n"
+        L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nSilentPeriodSeconds=5\r\nDebugLevel=2\r\n";
+    using Check = std::function<void(const PlatformReader& original)>;
+    const struct {
+        const char* name;
+        std::string content;
+        DWORD attributes;  // 0: as made
+        Check loaded;      // what the settings hold after each load
+        Check saved;       // what the platform reads in the file after both passes
+        std::vector<std::string> said;  // texts of the first load's notices
+        std::vector<std::wstring> lines;  // lines the file keeps
+    } cases[] = {
+        {"typed values",
+         "[Vantrel2]\r\nSmtpServerPort=587 ; submission port\r\nHiddenEmailCopy=1 ; bcc\r\nMinSendingTimeDelta=0x12C\r\n"
+         "SendMCByEMail=1.0\r\nMinSendingThreshold=5000,50\r\nCloseSpread=0.002%\r\nMaxSilentPeriodSeconds=400\xA0\r\n"
+         "UnsedGlobalLimitQuota=0.25\xA0\r\nPlaySoundOnMCall=yes\r\nAdditionalLongCommission=abc\r\n"
+         "LimitChangeMiliSeconds=soon\r\n",
+         0,
+         [](const PlatformReader& original) {
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), original.Int("SmtpServerPort"));
+             EXPECT_EQ(CVantrel_Settings::GetHiddenEmailCopy(), original.Int("HiddenEmailCopy") != 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingTimeDelta(), original.Int("MinSendingTimeDelta"));
+             EXPECT_EQ(CVantrel_Settings::GetSendMCByEMail(), original.Int("SendMCByEMail"));
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(true), original.Number("MinSendingThreshold"));
+             EXPECT_EQ(CVantrel_Settings::GetCloseSpread(false), original.Number("CloseSpread"));
+             EXPECT_EQ(CVantrel_Settings::GetMaxSilentPeriodSeconds(), original.Int("MaxSilentPeriodSeconds"));
+             EXPECT_EQ(CVantrel_Settings::GetUnsedGlobalLimitQuota(), original.Number("UnsedGlobalLimitQuota"));
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 587);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingTimeDelta(), 300);
+             EXPECT_EQ(CVantrel_Settings::GetCloseSpread(false), 0.002);
+             // Not read at all: the defaults.
+             EXPECT_FALSE(CVantrel_Settings::GetPlaySoundOnMCall());
+             EXPECT_EQ(CVantrel_Settings::GetAdditionalLongCommission(), 0);
+         },
+         [](const PlatformReader& saved) {
+             for (const char* key : {"SmtpServerPort", "HiddenEmailCopy", "MinSendingTimeDelta", "SendMCByEMail",
+                                     "MaxSilentPeriodSeconds"}) {
+                 EXPECT_EQ(saved.Int(key), static_cast<int>(std::map<std::string, int>{
+                     {"SmtpServerPort", 587}, {"HiddenEmailCopy", 1}, {"MinSendingTimeDelta", 300},
+                     {"SendMCByEMail", 1}, {"MaxSilentPeriodSeconds", 400}}.at(key))) << key;
+             }
+             EXPECT_EQ(saved.Number("MinSendingThreshold"), 5000);
+             EXPECT_EQ(saved.Number("CloseSpread"), 0.002);
+             EXPECT_EQ(saved.Number("UnsedGlobalLimitQuota"), 0.25);
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"yes");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"AdditionalLongCommission"), L"abc");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"LimitChangeMiliSeconds"), L"soon");
+         },
+         {"key SmtpServerPort: the value \"587 ; submission port\" is read as 587; the rest of it is ignored.",
+          "key HiddenEmailCopy: the value \"1 ; bcc\" is read as 1;", "key SendMCByEMail: the value \"1.0\" is read as 1;",
+          "key MinSendingThreshold: the value \"5000,50\" is read as 5000;",
+          "key CloseSpread: the value \"0.002%\" is read as 0.002;",
+          "the value \"yes\" of key PlaySoundOnMCall cannot be read as a flag (0 or 1); 0 is used instead."},
+         {}},
+        {"UTF-16 with letters the code page has not", Utf16File(foreign), 0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
+             EXPECT_EQ(CVantrel_Settings::GetDebugLevel(false), 2);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
+             EXPECT_EQ(saved.Int("SilentPeriodSeconds"), 5);
+             EXPECT_EQ(saved.Int("DebugLevel"), 2);
+         },
+         {},
+         {L"; \u00E9t\u00E9"}},
+        {"UTF-8 with its mark and letters the code page has not", Utf8File(foreign), 0,
+         [](const PlatformReader&) { EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5); },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
+             EXPECT_EQ(saved.Int("DebugLevel"), 2);
+         },
+         {},
+         {L"; \u00E9t\u00E9"}},
+        {"a line of zero bytes",
+         "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\n" + std::string(8, '\0') +
+             "\r\nSilentPeriodSeconds=5\r\nMaxSilentPeriodSeconds=7\r\nLimitChangeMiliSeconds=900\r\nDebugLevel=2\r\n"
+             "OfflineMode=1\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
+             EXPECT_EQ(CVantrel_Settings::GetMaxSilentPeriodSeconds(), 7);
+             EXPECT_EQ(CVantrel_Settings::GetLimitChangeMiliSeconds(), 900);
+             EXPECT_EQ(CVantrel_Settings::GetDebugLevel(false), 2);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerUrl"), L"mail.broker.ru");
+             EXPECT_EQ(saved.Int("SilentPeriodSeconds"), 5);
+             EXPECT_EQ(saved.Int("MaxSilentPeriodSeconds"), 7);
+             EXPECT_EQ(saved.Int("LimitChangeMiliSeconds"), 900);
+             EXPECT_EQ(saved.Int("DebugLevel"), 2);
+             EXPECT_EQ(saved.Int("OfflineMode"), 1);
+         },
+         {},
+         {}},
+        {"keys in another case", "[Vantrel2]\r\ndebuglevel=2\r\nSILENTPERIODSECONDS=5\r\nsmtpserverport=587\r\n", 0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetDebugLevel(false), 2);
+             EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 587);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Int("DebugLevel"), 2);
+             EXPECT_EQ(saved.Int("SilentPeriodSeconds"), 5);
+             EXPECT_EQ(saved.Int("SmtpServerPort"), 587);
+         },
+         {},
+         {}},
+        {"read-only", "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\n", FILE_ATTRIBUTE_READONLY,
+         [](const PlatformReader&) { EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.ru"); },
+         [](const PlatformReader& saved) { EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerUrl"), L"mail.broker.ru"); },
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = folder.NewFile("original", ".ini", c.content);
+        NewFile(c.content);
+        if (c.attributes) ASSERT_TRUE(SetFileAttributesA(ini.c_str(), c.attributes));
+        const DWORD attributes = GetFileAttributesA(ini.c_str());
+        Start(sim.Functions(), ini);
+        std::string once;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass ? "second pass" : "first pass");
+            const size_t before = sim.MessageWindow().size();
+            settings = std::make_unique<MemberProbe>();
+            settings->Load(ini.c_str(), false);
+            c.loaded(PlatformReader(original));
+            if (pass == 0) {
+                std::string notices;
+                for (size_t i = before; i < sim.MessageWindow().size(); ++i) notices += sim.MessageWindow()[i].text + "\n";
+                for (const std::string& said : c.said) EXPECT_NE(notices.find(said), std::string::npos) << said << "\n" << notices;
+            }
+            ASSERT_TRUE(settings->Save(ini.c_str()));
+            settings->SaveLastValues();
+            EXPECT_EQ(settings->GetLastSaveError(), 0u);
+            if (pass == 1) EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            once = ReadFileBytes(ini);
+        }
+        const PlatformReader was(original), is(ini);
+        c.saved(is);
+        EXPECT_EQ(GetFileAttributesA(ini.c_str()), attributes);
+        EXPECT_EQ(once.substr(0, 2), c.content.substr(0, 2));
+        const std::vector<std::wstring> sections = is.Sections();
+        for (const std::wstring& section : was.Sections()) {
+            if (section.compare(0, 7, L"Vantrel") == 0) continue;
+            EXPECT_EQ(is.Section(section), was.Section(section));
+        }
+        for (const wchar_t* added : {L"Vantrel2", L"Vantrel2_DisabledClients", L"VantrelFX", L"VantrelFX_DonorAccount"}) {
+            EXPECT_NE(std::find(sections.begin(), sections.end(), added), sections.end()) << std::string(added, added + wcslen(added));
+        }
+        const std::wstring text = FileText(once);
+        for (const std::wstring& line : c.lines) EXPECT_NE(text.find(L"\r\n" + line + L"\r\n"), std::wstring::npos);
+        SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// A value of the module's that the load could not take as it stood, with letters the code page has not or
+// not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
+// user sets in its place is written, the first once said, and a later save does not bring the old back.
+TEST_F(VantrelSettingsTest, AValueTheModuleCouldNotTakeIsWrittenOnceTheUserChangesIt) {
+    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"));
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    PlatformReader file(ini);
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"yes");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+
+    const size_t before = sim.MessageWindow().size();
+    settings->SetSmtpServerLogin("Lukas");
+    settings->SetPlaySoundOnMCall(true);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"Lukas");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"1");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+    EXPECT_EQ(sim.MessageWindow()[before].text,
+              "The settings file " + ini + ", section [Vantrel2]: the value of key SmtpServerLogin held characters that "
+              "the module cannot show; it is replaced by the value set in the module.");
+
+    settings->SetPlaySoundOnMCall(false);
+    ASSERT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"0");
+    EXPECT_EQ(sim.MessageWindow().size(), before + 1);
 }
 
 // ----- protected passwords --------------------------------------------------------------------------

@@ -22,8 +22,19 @@ DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length)
 }
 
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path) {
+    // The new file takes the attributes of the one it replaces (read-only, hidden, ...), so the user's mark
+    // on the file stays; a read-only file gives up its mark only for the move itself.
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool known = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool readOnly = known && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (known) SetFileAttributesA(replacement.c_str(), (attributes & kept) ? attributes & kept : FILE_ATTRIBUTE_NORMAL);
+    if (readOnly) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD error = GetLastError();
+    if (readOnly) SetFileAttributesA(path.c_str(), attributes);
+    SetFileAttributesA(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(replacement.c_str());
     return error ? error : ERROR_WRITE_FAULT;
 }

@@ -14,8 +14,8 @@ std::string ReplacementFileFor(const std::string& path);
 // disk and the file was closed; the replacement file is removed otherwise. 0, or the failed step's error.
 DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length);
 
-// Puts a replacement file already written whole in place of `path`; it is removed when the move fails.
-// 0, or the move's error.
+// Puts a replacement file already written whole in place of `path`, with the attributes of the file it
+// replaces (a read-only file stays read-only); it is removed when the move fails. 0, or the move's error.
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path);
 
 // Appends the bytes to the end of `path`, which is made when missing. When not every byte reached the

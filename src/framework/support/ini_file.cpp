@@ -67,9 +67,12 @@ DWORD FileBufferLimit(const char* file) {
 
 // ----- the file's text in memory ------------------------------------------------------------------
 
-// The file as the platform's profile functions see it: a leading part without a header, then sections of
-// lines, each line a key with or without a value; blank lines are not kept, and a file the platform
-// rewrites is written back from this form.
+// The file as the platform's profile functions see it: its characters as wide ones (read in the module's
+// code page, or in UTF-8 or UTF-16 by the file's mark), a leading part without a header, then sections of
+// lines, each line a key with or without a value. Blank lines are not kept, a name or value ends at its
+// first zero character (so a line of zero bytes is a blank key that no list shows), and a file the platform
+// rewrites is written back from this form in the file's own encoding: a character the code page cannot
+// carry stays as the file held it.
 class IniFileInMemory::Text {
 public:
     enum class Form { Ansi, Utf8, Utf16Le, Utf16Be };
@@ -80,9 +83,15 @@ public:
         m_disk = std::move(bytes);
         m_rewritten = false;
         Parse();
+        m_asRead.clear();
+        m_asReadKept = false;
+        m_uncarried = false;
+        for (const Part& part : m_parts) {
+            for (const Key& k : part.keys) m_uncarried = m_uncarried || (k.hasValue && !Carried(k.value));
+        }
     }
     // The file's bytes as the platform would have left them.
-    std::string Bytes() const { return m_rewritten ? FromCodePage(Written(), m_form) : m_disk; }
+    std::string Bytes() const { return m_rewritten ? Encoded(Written(), m_form, true) : m_disk; }
 
     DWORD String(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const {
         if (!buffer || size == 0) return 0;
@@ -91,25 +100,28 @@ public:
         size_t end = fallback.size();
         while (end > 1 && fallback[end - 1] == ' ') --end;
         fallback.resize(end);
-        const Key* found = Find(section, key);
-        const std::string answer = Entry(found && found->hasValue ? found->value : fallback, size);
+        const Key* found = Find(m_parts, Wide(section), Wide(key));
+        const std::string answer = Entry(found && found->hasValue ? Narrow(found->value) : fallback, size);
         memcpy(buffer, answer.c_str(), answer.size() + 1);
         return static_cast<DWORD>(answer.size());
     }
     // A value whole; empty when the key or its value is missing.
     std::string Value(const char* section, const char* key) const {
-        const Key* found = Find(section, key);
-        return found && found->hasValue ? Entry(found->value, found->value.size() + 2) : std::string();
+        const Key* found = Find(m_parts, Wide(section), Wide(key));
+        if (!found || !found->hasValue) return std::string();
+        const std::string value = Narrow(found->value);
+        return Entry(value, value.size() + 2);
     }
     // "key=value" entries each ended by a zero character, of the first section of the name.
     std::string Section(const char* name) const {
+        const std::wstring asked = Wide(name);
         std::string list;
         for (const Part& part : m_parts) {
-            if (!SameName(part.name, name)) continue;
+            if (!SameName(part.name, asked)) continue;
             for (const Key& k : part.keys) {
-                if ((k.name.empty() && !k.hasValue) || (!k.name.empty() && k.name[0] == ';')) continue;
-                list += k.name;
-                if (k.hasValue) list += "=" + k.value;
+                if ((k.name.empty() && !k.hasValue) || (!k.name.empty() && k.name[0] == L';')) continue;
+                list += Narrow(k.name);
+                if (k.hasValue) list += "=" + Narrow(k.value);
                 list += '\0';
             }
             break;
@@ -119,15 +131,18 @@ public:
     std::string SectionNames() const {
         std::string list;
         for (const Part& part : m_parts) {
-            if (!part.name.empty()) list += part.name + '\0';
+            if (!part.name.empty()) list += Narrow(part.name) + '\0';
         }
         return list;
     }
 
     void Set(const char* section, const char* key, const char* value) {
+        KeepAsRead();
+        Settle();
         if (!key) {
+            const std::wstring name = Wide(section);
             for (auto part = m_parts.begin(); part != m_parts.end(); ++part) {
-                if (SameName(part->name, section)) {
+                if (SameName(part->name, name)) {
                     m_parts.erase(part);
                     m_rewritten = true;
                     break;
@@ -136,10 +151,11 @@ public:
             return;
         }
         if (!value) {
+            const std::wstring sectionName = Wide(section), keyName = Wide(key);
             for (Part& part : m_parts) {
-                if (part.name.empty() || !SameName(part.name, section)) continue;
+                if (part.name.empty() || !SameName(part.name, sectionName)) continue;
                 for (auto k = part.keys.begin(); k != part.keys.end(); ++k) {
-                    if (SameName(k->name, key)) {
+                    if (SameName(k->name, keyName)) {
                         part.keys.erase(k);
                         m_rewritten = true;
                         return;
@@ -148,72 +164,85 @@ public:
             }
             return;
         }
-        Key& k = Made(section, key, false);
-        while (IsSpace(*value)) ++value;
-        if (k.hasValue && k.value == value) return;
-        k.hasValue = true;
-        k.value = value;
-        m_rewritten = true;
+        Assign(Made(section, key, false), section, key, value);
     }
     // Empties every section of the name, then adds each "key=value" entry as a key of its own.
     void SetSection(const char* section, const char* values) {
+        KeepAsRead();
+        Settle();
+        const std::wstring name = Wide(section);
         for (Part& part : m_parts) {
-            if (part.name.empty() || !SameName(part.name, section) || part.keys.empty()) continue;
+            if (part.name.empty() || !SameName(part.name, name) || part.keys.empty()) continue;
             part.keys.clear();
             m_rewritten = true;
         }
         for (const char* entry = values; *entry; entry += strlen(entry) + 1) {
             const char* equals = strchr(entry, '=');
             if (!equals) continue;
-            Key& k = Made(section, std::string(entry, equals).c_str(), true);
-            const char* value = equals + 1;
-            while (IsSpace(*value)) ++value;
-            k.hasValue = true;
-            k.value = value;
-            m_rewritten = true;
+            const std::string key(entry, equals);
+            Assign(Made(section, key.c_str(), true), section, key.c_str(), equals + 1);
         }
     }
-    // Appends bytes to the file as it stands, which the platform then reads again.
-    void Append(const std::string& bytes) {
-        m_disk = Bytes() + bytes;
+    // Gives the key the value it held when the file was read; false when it held none then.
+    bool Restore(const char* section, const char* key) {
+        KeepAsRead();
+        Settle();
+        const Key* was = Find(m_asRead, Wide(section), Wide(key));
+        if (!was || !was->hasValue) return false;
+        Key& k = Made(section, key, false);
+        if (k.hasValue && k.value == was->value) return true;
+        k.hasValue = true;
+        k.value = was->value;
+        m_rewritten = true;
+        return true;
+    }
+    // Appends an empty section's header as EnsureIniSection appends it to the file as it stands, in the
+    // file's encoding; the platform then reads the file again.
+    void AppendSection(const char* section) {
+        const std::wstring now = Decoded(Bytes(), m_form);
+        std::wstring header;
+        if (!now.empty() && !(now.size() > 2 && now.compare(now.size() - 2, 2, L"\r\n") == 0)) header += L"\r\n";
+        if (!now.empty()) header += L"\r\n";
+        header += L"[" + Wide(section) + L"]";
+        m_disk = Bytes() + Encoded(header, m_form, false);
         m_rewritten = false;
         Parse();
     }
     bool Changed() const { return Bytes() != m_read; }
     // Whether the file was there when it was read.
     bool Exists() const { return m_exists; }
+    const std::vector<std::pair<std::string, std::string>>& Replaced() const { return m_replaced; }
 
 private:
     struct Key {
-        std::string name;
+        std::wstring name;
         bool hasValue = false;
-        std::string value;
+        std::wstring value;
     };
     struct Part {
-        std::string name;
+        std::wstring name;
         std::vector<Key> keys;
     };
 
-    static bool IsSpace(char c) {
+    static bool IsSpace(wchar_t c) {
         // The platform's blanks and the old end-of-file mark.
-        return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A;
+        return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x1A;
     }
     // Names are told apart ignoring the case of Latin letters only, as the platform's profile functions do.
-    static bool SameName(const std::string& name, const char* asked) {
-        const size_t length = strlen(asked);
-        if (name.size() != length) return false;
-        for (size_t i = 0; i < length; ++i) {
+    static bool SameName(const std::wstring& name, const std::wstring& asked) {
+        if (name.size() != asked.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
             if (AsciiLower(name[i]) != AsciiLower(asked[i])) return false;
         }
         return true;
     }
-    static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
     // A name as the platform looks it up: without the blanks around it.
-    static std::string Trimmed(const char* name) {
-        const char* end = name + strlen(name);
-        while (IsSpace(*name)) ++name;
-        while (end > name && IsSpace(end[-1])) --end;
-        return std::string(name, end);
+    static std::wstring Trimmed(const std::wstring& name) {
+        size_t begin = 0, end = name.size();
+        while (begin < end && IsSpace(name[begin])) ++begin;
+        while (end > begin && IsSpace(name[end - 1])) --end;
+        return name.substr(begin, end - begin);
     }
     // A value as the platform hands it out into `size` characters: a value quoted whole with ' or " loses
     // its quotes.
@@ -225,14 +254,43 @@ private:
         if (quoted && size >= rest.size() && !answer.empty()) answer.pop_back();
         return answer;
     }
+    // Text of the module's code page as the platform's functions of that text take it, and back. Every
+    // code page holds the ASCII characters as they are, which most texts are made of alone.
+    static std::wstring Wide(const char* text) {
+        if (!text || !*text) return std::wstring();
+        const int length = static_cast<int>(strlen(text));
+        if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            return std::wstring(text, text + length);
+        }
+        const int size = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+        std::wstring wide(size > 0 ? size : 0, L'\0');
+        if (size > 0) MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], size);
+        return wide;
+    }
+    static std::string Narrow(const std::wstring& wide, UINT codePage = CP_ACP) {
+        if (wide.empty()) return std::string();
+        if (std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return c < 0x80; })) {
+            return std::string(wide.begin(), wide.end());
+        }
+        const int length = static_cast<int>(wide.size());
+        const int size = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? size : 0, '\0');
+        if (size > 0) WideCharToMultiByte(codePage, 0, wide.data(), length, &text[0], size, nullptr, nullptr);
+        return text;
+    }
+    // Whether the code page holds every character of the text.
+    static bool Carried(const std::wstring& wide) {
+        return std::all_of(wide.begin(), wide.end(), [](wchar_t c) { return c < 0x80; }) ||
+               Wide(Narrow(wide).c_str()) == wide;
+    }
 
-    const Key* Find(const char* section, const char* key) const {
-        const std::string sectionName = Trimmed(section);
-        const std::string keyName = Trimmed(key);
-        for (const Part& part : m_parts) {
-            if (!SameName(part.name, sectionName.c_str())) continue;
+    static const Key* Find(const std::vector<Part>& parts, const std::wstring& section, const std::wstring& key) {
+        const std::wstring sectionName = Trimmed(section);
+        const std::wstring keyName = Trimmed(key);
+        for (const Part& part : parts) {
+            if (!SameName(part.name, sectionName)) continue;
             for (const Key& k : part.keys) {
-                if (SameName(k.name, keyName.c_str())) return &k;
+                if (SameName(k.name, keyName)) return &k;
             }
             return nullptr;
         }
@@ -240,11 +298,11 @@ private:
     }
     // The key a write sets: found, or added at the end of its section (made at the end of the file).
     Key& Made(const char* section, const char* key, bool alwaysNew) {
-        const std::string sectionName = Trimmed(section);
-        const std::string keyName = Trimmed(key);
+        const std::wstring sectionName = Trimmed(Wide(section));
+        const std::wstring keyName = Trimmed(Wide(key));
         Part* target = nullptr;
         for (Part& part : m_parts) {
-            if (SameName(part.name, sectionName.c_str())) {
+            if (SameName(part.name, sectionName)) {
                 target = &part;
                 break;
             }
@@ -254,61 +312,110 @@ private:
             target = &m_parts.back();
         } else if (!alwaysNew) {
             for (Key& k : target->keys) {
-                if (SameName(k.name, keyName.c_str())) return k;
+                if (SameName(k.name, keyName)) return k;
             }
         }
-        target->keys.push_back(Key{keyName, false, std::string()});
+        target->keys.push_back(Key{keyName, false, std::wstring()});
         return target->keys.back();
     }
+    // Sets the key's value from the module's text. A value the file held with characters the code page
+    // cannot carry reached the module changed; written back as the module read it, it stays as it stood,
+    // and any other value that replaces it is noted.
+    void Assign(Key& k, const char* section, const char* key, const char* value) {
+        while (IsSpace(static_cast<unsigned char>(*value))) ++value;
+        std::wstring wide = Wide(value);
+        const Key* was = m_uncarried ? Find(m_asRead, Wide(section), Wide(key)) : nullptr;
+        if (was && was->hasValue && !Carried(was->value)) {
+            const std::string read = Narrow(was->value);
+            if (read == value || Entry(read, read.size() + 2) == value) {
+                wide = was->value;
+            } else if (!(k.hasValue && k.value == wide)) {
+                const std::pair<std::string, std::string> name(Narrow(Trimmed(Wide(section))), Narrow(was->name));
+                if (std::find(m_replaced.begin(), m_replaced.end(), name) == m_replaced.end()) m_replaced.push_back(name);
+            }
+        }
+        if (k.hasValue && k.value == wide) return;
+        m_unsettled = m_unsettled || (!wide.empty() && IsSpace(wide.back()));
+        k.hasValue = true;
+        k.value = std::move(wide);
+        m_rewritten = true;
+    }
 
+    // The parts as read, kept by the first write that may change them.
+    void KeepAsRead() {
+        if (m_asReadKept) return;
+        m_asRead = m_parts;
+        m_asReadKept = true;
+    }
+    // The platform reads a file it wrote a moment ago again before it writes it once more: what the last
+    // write left as blank lines (keys of no name and no value, as a line of zero bytes) is gone then, and
+    // so are blanks at the end of a value it wrote.
+    void Settle() {
+        if (!m_rewritten || !m_unsettled) return;
+        m_unsettled = false;
+        for (Part& part : m_parts) {
+            auto blank = [](const Key& k) { return k.name.empty() && !k.hasValue; };
+            part.keys.erase(std::remove_if(part.keys.begin(), part.keys.end(), blank), part.keys.end());
+            for (Key& k : part.keys) {
+                while (!k.value.empty() && IsSpace(k.value.back())) k.value.pop_back();
+            }
+        }
+    }
+    // A name or value as the platform keeps it: up to its first zero character.
+    static std::wstring UpToZero(const wchar_t* begin, const wchar_t* end) {
+        return std::wstring(begin, std::find(begin, end, L'\0'));
+    }
     void Parse() {
+        m_unsettled = false;
         m_form = FormOf(m_disk);
-        m_text = ToCodePage(m_disk, m_form);
+        const std::wstring text = Decoded(m_disk, m_form);
         m_parts.assign(1, Part{});
-        const char* next = m_text.c_str();
-        const char* const end = next + m_text.size();
+        const wchar_t* next = text.c_str();
+        const wchar_t* const end = next + text.size();
         while (next < end) {
-            const char* start = next;
-            while (next < end && *next != '\n' && *next != '\r') ++next;
-            while (next < end && (*next == '\n' || *next == '\r')) ++next;
-            const char* stop = next;
+            const wchar_t* start = next;
+            while (next < end && *next != L'\n' && *next != L'\r') ++next;
+            while (next < end && (*next == L'\n' || *next == L'\r')) ++next;
+            const wchar_t* stop = next;
             while (start < stop && IsSpace(*start)) ++start;
             while (stop > start && IsSpace(stop[-1])) --stop;
             if (start >= stop) continue;
-            if (*start == '[') {
-                const char* close = stop;
-                while (close > start && close[-1] != ']') --close;
+            if (*start == L'[') {
+                const wchar_t* close = stop;
+                while (close > start && close[-1] != L']') --close;
                 if (close > start) {
-                    const char* name = start + 1;
-                    const char* nameEnd = close - 1;
+                    const wchar_t* name = start + 1;
+                    const wchar_t* nameEnd = close - 1;
                     while (name < nameEnd && IsSpace(*name)) ++name;
                     while (nameEnd > name && IsSpace(nameEnd[-1])) --nameEnd;
-                    m_parts.push_back(Part{std::string(name, nameEnd), {}});
+                    m_parts.push_back(Part{UpToZero(name, nameEnd), {}});
                     continue;
                 }
             }
-            const char* equals = static_cast<const char*>(memchr(start, '=', stop - start));
-            const char* nameEnd = equals ? equals : stop;
+            const wchar_t* equals = std::find(start, stop, L'=');
+            if (equals == stop) equals = nullptr;
+            const wchar_t* nameEnd = equals ? equals : stop;
             while (equals && nameEnd > start && IsSpace(nameEnd[-1])) --nameEnd;
             std::vector<Key>& keys = m_parts.back().keys;
             if (nameEnd == start && !keys.empty() && keys.back().name.empty()) continue;
-            Key k{std::string(start, nameEnd), equals != nullptr, std::string()};
+            Key k{UpToZero(start, nameEnd), equals != nullptr, std::wstring()};
+            m_unsettled = m_unsettled || (k.name.empty() && !equals);
             if (equals) {
-                const char* value = equals + 1;
+                const wchar_t* value = equals + 1;
                 while (value < stop && IsSpace(*value)) ++value;
-                k.value.assign(value, stop);
+                k.value = UpToZero(value, stop);
             }
             keys.push_back(std::move(k));
         }
     }
-    std::string Written() const {
-        std::string text;
+    std::wstring Written() const {
+        std::wstring text;
         for (const Part& part : m_parts) {
-            if (!part.name.empty()) text += "[" + part.name + "]\r\n";
+            if (!part.name.empty()) text += L"[" + part.name + L"]\r\n";
             for (const Key& k : part.keys) {
                 text += k.name;
-                if (k.hasValue) text += "=" + k.value;
-                text += "\r\n";
+                if (k.hasValue) text += L"=" + k.value;
+                text += L"\r\n";
             }
         }
         return text;
@@ -320,48 +427,43 @@ private:
         if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Form::Utf16Be;
         return Form::Ansi;
     }
-    static std::string ToCodePage(const std::string& bytes, Form form) {
-        std::wstring wide;
+    static std::wstring Decoded(const std::string& bytes, Form form) {
         switch (form) {
             case Form::Ansi:
-                return bytes;
             case Form::Utf8: {
-                const size_t mark = std::min<size_t>(3, bytes.size());
+                const size_t mark = form == Form::Utf8 ? std::min<size_t>(3, bytes.size()) : 0;
                 const int count = static_cast<int>(bytes.size() - mark);
-                const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, count, nullptr, 0);
-                wide.resize(length > 0 ? length : 0);
-                if (length > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data() + mark, count, &wide[0], length);
-                break;
+                const UINT codePage = form == Form::Utf8 ? CP_UTF8 : CP_ACP;
+                const int length = count ? MultiByteToWideChar(codePage, 0, bytes.data() + mark, count, nullptr, 0) : 0;
+                std::wstring wide(length > 0 ? length : 0, L'\0');
+                if (length > 0) MultiByteToWideChar(codePage, 0, bytes.data() + mark, count, &wide[0], length);
+                return wide;
             }
             case Form::Utf16Le:
             case Form::Utf16Be:
-                for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-                    const unsigned char a = bytes[i], b = bytes[i + 1];
-                    wide += static_cast<wchar_t>(form == Form::Utf16Le ? a | b << 8 : b | a << 8);
-                }
                 break;
         }
-        const int length =
-            WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-        std::string text(length > 0 ? length : 0, '\0');
-        if (length > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length,
-                                            nullptr, nullptr);
-        return text;
-    }
-    static std::string FromCodePage(const std::string& text, Form form) {
-        if (form == Form::Ansi) return text;
-        const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(length > 0 ? length : 0, L'\0');
-        if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-        if (form == Form::Utf8) {
-            const int size =
-                WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-            std::string bytes(size > 0 ? size : 0, '\0');
-            if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0], size,
-                                              nullptr, nullptr);
-            return "\xEF\xBB\xBF" + bytes;
+        std::wstring wide;
+        wide.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const unsigned char a = bytes[i], b = bytes[i + 1];
+            wide += static_cast<wchar_t>(form == Form::Utf16Le ? a | b << 8 : b | a << 8);
         }
-        std::string bytes = form == Form::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+        return wide;
+    }
+    // The text in the file's encoding, after the encoding's mark when `mark` is set.
+    static std::string Encoded(const std::wstring& wide, Form form, bool mark) {
+        switch (form) {
+            case Form::Ansi:
+                return Narrow(wide);
+            case Form::Utf8:
+                return (mark ? "\xEF\xBB\xBF" : "") + Narrow(wide, CP_UTF8);
+            case Form::Utf16Le:
+            case Form::Utf16Be:
+                break;
+        }
+        std::string bytes = !mark ? "" : form == Form::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+        bytes.reserve(bytes.size() + wide.size() * 2);
         for (wchar_t c : wide) {
             const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8 & 0xFF);
             bytes += form == Form::Utf16Le ? low : high;
@@ -374,9 +476,14 @@ private:
     Form m_form = Form::Ansi;
     std::string m_read;        // the file's bytes as they were read
     std::string m_disk;        // and as the platform last left them
-    std::string m_text;        // and as text of the module's code page
     bool m_rewritten = false;  // the platform has written the file again from m_parts since
+    bool m_unsettled = false;  // m_parts hold what the platform would not read again (Settle)
     std::vector<Part> m_parts;
+    std::vector<Part> m_asRead;  // the file's parts as they were read, once a write came
+    bool m_asReadKept = false;
+    bool m_uncarried = false;    // a value among them holds characters the code page cannot carry
+    // Values the file held with characters the code page cannot carry that a write replaced (section, key).
+    std::vector<std::pair<std::string, std::string>> m_replaced;
 };
 
 namespace {
@@ -437,6 +544,10 @@ IniFileInMemory::~IniFileInMemory() { t_iniInMemory = m_outer; }
 
 bool IniFileInMemory::Changed() const { return m_text->Changed(); }
 
+const std::vector<std::pair<std::string, std::string>>& IniFileInMemory::ReplacedValues() const {
+    return m_text->Replaced();
+}
+
 DWORD IniFileInMemory::Store() {
     if (m_readError) return m_readError;
     const std::string bytes = m_text->Bytes();
@@ -452,12 +563,13 @@ DWORD GetIniProfileString(const char* section, const char* key, const char* defa
     return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
 }
 
-UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
-    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
-    char text[30] = {};
-    if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
-    // Read as the platform reads it: blanks and control characters skipped, a sign, a prefix 0b, 0o or 0x
-    // for another base, then digits up to the first that is not one.
+namespace {
+
+// The leading integer of a text as the platform's integer read takes it: blanks and control characters
+// skipped, a sign, a prefix 0b, 0o or 0x for another base, then digits up to the first that is not one.
+// `digits` tells whether one stood there; the value is kept in 32 bits, as the platform keeps it, and
+// `within` tells whether it fitted from INT_MIN to UINT_MAX.
+UINT LeadingPlatformInteger(const char* text, const char** end, bool* digits, bool* within) {
     const char* c = text;
     while (*c && static_cast<unsigned char>(*c) <= ' ') ++c;
     const bool negative = *c == '-';
@@ -467,7 +579,9 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
         base = c[1] == 'b' ? 2 : c[1] == 'o' ? 8 : 16;
         c += 2;
     }
-    UINT value = 0;
+    const char* first = c;
+    uint64_t value = 0;
+    bool fits = true;
     for (;; ++c) {
         unsigned digit = base;
         if (*c >= '0' && *c <= '9') digit = *c - '0';
@@ -475,8 +589,51 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
         else if (*c >= 'A' && *c <= 'Z') digit = *c - 'A' + 10;
         if (digit >= base) break;
         value = value * base + digit;
+        if (value > (negative ? uint64_t{1} << 31 : uint64_t{UINT_MAX})) fits = false;
+        value &= 0xFFFFFFFFFFull;  // never more than 32 bits and a digit's
     }
-    return negative ? 0u - value : value;
+    // A prefix without a digit after it is the digit 0 and a letter after it.
+    if (c == first && base != 10) c = first - 1;
+    if (end) *end = c;
+    if (digits) *digits = c > first || base != 10;
+    if (within) *within = fits;
+    const UINT kept = static_cast<UINT>(value);
+    return negative ? 0u - kept : kept;
+}
+
+}  // namespace
+
+UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
+    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
+    char text[30] = {};
+    if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
+    return LeadingPlatformInteger(text, nullptr, nullptr, nullptr);
+}
+
+IniRead ReadIniIntegerText(const char* text, long long* value) {
+    if (!text) return kIniNotRead;
+    const char* end = nullptr;
+    bool digits = false, within = false;
+    const UINT read = LeadingPlatformInteger(text, &end, &digits, &within);
+    if (!digits || !within) return kIniNotRead;
+    if (value) *value = static_cast<int>(read);
+    while (IsBlankOrTab(*end)) ++end;
+    return *end ? kIniReadInPart : kIniReadWhole;
+}
+
+IniRead ReadIniNumberText(const char* text, double* value, std::string* read) {
+    if (!text) return kIniNotRead;
+    char* end = nullptr;
+    const double number = strtod(text, &end);
+    if (end == text || !std::isfinite(number)) return kIniNotRead;
+    if (value) *value = number;
+    if (read) {
+        const char* begin = text;
+        while (begin < end && static_cast<unsigned char>(*begin) <= ' ') ++begin;
+        read->assign(begin, static_cast<const char*>(end));
+    }
+    while (IsBlankOrTab(*end)) ++end;
+    return *end ? kIniReadInPart : kIniReadWhole;
 }
 
 std::string FormatIniDouble(double value, int precision) {
@@ -518,7 +675,15 @@ int ReadIniInteger(const char* section, const char* key, int defaultValue, const
     std::string text;
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
     long long value = 0;
-    if (ReadsAsIniInteger(text.c_str(), &value)) return static_cast<int>(static_cast<unsigned int>(value));
+    switch (ReadIniIntegerText(text.c_str(), &value)) {
+        case kIniReadWhole:
+            return static_cast<int>(value);
+        case kIniReadInPart:
+            NotePartlyReadIniValue(section, key, text, kind, std::to_string(value));
+            return static_cast<int>(value);
+        case kIniNotRead:
+            break;
+    }
     NoteUnreadableIniValue(section, key, text, kind, std::to_string(defaultValue));
     return defaultValue;
 }
@@ -541,34 +706,23 @@ void IniReadCheck::Note(Unreadable unreadable) {
 
 void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& taken) {
-    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken});
+    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken, false});
 }
 
-bool ReadsAsIniInteger(const char* text, long long* value) {
-    if (!text) return false;
-    while (IsBlankOrTab(*text)) ++text;
-    if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long read = strtoll(text, &end, 10);
-    if (end == text || errno == ERANGE || read < INT_MIN || read > static_cast<long long>(UINT_MAX)) return false;
-    while (IsBlankOrTab(*end)) ++end;
-    if (*end != '\0') return false;
-    if (value) *value = read;
-    return true;
+void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
+                            const std::string& read) {
+    if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, read, true});
 }
 
-bool ReadsAsIniNumber(const char* text, double* value) {
-    if (!text) return false;
-    while (IsBlankOrTab(*text)) ++text;
-    if (*text == '\0') return false;
-    char* end = nullptr;
-    const double read = strtod(text, &end);
-    if (end == text || !std::isfinite(read)) return false;
-    while (IsBlankOrTab(*end)) ++end;
-    if (*end != '\0') return false;
-    if (value) *value = read;
-    return true;
+bool FindIniValue(const char* section, const char* key, const char* file, std::string& value) {
+    value.clear();
+    if (!Given(section) || !Given(key) || !Given(file)) return false;
+    return ReadIniValue(section, key, file, kFirstValueBuffer, SIZE_MAX / 4, value);
+}
+
+bool RestoreIniValue(const char* section, const char* key, const char* file) {
+    IniFileInMemory::Text* text = HeldIniText(file);
+    return text && Given(section) && Given(key) && text->Restore(section, key);
 }
 
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
@@ -583,7 +737,16 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return taken;
     if (text.empty()) return 0;  // an empty number is 0, as it always read
     double value = 0;
-    if (ReadsAsIniNumber(text.c_str(), &value)) return value;
+    std::string read;
+    switch (ReadIniNumberText(text.c_str(), &value, &read)) {
+        case kIniReadWhole:
+            return value;
+        case kIniReadInPart:
+            NotePartlyReadIniValue(section, key, text, kIniNumber, read);
+            return value;
+        case kIniNotRead:
+            break;
+    }
     NoteUnreadableIniValue(section, key, text, kIniNumber, defaultText);
     return taken;
 }
@@ -721,39 +884,21 @@ bool IniSectionExists(const char* file, const char* section) {
 bool EnsureIniSection(const char* file, const char* section) {
     if (!Given(file) || !Given(section)) return false;
     if (IniSectionExists(file, section)) return true;
-
-    IniFileInMemory::Text* held = HeldIniText(file);
-    int64_t size = 0;
-    char last[2] = {};
-    if (held) {
+    if (IniFileInMemory::Text* held = HeldIniText(file)) {
         if (!held->Exists()) return false;
-        const std::string current = held->Bytes();
-        size = static_cast<int64_t>(current.size());
-        if (size > 2) memcpy(last, current.data() + size - 2, 2);
-    } else {
-        FILE* in = fopen(file, "rb");
-        if (!in) return false;
-        if (_fseeki64(in, 0, SEEK_END) == 0) size = _ftelli64(in);
-        if (size > 2 && _fseeki64(in, -2, SEEK_END) == 0 && fread(last, 1, 2, in) != 2) {
-            last[0] = last[1] = '\0';
-        }
-        fclose(in);
-    }
-
-    std::string text;
-    if (size > 0 && !(last[0] == '\r' && last[1] == '\n')) text += "\r\n";
-    if (size > 0) text += "\r\n";
-    text += '[';
-    text += section;
-    text += ']';
-    if (held) {
-        held->Append(text);
+        held->AppendSection(section);
         return true;
     }
-    FILE* out = fopen(file, "ab");
-    if (!out) return false;
-    const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-    return fclose(out) == 0 && written;
+    // The header goes after the file's last character in the file's own encoding, which the file's
+    // text in memory knows.
+    std::string bytes;
+    if (ReadWholeFile(file, bytes)) return false;
+    IniFileInMemory::Text text;
+    const size_t size = bytes.size();
+    text.Take(std::move(bytes), true);
+    text.AppendSection(section);
+    const std::string added = text.Bytes().substr(size);
+    return AppendWhole(file, added.data(), static_cast<DWORD>(added.size())) == 0;
 }
 
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file made of many profile writes is kept only when every one of them was stored: while one of these
@@ -33,9 +34,11 @@ private:
 
 // While one of these lives, this thread's profile reads and writes of its file through the functions below
 // are answered from the file's text held in memory, read once when it was made, just as the platform
-// answers them from the file (the same values, defaults, quotes, blanks, case and order, the same text
-// written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16 with its
-// mark is held in the module's code page and written back in its own form.
+// answers them from the file (the same values, defaults, quotes, blanks, case and order, zero bytes, the
+// same text written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16
+// with its mark is read and written back in its own encoding, every character it holds kept; the module
+// sees its values in the code page, and a value that the code page cannot carry, written back as the
+// module read it, stays as the file held it.
 class IniFileInMemory {
 public:
     explicit IniFileInMemory(const char* file);
@@ -50,6 +53,9 @@ public:
     bool Changed() const;
     // Puts the text in place of the file by ReplaceFileWhole: 0, or the failed step's error.
     DWORD Store();
+    // The values the file held with characters the code page cannot carry that a write replaced by
+    // another value (section, key), each once.
+    const std::vector<std::pair<std::string, std::string>>& ReplacedValues() const;
 
     class Text;
 
@@ -72,7 +78,8 @@ UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, co
 enum IniValueKind : int { kIniFlag, kIniInteger, kIniNumber, kIniTimesOfDay, kIniTimeWindows };
 
 // While one of these lives, a read of its thread that finds a value which does not read as its key's kind
-// takes the key's default and notes the key here, once per section and key, for its maker to tell.
+// takes the key's default and notes the key here, once per section and key, for its maker to tell; so
+// does a read that takes a number from the start of a value and leaves the rest.
 class IniReadCheck {
 public:
     struct Unreadable {
@@ -80,7 +87,8 @@ public:
         std::string key;
         std::string value;  // the text as the file holds it
         IniValueKind kind;
-        std::string taken;  // the default taken, as text
+        std::string taken;  // the default taken, as text; or what was read, with inPart
+        bool inPart;        // the value's leading number was read, the rest ignored
     };
 
     IniReadCheck();
@@ -99,10 +107,19 @@ private:
 // Notes a value that does not read as its key's kind with the thread's innermost check; nothing without one.
 void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& taken);
-// Whether the text reads whole as an integer (blanks around it allowed; from INT_MIN to UINT_MAX, as the
-// platform's profile reads keep it) or as a finite number with '.' as its decimal point.
-bool ReadsAsIniInteger(const char* text, long long* value);
-bool ReadsAsIniNumber(const char* text, double* value);
+// Notes a value of which only the leading number was read (`read`, as text).
+void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
+                            const std::string& read);
+
+// How much of a text reads as a number: whole (blanks and tabs may end it), its start only, or none.
+enum IniRead : int { kIniReadWhole, kIniReadInPart, kIniNotRead };
+// The text's leading integer as the platform's integer read takes it (blanks and control characters
+// skipped, a sign, a prefix 0b, 0o or 0x for another base, the digits up to the first that is not one),
+// from INT_MIN to UINT_MAX and kept in 32 bits as the platform keeps it; not read without a digit or
+// past that range.
+IniRead ReadIniIntegerText(const char* text, long long* value);
+// The text's leading finite number with '.' as its decimal point, and that number's text as `read`.
+IniRead ReadIniNumberText(const char* text, double* value, std::string* read);
 
 // The platform's profile writes: a key's value (a null value removes the key, a null key the section)
 // and a whole section from "key=value" texts each ended by a zero character. A section name, key or
@@ -111,9 +128,9 @@ bool ReadsAsIniNumber(const char* text, double* value);
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file);
 
-// The value as a double with '.' as the decimal point, read whole at any length; 0 for an empty value;
-// the default (as its text at the precision reads) when the key is missing or its value does not read as
-// a finite number.
+// The value's leading number as a double with '.' as the decimal point, read at any length; 0 for an
+// empty value; the default (as its text at the precision reads) when the key is missing or its value does
+// not start with a finite number.
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file);
 // Writes the value as FormatIniDouble gives it; the platform's result.
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file);
@@ -122,8 +139,9 @@ BOOL WriteIniDouble(const char* section, const char* key, double value, int prec
 std::string FormatIniDouble(double value, int precision);
 
 // The module's plain text forms: a flag is any non-zero integer and is written "1" or "0"; an integer
-// is written "%d"; a flag or an integer that is missing, empty or does not read as an integer takes the
-// default; a text is read into 1023 characters (a longer value is cut) and written as held.
+// is written "%d"; a flag or an integer is its value's leading integer (ReadIniIntegerText), and one that
+// is missing, empty or has none takes the default; a text is read into 1023 characters (a longer value is
+// cut) and written as held.
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file);
 int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file);
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file);
@@ -135,9 +153,15 @@ BOOL WriteIniInt(const char* section, const char* key, int value, const char* fi
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer);
 // True when one of the file's sections has this name, ignoring case.
 bool IniSectionExists(const char* file, const char* section);
-// Appends an empty section when the file has none of this name; false when the file cannot be opened
-// or written.
+// Appends an empty section when the file has none of this name, in the file's own encoding; false when the
+// file cannot be opened or written.
 bool EnsureIniSection(const char* file, const char* section);
+
+// The key's value whole, as the profile read hands it out; false when the file has no such key.
+bool FindIniValue(const char* section, const char* key, const char* file, std::string& value);
+// Gives the key of the file held in memory the value it held, as it stood, when the file was read; false
+// without such a file or value.
+bool RestoreIniValue(const char* section, const char* key, const char* file);
 
 // The whole section as "key=value" strings, each ended by a zero character; the number of characters.
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer);
