@@ -21,19 +21,7 @@ double ReadTextNumber(const char* file, const char* key, const char* missingText
                       const char* fallbackText) {
     const std::string text = ReadText(file, key, missingText);
     if (text.empty()) return fallback;
-    double value = fallback;
-    std::string read;
-    switch (ReadIniNumberText(text.c_str(), &value, &read)) {
-        case kIniReadWhole:
-            return value;
-        case kIniReadInPart:
-            NotePartlyReadIniValue(kMainSection, key, text, kIniNumber, read);
-            return value;
-        case kIniNotRead:
-            break;
-    }
-    NoteUnreadableIniValue(kMainSection, key, text, kIniNumber, fallbackText);
-    return fallback;
+    return TakeIniNumberText(kMainSection, key, text, fallback, fallbackText ? fallbackText : "");
 }
 double ReadDouble(const char* file, const char* key, double defaultValue, int precision) {
     return ReadIniDouble(kMainSection, key, defaultValue, precision, file);

@@ -736,7 +736,12 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     std::string text;
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return taken;
     if (text.empty()) return 0;  // an empty number is 0, as it always read
-    double value = 0;
+    return TakeIniNumberText(section, key, text, taken, defaultText);
+}
+
+double TakeIniNumberText(const char* section, const char* key, const std::string& text, double fallback,
+                         const std::string& fallbackText) {
+    double value = fallback;
     std::string read;
     switch (ReadIniNumberText(text.c_str(), &value, &read)) {
         case kIniReadWhole:
@@ -747,8 +752,8 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
         case kIniNotRead:
             break;
     }
-    NoteUnreadableIniValue(section, key, text, kIniNumber, defaultText);
-    return taken;
+    NoteUnreadableIniValue(section, key, text, kIniNumber, fallbackText);
+    return fallback;
 }
 
 namespace {

@@ -120,6 +120,10 @@ enum IniRead : int { kIniReadWhole, kIniReadInPart, kIniNotRead };
 IniRead ReadIniIntegerText(const char* text, long long* value);
 // The text's leading finite number with '.' as its decimal point, and that number's text as `read`.
 IniRead ReadIniNumberText(const char* text, double* value, std::string* read);
+// A key's number as ReadIniNumberText takes it; a number read in part is noted with what was read, one
+// that does not read at all is noted with `fallbackText` and gives `fallback`.
+double TakeIniNumberText(const char* section, const char* key, const std::string& text, double fallback,
+                         const std::string& fallbackText);
 
 // The platform's profile writes: a key's value (a null value removes the key, a null key the section)
 // and a whole section from "key=value" texts each ended by a zero character. A section name, key or
