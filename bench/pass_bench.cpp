@@ -459,24 +459,24 @@ int main(int argc, char** argv) {
     Pass(callbacks, there, true);
     Pass(callbacks, back, true);
     const size_t changesPerPass = (storage->GetStatusChanges().size() - changesBefore) / 2;
+    // Two passes, there and back, and the terminal's part of them.
+    const auto twoPasses = [&] {
+        Pass(callbacks, there, true);
+        Pass(callbacks, back, true);
+    };
+    const auto twoPassesFloor = [&] {
+        TerminalPartOfPass(there);
+        TerminalPartOfPass(back);
+    };
     AgainstFloor marginCall = MeasureAgainstFloor(
         kMostPasses,
-        [&] {
-            Pass(callbacks, there, true);
-            Pass(callbacks, back, true);
-        },
-        [&] {
-            TerminalPartOfPass(there);
-            TerminalPartOfPass(back);
-        });
+        twoPasses,
+        twoPassesFloor);
     // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
     // the same passes are also given against the terminal's loop with a steady pass's answers.
     AgainstFloor marginCallOnLoop = MeasureAgainstFloor(
         kMostPasses,
-        [&] {
-            Pass(callbacks, there, true);
-            Pass(callbacks, back, true);
-        },
+        twoPasses,
         [&] {
             TerminalPartOfPass(steady);
             TerminalPartOfPass(steady);
@@ -494,20 +494,14 @@ int main(int argc, char** argv) {
             storage->ClearStatusChanges();
             storage->SaveChangedStatusChanges();
         },
-        [&] {
-            Pass(callbacks, there, true);
-            Pass(callbacks, back, true);
-        },
-        [&] {
-            TerminalPartOfPass(there);
-            TerminalPartOfPass(back);
-        });
+        twoPasses,
+        twoPassesFloor);
     WIN32_FILE_ATTRIBUTE_DATA journalFile = {};
     if (GetFileAttributesExA(journal.c_str(), GetFileExInfoStandard, &journalFile)) journalBytes = journalFile.nFileSizeLow;
     const size_t journalEntries = storage->GetStatusChanges().size();
-    for (bench::Sample* twoPasses : {&marginCall.pass, &marginCall.floor, &journalled.pass, &journalled.floor}) {
-        twoPasses->median /= 2;
-        twoPasses->spread /= 2;
+    for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor, &journalled.pass, &journalled.floor}) {
+        halved->median /= 2;
+        halved->spread /= 2;
     }
     module->SwitchMarginCallMode(false, 0);
 

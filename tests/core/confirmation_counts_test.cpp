@@ -76,9 +76,7 @@ protected:
         return form;
     }
     static void Field(SimTransForm& form, const char* name, int roles, const char* list = "", const char* value = "") {
-        SimTransField& field = form.AddField(name, 0);
-        memset(field.field.fileName, 0, sizeof field.field.fileName);
-        strncpy(field.field.fileName, name, sizeof field.field.fileName - 1);
+        SimTransField& field = form.AddField(name, 0);  // named in the file as in the form
         strncpy(field.field.valueList, list, sizeof field.field.valueList - 1);
         strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
         field.field.roleFlags = roles;
