@@ -12,7 +12,7 @@
 #include "closing/rule_choice.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
-#include "../model/store_fixture.h"
+#include "../store/store_fixture.h"
 #include "trans_roles.h"
 
 namespace closing_test {

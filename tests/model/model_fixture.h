@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host_test.h"
-#include "store_fixture.h"
+#include "../store/store_fixture.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 

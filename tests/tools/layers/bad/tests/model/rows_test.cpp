@@ -1,3 +1,3 @@
 #include "model_fixture.h"
-#include "module_fixture.h"
+#include "closing/close.h"
 #include "../closing/close_test.cpp"

@@ -1,3 +1,2 @@
 #include "../model/model_fixture.h"
 #include "closing/ui/close_dlg.h"
-#include "margincall/call.h"

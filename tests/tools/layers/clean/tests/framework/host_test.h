@@ -1,3 +1,3 @@
 #pragma once
-#include "framework/ui/window.h"
+#include "framework/support/text.h"
 #include "hostsim.h"

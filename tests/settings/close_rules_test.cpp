@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "closing/rule_choice.h"
 #include "settings/close_rules.h"
 #include "settings/ini_formats.h"
 #include "settings/close_rules.h"

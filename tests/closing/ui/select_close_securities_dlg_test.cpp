@@ -13,7 +13,7 @@
 
 #include "closing/ui/close_rule_dlg.h"
 #include "closing/ui/select_close_securities_dlg.h"
-#include "closing_fixture.h"
+#include "../closing_fixture.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "host_test.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "closing/ui/close_rule_dlg.h"
-#include "closing_fixture.h"
+#include "../closing_fixture.h"
 #include "dialog_probe.h"
 #include "framework/ui/dialog_controls.h"
 #include "host_test.h"
