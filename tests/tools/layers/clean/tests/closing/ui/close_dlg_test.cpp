@@ -1,0 +1,3 @@
+#include "../close_test.cpp"
+#include "closing/ui/close_dlg.h"
+#include "margincall/call.h"

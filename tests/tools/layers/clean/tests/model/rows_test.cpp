@@ -1,0 +1,3 @@
+#include "model_fixture.h"
+#include "module_fixture.h"
+#include "closing/close.h"
