@@ -178,7 +178,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         return 0;
     }
     if (whole.QuadPart != size.QuadPart) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
+        LogWrite(1, "AppendToKeptFile", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
                  static_cast<long long>(size.QuadPart - whole.QuadPart), path.c_str());
     }
     if (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
@@ -207,7 +207,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
     LARGE_INTEGER cut = {};
     cut.QuadPart = whole.QuadPart + length;
     if (!SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
+        LogWrite(1, "AppendToKeptFile", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
                  path.c_str(), GetLastError());
     }
     FlushFileBuffers(file);
@@ -276,7 +276,7 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
     const size_t kept = AppendKept(state, lines, flush, error);
     for (size_t i = 0; i < kept; ++i) unkept[i]->keptLine = std::move(lines[i]);
     if (kept < lines.size()) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
+        LogWrite(1, "KeepQueued", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
                  static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
                  state.keepingFile.c_str(), error);
     }
@@ -314,7 +314,7 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
     }
     for (const std::string& line : added) rest += line;
     if (!ReplaceKeptLines(path, rest)) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' cannot be rewritten (error %lu)", path.c_str(), GetLastError());
+        LogWrite(1, "RewriteKeptFile", __LINE__, "'%s' cannot be rewritten (error %lu)", path.c_str(), GetLastError());
         return false;
     }
     state.writtenKeptLines.clear();
@@ -444,7 +444,7 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
         return false;
     }
     if (!connection.SetManualCommit()) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+        LogWrite(1, "Connect", __LINE__,
                  "The driver commits every statement itself (SQL state %s): one record per transaction",
                  connection.LastSqlState());
     }
@@ -462,7 +462,7 @@ enum class WriteResult { Written, SetAside, Again, TableWaits, ConnectionLost };
 void LogSetAside(const MCALL_DB_ITEM& item, const char* sqlState) {
     std::string texts;
     for (const std::string& piece : item.MsgTexts) texts += piece;
-    LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+    LogWrite(1, "LogSetAside", __LINE__,
              "Record set aside (SQL state %s): kind %d table '%s' date %d time %d client '%s' firm '%s' "
              "equity %.17g margin %.17g min %.17g level %.17g limit %.17g target %.17g depo %.17g money %.17g "
              "MC kind %d subtype %d record type %d subject '%s' e-mails '%s' text '%s'",
@@ -567,7 +567,7 @@ bool WORKER::Keep(int table, const DB_QUEUED_ITEM& queued, const std::string& sq
         if (!RewriteKeptFile(state, {line})) state.writtenKeptLines.pop_back();
     }
     if (!kept) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The record could not be kept in '%s'", path.c_str());
+        LogWrite(1, "WORKER::Keep", __LINE__, "The record could not be kept in '%s'", path.c_str());
     }
     return kept;
 }
@@ -612,7 +612,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         found[i] = answer->second == 1;
         unasked[i] = answer->second < 0;
         if (found[i]) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+            LogWrite(1, "WORKER::SearchBatch", __LINE__,
                      "Record of %s[%s] was written before its connection failed; it is not written again",
                      batch[i].item.ClientCode, batch[i].item.FirmCode);
         }
@@ -717,7 +717,7 @@ WriteResult WORKER::WriteBatch(int table) {
     for (size_t i = 0; i < count; ++i) {
         const MCALL_DB_ITEM& item = batch[i].item;
         if (!found[i] && unasked[i]) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+            LogWrite(1, "WORKER::WriteBatch", __LINE__,
                      "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
             if (!mayBeDoubledShown[table]) {
@@ -956,7 +956,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         DbClientShow(text, kNoticeError, "");
     }
     if (left) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
+        LogWrite(1, "DbClientRunWorker", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
                  static_cast<unsigned long long>(left), static_cast<unsigned long long>(kept), path.c_str());
     }
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
@@ -1456,7 +1456,10 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing)) {
-        if (!missing) LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "The kept records of '%s' cannot be read", path.c_str());
+        if (!missing) {
+            LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "The kept records of '%s' cannot be read",
+                     path.c_str());
+        }
         return;
     }
     // The lines of records queued already (kept while no worker ran) and of records written whose lines
@@ -1491,15 +1494,17 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         }
     }
     if (torn) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "'%s' ends in a part of a line, no record; it is cut at the next append",
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
+                 "'%s' ends in a part of a line, no record; it is cut at the next append",
                  path.c_str());
     }
     if (bad) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
+                 "%llu lines of '%s' are no records; they stay in the file",
                  static_cast<unsigned long long>(bad), path.c_str());
     }
     if (cut) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__,
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
                  "%llu records of '%s' were written cut; they stay in the file and are not written again",
                  static_cast<unsigned long long>(cut), path.c_str());
     }
@@ -1519,7 +1524,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
             m_state->queues[TableOf(item.item)].push_back(std::move(item));
         }
     }
-    LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu kept records queued again from '%s'",
+    LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "%llu kept records queued again from '%s'",
              static_cast<unsigned long long>(waiting.size()), path.c_str());
 }
 

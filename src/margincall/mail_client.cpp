@@ -219,7 +219,7 @@ void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool lo
     HANDLE thread = StartModuleWorker(MailClientThreadProc, params.get(), &params->moduleReference);
     if (!thread) {
         m_state->running = false;
-        LogWrite(1, "CVantrel_MailClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
+        LogWrite(1, "CVantrel_MailClient::StartWorker", __LINE__, "No worker thread (error %lu)", GetLastError());
         return;
     }
     params.release();
