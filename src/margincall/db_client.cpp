@@ -45,14 +45,14 @@ struct DB_QUEUED_ITEM {
 };
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
-// client that was destroyed while its worker still ran.
-struct DB_WRITER_STATE {
-    DB_WRITER_STATE() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+// client that was destroyed while its worker still ran. The client wakes the worker when it stops it
+// and with every new record, which ends the worker's waits early.
+struct DB_WRITER_STATE : WORKER_SIGNALS {
+    DB_WRITER_STATE() : WORKER_SIGNALS(kDBStopWaitMs) {
         for (size_t n = 0; n < kMsgTextColumnCount; ++n) sizes[MsgTextColumnName(n)] = kDefaultMsgTextSize;
     }
     ~DB_WRITER_STATE() {
         if (keptHandle != INVALID_HANDLE_VALUE) CloseHandle(keptHandle);
-        if (wake) CloseHandle(wake);
     }
 
     // Guards the queues, the sequence counter, the column sizes, the keeping file and what is known of
@@ -75,16 +75,12 @@ struct DB_WRITER_STATE {
     // When an enqueue last failed to keep records in the file (0: it did not).
     DWORD keepFailedTick = 0;
 
-    std::atomic<bool> running{false};
     std::atomic<DWORD> stopTick{0};
     // When the worker's batch in hand began; 0 between batches.
     std::atomic<DWORD> batchTick{0};
     std::atomic<int> reconnectMs{kDBReconnectPeriodMs};
-    std::atomic<int> stopWaitMs{kDBStopWaitMs};
     std::atomic<bool> breakConnection{false};
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
-    // Set by Stop and by every new record: the worker's waits end early.
-    HANDLE wake;
 };
 
 namespace {
@@ -346,7 +342,6 @@ struct DB_THREAD_PARAMS {
     std::string password;
     std::string mcTableName;
     std::string logTableName;
-    std::string threadName;
     std::string connected;
     std::string disconnected;
     std::string connectFailed;
@@ -362,7 +357,6 @@ struct DB_THREAD_PARAMS {
     std::string lostAtCommit;
     std::string closingLabel;
     WORKER_EVENT_TARGET target;
-    HMODULE moduleReference = nullptr;
 };
 
 void DbClientShow(const std::string& text, int kind, const char* label) {
@@ -373,17 +367,6 @@ std::string FormatDiagnostics(const std::string& format, const CVantrel_DBConnec
     char text[512];
     snprintf(text, sizeof text, format.c_str(), connection.LastSqlState(), connection.LastSqlMessage());
     return text;
-}
-
-// Waits up to the period while the worker is asked to run; false once it is asked to stop.
-bool DbClientWaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
-    const DWORD start = GetTickCount();
-    while (state.running) {
-        const DWORD passed = GetTickCount() - start;
-        if (passed >= static_cast<DWORD>(periodMs)) return true;
-        WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
-    }
-    return false;
 }
 
 bool PeekHead(DB_WRITER_STATE& state, int table, DB_QUEUED_ITEM& head) {
@@ -856,7 +839,6 @@ bool AnyFailing(const WORKER& worker) {
 
 void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
-    CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     WORKER worker{params, {}, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     connection.SetLostAtCommitText(params.lostAtCommit);
@@ -868,7 +850,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     int last = kDBTableCount - 1;
     while (state.running) {
         if (!connected) {
-            if (!first && waitBeforeConnect && !DbClientWaitWhileRunning(state, state.reconnectMs)) break;
+            if (!first && waitBeforeConnect && !state.WaitWhileRunning(state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
             waitBeforeConnect = !connected;
@@ -960,15 +942,6 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
                  static_cast<unsigned long long>(left), static_cast<unsigned long long>(kept), path.c_str());
     }
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
-}
-
-DWORD WINAPI DBClientThreadProc(void* parameter) {
-    DB_THREAD_PARAMS* params = static_cast<DB_THREAD_PARAMS*>(parameter);
-    const HMODULE self = params->moduleReference;
-    DbClientRunWorker(*params);
-    delete params;
-    if (self) FreeLibraryAndExitThread(self, 0);
-    return 0;
 }
 
 }  // namespace
@@ -1384,25 +1357,19 @@ bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
 
 // ----- the client -------------------------------------------------------------------------------
 
-CVantrel_DBClient::CVantrel_DBClient() : m_state(std::make_shared<DB_WRITER_STATE>()) { g_dbClient = this; }
+CVantrel_DBClient::CVantrel_DBClient() : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state) {
+    g_dbClient = this;
+}
 
 CVantrel_DBClient::~CVantrel_DBClient() {
     Stop();
-    if (m_thread) {
+    if (m_worker.HasThread()) {
         LogWrite(1, "CVantrel_DBClient::~CVantrel_DBClient", __LINE__, "The writer's worker outlives the writer");
-        CloseHandle(m_thread);
-        m_thread = nullptr;
     }
     if (g_dbClient == this) g_dbClient = nullptr;
 }
 
-bool CVantrel_DBClient::IsWorkerRunning() {
-    if (m_thread && WaitForSingleObject(m_thread, 0) == WAIT_OBJECT_0) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
-    return m_thread != nullptr;
-}
+bool CVantrel_DBClient::IsWorkerRunning() { return !m_worker.WaitForEnd(0); }
 
 void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* password, const char* mcTableName,
                               const char* logTableName) {
@@ -1412,14 +1379,13 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
         return;
     }
     RequeueKeptRecords();
-    auto params = std::make_unique<DB_THREAD_PARAMS>();
+    auto params = std::make_shared<DB_THREAD_PARAMS>();
     params->state = m_state;
     params->dsn = dsn;
     params->user = user;
     params->password = password;
     params->mcTableName = mcTableName ? mcTableName : "";
     params->logTableName = logTableName ? logTableName : "";
-    params->threadName = std::string("DBClient (") + QueryPluginName(false) + ")";
     params->connected = LoadResString(IDS_DB_CONNECTED);
     params->disconnected = LoadResString(IDS_DB_DISCONNECTED);
     params->connectFailed = LoadResString(IDS_DB_CONNECT_FAILED);
@@ -1436,16 +1402,10 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
     m_state->breakConnection = false;
-    m_state->running = true;
-    ResetEvent(m_state->wake);
-    HANDLE thread = StartModuleWorker(DBClientThreadProc, params.get(), &params->moduleReference);
-    if (!thread) {
-        m_state->running = false;
+    if (!m_worker.Start(std::string("DBClient (") + QueryPluginName(false) + ")",
+                        [params] { DbClientRunWorker(*params); })) {
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
-        return;
     }
-    params.release();
-    m_thread = thread;
 }
 
 void CVantrel_DBClient::RequeueKeptRecords() {
@@ -1535,13 +1495,8 @@ void CVantrel_DBClient::Stop() {
         for (bool& prompt : m_state->prompt) prompt = false;
     }
     m_state->stopTick = GetTickCount();
-    m_state->running = false;
-    SetEvent(m_state->wake);
-    if (!m_thread) return;
-    if (WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
+    m_worker.AskToStop();
+    m_worker.WaitForEnd(static_cast<DWORD>(m_state->stopWaitMs.load()));
 }
 
 void CVantrel_DBClient::OnNotify(WORKER_EVENT* event) { delete event; }
@@ -1586,7 +1541,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
             state.keepFailedTick = KeepQueued(state, table, false) ? 0 : GetTickCount() | 1;
         }
     }
-    SetEvent(m_state->wake);
+    m_worker.Wake();
 }
 
 size_t CVantrel_DBClient::GetQueueSize() const {
@@ -1631,7 +1586,7 @@ const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->k
 
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;
-    SetEvent(m_state->wake);
+    m_worker.Wake();
 }
 
 void CVantrel_DBClient::BeforeNextCommitForTest(std::function<void(CVantrel_DBConnection&)> action) {
