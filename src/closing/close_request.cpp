@@ -219,7 +219,7 @@ CVantrel_CloseRequest::~CVantrel_CloseRequest() {
         const std::string text = FormatResText(IDS_CLOSE_ORDERS_NEVER_SENT, entry.first.GetClientCode(),
                                       OrderNumberText(item).c_str(), item.TableId,
                                       DescribeCloseOrders(entry.second.Orders).c_str());
-        LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
+        LogWrite(2, "CVantrel_CloseRequest::~CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
         CloseRequestShowClosingMessage(text);
     }
 }
@@ -322,7 +322,7 @@ void CVantrel_CloseRequest::OnRejected(int32_t requestId) {
         // close the position twice.
         const std::string text = FormatResText(IDS_CLOSE_KILL_REJECTED, client.GetClientCode(), OrderNumberText(*item).c_str(),
                                       item->TableId, DescribeCloseOrders(found->second.Orders).c_str());
-        LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
+        LogWrite(2, "CVantrel_CloseRequest::OnRejected", __LINE__, "%s", text.c_str());
         CloseRequestShowClosingMessage(text);
         Drop(client);
         return;
@@ -365,7 +365,7 @@ void CVantrel_CloseRequest::ReduceByFill(const HOST_NEG_DEAL_ORDER_ROW& deal) {
                                   std::to_string(static_cast<unsigned long long>(deal.orderNumber)).c_str(),
                                   static_cast<long long>(filled),
                                   orders.empty() ? "-" : DescribeCloseOrders(orders).c_str());
-    LogWrite(2, "CVantrel_CloseRequest", __LINE__, "%s", text.c_str());
+    LogWrite(2, "CVantrel_CloseRequest::ReduceByFill", __LINE__, "%s", text.c_str());
     CloseRequestShowClosingMessage(text);
 }
 

@@ -293,7 +293,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         fail(entry.order);
         const std::string text = errors.str();
         if (!text.empty()) CloseSendingShowClosingMessage(text, kNoticeError);
-        LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "err %s", text.c_str());
+        LogWrite(2, "ExecuteClosingOrders", __LINE__, "err %s", text.c_str());
     }
     for (const auto& client : held) {
         // Kills of this client that did go out are answered all the same; nothing waits for them.
@@ -302,7 +302,7 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         for (const std::string& kill : failedKills[client.first]) kills += (kills.empty() ? "" : ", ") + kill;
         const std::string text = FormatResText(IDS_CLOSE_KILL_NOT_SENT, client.first.GetClientCode(), kills.c_str(),
                                       DescribeCloseOrders(client.second).c_str());
-        LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "%s", text.c_str());
+        LogWrite(2, "ExecuteClosingOrders", __LINE__, "%s", text.c_str());
         CloseSendingShowClosingMessage(text, kNoticeError);
     }
     for (auto& client : staged) {

@@ -266,7 +266,7 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
     // A scale below 0 would test modulo 0 and one above 18 overflow 64 bits; a lot below 1 cannot
     // divide a quantity: such a short cannot be planned, like one without a class.
     if (!(n >= 0 && n <= kMaxQtyScale) || sec.lotSize < 1) {
-        LogWrite(2, "PlanShortBuyBack", __LINE__, "client '%s' security '%s': MAX_ACT_QTYSCALE %g, lot size %d",
+        LogWrite(2, "PlanShortPosition", __LINE__, "client '%s' security '%s': MAX_ACT_QTYSCALE %g, lot size %d",
                  c.client.GetClientCode(), depo.secCode, scaleValue, static_cast<int>(sec.lotSize));
         c.unclosable.insert(c.client);
         return ShortResult::kNext;

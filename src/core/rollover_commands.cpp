@@ -120,21 +120,6 @@ bool CVantrel_Module::OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool from
     return TakeRolloverDealRow(*m_rolloverPorts, row, fromHost);
 }
 
-void CVantrel_Module::AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily) {
-    AdvanceRolloverPair(*m_rolloverPorts, order, marginFamily);
-}
-
-void CVantrel_Module::SendOrderGroups(const std::set<std::string>& clients,
-                                      const std::vector<CVantrel_MoveOrder*>& firstGroup,
-                                      const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind) {
-    SendRolloverOrderGroups(*m_rolloverPorts, clients, firstGroup, secondGroup, notifyKind);
-}
-
-int CVantrel_Module::SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
-                                    std::set<int>* awaited) {
-    return SendRolloverOrders(*m_rolloverPorts, orders, notifyKind, awaited);
-}
-
 bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
     return ::StartRolloverTimer(owner, params);
 }

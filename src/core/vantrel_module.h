@@ -227,11 +227,6 @@ public:
     bool SendMoveOrder(CVantrel_MoveOrder& order, std::string& error);
     void OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) override;
     bool OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
-    void AdvanceMovePair(CVantrel_MoveOrder& order, bool marginFamily);
-    void SendOrderGroups(const std::set<std::string>& clients, const std::vector<CVantrel_MoveOrder*>& firstGroup,
-                         const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
-    // The numbers of the orders that went to the host join `awaited`; the count of orders sent.
-    int SendMoveOrders(const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind, std::set<int>* awaited);
     bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);
     static void CALLBACK OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
     bool FillRolloverParams(HWND owner, ROLLOVER_PARAMS& params);

@@ -45,14 +45,14 @@ struct DB_QUEUED_ITEM {
 };
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
-// client that was destroyed while its worker still ran.
-struct DB_WRITER_STATE {
-    DB_WRITER_STATE() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+// client that was destroyed while its worker still ran. The client wakes the worker when it stops it
+// and with every new record, which ends the worker's waits early.
+struct DB_WRITER_STATE : WORKER_SIGNALS {
+    DB_WRITER_STATE() : WORKER_SIGNALS(kDBStopWaitMs) {
         for (size_t n = 0; n < kMsgTextColumnCount; ++n) sizes[MsgTextColumnName(n)] = kDefaultMsgTextSize;
     }
     ~DB_WRITER_STATE() {
         if (keptHandle != INVALID_HANDLE_VALUE) CloseHandle(keptHandle);
-        if (wake) CloseHandle(wake);
     }
 
     // Guards the queues, the sequence counter, the column sizes, the keeping file and what is known of
@@ -75,16 +75,12 @@ struct DB_WRITER_STATE {
     // When an enqueue last failed to keep records in the file (0: it did not).
     DWORD keepFailedTick = 0;
 
-    std::atomic<bool> running{false};
     std::atomic<DWORD> stopTick{0};
     // When the worker's batch in hand began; 0 between batches.
     std::atomic<DWORD> batchTick{0};
     std::atomic<int> reconnectMs{kDBReconnectPeriodMs};
-    std::atomic<int> stopWaitMs{kDBStopWaitMs};
     std::atomic<bool> breakConnection{false};
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
-    // Set by Stop and by every new record: the worker's waits end early.
-    HANDLE wake;
 };
 
 namespace {
@@ -178,7 +174,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         return 0;
     }
     if (whole.QuadPart != size.QuadPart) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
+        LogWrite(1, "AppendToKeptFile", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
                  static_cast<long long>(size.QuadPart - whole.QuadPart), path.c_str());
     }
     if (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
@@ -207,7 +203,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
     LARGE_INTEGER cut = {};
     cut.QuadPart = whole.QuadPart + length;
     if (!SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
+        LogWrite(1, "AppendToKeptFile", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
                  path.c_str(), GetLastError());
     }
     FlushFileBuffers(file);
@@ -276,7 +272,7 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
     const size_t kept = AppendKept(state, lines, flush, error);
     for (size_t i = 0; i < kept; ++i) unkept[i]->keptLine = std::move(lines[i]);
     if (kept < lines.size()) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
+        LogWrite(1, "KeepQueued", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
                  static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
                  state.keepingFile.c_str(), error);
     }
@@ -314,7 +310,7 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
     }
     for (const std::string& line : added) rest += line;
     if (!ReplaceKeptLines(path, rest)) {
-        LogWrite(1, "CVantrel_DBClient", __LINE__, "'%s' cannot be rewritten (error %lu)", path.c_str(), GetLastError());
+        LogWrite(1, "RewriteKeptFile", __LINE__, "'%s' cannot be rewritten (error %lu)", path.c_str(), GetLastError());
         return false;
     }
     state.writtenKeptLines.clear();
@@ -346,7 +342,6 @@ struct DB_THREAD_PARAMS {
     std::string password;
     std::string mcTableName;
     std::string logTableName;
-    std::string threadName;
     std::string connected;
     std::string disconnected;
     std::string connectFailed;
@@ -362,7 +357,6 @@ struct DB_THREAD_PARAMS {
     std::string lostAtCommit;
     std::string closingLabel;
     WORKER_EVENT_TARGET target;
-    HMODULE moduleReference = nullptr;
 };
 
 void DbClientShow(const std::string& text, int kind, const char* label) {
@@ -373,17 +367,6 @@ std::string FormatDiagnostics(const std::string& format, const CVantrel_DBConnec
     char text[512];
     snprintf(text, sizeof text, format.c_str(), connection.LastSqlState(), connection.LastSqlMessage());
     return text;
-}
-
-// Waits up to the period while the worker is asked to run; false once it is asked to stop.
-bool DbClientWaitWhileRunning(DB_WRITER_STATE& state, int periodMs) {
-    const DWORD start = GetTickCount();
-    while (state.running) {
-        const DWORD passed = GetTickCount() - start;
-        if (passed >= static_cast<DWORD>(periodMs)) return true;
-        WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
-    }
-    return false;
 }
 
 bool PeekHead(DB_WRITER_STATE& state, int table, DB_QUEUED_ITEM& head) {
@@ -444,7 +427,7 @@ bool Connect(CVantrel_DBConnection& connection, DB_THREAD_PARAMS& params) {
         return false;
     }
     if (!connection.SetManualCommit()) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+        LogWrite(1, "Connect", __LINE__,
                  "The driver commits every statement itself (SQL state %s): one record per transaction",
                  connection.LastSqlState());
     }
@@ -462,7 +445,7 @@ enum class WriteResult { Written, SetAside, Again, TableWaits, ConnectionLost };
 void LogSetAside(const MCALL_DB_ITEM& item, const char* sqlState) {
     std::string texts;
     for (const std::string& piece : item.MsgTexts) texts += piece;
-    LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+    LogWrite(1, "LogSetAside", __LINE__,
              "Record set aside (SQL state %s): kind %d table '%s' date %d time %d client '%s' firm '%s' "
              "equity %.17g margin %.17g min %.17g level %.17g limit %.17g target %.17g depo %.17g money %.17g "
              "MC kind %d subtype %d record type %d subject '%s' e-mails '%s' text '%s'",
@@ -567,7 +550,7 @@ bool WORKER::Keep(int table, const DB_QUEUED_ITEM& queued, const std::string& sq
         if (!RewriteKeptFile(state, {line})) state.writtenKeptLines.pop_back();
     }
     if (!kept) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "The record could not be kept in '%s'", path.c_str());
+        LogWrite(1, "WORKER::Keep", __LINE__, "The record could not be kept in '%s'", path.c_str());
     }
     return kept;
 }
@@ -612,7 +595,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         found[i] = answer->second == 1;
         unasked[i] = answer->second < 0;
         if (found[i]) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+            LogWrite(1, "WORKER::SearchBatch", __LINE__,
                      "Record of %s[%s] was written before its connection failed; it is not written again",
                      batch[i].item.ClientCode, batch[i].item.FirmCode);
         }
@@ -717,7 +700,7 @@ WriteResult WORKER::WriteBatch(int table) {
     for (size_t i = 0; i < count; ++i) {
         const MCALL_DB_ITEM& item = batch[i].item;
         if (!found[i] && unasked[i]) {
-            LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__,
+            LogWrite(1, "WORKER::WriteBatch", __LINE__,
                      "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
             if (!mayBeDoubledShown[table]) {
@@ -856,7 +839,6 @@ bool AnyFailing(const WORKER& worker) {
 
 void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
-    CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     WORKER worker{params, {}, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     connection.SetLostAtCommitText(params.lostAtCommit);
@@ -868,7 +850,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     int last = kDBTableCount - 1;
     while (state.running) {
         if (!connected) {
-            if (!first && waitBeforeConnect && !DbClientWaitWhileRunning(state, state.reconnectMs)) break;
+            if (!first && waitBeforeConnect && !state.WaitWhileRunning(state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
             waitBeforeConnect = !connected;
@@ -956,19 +938,10 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         DbClientShow(text, kNoticeError, "");
     }
     if (left) {
-        LogWrite(1, "CVantrel_DBClient::ThreadProc", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
+        LogWrite(1, "DbClientRunWorker", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
                  static_cast<unsigned long long>(left), static_cast<unsigned long long>(kept), path.c_str());
     }
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
-}
-
-DWORD WINAPI DBClientThreadProc(void* parameter) {
-    DB_THREAD_PARAMS* params = static_cast<DB_THREAD_PARAMS*>(parameter);
-    const HMODULE self = params->moduleReference;
-    DbClientRunWorker(*params);
-    delete params;
-    if (self) FreeLibraryAndExitThread(self, 0);
-    return 0;
 }
 
 }  // namespace
@@ -1384,25 +1357,19 @@ bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
 
 // ----- the client -------------------------------------------------------------------------------
 
-CVantrel_DBClient::CVantrel_DBClient() : m_state(std::make_shared<DB_WRITER_STATE>()) { g_dbClient = this; }
+CVantrel_DBClient::CVantrel_DBClient() : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state) {
+    g_dbClient = this;
+}
 
 CVantrel_DBClient::~CVantrel_DBClient() {
     Stop();
-    if (m_thread) {
+    if (m_worker.HasThread()) {
         LogWrite(1, "CVantrel_DBClient::~CVantrel_DBClient", __LINE__, "The writer's worker outlives the writer");
-        CloseHandle(m_thread);
-        m_thread = nullptr;
     }
     if (g_dbClient == this) g_dbClient = nullptr;
 }
 
-bool CVantrel_DBClient::IsWorkerRunning() {
-    if (m_thread && WaitForSingleObject(m_thread, 0) == WAIT_OBJECT_0) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
-    return m_thread != nullptr;
-}
+bool CVantrel_DBClient::IsWorkerRunning() { return !m_worker.WaitForEnd(0); }
 
 void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* password, const char* mcTableName,
                               const char* logTableName) {
@@ -1412,14 +1379,13 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
         return;
     }
     RequeueKeptRecords();
-    auto params = std::make_unique<DB_THREAD_PARAMS>();
+    auto params = std::make_shared<DB_THREAD_PARAMS>();
     params->state = m_state;
     params->dsn = dsn;
     params->user = user;
     params->password = password;
     params->mcTableName = mcTableName ? mcTableName : "";
     params->logTableName = logTableName ? logTableName : "";
-    params->threadName = std::string("DBClient (") + QueryPluginName(false) + ")";
     params->connected = LoadResString(IDS_DB_CONNECTED);
     params->disconnected = LoadResString(IDS_DB_DISCONNECTED);
     params->connectFailed = LoadResString(IDS_DB_CONNECT_FAILED);
@@ -1436,16 +1402,10 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     params->closingLabel = LoadResString(IDS_CLOSING);
     params->target = GetWorkerEventTarget();
     m_state->breakConnection = false;
-    m_state->running = true;
-    ResetEvent(m_state->wake);
-    HANDLE thread = StartModuleWorker(DBClientThreadProc, params.get(), &params->moduleReference);
-    if (!thread) {
-        m_state->running = false;
+    if (!m_worker.Start(std::string("DBClient (") + QueryPluginName(false) + ")",
+                        [params] { DbClientRunWorker(*params); })) {
         LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
-        return;
     }
-    params.release();
-    m_thread = thread;
 }
 
 void CVantrel_DBClient::RequeueKeptRecords() {
@@ -1456,7 +1416,10 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing)) {
-        if (!missing) LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "The kept records of '%s' cannot be read", path.c_str());
+        if (!missing) {
+            LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "The kept records of '%s' cannot be read",
+                     path.c_str());
+        }
         return;
     }
     // The lines of records queued already (kept while no worker ran) and of records written whose lines
@@ -1491,15 +1454,17 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         }
     }
     if (torn) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "'%s' ends in a part of a line, no record; it is cut at the next append",
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
+                 "'%s' ends in a part of a line, no record; it is cut at the next append",
                  path.c_str());
     }
     if (bad) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu lines of '%s' are no records; they stay in the file",
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
+                 "%llu lines of '%s' are no records; they stay in the file",
                  static_cast<unsigned long long>(bad), path.c_str());
     }
     if (cut) {
-        LogWrite(1, "CVantrel_DBClient::Start", __LINE__,
+        LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__,
                  "%llu records of '%s' were written cut; they stay in the file and are not written again",
                  static_cast<unsigned long long>(cut), path.c_str());
     }
@@ -1519,7 +1484,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
             m_state->queues[TableOf(item.item)].push_back(std::move(item));
         }
     }
-    LogWrite(1, "CVantrel_DBClient::Start", __LINE__, "%llu kept records queued again from '%s'",
+    LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "%llu kept records queued again from '%s'",
              static_cast<unsigned long long>(waiting.size()), path.c_str());
 }
 
@@ -1530,13 +1495,8 @@ void CVantrel_DBClient::Stop() {
         for (bool& prompt : m_state->prompt) prompt = false;
     }
     m_state->stopTick = GetTickCount();
-    m_state->running = false;
-    SetEvent(m_state->wake);
-    if (!m_thread) return;
-    if (WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
+    m_worker.AskToStop();
+    m_worker.WaitForEnd(static_cast<DWORD>(m_state->stopWaitMs.load()));
 }
 
 void CVantrel_DBClient::OnNotify(WORKER_EVENT* event) { delete event; }
@@ -1581,7 +1541,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
             state.keepFailedTick = KeepQueued(state, table, false) ? 0 : GetTickCount() | 1;
         }
     }
-    SetEvent(m_state->wake);
+    m_worker.Wake();
 }
 
 size_t CVantrel_DBClient::GetQueueSize() const {
@@ -1626,7 +1586,7 @@ const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->k
 
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;
-    SetEvent(m_state->wake);
+    m_worker.Wake();
 }
 
 void CVantrel_DBClient::BeforeNextCommitForTest(std::function<void(CVantrel_DBConnection&)> action) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/support/worker_thread.h"
 #include "margincall/worker_event.h"
 #include "model/margin_row_values.h"
 
@@ -336,7 +337,7 @@ private:
     void RequeueKeptRecords();
 
     std::shared_ptr<DB_WRITER_STATE> m_state;
-    HANDLE m_thread = nullptr;
+    CWorkerThread m_worker;
 };
 
 // The one writer of the process; null when none exists.

@@ -36,25 +36,20 @@ bool HoldsControlCharacter(const char* text) {
 
 }  // namespace
 
-// What the client and its worker share; the worker keeps its own reference.
-struct MAIL_CLIENT_STATE {
-    MAIL_CLIENT_STATE() : wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
-    ~MAIL_CLIENT_STATE() {
-        if (wake) CloseHandle(wake);
-    }
+// What the client and its worker share; the worker keeps its own reference. The client wakes the
+// worker when it stops it.
+struct MAIL_CLIENT_STATE : WORKER_SIGNALS {
+    MAIL_CLIENT_STATE() : WORKER_SIGNALS(kMailStopWaitMs) {}
 
     // Guards the pair of the up flag and the channel id whenever either changes.
     std::mutex lock;
     std::atomic<int> up{0};
     std::atomic<int> channelId{-1};
-    std::atomic<bool> running{false};
     // The worker posted its end event and is about to end.
     std::atomic<bool> finished{false};
     // The client is gone: a channel the worker still brings up has no owner and is stopped.
     std::atomic<bool> orphaned{false};
     std::atomic<int> retryMs{kMailRetryPeriodMs};
-    std::atomic<int> stopWaitMs{kMailStopWaitMs};
-    HANDLE wake;  // set by Stop
 };
 
 namespace {
@@ -67,28 +62,15 @@ struct MAIL_THREAD_PARAMS {
     bool login = false;
     std::string user;
     std::string password;
-    std::string threadName;
     std::string connected;
     WORKER_EVENT_TARGET target;
-    HMODULE moduleReference = nullptr;
 };
-
-bool MailClientWaitWhileRunning(MAIL_CLIENT_STATE& state, int periodMs) {
-    const DWORD start = GetTickCount();
-    while (state.running) {
-        const DWORD passed = GetTickCount() - start;
-        if (passed >= static_cast<DWORD>(periodMs)) return true;
-        WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
-    }
-    return false;
-}
 
 void MailClientRunWorker(MAIL_THREAD_PARAMS& params) {
     MAIL_CLIENT_STATE& state = *params.state;
-    CallHost<host_entry::NameThread>(GetCurrentThreadId(), params.threadName.c_str());
     bool first = true;
     while (state.running && !state.up) {
-        if (!first && !MailClientWaitWhileRunning(state, state.retryMs)) break;
+        if (!first && !state.WaitWhileRunning(state.retryMs)) break;
         first = false;
         char error[kZazevErrorSize] = {};
         int id = state.channelId;
@@ -122,15 +104,6 @@ void MailClientRunWorker(MAIL_THREAD_PARAMS& params) {
     PostWorkerEvent(params.target, kMailClientNotify, 0, 0, nullptr);
 }
 
-DWORD WINAPI MailClientThreadProc(void* parameter) {
-    MAIL_THREAD_PARAMS* params = static_cast<MAIL_THREAD_PARAMS*>(parameter);
-    const HMODULE self = params->moduleReference;
-    MailClientRunWorker(*params);
-    delete params;
-    if (self) FreeLibraryAndExitThread(self, 0);
-    return 0;
-}
-
 }  // namespace
 
 void OnMailError(const char* text, void* reserved) {
@@ -147,20 +120,17 @@ void EnableMailLog() {
     g_mailLogEnabled = true;
 }
 
-CVantrel_MailClient::CVantrel_MailClient() : m_state(std::make_shared<MAIL_CLIENT_STATE>()) { g_mailClient = this; }
+CVantrel_MailClient::CVantrel_MailClient() : m_state(std::make_shared<MAIL_CLIENT_STATE>()), m_worker(*m_state) {
+    g_mailClient = this;
+}
 
 CVantrel_MailClient::~CVantrel_MailClient() {
     if (g_mailClient == this) g_mailClient = nullptr;
     m_state->orphaned = true;
-    m_state->running = false;
-    SetEvent(m_state->wake);
-    if (m_thread) {
-        if (!WaitForWorker(m_thread, static_cast<DWORD>(m_state->stopWaitMs.load()))) {
-            LogWrite(1, "CVantrel_MailClient::~CVantrel_MailClient", __LINE__,
-                     "The mail client's worker outlives the client");
-        }
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    m_worker.AskToStop();
+    if (!m_worker.WaitForEnd(static_cast<DWORD>(m_state->stopWaitMs.load()))) {
+        LogWrite(1, "CVantrel_MailClient::~CVantrel_MailClient", __LINE__,
+                 "The mail client's worker outlives the client");
     }
 }
 
@@ -168,15 +138,10 @@ bool CVantrel_MailClient::IsUp() const { return m_state->up != 0; }
 int CVantrel_MailClient::GetChannelId() const { return m_state->channelId; }
 
 bool CVantrel_MailClient::IsWorkerRunning() {
-    if (m_thread) {
-        // A worker that sent its end event is about to end: its event may arrive first.
-        const DWORD wait = m_state->finished ? static_cast<DWORD>(m_state->stopWaitMs.load()) : 0;
-        if (WaitForWorker(m_thread, wait)) {
-            CloseHandle(m_thread);
-            m_thread = nullptr;
-        }
-    }
-    return m_thread != nullptr;
+    if (!m_worker.HasThread()) return false;
+    // A worker that sent its end event is about to end: its event may arrive first.
+    const DWORD wait = m_state->finished ? static_cast<DWORD>(m_state->stopWaitMs.load()) : 0;
+    return !m_worker.WaitForEnd(wait);
 }
 
 void CVantrel_MailClient::SetPeriods(int retryMs, int stopWaitMs) {
@@ -202,7 +167,7 @@ void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool lo
         Stop();
         return;
     }
-    auto params = std::make_unique<MAIL_THREAD_PARAMS>();
+    auto params = std::make_shared<MAIL_THREAD_PARAMS>();
     params->state = m_state;
     params->server = server;
     params->port = port;
@@ -210,25 +175,17 @@ void CVantrel_MailClient::StartWorker(const char* server, uint16_t port, bool lo
     params->login = login;
     params->user = user;
     params->password = password;
-    params->threadName = std::string("ZAzevClient (") + QueryPluginName(false) + ")";
     params->connected = LoadResString(IDS_SMTP_CONNECTED);
     params->target = GetWorkerEventTarget();
     m_state->finished = false;
-    m_state->running = true;
-    ResetEvent(m_state->wake);
-    HANDLE thread = StartModuleWorker(MailClientThreadProc, params.get(), &params->moduleReference);
-    if (!thread) {
-        m_state->running = false;
-        LogWrite(1, "CVantrel_MailClient::Start", __LINE__, "No worker thread (error %lu)", GetLastError());
-        return;
+    if (!m_worker.Start(std::string("ZAzevClient (") + QueryPluginName(false) + ")",
+                        [params] { MailClientRunWorker(*params); })) {
+        LogWrite(1, "CVantrel_MailClient::StartWorker", __LINE__, "No worker thread (error %lu)", GetLastError());
     }
-    params.release();
-    m_thread = thread;
 }
 
 void CVantrel_MailClient::Stop(bool silently) {
-    m_state->running = false;
-    SetEvent(m_state->wake);
+    m_worker.AskToStop();
     int id = -1;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);

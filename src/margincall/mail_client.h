@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/support/worker_thread.h"
 #include "margincall/worker_event.h"
 
 // THREAD_NOTIFY kind of the mail client's events.
@@ -58,7 +59,7 @@ private:
                      const char* sender);
 
     std::shared_ptr<MAIL_CLIENT_STATE> m_state;
-    HANDLE m_thread = nullptr;
+    CWorkerThread m_worker;
 };
 
 // The library's error handler: shows the text in the host's message window.

@@ -273,7 +273,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
         SplitStringToList(&items, templates.c_str(), 0, ',', true);
         // Items the parser refuses are dropped from the filter; the log keeps what was lost.
         if (!ParseLeverageFilter(settings.LeverageFilterSlot(kLeverageFilterSlot), items, '.'))
-            LogWrite(1, "CVantrel_Settings::Load", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
+            LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
                      templates.c_str());
     }
 

@@ -148,7 +148,7 @@ std::string ShownSkippedCode(const std::string& code) {
 }
 
 void TellSkippedSettings(const std::string& text) {
-    LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s", text.c_str());
+    LogWrite(1, "TellSkippedSettings", __LINE__, "%s", text.c_str());
     PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
 }
 

@@ -67,7 +67,7 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
                 schedule.insert(window);
             } else {
                 everyItemRead = false;
-                LogWrite(1, "CVantrel_MainMarginCalls::Load", __LINE__,
+                LogWrite(1, "CVantrel_MainMarginCalls::LoadMarginCallArea", __LINE__,
                          "SwitchMCModeSchedule: item '%s' is no time window, dropped", item.c_str());
             }
         }
@@ -75,7 +75,8 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
             m_switchMCModeSchedule = schedule;
         } else {
             everyItemRead = false;
-            LogWrite(1, "CVantrel_MainMarginCalls::Load", __LINE__, "SwitchMCModeSchedule has overlapping intervals");
+            LogWrite(1, "CVantrel_MainMarginCalls::LoadMarginCallArea", __LINE__,
+                     "SwitchMCModeSchedule has overlapping intervals");
         }
         if (!everyItemRead) {
             NoteUnreadableIniValue(kMainSection, "SwitchMCModeSchedule", text, kIniTimeWindows,

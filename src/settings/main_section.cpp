@@ -82,7 +82,7 @@ void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBu
 void ReadLeverageFilter(const char* file, const char* key, CVantrel_LeverageFilter& filter) {
     const std::string text = ReadLongText(file, key);
     if (!text.empty() && !ParseLeverageFilter(filter, SplitAll(text, ','), '.'))
-        LogWrite(1, "CVantrel_Settings::Load", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
+        LogWrite(1, "ReadLeverageFilter", __LINE__, "%s: invalid items dropped from '%s'", key, text.c_str());
 }
 
 }  // namespace main_section

@@ -56,7 +56,8 @@ void CVantrel_NoticeChannels::LoadChannels(const char* file) {
     } else {
         // A port out of range would wrap into another port: keep the default instead.
         m_smtpServerPort = 25;
-        LogWrite(1, "CVantrel_NoticeChannels::Load", __LINE__, "SmtpServerPort %d is out of range, 25 is used", port);
+        LogWrite(1, "CVantrel_NoticeChannels::LoadChannels", __LINE__, "SmtpServerPort %d is out of range, 25 is used",
+                 port);
     }
     m_smtpSenderAddress = ReadText(file, "SmtpSenderAddress");
     m_smtpServerLogin = ReadText(file, "SmtpServerLogin");
@@ -141,7 +142,8 @@ bool CVantrel_NoticeChannels::SavePassword(const char* file, const char* key, in
     IniWriteCheck fileWrite;
     if (WriteProtectedIniValue(file, kMainSection, key, password.c_str(), true, error, sizeof error)) {
         if (!isProtected) {
-            LogWrite(1, "CVantrel_NoticeChannels::Save", __LINE__, "%s was read in clear; it is now stored protected", key);
+            LogWrite(1, "CVantrel_NoticeChannels::SavePassword", __LINE__,
+                     "%s was read in clear; it is now stored protected", key);
             isProtected = true;
         }
         m_passwordsWritten[key] = password;
@@ -153,7 +155,7 @@ bool CVantrel_NoticeChannels::SavePassword(const char* file, const char* key, in
     char text[1024];
     snprintf(text, sizeof text, LoadResString(IDS_PASSWORD_STORE_FAILED).c_str(), error);
     ShowNotice(std::string(text) + " " + LoadResString(keptMessageId));
-    LogWrite(1, "CVantrel_NoticeChannels::Save", __LINE__, "%s was not stored: %s", key, error);
+    LogWrite(1, "CVantrel_NoticeChannels::SavePassword", __LINE__, "%s was not stored: %s", key, error);
     return false;
 }
 

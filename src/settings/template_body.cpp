@@ -102,7 +102,7 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
         ++lineNumber;
         const int bad = FindControlCharacter(buffer + start, length);
         if (bad >= 0) {
-            LogWrite(1, "CVantrel_Settings::ReadTemplateBody", __LINE__,
+            LogWrite(1, "ReadTemplateBody", __LINE__,
                      "%s: line %d holds the character 0x%02X and is left out", fileName.c_str(), lineNumber, bad);
         } else {
             text.append(buffer + start, length);

@@ -305,7 +305,7 @@ void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
     while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
     if (why.empty()) why = "error " + std::to_string(error);
     const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
-    LogWrite(1, "CVantrel_Settings::Save", __LINE__, "%s", text.c_str());
+    LogWrite(1, "CVantrel_Settings::ReportSaveFailure", __LINE__, "%s", text.c_str());
     ShowNotice(text);
 }
 

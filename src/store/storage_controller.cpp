@@ -93,7 +93,7 @@ bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
 }
 
 void ReportJournalFailure(const std::string& path, DWORD error) {
-    LogWrite(1, "CVantrel_StorageController::SaveStatusChanges", __LINE__,
+    LogWrite(1, "ReportJournalFailure", __LINE__,
              "the journal '%s' was not written (error %lu); the previous file is kept", path.c_str(),
              static_cast<unsigned long>(error));
     char text[512];
@@ -128,7 +128,7 @@ std::string DatedJournalName(const std::string& path) {
 void ShowJournalMessage(int id, const std::string& path, int entries, const std::string& kept) {
     char text[1024];
     snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), entries, kept.c_str());
-    LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "%s", text);
+    LogWrite(1, "ShowJournalMessage", __LINE__, "%s", text);
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
 }
 
@@ -140,7 +140,7 @@ HANDLE OpenJournal(const std::string& path, DWORD* error) {
         *error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         const bool held = *error == ERROR_SHARING_VIOLATION || *error == ERROR_LOCK_VIOLATION;
         if (!held || attempt >= g_journalOpenTries) return file;
-        LogWrite(2, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
+        LogWrite(2, "OpenJournal", __LINE__,
                  "the journal '%s' is held by another program (error %lu); trying again", path.c_str(),
                  static_cast<unsigned long>(*error));
         if (g_journalOpenWait) g_journalOpenWait();

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "host_test.h"
-#include "pickers/rollover_client_filters.h"
+#include "rollover/ui/pages/rollover_client_filters.h"
 #include "settings/codes_filter.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"

@@ -36,7 +36,7 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const std::list<CL
             if (!row) continue;
             if (ports.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
-            LogWrite(2, "LogClosingToDB", __LINE__, "%s", text.c_str());
+            LogWrite(2, "LogClosingPortfolios", __LINE__, "%s", text.c_str());
             PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
                        false);
         }

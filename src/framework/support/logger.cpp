@@ -99,7 +99,7 @@ void WriteOsVersion(CLogger& logger) {
     if (!WideCharToMultiByte(CP_ACP, 0, info.szCSDVersion, -1, servicePack, sizeof servicePack, nullptr, nullptr)) {
         servicePack[0] = '\0';
     }
-    logger.WriteLine(logger.Level(), "InitLogger", __LINE__, "OS version %lu:%lu:%lu %lu %s", info.dwMajorVersion,
+    logger.WriteLine(logger.Level(), "WriteOsVersion", __LINE__, "OS version %lu:%lu:%lu %lu %s", info.dwMajorVersion,
                      info.dwMinorVersion, info.dwBuildNumber, info.dwPlatformId, servicePack);
 }
 

@@ -283,7 +283,7 @@ CVantrel_MarginRow4Correct* MarginalRolloverAlgorithm::FindClientRow(const FIRM_
 
 // A run looks up the same positions' indexes and the same securities' terms on every pass of its
 // lending loop; the terminal's answers do not change within the run, so each is asked once.
-MarginalRolloverAlgorithm::IndexKey::IndexKey(int phaseNumber, const CVantrel_DepoAsset& position)
+MarginalRolloverIndexes::IndexKey::IndexKey(int phaseNumber, const CVantrel_DepoAsset& position)
     : phase(phaseNumber) {
     auto copy = [](char* to, const char* from) { memcpy(to, from, strnlen(from, kCodeSize)); };
     copy(codes[0], position.firmCode);
@@ -303,21 +303,21 @@ uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
 }
 }  // namespace
 
-size_t MarginalRolloverAlgorithm::IndexKeyHash::operator()(const IndexKey& key) const {
+size_t MarginalRolloverIndexes::IndexKeyHash::operator()(const IndexKey& key) const {
     uint64_t hash = HashBytes(1469598103934665603ull ^ static_cast<uint64_t>(key.phase), key.codes, sizeof key.codes);
     return static_cast<size_t>(HashBytes(hash, key.tag.data(), key.tag.size()));
 }
 
-MarginalRolloverAlgorithm::ClientKey::ClientKey(const CVantrel_DepoAsset& position) {
+MarginalRolloverIndexes::ClientKey::ClientKey(const CVantrel_DepoAsset& position) {
     memcpy(codes[0], position.firmCode, strnlen(position.firmCode, kCodeSize));
     memcpy(codes[1], position.clientCode, strnlen(position.clientCode, kCodeSize));
 }
 
-size_t MarginalRolloverAlgorithm::ClientKeyHash::operator()(const ClientKey& key) const {
+size_t MarginalRolloverIndexes::ClientKeyHash::operator()(const ClientKey& key) const {
     return static_cast<size_t>(HashBytes(1469598103934665603ull, key.codes, sizeof key.codes));
 }
 
-int MarginalRolloverAlgorithm::ClassListOf(const CVantrel_DepoAsset& position) {
+int MarginalRolloverIndexes::ClassListOf(const CVantrel_DepoAsset& position) {
     ClientKey key(position);
     auto known = m_clientClassLists.find(key);
     if (known != m_clientClassLists.end()) return known->second;
@@ -328,7 +328,7 @@ int MarginalRolloverAlgorithm::ClassListOf(const CVantrel_DepoAsset& position) {
     return list.first->second;
 }
 
-int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
+int MarginalRolloverIndexes::Main(const CVantrel_DepoAsset& position) {
     // The key holds the codes in place: a look-up makes no strings of them.
     const bool tagged = position.GetTag()[0] != 0;
     IndexKey key(0, position);
@@ -354,13 +354,14 @@ int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
     return secIndex;
 }
 
+int MarginalRolloverAlgorithm::MainIndex(const CVantrel_DepoAsset& position) {
+    return m_positionIndexes.Main(position);
+}
+
 int MarginalRolloverAlgorithm::PhaseIndex(int phase, const CVantrel_DepoAsset& position) {
-    IndexKey key(phase, position);
-    auto cached = m_indexes.find(key);
-    if (cached != m_indexes.end()) return cached->second;
-    const int index = FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
-    m_indexes.emplace(std::move(key), index);
-    return index;
+    return m_positionIndexes.Phase(phase, position, [&] {
+        return FindSecurityIndexInClasses(position, phase == 1 ? phase1Classes : phase2Classes);
+    });
 }
 
 int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) { return PhaseIndex(1, position); }

@@ -91,6 +91,59 @@ using DONOR_POSITIONS = CVantrel_MarginRow4Correct::DepoAssets;
 // "Rb" for order kind 4, otherwise "R" and the term with at least two digits.
 std::string MakeSettleCode(int orderKind, int term);
 
+// The securities' indexes of the positions a run looks at, each asked of the terminal once per run: the
+// run looks up the same positions on every pass of its lending loop, and the terminal's answers do not
+// change within it.
+class MarginalRolloverIndexes {
+public:
+    // The security's index in the class the position's client trades it in (-1: none).
+    int Main(const CVantrel_DepoAsset& position);
+    // The security's index for the phase (1 or 2) as `find` gives it the first time it is asked.
+    template <class Find>
+    int Phase(int phase, const CVantrel_DepoAsset& position, Find find) {
+        IndexKey key(phase, position);
+        auto cached = m_indexes.find(key);
+        if (cached != m_indexes.end()) return cached->second;
+        const int index = find();
+        m_indexes.emplace(std::move(key), index);
+        return index;
+    }
+
+private:
+    // A position's key: its codes, each as its text within the field, zero-filled; a phase index is keyed
+    // without the client and tag, the main index with phase 0.
+    struct IndexKey {
+        int phase = 0;
+        char codes[4][kCodeSize + 1] = {};  // firm, client, account, security
+        std::string tag;
+        IndexKey(int phaseNumber, const CVantrel_DepoAsset& position);
+        bool operator==(const IndexKey& other) const {
+            return phase == other.phase && memcmp(codes, other.codes, sizeof codes) == 0 && tag == other.tag;
+        }
+    };
+    struct IndexKeyHash {
+        size_t operator()(const IndexKey& key) const;
+    };
+    // A position without a tag finds its class as every such position of the same firm, account and
+    // security does whose client trades the same classes: the clients' class lists are asked once per
+    // run, and the main index is kept by the list (its number in `phase`) rather than by the position.
+    struct ClientKey {
+        char codes[2][kCodeSize + 1] = {};  // firm, client
+        explicit ClientKey(const CVantrel_DepoAsset& position);
+        bool operator==(const ClientKey& other) const { return memcmp(codes, other.codes, sizeof codes) == 0; }
+    };
+    struct ClientKeyHash {
+        size_t operator()(const ClientKey& key) const;
+    };
+    int ClassListOf(const CVantrel_DepoAsset& position);
+
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
+    std::unordered_map<ClientKey, int, ClientKeyHash> m_clientClassLists;
+    std::map<std::vector<std::string>, int> m_classListNumbers;
+    std::vector<const std::vector<std::string>*> m_classLists;
+    std::unordered_map<IndexKey, int, IndexKeyHash> m_sharedMainIndexes;
+};
+
 class MarginalRolloverAlgorithm {
 public:
     // The filter is the set of clients the run is for; empty: every client. Not owned.
@@ -265,38 +318,9 @@ private:
     CVantrel_MarginRow4Correct* m_donor = nullptr;
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
-    // What the terminal answered once in this run: positions' main and phase indexes, securities' terms.
-    // A position's key in them: its codes, each as its text within the field, zero-filled; a phase index
-    // is keyed without the client and tag, the main index with phase 0.
-    struct IndexKey {
-        int phase = 0;
-        char codes[4][kCodeSize + 1] = {};  // firm, client, account, security
-        std::string tag;
-        IndexKey(int phaseNumber, const CVantrel_DepoAsset& position);
-        bool operator==(const IndexKey& other) const {
-            return phase == other.phase && memcmp(codes, other.codes, sizeof codes) == 0 && tag == other.tag;
-        }
-    };
-    struct IndexKeyHash {
-        size_t operator()(const IndexKey& key) const;
-    };
-    std::unordered_map<IndexKey, int, IndexKeyHash> m_indexes;
-    // A position without a tag finds its class as every such position of the same firm, account and
-    // security does whose client trades the same classes: the clients' class lists are asked once per
-    // run, and the main index is kept by the list (its number in `phase`) rather than by the position.
-    struct ClientKey {
-        char codes[2][kCodeSize + 1] = {};  // firm, client
-        explicit ClientKey(const CVantrel_DepoAsset& position);
-        bool operator==(const ClientKey& other) const { return memcmp(codes, other.codes, sizeof codes) == 0; }
-    };
-    struct ClientKeyHash {
-        size_t operator()(const ClientKey& key) const;
-    };
-    int ClassListOf(const CVantrel_DepoAsset& position);
-    std::unordered_map<ClientKey, int, ClientKeyHash> m_clientClassLists;
-    std::map<std::vector<std::string>, int> m_classListNumbers;
-    std::vector<const std::vector<std::string>*> m_classLists;
-    std::unordered_map<IndexKey, int, IndexKeyHash> m_sharedMainIndexes;
+    // What the terminal answered once in this run: positions' main and phase indexes, and below,
+    // securities' facts and terms.
+    MarginalRolloverIndexes m_positionIndexes;
     // A security's order kind, class flags and lot size, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);

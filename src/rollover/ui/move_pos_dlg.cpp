@@ -25,7 +25,7 @@
 #include "framework/ui/virtual_list.h"
 #include "pickers/client_code_dlgs.h"
 #include "pickers/clients_combo.h"
-#include "pickers/rollover_client_filters.h"
+#include "rollover/ui/pages/rollover_client_filters.h"
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "settings/ui/settings_pages.h"
+#include "rollover/ui/pages/rollover_client_filters.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "store/storage_controller.h"
 #include "framework/host/resources.h"
@@ -13,7 +14,6 @@
 #include "framework/ui/virtual_list.h"
 #include "pickers/clients_combo.h"
 #include "pickers/file_choice.h"
-#include "pickers/rollover_client_filters.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 

@@ -1,4 +1,4 @@
-#include "pickers/rollover_client_filters.h"
+#include "rollover/ui/pages/rollover_client_filters.h"
 
 #include "settings/vantrel_settings.h"
 #include "rollover/ui/pages/rollover_pages.h"
