@@ -25,8 +25,6 @@
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
 
-CVantrel_Settings* g_vantrelSettings = nullptr;
-
 using namespace main_section;
 using settings_access::ModuleIniFile;
 
@@ -121,13 +119,13 @@ void TellTooLongTransactionTexts(const char* file) {
 
 CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
-    g_vantrelSettings = this;
+    m_wholeModule = true;
 }
 
 CVantrel_Settings::~CVantrel_Settings() {
     // A loader's map has nowhere to go once the settings are gone.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
-    if (g_vantrelSettings == this) g_vantrelSettings = nullptr;
+    m_wholeModule = false;
 }
 
 std::string CVantrel_Settings::GetTemplatesFolder() {
