@@ -123,6 +123,7 @@ void CVantrel_RememberedValues::LoadRememberedRollover(const char* file) {
     m_lastDiscount = main_section::ReadTextNumber(file, "LastDiscount", "0", kNotSetValue, "");
     m_lastMatchRef = main_section::ReadText(file, "LastMatchRef");
     m_lastPartnerCode = main_section::ReadText(file, "LastPartnerCode");
+    m_lastChangePosType = main_section::ReadInt(file, "LastChangePosType", 0);
 }
 
 void CVantrel_RememberedValues::LoadRememberedClosing(const char* file) {
@@ -176,6 +177,7 @@ void CVantrel_RememberedValues::WriteRememberedRollover(const char* file) const 
     }
     main_section::WriteText(file, "LastMatchRef", m_lastMatchRef);
     main_section::WriteText(file, "LastPartnerCode", m_lastPartnerCode);
+    main_section::WriteInt(file, "LastChangePosType", m_lastChangePosType);
 }
 
 void CVantrel_RememberedValues::WriteRememberedClosing(const char* file) const {

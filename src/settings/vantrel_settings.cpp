@@ -189,7 +189,6 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 void CVantrel_Settings::LoadClosingArea(const char* file) {
     LoadFileOnlyValues(file);
     LoadRememberedRollover(file);
-    m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
     LoadRememberedClosing(file);
     LoadClosePosRules(file, m_closePosRules);
     LoadClosing(file);
@@ -322,7 +321,6 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     // The dialogs' remembered values are otherwise written only at shut-down: a crash in between
     // would lose them with the emptied section.
     WriteRememberedRollover(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
     WriteRememberedClosing(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
@@ -350,7 +348,6 @@ void CVantrel_Settings::SaveLastValues() {
     RewriteWhole(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
         SaveDisabledClients(file);
-        WriteInt(file, "LastChangePosType", m_lastChangePosType);
         SaveFxLastValues(*this, file);
         WriteRememberedClosing(file);
     });
