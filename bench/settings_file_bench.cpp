@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     bench::WriteText(ini, sample);
     storage_testing::SetJournalPath(folder + "\\Vantrel.dat");
     auto module = bench::StartModule("settings_file_bench", ini);
-    if (!module || !g_vantrelSettings) return 1;
-    CVantrel_Settings& settings = *g_vantrelSettings;
+    if (!module || !VantrelSettings()) return 1;
+    CVantrel_Settings& settings = *VantrelSettings();
 
     bool loaded = true;
     bool saved = true;

@@ -80,8 +80,8 @@ bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
     if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
     if (notify->kind == kPairFilesLoadedNotify) {
         PAIR_FILE_ANSWER* answer = static_cast<PAIR_FILE_ANSWER*>(notify->data);
-        if (g_vantrelSettings) {
-            g_vantrelSettings->ApplyPairFileMaps(answer);
+        if (VantrelSettings()) {
+            VantrelSettings()->ApplyPairFileMaps(answer);
         } else {
             delete answer;
         }

@@ -65,7 +65,7 @@ std::string ClientName(const CVantrel_MarginRow& row) {
 // list was read; otherwise that the list itself is not there yet or could not be read.
 void FormatNoPairList(char* error, size_t size, int pairKind, PAIR_LIST_STATE state, const CVantrel_MarginRow& row) {
     const bool emails = pairKind == kEMailPairKind;
-    if (state == PAIR_LIST_STATE::kLoaded || !g_vantrelSettings) {
+    if (state == PAIR_LIST_STATE::kLoaded || !VantrelSettings()) {
         FormatResource(error, size, emails ? IDS_MC_NO_EMAILS : IDS_MC_NO_UIDS, ClientName(row).c_str(), row.GetFirmCode());
         return;
     }
@@ -73,7 +73,7 @@ void FormatNoPairList(char* error, size_t size, int pairKind, PAIR_LIST_STATE st
     const int text = emails ? (failed ? IDS_MC_EMAILS_LOAD_FAILED : IDS_MC_EMAILS_NOT_LOADED)
                              : (failed ? IDS_MC_UIDS_LOAD_FAILED : IDS_MC_UIDS_NOT_LOADED);
     FormatResource(error, size, text, ClientName(row).c_str(), row.GetFirmCode(),
-                   g_vantrelSettings->PairFileName(pairKind).c_str());
+                   VantrelSettings()->PairFileName(pairKind).c_str());
 }
 
 bool SmsOnFor(int kind) {
@@ -280,9 +280,9 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
         if (kind == kGrossLimitKind) {
             list = &CVantrel_NoticeChannels::GetCopyEmails();
-        } else if (g_vantrelSettings) {
-            listState = g_vantrelSettings->PairListState(kEMailPairKind);
-            list = g_vantrelSettings->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
+        } else if (VantrelSettings()) {
+            listState = VantrelSettings()->PairListState(kEMailPairKind);
+            list = VantrelSettings()->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
         }
         if (list) {
             emailList = JoinAddresses(*list);
@@ -315,9 +315,9 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
         } else {
             const PAIR_LIST_STATE listState =
-                g_vantrelSettings ? g_vantrelSettings->PairListState(kUIDPairKind) : PAIR_LIST_STATE::kLoaded;
+                VantrelSettings() ? VantrelSettings()->PairListState(kUIDPairKind) : PAIR_LIST_STATE::kLoaded;
             const std::set<int>* list =
-                g_vantrelSettings ? g_vantrelSettings->FindClientUIDs(row.GetClientCode(), row.GetFirmCode()) : nullptr;
+                VantrelSettings() ? VantrelSettings()->FindClientUIDs(row.GetClientCode(), row.GetFirmCode()) : nullptr;
             if (list) {
                 uids.assign(list->begin(), list->end());
             } else {

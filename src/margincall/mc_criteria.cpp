@@ -206,7 +206,7 @@ bool CVantrel_MarginRow::CheckFundsAdequacyMCall(int levelSet, int sendType, con
     const int level = GetDerivativesLevel(levelSet, CVantrel_Settings::IsSendEnabled(GetFirmCode(), kind, kAutomatic, nullptr));
     if (level == kDerivLevelNormal) return false;
     if (sendType == kScheduled) {
-        const MCALL_SEND_OPTIONS* options = g_vantrelSettings ? g_vantrelSettings->GetSendSchedule(kind) : nullptr;
+        const MCALL_SEND_OPTIONS* options = VantrelSettings() ? VantrelSettings()->GetSendSchedule(kind) : nullptr;
         return !options || options->IsChecked(level);
     }
     if (sendType != kAutomatic) return true;

@@ -149,7 +149,7 @@ void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds) {
                     break;
                 }
             }
-        } else if (g_vantrelSettings && scheduledAt(g_vantrelSettings->GetSendSchedule(kind))) {
+        } else if (VantrelSettings() && scheduledAt(VantrelSettings()->GetSendSchedule(kind))) {
             kinds.insert(kind);
         }
     }

@@ -320,14 +320,14 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
         if (const MCALL_SEND_OPTIONS* options = CVantrel_Settings::GetMDSendDescriptors(FirmOrDefault(firmCode), 1)) {
             subject = options->GetText(0);
         }
-    } else if (g_vantrelSettings) {
+    } else if (VantrelSettings()) {
         const int scheduleKind = kind == 3 ? 2 : kind;
         int slot = 0;
         if (kind == 5 || kind == 6) {
             if (!status) return CVantrel_NoticeChannels::GetEmailSubject();
             slot = *status;
         }
-        if (const MCALL_SEND_OPTIONS* options = g_vantrelSettings->GetSendScheduleOrEmpty(scheduleKind)) {
+        if (const MCALL_SEND_OPTIONS* options = VantrelSettings()->GetSendScheduleOrEmpty(scheduleKind)) {
             subject = options->GetText(slot);
         }
     }

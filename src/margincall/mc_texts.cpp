@@ -164,9 +164,9 @@ void FillClientPlaceholders(NoticeTokens& tokens, const CVantrel_MarginRow* row)
     tokens.Add("%cd", buffer);
     const std::vector<std::string>* emails = nullptr;
     const std::set<int>* uids = nullptr;
-    if (row && g_vantrelSettings) {
-        emails = g_vantrelSettings->FindClientEMails(row->GetClientCode(), row->GetFirmCode());
-        uids = g_vantrelSettings->FindClientUIDs(row->GetClientCode(), row->GetFirmCode());
+    if (row && VantrelSettings()) {
+        emails = VantrelSettings()->FindClientEMails(row->GetClientCode(), row->GetFirmCode());
+        uids = VantrelSettings()->FindClientUIDs(row->GetClientCode(), row->GetFirmCode());
     }
     tokens.Add("%em", JoinEMails(emails));
     tokens.Add("%UIDs", JoinUIDs(uids));

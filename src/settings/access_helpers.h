@@ -1,6 +1,6 @@
 // What the settings' section records share in their accessors: the static getters read the one settings
-// object and, while there is none, give the empty answer of their family; kinds and slots out of range
-// read as that empty answer too.
+// object through SettingOr (framework/support/settings.h) and, while there is none, give the empty answer
+// of their family; kinds and slots out of range read as that empty answer too.
 #pragma once
 
 #include <string>
@@ -9,16 +9,7 @@
 #include "records/settings_records.h"
 #include "records/static_tables.h"
 
-// Only in units that include settings/vantrel_settings.h, where the one object's type is known.
-#define SETTING_OR(expr, none) (g_vantrelSettings ? (g_vantrelSettings->expr) : (none))
-
 namespace settings_access {
-
-template <class T>
-const T& EmptyValue() {
-    static const T empty;
-    return empty;
-}
 
 inline const char* Text(const std::string& text) { return text.c_str(); }
 inline std::string TextOrEmpty(const char* text) { return text ? text : ""; }

@@ -85,8 +85,7 @@ bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, C
 // ----- the settings' rules ---------------------------------------------------------------------------
 
 const CLOSE_POS_RULE_SET& CVantrel_CloseRules::GetClosePosRules() {
-    static const CLOSE_POS_RULE_SET kNoRules;
-    return g_vantrelSettings ? g_vantrelSettings->m_closePosRules : kNoRules;
+    return SettingOr(&CVantrel_CloseRules::m_closePosRules);
 }
 
 const CLOSE_POS_RULE* CVantrel_CloseRules::FindClientClosePosRule(int closingType, const char* clientCode) {

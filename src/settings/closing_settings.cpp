@@ -82,59 +82,62 @@ void CVantrel_ClosingSettings::SaveClosing(const char* file) const {
 
 // ----- access ----------------------------------------------------------------------------------------
 
-bool CVantrel_ClosingSettings::GetLoadCloseCodesFilter() { return SETTING_OR(m_closeFilter->IsEnabled(), false); }
+bool CVantrel_ClosingSettings::GetLoadCloseCodesFilter() {
+    const CODES_FILTER* filter = SettingOr(&CVantrel_ClosingSettings::m_closeFilter).get();
+    return filter && filter->IsEnabled();
+}
 void CVantrel_ClosingSettings::SetLoadCloseCodesFilter(bool value) { m_closeFilter->SetEnabled(value); }
 const std::string& CVantrel_ClosingSettings::GetCloseCodesFilterFile() const { return m_closeFilter->GetFileName(); }
 void CVantrel_ClosingSettings::SetCloseCodesFilterFile(const char* file) { m_closeFilter->SetFileName(TextOrEmpty(file)); }
 
-bool CVantrel_ClosingSettings::GetCloseByDiscounts() { return SETTING_OR(m_closeByDiscounts, false); }
+bool CVantrel_ClosingSettings::GetCloseByDiscounts() { return SettingOr(&CVantrel_ClosingSettings::m_closeByDiscounts); }
 void CVantrel_ClosingSettings::SetCloseByDiscounts(bool value) { m_closeByDiscounts = value; }
-bool CVantrel_ClosingSettings::GetCloseByMarginLevel() { return SETTING_OR(m_closeByMarginLevel, false); }
+bool CVantrel_ClosingSettings::GetCloseByMarginLevel() { return SettingOr(&CVantrel_ClosingSettings::m_closeByMarginLevel); }
 void CVantrel_ClosingSettings::SetCloseByMarginLevel(bool value) { m_closeByMarginLevel = value; }
-bool CVantrel_ClosingSettings::GetCloseLongNonMarginPositions() { return SETTING_OR(m_closeLongNonMarginPositions, false); }
+bool CVantrel_ClosingSettings::GetCloseLongNonMarginPositions() { return SettingOr(&CVantrel_ClosingSettings::m_closeLongNonMarginPositions); }
 void CVantrel_ClosingSettings::SetCloseLongNonMarginPositions(bool value) { m_closeLongNonMarginPositions = value; }
-bool CVantrel_ClosingSettings::GetCloseLongWithCurrencyPos() { return SETTING_OR(m_closeLongWithCurrencyPos, false); }
+bool CVantrel_ClosingSettings::GetCloseLongWithCurrencyPos() { return SettingOr(&CVantrel_ClosingSettings::m_closeLongWithCurrencyPos); }
 void CVantrel_ClosingSettings::SetCloseLongWithCurrencyPos(bool value) { m_closeLongWithCurrencyPos = value; }
-bool CVantrel_ClosingSettings::GetCloseCurrencyPositions() { return SETTING_OR(m_closeCurrencyPositions, false); }
+bool CVantrel_ClosingSettings::GetCloseCurrencyPositions() { return SettingOr(&CVantrel_ClosingSettings::m_closeCurrencyPositions); }
 void CVantrel_ClosingSettings::SetCloseCurrencyPositions(bool value) { m_closeCurrencyPositions = value; }
-bool CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams() { return SETTING_OR(m_closeFuturesBySpotRiskParams, false); }
+bool CVantrel_ClosingSettings::GetCloseFuturesBySpotRiskParams() { return SettingOr(&CVantrel_ClosingSettings::m_closeFuturesBySpotRiskParams); }
 void CVantrel_ClosingSettings::SetCloseFuturesBySpotRiskParams(bool value) { m_closeFuturesBySpotRiskParams = value; }
-bool CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams() { return SETTING_OR(m_closeFuturesByFutRiskParams, false); }
+bool CVantrel_ClosingSettings::GetCloseFuturesByFutRiskParams() { return SettingOr(&CVantrel_ClosingSettings::m_closeFuturesByFutRiskParams); }
 void CVantrel_ClosingSettings::SetCloseFuturesByFutRiskParams(bool value) { m_closeFuturesByFutRiskParams = value; }
-bool CVantrel_ClosingSettings::GetCloseOptionsPositions() { return SETTING_OR(m_closeOptionsPositions, false); }
+bool CVantrel_ClosingSettings::GetCloseOptionsPositions() { return SettingOr(&CVantrel_ClosingSettings::m_closeOptionsPositions); }
 void CVantrel_ClosingSettings::SetCloseOptionsPositions(bool value) { m_closeOptionsPositions = value; }
-bool CVantrel_ClosingSettings::GetUseTheoreticalPrice() { return SETTING_OR(m_useTheoreticalPrice, false); }
+bool CVantrel_ClosingSettings::GetUseTheoreticalPrice() { return SettingOr(&CVantrel_ClosingSettings::m_useTheoreticalPrice); }
 void CVantrel_ClosingSettings::SetUseTheoreticalPrice(bool value) { m_useTheoreticalPrice = value; }
-bool CVantrel_ClosingSettings::GetSkipOppositePositions() { return SETTING_OR(m_skipOppositePositions, false); }
+bool CVantrel_ClosingSettings::GetSkipOppositePositions() { return SettingOr(&CVantrel_ClosingSettings::m_skipOppositePositions); }
 void CVantrel_ClosingSettings::SetSkipOppositePositions(bool value) { m_skipOppositePositions = value; }
 
 bool CVantrel_ClosingSettings::GetConsiderActiveOrders(int clientSlot) {
     if (!IsClosingClientSlot(clientSlot)) return false;
-    return SETTING_OR(m_considerActiveOrders[clientSlot], false);
+    return SettingOr(&CVantrel_ClosingSettings::m_considerActiveOrders)[clientSlot];
 }
 void CVantrel_ClosingSettings::SetConsiderActiveOrders(int clientSlot, bool value) {
     if (IsClosingClientSlot(clientSlot)) m_considerActiveOrders[clientSlot] = value;
 }
 
-bool CVantrel_ClosingSettings::GetCloseSubbrokerViaSubclients() { return SETTING_OR(m_closeSubbrokerViaSubclients, false); }
+bool CVantrel_ClosingSettings::GetCloseSubbrokerViaSubclients() { return SettingOr(&CVantrel_ClosingSettings::m_closeSubbrokerViaSubclients); }
 void CVantrel_ClosingSettings::SetCloseSubbrokerViaSubclients(bool value) { m_closeSubbrokerViaSubclients = value; }
 const char* CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode() {
-    return Text(SETTING_OR(m_mainClosePositionCurrencyCode, g_emptyString));
+    return Text(SettingOr(&CVantrel_ClosingSettings::m_mainClosePositionCurrencyCode));
 }
 void CVantrel_ClosingSettings::SetMainClosePositionCurrencyCode(const char* code) {
     m_mainClosePositionCurrencyCode = TextOrEmpty(code);
 }
 double CVantrel_ClosingSettings::GetCloseSpread(bool smallLots) {
-    const CVantrel_ClosingSettings* self = g_vantrelSettings;
+    const CVantrel_ClosingSettings* self = SettingsSection<CVantrel_ClosingSettings>();
     if (!self) return 0;
     return smallLots ? self->m_closeSmallSpread : self->m_closeSpread;
 }
 void CVantrel_ClosingSettings::SetCloseSpread(bool smallLots, double value) {
     (smallLots ? m_closeSmallSpread : m_closeSpread) = value;
 }
-const char* CVantrel_ClosingSettings::GetComment() { return Text(SETTING_OR(m_comment, g_emptyString)); }
+const char* CVantrel_ClosingSettings::GetComment() { return Text(SettingOr(&CVantrel_ClosingSettings::m_comment)); }
 void CVantrel_ClosingSettings::SetComment(const char* text) { m_comment = TextOrEmpty(text); }
 const std::set<std::string>& CVantrel_ClosingSettings::GetCloseMktClasses() {
-    return SETTING_OR(m_closeMktClasses, EmptyValue<std::set<std::string>>());
+    return SettingOr(&CVantrel_ClosingSettings::m_closeMktClasses);
 }
 void CVantrel_ClosingSettings::SetCloseMktClasses(const std::set<std::string>& classes) { m_closeMktClasses = classes; }

@@ -31,17 +31,17 @@ namespace settings_testing {
 void ForgetOfflineMode() { g_offlineMode = -1; }
 }  // namespace settings_testing
 
-int CVantrel_FileOnlyValues::GetSilentPeriodSeconds() { return SETTING_OR(m_silentPeriodSeconds, 0); }
-int CVantrel_FileOnlyValues::GetMaxSilentPeriodSeconds() { return SETTING_OR(m_maxSilentPeriodSeconds, 0); }
-int CVantrel_FileOnlyValues::GetLimitChangeMiliSeconds() { return SETTING_OR(m_limitChangeMiliSeconds, 0); }
-bool CVantrel_FileOnlyValues::GetVirtualCombo() { return SETTING_OR(m_virtualCombo, false); }
+int CVantrel_FileOnlyValues::GetSilentPeriodSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_silentPeriodSeconds); }
+int CVantrel_FileOnlyValues::GetMaxSilentPeriodSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_maxSilentPeriodSeconds); }
+int CVantrel_FileOnlyValues::GetLimitChangeMiliSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_limitChangeMiliSeconds); }
+bool CVantrel_FileOnlyValues::GetVirtualCombo() { return SettingOr(&CVantrel_FileOnlyValues::m_virtualCombo); }
 bool CVantrel_FileOnlyValues::GetClosePosCalcualteOnlyByCalcBtn() {
-    return SETTING_OR(m_closePosCalculateOnlyByCalcBtn, false);
+    return SettingOr(&CVantrel_FileOnlyValues::m_closePosCalculateOnlyByCalcBtn);
 }
-const char* CVantrel_FileOnlyValues::GetZAzevLogFile() { return Text(SETTING_OR(m_zazevLogFile, g_emptyString)); }
-int CVantrel_FileOnlyValues::GetZAzevLogLevel() { return SETTING_OR(m_zazevLogLevel, 0); }
-bool CVantrel_FileOnlyValues::GetZAzevEnableLogRotation() { return SETTING_OR(m_zazevLogRotation, false); }
-int CVantrel_FileOnlyValues::GetZAzevLogDepth() { return SETTING_OR(m_zazevLogDepth, 0); }
+const char* CVantrel_FileOnlyValues::GetZAzevLogFile() { return Text(SettingOr(&CVantrel_FileOnlyValues::m_zazevLogFile)); }
+int CVantrel_FileOnlyValues::GetZAzevLogLevel() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogLevel); }
+bool CVantrel_FileOnlyValues::GetZAzevEnableLogRotation() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogRotation); }
+int CVantrel_FileOnlyValues::GetZAzevLogDepth() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogDepth); }
 
 bool CVantrel_FileOnlyValues::GetOfflineMode() {
     if (g_offlineMode < 0) {
@@ -54,7 +54,7 @@ bool CVantrel_FileOnlyValues::GetOfflineMode() {
 }
 
 int CVantrel_FileOnlyValues::GetDebugLevel(bool reread) {
-    CVantrel_Settings* self = g_vantrelSettings;
+    CVantrel_FileOnlyValues* self = SettingsSection<CVantrel_FileOnlyValues>();
     const std::string file = ModuleIniFile();
     if (reread && !file.empty()) {
         const int level = ReadIniInt(kMainSection, "DebugLevel", 0, file.c_str());
@@ -74,7 +74,7 @@ int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
 }
 
 bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
-    CVantrel_Settings* self = g_vantrelSettings;
+    CVantrel_FileOnlyValues* self = SettingsSection<CVantrel_FileOnlyValues>();
     if (!self) return false;
     if (self->m_closePositionStyle == kNotSetInt) {
         // Without the module's file there is nothing to read yet, and nothing is kept.

@@ -64,6 +64,12 @@ void RefillCodeSet(std::set<std::string>& set, const char* text) {
     SplitStringToSet(&set, text ? text : "", static_cast<int>(kMaxCurrencyLength), ',', true);
 }
 
+// The one settings object's FX record; null while there is none.
+FX_SETTINGS* OneFx() {
+    CVantrel_FxSettings* section = SettingsSection<CVantrel_FxSettings>();
+    return section ? &section->Fx() : nullptr;
+}
+
 const std::set<std::string>& EmptySet() {
     static const std::set<std::string> empty;
     return empty;
@@ -161,7 +167,7 @@ void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file) {
 }
 
 void SaveFxLastValues(CVantrel_Settings& settings, const char* file) {
-    if (settings.m_fx && settings.m_fx->lastValues) SaveFxLastValues(*settings.m_fx->lastValues, file);
+    if (settings.Fx().lastValues) SaveFxLastValues(*settings.Fx().lastValues, file);
 }
 
 // ----- currency records -----------------------------------------------------------------------------
@@ -253,8 +259,7 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
 // ----- section "VantrelFX" --------------------------------------------------------------------------
 
 void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
-    if (!settings.m_fx) return;
-    FX_SETTINGS& fx = *settings.m_fx;
+    FX_SETTINGS& fx = settings.Fx();
     const int kind = kFxRolloverKind;
 
     fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
@@ -320,8 +325,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
 }
 
 void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
-    if (!settings.m_fx) return;
-    const FX_SETTINGS& fx = *settings.m_fx;
+    const FX_SETTINGS& fx = settings.Fx();
     const int kind = kFxRolloverKind;
 
     EnsureIniSection(file, kFxSection);
@@ -376,7 +380,7 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
 // ----- accessors ------------------------------------------------------------------------------------
 
 bool IsFxRolloverEnabled() {
-    FX_SETTINGS* fx = g_vantrelSettings ? g_vantrelSettings->m_fx.get() : nullptr;
+    FX_SETTINGS* fx = OneFx();
     if (fx && fx->rolloverEnabled != kNotSetInt) return fx->rolloverEnabled != 0;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return false;
     const bool enabled = ReadIniFlag(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
@@ -385,53 +389,49 @@ bool IsFxRolloverEnabled() {
 }
 
 void SetFxRolloverEnabled(CVantrel_Settings& settings, int value) {
-    if (settings.m_fx) settings.m_fx->rolloverEnabled = static_cast<unsigned char>(value);
+    settings.Fx().rolloverEnabled = static_cast<unsigned char>(value);
 }
 
 const std::set<std::string>& GetFxCurrencies() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->currencies : EmptySet();
+    const FX_SETTINGS* fx = OneFx();
+    return fx ? fx->currencies : EmptySet();
 }
 
 const std::set<std::string>& GetFxCheckTags() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->checkTags : EmptySet();
+    const FX_SETTINGS* fx = OneFx();
+    return fx ? fx->checkTags : EmptySet();
 }
 
-void SetFxCurrencies(CVantrel_Settings& settings, const char* text) {
-    if (settings.m_fx) RefillCodeSet(settings.m_fx->currencies, text);
-}
+void SetFxCurrencies(CVantrel_Settings& settings, const char* text) { RefillCodeSet(settings.Fx().currencies, text); }
 
-void SetFxCheckTags(CVantrel_Settings& settings, const char* text) {
-    if (settings.m_fx) RefillCodeSet(settings.m_fx->checkTags, text);
-}
+void SetFxCheckTags(CVantrel_Settings& settings, const char* text) { RefillCodeSet(settings.Fx().checkTags, text); }
 
 bool GetFxUseTwoStepSchema() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->useTwoStepSchema;
+    const FX_SETTINGS* fx = OneFx();
+    return fx && fx->useTwoStepSchema;
 }
 
 bool GetFxRolloverFirstByClearingRequirements() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->firstByClearingRequirements;
+    const FX_SETTINGS* fx = OneFx();
+    return fx && fx->firstByClearingRequirements;
 }
 
-void SetFxUseTwoStepSchema(CVantrel_Settings& settings, bool value) {
-    if (settings.m_fx) settings.m_fx->useTwoStepSchema = value;
-}
+void SetFxUseTwoStepSchema(CVantrel_Settings& settings, bool value) { settings.Fx().useTwoStepSchema = value; }
 
 void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings& settings, bool value) {
-    if (settings.m_fx) settings.m_fx->firstByClearingRequirements = value;
+    settings.Fx().firstByClearingRequirements = value;
 }
 
 const char* GetFxPartner() {
-    return g_vantrelSettings && g_vantrelSettings->m_fx ? g_vantrelSettings->m_fx->partner.c_str() : "";
+    const FX_SETTINGS* fx = OneFx();
+    return fx ? fx->partner.c_str() : "";
 }
 
-void SetFxPartner(CVantrel_Settings& settings, const char* code) {
-    if (settings.m_fx) settings.m_fx->partner = code ? code : "";
-}
+void SetFxPartner(CVantrel_Settings& settings, const char* code) { settings.Fx().partner = code ? code : ""; }
 
 FX_LAST_VALUES& GetFxLastValues() {
-    if (g_vantrelSettings && g_vantrelSettings->m_fx && g_vantrelSettings->m_fx->lastValues) {
-        return *g_vantrelSettings->m_fx->lastValues;
-    }
+    FX_SETTINGS* fx = OneFx();
+    if (fx && fx->lastValues) return *fx->lastValues;
     static FX_LAST_VALUES spare;  // only without a settings object
     return spare;
 }

@@ -101,22 +101,12 @@ FX_LAST_VALUES& GetFxLastValues();
 
 // The FX rollover's record of the settings object: its options, its market slot (6) and the dialog's
 // last-used values, read and written by LoadFxSettings and SaveFxSettings within the settings' load and
-// save. A base of the settings object; the accessors above read and set the one object's.
+// save. A base of the settings object; the accessors above read and set the one object's through Fx().
 class CVantrel_FxSettings {
-protected:
-    friend bool IsFxRolloverEnabled();
-    friend void SetFxRolloverEnabled(CVantrel_Settings&, int);
-    friend const std::set<std::string>& GetFxCurrencies();
-    friend const std::set<std::string>& GetFxCheckTags();
-    friend void SetFxCurrencies(CVantrel_Settings&, const char*);
-    friend void SetFxCheckTags(CVantrel_Settings&, const char*);
-    friend bool GetFxUseTwoStepSchema();
-    friend bool GetFxRolloverFirstByClearingRequirements();
-    friend void SetFxUseTwoStepSchema(CVantrel_Settings&, bool);
-    friend void SetFxRolloverFirstByClearingRequirements(CVantrel_Settings&, bool);
-    friend const char* GetFxPartner();
-    friend void SetFxPartner(CVantrel_Settings&, const char*);
-    friend FX_LAST_VALUES& GetFxLastValues();
+public:
+    FX_SETTINGS& Fx() { return *m_fx; }
+    const FX_SETTINGS& Fx() const { return *m_fx; }
 
+protected:
     std::unique_ptr<FX_SETTINGS> m_fx = std::make_unique<FX_SETTINGS>();
 };

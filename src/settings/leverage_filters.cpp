@@ -9,7 +9,7 @@ bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6
 }  // namespace
 
 CVantrel_LeverageFilter* CVantrel_LeverageFilters::GetLeverageFilter(int slot) {
-    CVantrel_Settings* self = g_vantrelSettings;
+    CVantrel_LeverageFilters* self = SettingsSection<CVantrel_LeverageFilters>();
     if (!self || !IsLeverageFilterSlot(slot)) return nullptr;
     return &self->LeverageFilterSlot(slot);
 }
@@ -21,14 +21,14 @@ void CVantrel_LeverageFilters::SetLeverageFilter(int slot, const CVantrel_Levera
 }
 
 bool CVantrel_LeverageFilters::HasLeverageFilter(int slot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_LeverageFilters* self = SettingsSection<CVantrel_LeverageFilters>();
     if (!self || !IsLeverageFilterSlot(slot)) return false;
     const auto& filter = self->m_leverageFilters[slot];
     return filter && filter->IsActive();
 }
 
 bool CVantrel_LeverageFilters::LeverageFilterMatches(int slot, double value) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_LeverageFilters* self = SettingsSection<CVantrel_LeverageFilters>();
     if (!self || !IsLeverageFilterSlot(slot)) return false;
     const auto& filter = self->m_leverageFilters[slot];
     return filter && filter->Accept(value);

@@ -248,19 +248,19 @@ void CVantrel_MainMarginCalls::SaveDisabledClients(const char* file) const {
 
 // ----- Margin Call mode and sending rules ---------------------------------------------------------------
 
-int CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() { return SETTING_OR(m_switchMCModeAtStart, 0); }
+int CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() { return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeAtStart); }
 void CVantrel_MainMarginCalls::SetSwitchMCModeAtStart(int value) { m_switchMCModeAtStart = value; }
-int CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() { return SETTING_OR(m_switchMCModeInTimeInterval, 0); }
+int CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() { return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeInTimeInterval); }
 void CVantrel_MainMarginCalls::SetSwitchMCModeInTimeInterval(int value) { m_switchMCModeInTimeInterval = value; }
 const std::set<int64_t>& CVantrel_MainMarginCalls::GetSwitchMCModeSchedule() {
-    return SETTING_OR(m_switchMCModeSchedule, EmptyValue<std::set<int64_t>>());
+    return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeSchedule);
 }
 void CVantrel_MainMarginCalls::SetSwitchMCModeSchedule(const std::set<int64_t>& schedule) { m_switchMCModeSchedule = schedule; }
-int CVantrel_MainMarginCalls::GetMinSendingTimeDelta() { return SETTING_OR(m_minSendingTimeDelta, 0); }
+int CVantrel_MainMarginCalls::GetMinSendingTimeDelta() { return SettingOr(&CVantrel_MainMarginCalls::m_minSendingTimeDelta); }
 void CVantrel_MainMarginCalls::SetMinSendingTimeDelta(int value) { m_minSendingTimeDelta = value; }
 
 double CVantrel_MainMarginCalls::GetMinSendingThreshold(bool inMoney) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
     if (!self) return 0;
     return inMoney ? self->m_minSendingThreshold : self->m_minSendingDimensionlessThreshold;
 }
@@ -268,7 +268,7 @@ void CVantrel_MainMarginCalls::SetMinSendingThreshold(bool inMoney, double value
     (inMoney ? m_minSendingThreshold : m_minSendingDimensionlessThreshold) = value;
 }
 bool CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(bool inMoney) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
     if (!self) return false;
     return inMoney ? self->m_minSendingThresholdInUnits : self->m_minSendingDimensionlessThresholdInUnits;
 }
@@ -276,30 +276,30 @@ void CVantrel_MainMarginCalls::SetMinSendingThresholdInUnits(bool inMoney, bool 
     (inMoney ? m_minSendingThresholdInUnits : m_minSendingDimensionlessThresholdInUnits) = value;
 }
 
-double CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta() { return SETTING_OR(m_minSendingFundsLevelDelta, 0.0); }
+double CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta() { return SettingOr(&CVantrel_MainMarginCalls::m_minSendingFundsLevelDelta); }
 void CVantrel_MainMarginCalls::SetMinSendingFundsLevelDelta(double value) { m_minSendingFundsLevelDelta = value; }
-bool CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove() { return SETTING_OR(m_disableSendAfterTempImprove, false); }
+bool CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove() { return SettingOr(&CVantrel_MainMarginCalls::m_disableSendAfterTempImprove); }
 void CVantrel_MainMarginCalls::SetDisableSendAfterTempImprove(bool value) { m_disableSendAfterTempImprove = value; }
-bool CVantrel_MainMarginCalls::GetSystemMsgOnMCall() { return SETTING_OR(m_systemMsgOnMCall, false); }
+bool CVantrel_MainMarginCalls::GetSystemMsgOnMCall() { return SettingOr(&CVantrel_MainMarginCalls::m_systemMsgOnMCall); }
 void CVantrel_MainMarginCalls::SetSystemMsgOnMCall(bool value) { m_systemMsgOnMCall = value; }
-bool CVantrel_MainMarginCalls::GetPlaySoundOnMCall() { return SETTING_OR(m_playSoundOnMCall, false); }
+bool CVantrel_MainMarginCalls::GetPlaySoundOnMCall() { return SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCall); }
 void CVantrel_MainMarginCalls::SetPlaySoundOnMCall(bool value) { m_playSoundOnMCall = value; }
-bool CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile() { return SETTING_OR(m_playSoundOnMCallFromFile, false); }
+bool CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile() { return SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCallFromFile); }
 void CVantrel_MainMarginCalls::SetPlaySoundOnMCallFromFile(bool value) { m_playSoundOnMCallFromFile = value; }
-const char* CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile() { return Text(SETTING_OR(m_playSoundOnMCallFile, g_emptyString)); }
+const char* CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile() { return Text(SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCallFile)); }
 void CVantrel_MainMarginCalls::SetPlaySoundOnMCallFile(const char* file) { m_playSoundOnMCallFile = TextOrEmpty(file); }
 bool CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession() {
-    return SETTING_OR(m_clearDisabledClientsAtTradeSession, false);
+    return SettingOr(&CVantrel_MainMarginCalls::m_clearDisabledClientsAtTradeSession);
 }
 void CVantrel_MainMarginCalls::SetClearDisabledClientsAtTradeSession(bool value) { m_clearDisabledClientsAtTradeSession = value; }
-double CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() { return SETTING_OR(m_unusedGlobalLimitQuota, 0.0); }
+double CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() { return SettingOr(&CVantrel_MainMarginCalls::m_unusedGlobalLimitQuota); }
 void CVantrel_MainMarginCalls::SetUnsedGlobalLimitQuota(double value) { m_unusedGlobalLimitQuota = value; }
 
 // ----- margin-level statuses --------------------------------------------------------------------------
 
 bool CVantrel_MainMarginCalls::GetSendMLStatus(int status) {
     if (!IsNoticeStatus(status)) return false;
-    return SETTING_OR(m_mlStatus[status].send != 0, false);
+    return SettingOr(&CVantrel_MainMarginCalls::m_mlStatus)[status].send != 0;
 }
 void CVantrel_MainMarginCalls::SetSendMLStatus(int status, bool send) {
     if (IsNoticeStatus(status)) m_mlStatus[status].send = send;
@@ -323,7 +323,7 @@ void CVantrel_MainMarginCalls::SetMLStatusSmsBodyText(int status, const std::str
 // ----- leverage templates ----------------------------------------------------------------------------
 
 const std::map<std::string, MD_TEMPLATE_SETTINGS>& CVantrel_MainMarginCalls::GetParamSets() {
-    return SETTING_OR(m_mdTemplates, (EmptyValue<std::map<std::string, MD_TEMPLATE_SETTINGS>>()));
+    return SettingOr(&CVantrel_MainMarginCalls::m_mdTemplates);
 }
 
 void CVantrel_MainMarginCalls::SetParamSets(const std::map<std::string, MD_TEMPLATE_SETTINGS>& templates) {
@@ -333,7 +333,7 @@ void CVantrel_MainMarginCalls::SetParamSets(const std::map<std::string, MD_TEMPL
 MD_TEMPLATE_SETTINGS& CVantrel_MainMarginCalls::GetOrAddParamSet(const std::string& name) { return m_mdTemplates[name]; }
 
 MD_TEMPLATE_SETTINGS* CVantrel_MainMarginCalls::FindParamSet(const char* name, int useDefault) {
-    CVantrel_Settings* self = g_vantrelSettings;
+    CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
     if (!self) return nullptr;
     auto& templates = self->m_mdTemplates;
     auto it = templates.find(TextOrEmpty(name));
@@ -378,7 +378,7 @@ const std::string& CVantrel_MainMarginCalls::GetShortMCallSmsTemplateFile(const 
     return it == m_mdTemplates.end() ? g_emptyString : it->second.GetShortMCallSmsTemplateFile();
 }
 const MCALL_SEND_OPTIONS& CVantrel_MainMarginCalls::GetTemplateSchedule(const char* name) {
-    CVantrel_Settings* self = g_vantrelSettings;
+    CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
     const MD_TEMPLATE_SETTINGS* settings = self ? FindExactParamSet(self->m_mdTemplates, name) : nullptr;
     if (!settings || !settings->GetSendDescriptors()) return g_defaultSendOptions;
     return *settings->GetSendDescriptors();
@@ -437,7 +437,7 @@ bool CVantrel_MainMarginCalls::SetShortMCallSmsText(const char* name, const std:
 
 bool CVantrel_MainMarginCalls::IsClientEnabled(const char* firmCode, const char* clientCode) {
     if (!firmCode || !clientCode) return false;
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
     // Asked for every row and notice kind of a pass: with no client disabled no key is built.
     if (!self || self->m_disabledClients.empty()) return true;
     return self->m_disabledClients.count(FIRM_CLIENT(firmCode, clientCode)) == 0;

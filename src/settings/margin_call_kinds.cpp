@@ -59,12 +59,12 @@ MCALL_SEND_OPTIONS& CVantrel_MarginCallKinds::KindSendOptions(int kind) {
 
 // ----- the per-kind slots
 
-bool CVantrel_MarginCallKinds::GetAlwaysAllowManualSending() { return SETTING_OR(m_alwaysAllowManualSending, false); }
+bool CVantrel_MarginCallKinds::GetAlwaysAllowManualSending() { return SettingOr(&CVantrel_MarginCallKinds::m_alwaysAllowManualSending); }
 void CVantrel_MarginCallKinds::SetAlwaysAllowManualSending(bool value) { m_alwaysAllowManualSending = value; }
 
 bool CVantrel_MarginCallKinds::GetSendMsg(int kind) {
     if (!HasOwnSendFlag(kind)) return false;
-    return SETTING_OR(m_sendMCall[kind], false);
+    return SettingOr(&CVantrel_MarginCallKinds::m_sendMCall)[kind];
 }
 void CVantrel_MarginCallKinds::SetSendMsg(int kind, bool send) {
     if (HasOwnSendFlag(kind)) m_sendMCall[kind] = send;
@@ -87,17 +87,13 @@ void CVantrel_MarginCallKinds::SetSmsBodyText(int kind, const std::string& text)
 
 // ----- kinds 5 to 11
 
-const MARGIN_CALL_KIND_SETTINGS& CVantrel_MarginCallKinds::MarginCallValues() {
-    static const MARGIN_CALL_KIND_SETTINGS defaults;
-    return g_vantrelSettings ? g_vantrelSettings->m_mc : defaults;
-}
 
 // Kind 5.
-bool CVantrel_MarginCallKinds::GetSendSFRMsg(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].send; }
+bool CVantrel_MarginCallKinds::GetSendSFRMsg(int level) { return ValidLevel(level) && SettingOr(&CVantrel_MarginCallKinds::m_mc).sfr[level].send; }
 void CVantrel_MarginCallKinds::SetSendSFRMsg(int level, bool send) {
     if (ValidLevel(level)) m_mc.sfr[level].send = send;
 }
-double CVantrel_MarginCallKinds::GetSFRLevel(int level) { return ValidLevel(level) ? MarginCallValues().sfr[level].level : 0.0; }
+double CVantrel_MarginCallKinds::GetSFRLevel(int level) { return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfr[level].level : 0.0; }
 void CVantrel_MarginCallKinds::SetSFRLevel(int level, double value) {
     if (ValidLevel(level)) m_mc.sfr[level].level = value;
 }
@@ -108,12 +104,12 @@ void CVantrel_MarginCallKinds::SetSFRFile(int level, const std::string& file) {
     if (ValidLevel(level)) m_mc.sfr[level].templateFile = file;
 }
 const std::string& CVantrel_MarginCallKinds::GetSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].bodyText : g_emptyString;
+    return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfr[level].bodyText : g_emptyString;
 }
 void CVantrel_MarginCallKinds::SetSFRBody(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfr[level].bodyText = text;
 }
-bool CVantrel_MarginCallKinds::GetUseSmsSFRFile(int level) { return ValidLevel(level) && MarginCallValues().sfr[level].useSms; }
+bool CVantrel_MarginCallKinds::GetUseSmsSFRFile(int level) { return ValidLevel(level) && SettingOr(&CVantrel_MarginCallKinds::m_mc).sfr[level].useSms; }
 void CVantrel_MarginCallKinds::SetUseSmsSFRFile(int level, bool use) {
     if (ValidLevel(level)) m_mc.sfr[level].useSms = use;
 }
@@ -124,23 +120,23 @@ void CVantrel_MarginCallKinds::SetSmsSFRFile(int level, const std::string& file)
     if (ValidLevel(level)) m_mc.sfr[level].smsTemplateFile = file;
 }
 const std::string& CVantrel_MarginCallKinds::GetSmsSFRBody(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfr[level].smsBodyText : g_emptyString;
+    return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfr[level].smsBodyText : g_emptyString;
 }
 void CVantrel_MarginCallKinds::SetSmsSFRBody(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfr[level].smsBodyText = text;
 }
-bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGO() { return MarginCallValues().dontSendSFRifCLGO; }
+bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGO() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).dontSendSFRifCLGO; }
 void CVantrel_MarginCallKinds::SetDontSendSFRifCLGO(bool value) { m_mc.dontSendSFRifCLGO = value; }
-double CVantrel_MarginCallKinds::GetValCLGOforSFR() { return MarginCallValues().valCLGOforSFR; }
+double CVantrel_MarginCallKinds::GetValCLGOforSFR() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).valCLGOforSFR; }
 void CVantrel_MarginCallKinds::SetValCLGOforSFR(double value) { m_mc.valCLGOforSFR = value; }
 
 // Kind 6.
-bool CVantrel_MarginCallKinds::GetSendSFRMsgFp(int level) { return ValidLevel(level) && MarginCallValues().sfrFp[level].send; }
+bool CVantrel_MarginCallKinds::GetSendSFRMsgFp(int level) { return ValidLevel(level) && SettingOr(&CVantrel_MarginCallKinds::m_mc).sfrFp[level].send; }
 void CVantrel_MarginCallKinds::SetSendSFRMsgFp(int level, bool send) {
     if (ValidLevel(level)) m_mc.sfrFp[level].send = send;
 }
 double CVantrel_MarginCallKinds::GetSFRLevelFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].level : 0.0;
+    return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfrFp[level].level : 0.0;
 }
 void CVantrel_MarginCallKinds::SetSFRLevelFp(int level, double value) {
     if (ValidLevel(level)) m_mc.sfrFp[level].level = value;
@@ -152,13 +148,13 @@ void CVantrel_MarginCallKinds::SetSFRFileFp(int level, const std::string& file) 
     if (ValidLevel(level)) m_mc.sfrFp[level].templateFile = file;
 }
 const std::string& CVantrel_MarginCallKinds::GetSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].bodyText : g_emptyString;
+    return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfrFp[level].bodyText : g_emptyString;
 }
 void CVantrel_MarginCallKinds::SetSFRBodyFp(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfrFp[level].bodyText = text;
 }
 bool CVantrel_MarginCallKinds::GetUseSmsSFRFileFp(int level) {
-    return ValidLevel(level) && MarginCallValues().sfrFp[level].useSms;
+    return ValidLevel(level) && SettingOr(&CVantrel_MarginCallKinds::m_mc).sfrFp[level].useSms;
 }
 void CVantrel_MarginCallKinds::SetUseSmsSFRFileFp(int level, bool use) {
     if (ValidLevel(level)) m_mc.sfrFp[level].useSms = use;
@@ -170,63 +166,63 @@ void CVantrel_MarginCallKinds::SetSmsSFRFileFp(int level, const std::string& fil
     if (ValidLevel(level)) m_mc.sfrFp[level].smsTemplateFile = file;
 }
 const std::string& CVantrel_MarginCallKinds::GetSmsSFRBodyFp(int level) {
-    return ValidLevel(level) ? MarginCallValues().sfrFp[level].smsBodyText : g_emptyString;
+    return ValidLevel(level) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).sfrFp[level].smsBodyText : g_emptyString;
 }
 void CVantrel_MarginCallKinds::SetSmsSFRBodyFp(int level, const std::string& text) {
     if (ValidLevel(level)) m_mc.sfrFp[level].smsBodyText = text;
 }
-bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp() { return MarginCallValues().dontSendSFRifCLGOFp; }
+bool CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).dontSendSFRifCLGOFp; }
 void CVantrel_MarginCallKinds::SetDontSendSFRifCLGOFp(bool value) { m_mc.dontSendSFRifCLGOFp = value; }
-double CVantrel_MarginCallKinds::GetValCLGOforSFRFp() { return MarginCallValues().valCLGOforSFRFp; }
+double CVantrel_MarginCallKinds::GetValCLGOforSFRFp() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).valCLGOforSFRFp; }
 void CVantrel_MarginCallKinds::SetValCLGOforSFRFp(double value) { m_mc.valCLGOforSFRFp = value; }
 
 // Kinds 7 and 8.
-double CVantrel_MarginCallKinds::GetCLGOLevel() { return MarginCallValues().clgoLevel; }
+double CVantrel_MarginCallKinds::GetCLGOLevel() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).clgoLevel; }
 void CVantrel_MarginCallKinds::SetCLGOLevel(double value) { m_mc.clgoLevel = value; }
-int CVantrel_MarginCallKinds::GetCLGOLimitType() { return MarginCallValues().clgoLimitType; }
+int CVantrel_MarginCallKinds::GetCLGOLimitType() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).clgoLimitType; }
 void CVantrel_MarginCallKinds::SetCLGOLimitType(int limitType) { m_mc.clgoLimitType = limitType; }
-bool CVantrel_MarginCallKinds::GetCLGOUseVMAI() { return MarginCallValues().clgoUseVMAI; }
+bool CVantrel_MarginCallKinds::GetCLGOUseVMAI() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).clgoUseVMAI; }
 void CVantrel_MarginCallKinds::SetCLGOUseVMAI(bool value) { m_mc.clgoUseVMAI = value; }
-double CVantrel_MarginCallKinds::GetECLGOLevel() { return MarginCallValues().eclgoLevel; }
+double CVantrel_MarginCallKinds::GetECLGOLevel() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).eclgoLevel; }
 void CVantrel_MarginCallKinds::SetECLGOLevel(double value) { m_mc.eclgoLevel = value; }
 
 // Kind 9.
-bool CVantrel_MarginCallKinds::GetSendMLMsg(int slot) { return ValidSlot(slot) && MarginCallValues().compCriterion[slot].send; }
+bool CVantrel_MarginCallKinds::GetSendMLMsg(int slot) { return ValidSlot(slot) && SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].send; }
 void CVantrel_MarginCallKinds::SetSendMLMsg(int slot, bool send) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].send = send;
 }
 int CVantrel_MarginCallKinds::GetCompCriterionRiskParam(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam : 0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParam : 0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParam(int slot, int param) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam = param;
 }
 double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal : 0.0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParamVal : 0.0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal(int slot, double value) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal = value;
 }
 int CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam2 : 0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParam2 : 0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParam2(int slot, int param) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam2 = param;
 }
 double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal2(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal2 : 0.0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParamVal2 : 0.0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal2(int slot, double value) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal2 = value;
 }
 int CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParam3 : 0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParam3 : 0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParam3(int slot, int param) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParam3 = param;
 }
 double CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal3(int slot) {
-    return ValidSlot(slot) ? MarginCallValues().compCriterion[slot].riskParamVal3 : 0.0;
+    return ValidSlot(slot) ? SettingOr(&CVantrel_MarginCallKinds::m_mc).compCriterion[slot].riskParamVal3 : 0.0;
 }
 void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal3(int slot, double value) {
     if (ValidSlot(slot)) m_mc.compCriterion[slot].riskParamVal3 = value;
@@ -234,7 +230,7 @@ void CVantrel_MarginCallKinds::SetCompCriterionRiskParamVal3(int slot, double va
 
 // Kind 11.
 double CVantrel_MarginCallKinds::GetGrossLimit(const char* clientCode) {
-    const MARGIN_CALL_KIND_SETTINGS& mc = MarginCallValues();
+    const MARGIN_CALL_KIND_SETTINGS& mc = SettingOr(&CVantrel_MarginCallKinds::m_mc);
     // Asked for every derivatives row of a pass in "Margin Call" mode: with no client's own limit no
     // key is built.
     if (clientCode && *clientCode && !mc.grossLimitByClient.empty()) {
@@ -244,10 +240,10 @@ double CVantrel_MarginCallKinds::GetGrossLimit(const char* clientCode) {
     return mc.grossLimit;
 }
 void CVantrel_MarginCallKinds::SetGrossLimit(double value) { m_mc.grossLimit = value; }
-const std::string& CVantrel_MarginCallKinds::GetGrossLimitByClientFile() { return MarginCallValues().grossLimitByClientFile; }
+const std::string& CVantrel_MarginCallKinds::GetGrossLimitByClientFile() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).grossLimitByClientFile; }
 void CVantrel_MarginCallKinds::SetGrossLimitByClientFile(const std::string& file) { m_mc.grossLimitByClientFile = file; }
-const std::vector<int32_t>& CVantrel_MarginCallKinds::GetGrossLimitUIDs() { return MarginCallValues().grossLimitUIDs; }
-bool CVantrel_MarginCallKinds::GetGrossLimitSendBySMS() { return MarginCallValues().grossLimitSendBySMS; }
+const std::vector<int32_t>& CVantrel_MarginCallKinds::GetGrossLimitUIDs() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).grossLimitUIDs; }
+bool CVantrel_MarginCallKinds::GetGrossLimitSendBySMS() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).grossLimitSendBySMS; }
 void CVantrel_MarginCallKinds::SetGrossLimitSendBySMS(bool value) { m_mc.grossLimitSendBySMS = value; }
 
 void CVantrel_MarginCallKinds::SetGrossLimitUIDs(const char* text, bool useListSeparator) {
@@ -285,11 +281,11 @@ void CVantrel_MarginCallKinds::FormatGrossLimitUIDs(std::string& text, bool useL
 }
 
 // Kind 10.
-int CVantrel_MarginCallKinds::GetUPParam() { return MarginCallValues().upParam; }
+int CVantrel_MarginCallKinds::GetUPParam() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).upParam; }
 void CVantrel_MarginCallKinds::SetUPParam(int param) { m_mc.upParam = param; }
-double CVantrel_MarginCallKinds::GetUPLevel() { return MarginCallValues().upLevel; }
+double CVantrel_MarginCallKinds::GetUPLevel() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).upLevel; }
 void CVantrel_MarginCallKinds::SetUPLevel(double value) { m_mc.upLevel = value; }
-bool CVantrel_MarginCallKinds::GetOnlyUnitedPos() { return MarginCallValues().onlyUnitedPos; }
+bool CVantrel_MarginCallKinds::GetOnlyUnitedPos() { return SettingOr(&CVantrel_MarginCallKinds::m_mc).onlyUnitedPos; }
 void CVantrel_MarginCallKinds::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos = value; }
 
 // ----- template bodies and per-client gross limits

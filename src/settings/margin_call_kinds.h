@@ -142,7 +142,5 @@ protected:
     MARGIN_CALL_KIND_SETTINGS m_mc;
 
 private:
-    // The loaded object's values, or the defaults while there is none.
-    static const MARGIN_CALL_KIND_SETTINGS& MarginCallValues();
     void ReadKindBodies(int kind, bool silent);
 };

@@ -4,7 +4,6 @@
 #include "settings/access_helpers.h"
 #include "settings/vantrel_settings.h"
 
-using settings_access::EmptyValue;
 using settings_access::Text;
 
 namespace {
@@ -16,7 +15,7 @@ void CopyClassCode(char* target, const char* code) { CopyTextToBuffer(target, kC
 }  // namespace
 
 const char* CVantrel_MarketSlots::GetMarketClassCode(int marketSlot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MarketSlots* self = SettingsSection<CVantrel_MarketSlots>();
     if (!self) return nullptr;
     if (marketSlot == kFxClosingMarketSlot) return self->m_currencyClassCode;
     if (marketSlot == kFxRolloverMarketSlot) return self->m_fx->classCode;
@@ -28,7 +27,7 @@ void CVantrel_MarketSlots::SetMarketClassCode(int marketSlot, const char* code) 
 }
 
 bool CVantrel_MarketSlots::GetUseSpecialLotsClass(int marketSlot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MarketSlots* self = SettingsSection<CVantrel_MarketSlots>();
     if (!self) return false;
     switch (marketSlot) {
         case 1: return self->m_enableSmallLots;
@@ -47,7 +46,7 @@ void CVantrel_MarketSlots::SetUseSpecialLotsClass(int marketSlot, bool use) {
 }
 
 const char* CVantrel_MarketSlots::GetSpecialLotsClassCode(int marketSlot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MarketSlots* self = SettingsSection<CVantrel_MarketSlots>();
     if (!self) return Text(g_emptyString);
     switch (marketSlot) {
         case 1: return self->m_smallLotsClassCode;
@@ -66,7 +65,7 @@ void CVantrel_MarketSlots::SetSpecialLotsClassCode(int marketSlot, const char* c
 }
 
 const CURRENCY_RECORD_SET& CVantrel_MarketSlots::GetCurrencyPairs(int marketSlot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_MarketSlots* self = SettingsSection<CVantrel_MarketSlots>();
     if (self && marketSlot == kFxClosingMarketSlot) return self->m_currencyPairs;
     if (self && marketSlot == kFxRolloverMarketSlot) return self->m_fx->currencyPairs;
     return EmptyValue<CURRENCY_RECORD_SET>();

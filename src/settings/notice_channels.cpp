@@ -169,81 +169,81 @@ std::vector<std::string> CVantrel_NoticeChannels::ParseMc2yFolders(const char* t
 
 // ----- access ----------------------------------------------------------------------------------------
 
-int CVantrel_NoticeChannels::GetSendMCByEMail() { return SETTING_OR(m_sendMCByEMail, 0); }
+int CVantrel_NoticeChannels::GetSendMCByEMail() { return SettingOr(&CVantrel_NoticeChannels::m_sendMCByEMail); }
 void CVantrel_NoticeChannels::SetSendMCByEMail(int value) { m_sendMCByEMail = value; }
-const char* CVantrel_NoticeChannels::GetSmtpServerUrl() { return Text(SETTING_OR(m_smtpServerUrl, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetSmtpServerUrl() { return Text(SettingOr(&CVantrel_NoticeChannels::m_smtpServerUrl)); }
 void CVantrel_NoticeChannels::SetSmtpServerUrl(const char* value) { m_smtpServerUrl = TextOrEmpty(value); }
-uint16_t CVantrel_NoticeChannels::GetSmtpServerPort() { return SETTING_OR(m_smtpServerPort, uint16_t(0)); }
+uint16_t CVantrel_NoticeChannels::GetSmtpServerPort() { return SettingOr(&CVantrel_NoticeChannels::m_smtpServerPort); }
 void CVantrel_NoticeChannels::SetSmtpServerPort(uint16_t value) { m_smtpServerPort = value; }
-const char* CVantrel_NoticeChannels::GetSmtpSenderAddress() { return Text(SETTING_OR(m_smtpSenderAddress, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetSmtpSenderAddress() { return Text(SettingOr(&CVantrel_NoticeChannels::m_smtpSenderAddress)); }
 void CVantrel_NoticeChannels::SetSmtpSenderAddress(const char* value) { m_smtpSenderAddress = TextOrEmpty(value); }
-int CVantrel_NoticeChannels::GetUseSmtpServerAuth() { return SETTING_OR(m_useSmtpServerAuth, 0); }
+int CVantrel_NoticeChannels::GetUseSmtpServerAuth() { return SettingOr(&CVantrel_NoticeChannels::m_useSmtpServerAuth); }
 void CVantrel_NoticeChannels::SetUseSmtpServerAuth(int value) { m_useSmtpServerAuth = value; }
-const char* CVantrel_NoticeChannels::GetSmtpServerLogin() { return Text(SETTING_OR(m_smtpServerLogin, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetSmtpServerLogin() { return Text(SettingOr(&CVantrel_NoticeChannels::m_smtpServerLogin)); }
 void CVantrel_NoticeChannels::SetSmtpServerLogin(const char* value) { m_smtpServerLogin = TextOrEmpty(value); }
-const char* CVantrel_NoticeChannels::GetEmailSubject() { return Text(SETTING_OR(m_emailSubject, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetEmailSubject() { return Text(SettingOr(&CVantrel_NoticeChannels::m_emailSubject)); }
 void CVantrel_NoticeChannels::SetEmailSubject(const char* value) { m_emailSubject = TextOrEmpty(value); }
-const char* CVantrel_NoticeChannels::GetCodeEMailsPairsFile() { return Text(SETTING_OR(m_codeEMailsPairsFile, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetCodeEMailsPairsFile() { return Text(SettingOr(&CVantrel_NoticeChannels::m_codeEMailsPairsFile)); }
 void CVantrel_NoticeChannels::SetCodeEMailsPairsFile(const char* value) { m_codeEMailsPairsFile = TextOrEmpty(value); }
 const std::vector<std::string>& CVantrel_NoticeChannels::GetCopyEmails() {
-    return SETTING_OR(m_copyEmails, EmptyValue<std::vector<std::string>>());
+    return SettingOr(&CVantrel_NoticeChannels::m_copyEmails);
 }
 void CVantrel_NoticeChannels::SetCopyEmails(const std::vector<std::string>& list) { m_copyEmails = list; }
-bool CVantrel_NoticeChannels::GetHiddenEmailCopy() { return SETTING_OR(m_hiddenEmailCopy, false); }
+bool CVantrel_NoticeChannels::GetHiddenEmailCopy() { return SettingOr(&CVantrel_NoticeChannels::m_hiddenEmailCopy); }
 void CVantrel_NoticeChannels::SetHiddenEmailCopy(bool value) { m_hiddenEmailCopy = value; }
-bool CVantrel_NoticeChannels::GetSendIfIndividualMissed() { return SETTING_OR(m_sendIfIndividualMissed, false); }
+bool CVantrel_NoticeChannels::GetSendIfIndividualMissed() { return SettingOr(&CVantrel_NoticeChannels::m_sendIfIndividualMissed); }
 void CVantrel_NoticeChannels::SetSendIfIndividualMissed(bool value) { m_sendIfIndividualMissed = value; }
-bool CVantrel_NoticeChannels::GetIndividualMails() { return SETTING_OR(m_individualMails, false); }
+bool CVantrel_NoticeChannels::GetIndividualMails() { return SettingOr(&CVantrel_NoticeChannels::m_individualMails); }
 void CVantrel_NoticeChannels::SetIndividualMails(bool value) { m_individualMails = value; }
-int CVantrel_NoticeChannels::GetSendMCByTraderMsg() { return SETTING_OR(m_sendMCByTraderMsg, 0); }
+int CVantrel_NoticeChannels::GetSendMCByTraderMsg() { return SettingOr(&CVantrel_NoticeChannels::m_sendMCByTraderMsg); }
 void CVantrel_NoticeChannels::SetSendMCByTraderMsg(int value) { m_sendMCByTraderMsg = value; }
-int CVantrel_NoticeChannels::GetSendMCByMC2Y() { return SETTING_OR(m_sendMCByMC2Y, 0); }
+int CVantrel_NoticeChannels::GetSendMCByMC2Y() { return SettingOr(&CVantrel_NoticeChannels::m_sendMCByMC2Y); }
 void CVantrel_NoticeChannels::SetSendMCByMC2Y(int value) { m_sendMCByMC2Y = value; }
-int CVantrel_NoticeChannels::GetSendMc2yEmails() { return SETTING_OR(m_sendMc2yEmails, 0); }
+int CVantrel_NoticeChannels::GetSendMc2yEmails() { return SettingOr(&CVantrel_NoticeChannels::m_sendMc2yEmails); }
 void CVantrel_NoticeChannels::SetSendMc2yEmails(int value) { m_sendMc2yEmails = value; }
 const std::vector<std::string>& CVantrel_NoticeChannels::GetMc2yEmails() {
-    return SETTING_OR(m_mc2yEmails, EmptyValue<std::vector<std::string>>());
+    return SettingOr(&CVantrel_NoticeChannels::m_mc2yEmails);
 }
 void CVantrel_NoticeChannels::SetMc2yEmails(const std::vector<std::string>& list) { m_mc2yEmails = list; }
-int CVantrel_NoticeChannels::GetSendMCBySMS() { return SETTING_OR(m_sendMCBySMS, 0); }
+int CVantrel_NoticeChannels::GetSendMCBySMS() { return SettingOr(&CVantrel_NoticeChannels::m_sendMCBySMS); }
 void CVantrel_NoticeChannels::SetSendMCBySMS(int value) { m_sendMCBySMS = value; }
-const char* CVantrel_NoticeChannels::GetCodeUIDsPairsFile() { return Text(SETTING_OR(m_codeUIDsPairsFile, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetCodeUIDsPairsFile() { return Text(SettingOr(&CVantrel_NoticeChannels::m_codeUIDsPairsFile)); }
 void CVantrel_NoticeChannels::SetCodeUIDsPairsFile(const char* value) { m_codeUIDsPairsFile = TextOrEmpty(value); }
 const std::vector<std::string>& CVantrel_NoticeChannels::GetMC2YFolders() {
-    return SETTING_OR(m_mc2yFolders, EmptyValue<std::vector<std::string>>());
+    return SettingOr(&CVantrel_NoticeChannels::m_mc2yFolders);
 }
 void CVantrel_NoticeChannels::SetMC2YFolders(const std::vector<std::string>& list) { m_mc2yFolders = list; }
 
 bool CVantrel_NoticeChannels::GetSaveToDB(int log) {
     if (!IsDbLog(log)) return false;
-    return SETTING_OR(m_dbLog[log].store, false);
+    return SettingOr(&CVantrel_NoticeChannels::m_dbLog)[log].store;
 }
 void CVantrel_NoticeChannels::SetSaveToDB(int log, bool value) {
     if (IsDbLog(log)) m_dbLog[log].store = value;
 }
 const char* CVantrel_NoticeChannels::GetDBTableName(int log) {
     if (!IsDbLog(log)) return Text(g_emptyString);
-    return Text(SETTING_OR(m_dbLog[log].tableName, g_emptyString));
+    return Text(SettingOr(&CVantrel_NoticeChannels::m_dbLog)[log].tableName);
 }
 void CVantrel_NoticeChannels::SetDBTableName(int log, const char* name) {
     if (IsDbLog(log)) m_dbLog[log].tableName = TextOrEmpty(name);
 }
-const char* CVantrel_NoticeChannels::GetDbDSN() { return Text(SETTING_OR(m_dbDSN, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetDbDSN() { return Text(SettingOr(&CVantrel_NoticeChannels::m_dbDSN)); }
 void CVantrel_NoticeChannels::SetDbDSN(const char* value) { m_dbDSN = TextOrEmpty(value); }
-const char* CVantrel_NoticeChannels::GetDbLogin() { return Text(SETTING_OR(m_dbLogin, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetDbLogin() { return Text(SettingOr(&CVantrel_NoticeChannels::m_dbLogin)); }
 void CVantrel_NoticeChannels::SetDbLogin(const char* value) { m_dbLogin = TextOrEmpty(value); }
 
-const char* CVantrel_NoticeChannels::GetSmtpServerPwd() { return Text(SETTING_OR(m_smtpServerPwd, g_emptyString)); }
+const char* CVantrel_NoticeChannels::GetSmtpServerPwd() { return Text(SettingOr(&CVantrel_NoticeChannels::m_smtpServerPwd)); }
 void CVantrel_NoticeChannels::SetSmtpServerPwd(const char* value) {
     m_smtpServerPwd = TextOrEmpty(value);
     m_smtpPwdKnown = true;
     m_smtpPwdProtected = true;  // written protected from now on
 }
-bool CVantrel_NoticeChannels::IsSmtpServerPwdKnown() { return SETTING_OR(m_smtpPwdKnown, false); }
-const char* CVantrel_NoticeChannels::GetDbPwd() { return Text(SETTING_OR(m_dbPwd, g_emptyString)); }
+bool CVantrel_NoticeChannels::IsSmtpServerPwdKnown() { return SettingOr(&CVantrel_NoticeChannels::m_smtpPwdKnown); }
+const char* CVantrel_NoticeChannels::GetDbPwd() { return Text(SettingOr(&CVantrel_NoticeChannels::m_dbPwd)); }
 void CVantrel_NoticeChannels::SetDbPwd(const char* value) {
     m_dbPwd = TextOrEmpty(value);
     m_dbPwdKnown = true;
     m_dbPwdProtected = true;  // written protected from now on
 }
-bool CVantrel_NoticeChannels::IsDbPwdKnown() { return SETTING_OR(m_dbPwdKnown, false); }
+bool CVantrel_NoticeChannels::IsDbPwdKnown() { return SettingOr(&CVantrel_NoticeChannels::m_dbPwdKnown); }

@@ -14,9 +14,6 @@ namespace {
 const int kClosePosColumnTable[14][2] = {{0, 5},  {1, 16}, {2, 11},  {3, 16},  {4, 16},  {5, 16},  {6, 16},
                                          {7, 16}, {8, 11}, {9, 11}, {10, 11}, {12, 16}, {13, 11}, {11, 11}};
 
-// The one settings object's remembered values; null while there is none.
-CVantrel_RememberedValues* Remembered() { return g_vantrelSettings; }
-
 std::string TextOrNone(const char* text) { return text ? text : ""; }
 
 }  // namespace
@@ -31,38 +28,40 @@ void CVantrel_RememberedValues::SetLastRolloverValues(bool donorCodeAsAccount, c
     m_lastPartnerCode = TextOrNone(partnerCode);
 }
 
-#define REMEMBERED_VALUE(Type, Name, member, none)                                   \
-    Type CVantrel_RememberedValues::Get##Name() {                                    \
-        const CVantrel_RememberedValues* self = Remembered();                        \
-        return self ? self->member : (none);                                         \
-    }                                                                                \
-    void CVantrel_RememberedValues::Set##Name(Type value) {                          \
-        if (CVantrel_RememberedValues* self = Remembered()) self->member = value;     \
-    }
-
-REMEMBERED_VALUE(int, LastChangePosType, m_lastChangePosType, 0)
-REMEMBERED_VALUE(double, ClosePosLastDangerFundsLevel, m_closePosLastDangerFundsLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastCriticFundsLevel, m_closePosLastCriticFundsLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastRestrictionMarginLevel, m_closePosLastRestrictionMarginLevel, 0.0)
-REMEMBERED_VALUE(double, ClosePosLastClosingMarginLevel, m_closePosLastClosingMarginLevel, 0.0)
-REMEMBERED_VALUE(int, ClosePosLastFutParam, m_closePosLastFutParam, 0)
-REMEMBERED_VALUE(double, ClosePosLastMinFutParamLevel, m_closePosLastMinFutParamLevel, kNotSetValue)
-REMEMBERED_VALUE(double, ClosePosLastMaxFutParamLevel, m_closePosLastMaxFutParamLevel, kNotSetValue)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowSecName, m_selCloseSecShowSecName, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowSpot, m_selCloseSecShowSpot, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrPairs, m_selCloseSecShowCurrPairs, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowCurrency, m_selCloseSecShowCurrency, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowFut, m_selCloseSecShowFut, false)
-REMEMBERED_VALUE(bool, SelCloseSecDlgShowBaseActive, m_selCloseSecShowBaseActive, false)
-#undef REMEMBERED_VALUE
+int CVantrel_RememberedValues::GetLastChangePosType() { return SettingOr(&CVantrel_RememberedValues::m_lastChangePosType); }
+void CVantrel_RememberedValues::SetLastChangePosType(int value) { SetSetting(&CVantrel_RememberedValues::m_lastChangePosType, value); }
+double CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastDangerFundsLevel); }
+void CVantrel_RememberedValues::SetClosePosLastDangerFundsLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastDangerFundsLevel, value); }
+double CVantrel_RememberedValues::GetClosePosLastCriticFundsLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastCriticFundsLevel); }
+void CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastCriticFundsLevel, value); }
+double CVantrel_RememberedValues::GetClosePosLastRestrictionMarginLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastRestrictionMarginLevel); }
+void CVantrel_RememberedValues::SetClosePosLastRestrictionMarginLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastRestrictionMarginLevel, value); }
+double CVantrel_RememberedValues::GetClosePosLastClosingMarginLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastClosingMarginLevel); }
+void CVantrel_RememberedValues::SetClosePosLastClosingMarginLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastClosingMarginLevel, value); }
+int CVantrel_RememberedValues::GetClosePosLastFutParam() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastFutParam); }
+void CVantrel_RememberedValues::SetClosePosLastFutParam(int value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastFutParam, value); }
+double CVantrel_RememberedValues::GetClosePosLastMinFutParamLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastMinFutParamLevel, kNotSetValue); }
+void CVantrel_RememberedValues::SetClosePosLastMinFutParamLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastMinFutParamLevel, value); }
+double CVantrel_RememberedValues::GetClosePosLastMaxFutParamLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastMaxFutParamLevel, kNotSetValue); }
+void CVantrel_RememberedValues::SetClosePosLastMaxFutParamLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastMaxFutParamLevel, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowSecName() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowSecName); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowSecName, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowSpot() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowSpot); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowSpot(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowSpot, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrPairs() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowCurrPairs); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrPairs(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowCurrPairs, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrency() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowCurrency); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrency(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowCurrency, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowFut() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowFut); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowFut(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowFut, value); }
+bool CVantrel_RememberedValues::GetSelCloseSecDlgShowBaseActive() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowBaseActive); }
+void CVantrel_RememberedValues::SetSelCloseSecDlgShowBaseActive(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowBaseActive, value); }
 
 const std::vector<std::pair<int, int>>& CVantrel_RememberedValues::GetClosePosLastSelectedColumns() {
-    static const std::vector<std::pair<int, int>> none;
-    const CVantrel_RememberedValues* self = Remembered();
-    return self ? self->m_closePosSelectedColumns : none;
+    return SettingOr(&CVantrel_RememberedValues::m_closePosSelectedColumns);
 }
 void CVantrel_RememberedValues::SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns) {
-    if (CVantrel_RememberedValues* self = Remembered()) self->m_closePosSelectedColumns = columns;
+    SetSetting(&CVantrel_RememberedValues::m_closePosSelectedColumns, columns);
 }
 
 std::string CVantrel_RememberedValues::DefaultSelectedColumns() {
@@ -75,51 +74,42 @@ std::string CVantrel_RememberedValues::DefaultSelectedColumns() {
 }
 
 const char* CVantrel_RememberedValues::GetLastMoveMarginalFirm() {
-    const CVantrel_RememberedValues* self = Remembered();
-    return (self ? self->m_lastMoveMarginalFirm : g_emptyString).c_str();
+    return SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalFirm).c_str();
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalFirm(const char* value) {
     m_lastMoveMarginalFirm = TextOrNone(value);
 }
 const char* CVantrel_RememberedValues::GetLastMoveMarginalDonor() {
-    const CVantrel_RememberedValues* self = Remembered();
-    return (self ? self->m_lastMoveMarginalDonor : g_emptyString).c_str();
+    return SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalDonor).c_str();
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalDonor(const char* value) {
     m_lastMoveMarginalDonor = TextOrNone(value);
 }
 const char* CVantrel_RememberedValues::GetLastMoveMarginalMatchref() {
-    const CVantrel_RememberedValues* self = Remembered();
-    return (self ? self->m_lastMoveMarginalMatchref : g_emptyString).c_str();
+    return SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalMatchref).c_str();
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalMatchref(const char* value) {
     m_lastMoveMarginalMatchref = TextOrNone(value);
 }
 int CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm() {
-    const CVantrel_RememberedValues* self = Remembered();
-    return self ? self->m_lastMoveMarginalRepoTerm : 0;
+    return SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalRepoTerm);
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalRepoTerm(int value) { m_lastMoveMarginalRepoTerm = value; }
-bool CVantrel_RememberedValues::GetOptimizeByQty() {
-    const CVantrel_RememberedValues* self = Remembered();
-    return self ? self->m_optimizeByQty : false;
-}
+bool CVantrel_RememberedValues::GetOptimizeByQty() { return SettingOr(&CVantrel_RememberedValues::m_optimizeByQty); }
 void CVantrel_RememberedValues::SetOptimizeByQty(bool value) { m_optimizeByQty = value; }
 
 double CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(int slot) {
-    const CVantrel_RememberedValues* self = Remembered();
-    if (!self) return kNotSetValue;
-    auto it = self->m_lastMoveMarginalRates.find(slot);
-    return it == self->m_lastMoveMarginalRates.end() ? kNotSetValue : it->second.repoRate;
+    const auto& rates = SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalRates);
+    auto it = rates.find(slot);
+    return it == rates.end() ? kNotSetValue : it->second.repoRate;
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalRepoRate(int slot, double value) {
     if (slot >= kLongSlot && slot <= kTriFileSlot) m_lastMoveMarginalRates[slot].repoRate = value;
 }
 double CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(int slot) {
-    const CVantrel_RememberedValues* self = Remembered();
-    if (!self) return kNotSetValue;
-    auto it = self->m_lastMoveMarginalRates.find(slot);
-    return it == self->m_lastMoveMarginalRates.end() ? kNotSetValue : it->second.refundRate;
+    const auto& rates = SettingOr(&CVantrel_RememberedValues::m_lastMoveMarginalRates);
+    auto it = rates.find(slot);
+    return it == rates.end() ? kNotSetValue : it->second.refundRate;
 }
 void CVantrel_RememberedValues::SetLastMoveMarginalRefundRate(int slot, double value) {
     if (slot >= kLongSlot && slot <= kTriFileSlot) m_lastMoveMarginalRates[slot].refundRate = value;
@@ -133,6 +123,7 @@ void CVantrel_RememberedValues::LoadRememberedRollover(const char* file) {
     m_lastDiscount = main_section::ReadTextNumber(file, "LastDiscount", "0", kNotSetValue, "");
     m_lastMatchRef = main_section::ReadText(file, "LastMatchRef");
     m_lastPartnerCode = main_section::ReadText(file, "LastPartnerCode");
+    m_lastChangePosType = main_section::ReadInt(file, "LastChangePosType", 0);
 }
 
 void CVantrel_RememberedValues::LoadRememberedClosing(const char* file) {
@@ -186,6 +177,7 @@ void CVantrel_RememberedValues::WriteRememberedRollover(const char* file) const 
     }
     main_section::WriteText(file, "LastMatchRef", m_lastMatchRef);
     main_section::WriteText(file, "LastPartnerCode", m_lastPartnerCode);
+    main_section::WriteInt(file, "LastChangePosType", m_lastChangePosType);
 }
 
 void CVantrel_RememberedValues::WriteRememberedClosing(const char* file) const {

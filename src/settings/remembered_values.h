@@ -74,7 +74,9 @@ public:
     void SetLastMoveMarginalRefundRate(int slot, double value);
 
 protected:
-    // Each group is read where the load has always read it, among the other keys of the section.
+    // Each group is read where the load has always read it, among the other keys of the section. The
+    // rollover's group ends with the closing dialog's last kind of change ("LastChangePosType"), whose
+    // key has always followed it.
     void LoadRememberedRollover(const char* file);
     void LoadRememberedClosing(const char* file);
     void LoadRememberedMarginalRollover(const char* file);

@@ -112,7 +112,7 @@ CVantrel_RolloverOptions::CVantrel_RolloverOptions() {
 // ----- load and save ---------------------------------------------------------------------------------
 
 bool CVantrel_RolloverOptions::GetRolloverSpot() {
-    const CVantrel_RolloverOptions* self = g_vantrelSettings;
+    const CVantrel_RolloverOptions* self = SettingsSection<CVantrel_RolloverOptions>();
     if (!self) return false;
     if (self->m_rolloverSpot == kNotSetInt) {
         return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
@@ -345,62 +345,62 @@ void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MA
 
 // ----- access ----------------------------------------------------------------------------------------
 
-bool CVantrel_RolloverOptions::GetInternalClosing() { return SETTING_OR(m_internalClosing, false); }
+bool CVantrel_RolloverOptions::GetInternalClosing() { return SettingOr(&CVantrel_RolloverOptions::m_internalClosing); }
 void CVantrel_RolloverOptions::SetInternalClosing(bool value) { m_internalClosing = value; }
 const std::map<std::string, double>& CVantrel_RolloverOptions::GetIntClientsQuotes() {
-    return SETTING_OR(m_intClientsQuotes, (EmptyValue<std::map<std::string, double>>()));
+    return SettingOr(&CVantrel_RolloverOptions::m_intClientsQuotes);
 }
 void CVantrel_RolloverOptions::SetIntClientsQuotes(const std::map<std::string, double>& quotes) { m_intClientsQuotes = quotes; }
 
 // ----- position rollover -----------------------------------------------------------------------------
 
-int CVantrel_RolloverOptions::GetAlwaysMoveLongPos() { return SETTING_OR(m_alwaysMoveLongPos, 0); }
+int CVantrel_RolloverOptions::GetAlwaysMoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_alwaysMoveLongPos); }
 void CVantrel_RolloverOptions::SetAlwaysMoveLongPos(int value) { m_alwaysMoveLongPos = value; }
-bool CVantrel_RolloverOptions::GetEnableSubClients() { return SETTING_OR(m_enableSubClients, false); }
+bool CVantrel_RolloverOptions::GetEnableSubClients() { return SettingOr(&CVantrel_RolloverOptions::m_enableSubClients); }
 void CVantrel_RolloverOptions::SetEnableSubClients(bool value) { m_enableSubClients = value; }
-int CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne() { return SETTING_OR(m_moveShortPosWithValuationLessOne, 0); }
+int CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne() { return SettingOr(&CVantrel_RolloverOptions::m_moveShortPosWithValuationLessOne); }
 void CVantrel_RolloverOptions::SetMoveShortPosWithValuationLessOne(int value) { m_moveShortPosWithValuationLessOne = value; }
-int CVantrel_RolloverOptions::GetCheckAsset4SingleDonor() { return SETTING_OR(m_checkAsset4SingleDonor, 0); }
+int CVantrel_RolloverOptions::GetCheckAsset4SingleDonor() { return SettingOr(&CVantrel_RolloverOptions::m_checkAsset4SingleDonor); }
 void CVantrel_RolloverOptions::SetCheckAsset4SingleDonor(int value) { m_checkAsset4SingleDonor = value; }
-double CVantrel_RolloverOptions::GetMaxValue4MoveLongPos() { return SETTING_OR(m_maxValue4MoveLongPos, 0.0); }
+double CVantrel_RolloverOptions::GetMaxValue4MoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_maxValue4MoveLongPos); }
 void CVantrel_RolloverOptions::SetMaxValue4MoveLongPos(double value) { m_maxValue4MoveLongPos = value; }
-int CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos() { return SETTING_OR(m_minimizeCntTrade4MoveLongPos, 0); }
+int CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_minimizeCntTrade4MoveLongPos); }
 void CVantrel_RolloverOptions::SetMinimizeCntTrade4MoveLongPos(int value) { m_minimizeCntTrade4MoveLongPos = value; }
-bool CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec() { return SETTING_OR(m_movePosOnlyByMarginalSec, false); }
+bool CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec() { return SettingOr(&CVantrel_RolloverOptions::m_movePosOnlyByMarginalSec); }
 void CVantrel_RolloverOptions::SetMovePosOnlyByMarginalSec(bool value) { m_movePosOnlyByMarginalSec = value; }
-bool CVantrel_RolloverOptions::GetSeparateMovingCashPositions() { return SETTING_OR(m_separateMovingCashPositions, false); }
+bool CVantrel_RolloverOptions::GetSeparateMovingCashPositions() { return SettingOr(&CVantrel_RolloverOptions::m_separateMovingCashPositions); }
 void CVantrel_RolloverOptions::SetSeparateMovingCashPositions(bool value) { m_separateMovingCashPositions = value; }
 int CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() {
-    return SETTING_OR(m_enableSimulClosingLongAndShortPos, 0);
+    return SettingOr(&CVantrel_RolloverOptions::m_enableSimulClosingLongAndShortPos);
 }
 void CVantrel_RolloverOptions::SetEnableSimulClosingLongAndShortPos(int value) { m_enableSimulClosingLongAndShortPos = value; }
-bool CVantrel_RolloverOptions::GetOnlyMoneyLongPos() { return SETTING_OR(m_onlyMoneyLongPos, false); }
+bool CVantrel_RolloverOptions::GetOnlyMoneyLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_onlyMoneyLongPos); }
 void CVantrel_RolloverOptions::SetOnlyMoneyLongPos(bool value) { m_onlyMoneyLongPos = value; }
 
 const char* CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode() {
-    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosCurrCode : Text(g_emptyString);
+    return SettingOr(&CVantrel_RolloverOptions::m_donorMoneyPosCurrCode);
 }
 void CVantrel_RolloverOptions::SetDonorMoneyPosCurrCode(const char* code) {
     if (code) CopyTextToBuffer(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, code);
 }
 const char* CVantrel_RolloverOptions::GetDonorMoneyPosTag() {
-    return g_vantrelSettings ? g_vantrelSettings->m_donorMoneyPosTag : Text(g_emptyString);
+    return SettingOr(&CVantrel_RolloverOptions::m_donorMoneyPosTag);
 }
 void CVantrel_RolloverOptions::SetDonorMoneyPosTag(const char* tag) {
     if (tag) CopyTextToBuffer(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, tag);
 }
 
-bool CVantrel_RolloverOptions::GetUseDonorCodesFromFile() { return SETTING_OR(m_useDonorCodesFromFile, false); }
+bool CVantrel_RolloverOptions::GetUseDonorCodesFromFile() { return SettingOr(&CVantrel_RolloverOptions::m_useDonorCodesFromFile); }
 void CVantrel_RolloverOptions::SetUseDonorCodesFromFile(bool value) { m_useDonorCodesFromFile = value; }
 const std::vector<FIRM_CLIENT>& CVantrel_RolloverOptions::GetDonors() {
-    return SETTING_OR(m_donors, EmptyValue<std::vector<FIRM_CLIENT>>());
+    return SettingOr(&CVantrel_RolloverOptions::m_donors);
 }
 void CVantrel_RolloverOptions::SetDonors(const std::vector<FIRM_CLIENT>& donors) { m_donors = donors; }
-const char* CVantrel_RolloverOptions::GetDonorCodesFile() { return Text(SETTING_OR(m_donorCodesFile, g_emptyString)); }
+const char* CVantrel_RolloverOptions::GetDonorCodesFile() { return Text(SettingOr(&CVantrel_RolloverOptions::m_donorCodesFile)); }
 void CVantrel_RolloverOptions::SetDonorCodesFile(const char* file) { m_donorCodesFile = TextOrEmpty(file); }
-double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SETTING_OR(m_additionalLongCommission, 0.0); }
+double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalLongCommission); }
 void CVantrel_RolloverOptions::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
-double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SETTING_OR(m_additionalShortCommission, 0.0); }
+double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalShortCommission); }
 void CVantrel_RolloverOptions::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
 void CVantrel_RolloverOptions::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
     m_clientsSecPriority = priorities;
@@ -410,35 +410,36 @@ void CVantrel_RolloverOptions::SetClientsSecPriority(const std::map<std::string,
 
 bool CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(int kind) {
     if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_autoSelectRepoRateSign[kind], false);
+    return SettingOr(&CVantrel_RolloverOptions::m_autoSelectRepoRateSign)[kind];
 }
 void CVantrel_RolloverOptions::SetAutoSelectRepoRateSign(int kind, bool value) {
     if (IsRolloverKind(kind)) m_autoSelectRepoRateSign[kind] = value;
 }
 bool CVantrel_RolloverOptions::GetUseRepoTemplates(int kind) {
     if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_useRepoTemplates[kind], false);
+    return SettingOr(&CVantrel_RolloverOptions::m_useRepoTemplates)[kind];
 }
 void CVantrel_RolloverOptions::SetUseRepoTemplates(int kind, bool value) {
     if (IsRolloverKind(kind)) m_useRepoTemplates[kind] = value;
 }
 const char* CVantrel_RolloverOptions::GetRepoTemplatesFile(int kind) {
     if (!IsRolloverKind(kind)) return Text(g_emptyString);
-    return Text(SETTING_OR(m_repoTemplatesFile[kind], g_emptyString));
+    return Text(SettingOr(&CVantrel_RolloverOptions::m_repoTemplatesFile)[kind]);
 }
 void CVantrel_RolloverOptions::SetRepoTemplatesFile(int kind, const char* file) {
     if (IsRolloverKind(kind)) m_repoTemplatesFile[kind] = TextOrEmpty(file);
 }
 const std::map<std::string, REPO_TEMPLATE>& CVantrel_RolloverOptions::GetRepoTemplates(int kind) {
-    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::map<std::string, REPO_TEMPLATE>>();
-    return g_vantrelSettings->m_repoTemplates[kind];
+    if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, REPO_TEMPLATE>>();
+    return SettingOr(&CVantrel_RolloverOptions::m_repoTemplates)[kind];
 }
 void CVantrel_RolloverOptions::SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates) {
     if (IsRolloverKind(kind)) m_repoTemplates[kind] = templates;
 }
 bool CVantrel_RolloverOptions::GetLoadCodesFilter(int kind) {
     if (!IsRolloverKind(kind)) return false;
-    return SETTING_OR(m_clientFilters[kind]->IsEnabled(), false);
+    const CODES_FILTER* filter = SettingOr(&CVantrel_RolloverOptions::m_clientFilters)[kind].get();
+    return filter && filter->IsEnabled();
 }
 void CVantrel_RolloverOptions::SetLoadCodesFilter(int kind, bool value) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
@@ -450,8 +451,8 @@ void CVantrel_RolloverOptions::SetCodesFilterFile(int kind, const char* file) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
 }
 const std::set<std::string>& CVantrel_RolloverOptions::GetRolloverClasses(int kind) {
-    if (!IsRolloverKind(kind) || !g_vantrelSettings) return EmptyValue<std::set<std::string>>();
-    return g_vantrelSettings->m_classes[kind];
+    if (!IsRolloverKind(kind)) return EmptyValue<std::set<std::string>>();
+    return SettingOr(&CVantrel_RolloverOptions::m_classes)[kind];
 }
 void CVantrel_RolloverOptions::SetRolloverClasses(int kind, const std::set<std::string>& classes) {
     // The FX rollover takes its instruments from the currency pairs and keeps no class list.
@@ -467,35 +468,36 @@ void CVantrel_RolloverOptions::SetClientsRepoParams(int kind, const std::map<std
 
 bool CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(int kind) {
     if (kind != 0 && kind != kFxRolloverKind) return false;
-    return SETTING_OR(m_considerLongAndShortPosSummary[kind], false);
+    return SettingOr(&CVantrel_RolloverOptions::m_considerLongAndShortPosSummary)[kind];
 }
 void CVantrel_RolloverOptions::SetConsiderLongAndShortPosSummary(int kind, bool value) {
     if (kind == 0 || kind == kFxRolloverKind) m_considerLongAndShortPosSummary[kind] = value;
 }
 const char* CVantrel_RolloverOptions::GetSummarizeCurrCode(int kind) {
     if (kind != kFxRolloverKind) return Text(g_emptyString);
-    return Text(SETTING_OR(m_summarizeCurrCode[kind], g_emptyString));
+    return Text(SettingOr(&CVantrel_RolloverOptions::m_summarizeCurrCode)[kind]);
 }
 void CVantrel_RolloverOptions::SetSummarizeCurrCode(int kind, const char* code) {
     if (kind == kFxRolloverKind && code) m_summarizeCurrCode[kind] = code;
 }
 bool CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(int kind) {
     if (kind != 1) return false;
-    return SETTING_OR(m_takePrevRolloverVolume[kind], false);
+    return SettingOr(&CVantrel_RolloverOptions::m_takePrevRolloverVolume)[kind];
 }
 void CVantrel_RolloverOptions::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
     if (kind == 1) m_takePrevRolloverVolume[kind] = value;
 }
 bool CVantrel_RolloverOptions::GetOnlyMarginalClients(int kind) {
     if (kind != 0) return false;
-    return SETTING_OR(m_onlyMarginalClients[kind], false);
+    return SettingOr(&CVantrel_RolloverOptions::m_onlyMarginalClients)[kind];
 }
 void CVantrel_RolloverOptions::SetOnlyMarginalClients(int kind, bool value) {
     if (kind == 0) m_onlyMarginalClients[kind] = value;
 }
 bool CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(int kind) {
     if (kind != 0) return false;
-    return SETTING_OR(m_clientFilters[kind]->GetExcludeLong(), false);
+    const CODES_FILTER* filter = SettingOr(&CVantrel_RolloverOptions::m_clientFilters)[kind].get();
+    return filter && filter->GetExcludeLong();
 }
 void CVantrel_RolloverOptions::SetExcludeRolloverLongPositions(int kind, bool value) {
     if (kind == 0) m_clientFilters[kind]->SetExcludeLong(value);
@@ -503,52 +505,46 @@ void CVantrel_RolloverOptions::SetExcludeRolloverLongPositions(int kind, bool va
 
 // ----- parameter slots -------------------------------------------------------------------------------
 
-namespace {
-// The slot's entry of an answered kind, or null.
-const ROLLOVER_PARAM_VALUE* SlotOf(const std::map<int, ROLLOVER_PARAM_VALUE>* slots, int slot) {
-    return slots ? FindSlot(*slots, slot) : nullptr;
+const ROLLOVER_PARAM_VALUE* CVantrel_RolloverOptions::SlotValue(int kind, int slot) {
+    if (!IsRolloverKind(kind)) return nullptr;
+    return FindSlot(SettingOr(&CVantrel_RolloverOptions::m_rolloverParams)[kind], slot);
 }
-}  // namespace
-
-#define KIND_SLOTS(kind) \
-    (IsRolloverKind(kind) && g_vantrelSettings ? &g_vantrelSettings->m_rolloverParams[kind] : nullptr)
 
 double CVantrel_RolloverOptions::GetRepoRate(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return value ? value->repoRate : 0.0;
 }
 double CVantrel_RolloverOptions::GetRefundRate(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return value ? value->refundRate : 0.0;
 }
 const char* CVantrel_RolloverOptions::GetBrokerRef(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return value ? value->brokerRef.c_str() : Text(g_emptyString);
 }
 bool CVantrel_RolloverOptions::GetAutoRolloverDiscount(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return value && value->autoRolloverDiscount;
 }
 double CVantrel_RolloverOptions::GetMinRolloverDiscount(int kind, int slot) {
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return value ? value->minRolloverDiscount : 0.0;
 }
 bool CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(int kind, int slot) {
     if (kind != 0) return true;
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), slot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return !value || value->allowRolloverByOtherSecs;
 }
 bool CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(int kind) {
     if (kind != 0) return false;
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, kTriFileSlot);
     return value && value->saveToTriFile;
 }
 const char* CVantrel_RolloverOptions::GetDonorsOrdersTri(int kind) {
     if (kind != 0) return Text(g_emptyString);
-    const ROLLOVER_PARAM_VALUE* value = SlotOf(KIND_SLOTS(kind), kTriFileSlot);
+    const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, kTriFileSlot);
     return value ? Text(value->triFileFolder) : Text(g_emptyString);
 }
-#undef KIND_SLOTS
 
 void CVantrel_RolloverOptions::SetRepoRate(int kind, int slot, double value) {
     if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).repoRate = value;
@@ -581,13 +577,13 @@ void CVantrel_RolloverOptions::SetDonorsOrdersTri(int kind, const char* folder) 
 
 // ----- margin-position rollover ----------------------------------------------------------------------
 
-double CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff() { return SETTING_OR(m_moveMarginalMoneyCoeff, 0.0); }
+double CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff() { return SettingOr(&CVantrel_RolloverOptions::m_moveMarginalMoneyCoeff); }
 void CVantrel_RolloverOptions::SetMoveMarginalMoneyCoeff(double value) { m_moveMarginalMoneyCoeff = value; }
 const std::set<std::string>& CVantrel_RolloverOptions::GetMoveMarginalAccounts() {
-    return SETTING_OR(m_moveMarginalAccounts, EmptyValue<std::set<std::string>>());
+    return SettingOr(&CVantrel_RolloverOptions::m_moveMarginalAccounts);
 }
 void CVantrel_RolloverOptions::SetMoveMarginalAccounts(const std::set<std::string>& accounts) {
     m_moveMarginalAccounts = accounts;
 }
-double CVantrel_RolloverOptions::GetOTCMinOrderValue() { return SETTING_OR(m_otcMinOrderValue, 0.0); }
+double CVantrel_RolloverOptions::GetOTCMinOrderValue() { return SettingOr(&CVantrel_RolloverOptions::m_otcMinOrderValue); }
 void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }

@@ -206,6 +206,8 @@ protected:
     double m_additionalShortCommission = 0;
 
 private:
+    // The slot's entry of the one object's kind; null without a settings object, for another kind or slot.
+    static const ROLLOVER_PARAM_VALUE* SlotValue(int kind, int slot);
     void LoadDonors(const char* file);
     void LoadSecPriorities(const char* file);
     void LoadClientsRepoParams(const char* file, int kind);

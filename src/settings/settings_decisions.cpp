@@ -117,25 +117,25 @@ double CVantrel_Settings::GetRepoTemplateRate(int kind, const char* clientCode, 
 // ----- client filters --------------------------------------------------------------------------------
 
 bool CVantrel_Settings::CodesFilterAllows(int kind, const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     if (!self || kind < 0 || kind >= kRolloverKindCount) return false;
     return self->m_clientFilters[kind]->Allows(clientCode);
 }
 
 const CODES_FILTER* CVantrel_Settings::FindCodesFilter(int kind) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
     return self->m_clientFilters[kind].get();
 }
 
 bool CVantrel_Settings::IsExcludedFromLongRollover(int kind, const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     if (!self || kind != 0) return false;
     return self->m_clientFilters[kind]->IsExcludedForLong(clientCode);
 }
 
 bool CVantrel_Settings::CloseCodesFilterAllows(const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     return self && self->m_closeFilter->Allows(clientCode);
 }
 
@@ -151,7 +151,7 @@ const ROLLOVER_PARAM_VALUE* LookUpClientRepoParam(const std::map<std::string, CL
 }
 
 const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, const char* clientCode, int slot) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
     return LookUpClientRepoParam(self->m_clientsRepoParams[kind], clientCode, slot);
 }
@@ -168,7 +168,7 @@ ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
     }
     taken.loadCodesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kind);
     if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(kind)) taken.codesFilter = *filter;
-    if (const CVantrel_Settings* self = g_vantrelSettings) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
+    if (const CVantrel_Settings* self = VantrelSettings()) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
     return taken;
 }
 
@@ -188,12 +188,12 @@ const std::vector<std::string>* LookUpClientSecPriority(
 }
 
 const std::vector<std::string>* CVantrel_Settings::FindClientSecPriority(const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     return self ? LookUpClientSecPriority(self->m_clientsSecPriority, clientCode) : nullptr;
 }
 
 double CVantrel_Settings::GetIntClientQuote(const char* clientCode) {
-    const CVantrel_Settings* self = g_vantrelSettings;
+    const CVantrel_Settings* self = VantrelSettings();
     if (!self || !clientCode) return 0.0;
     auto it = self->m_intClientsQuotes.find(clientCode);
     return it == self->m_intClientsQuotes.end() ? 0.0 : it->second;

@@ -11,7 +11,7 @@ namespace {
 
 bool IsPlainKind(int kind) { return kind == 3 || kind == 4 || (kind >= 7 && kind <= 11); }
 
-const CVantrel_Settings* Self() { return g_vantrelSettings; }
+const CVantrel_Settings* Self() { return VantrelSettings(); }
 
 }  // namespace
 

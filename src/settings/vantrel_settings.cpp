@@ -25,8 +25,6 @@
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
 
-CVantrel_Settings* g_vantrelSettings = nullptr;
-
 using namespace main_section;
 using settings_access::ModuleIniFile;
 
@@ -121,13 +119,13 @@ void TellTooLongTransactionTexts(const char* file) {
 
 CVantrel_Settings::CVantrel_Settings(ClientSink clientSink) {
     m_clientSink = std::move(clientSink);
-    g_vantrelSettings = this;
+    m_wholeModule = true;
 }
 
 CVantrel_Settings::~CVantrel_Settings() {
     // A loader's map has nowhere to go once the settings are gone.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
-    if (g_vantrelSettings == this) g_vantrelSettings = nullptr;
+    m_wholeModule = false;
 }
 
 std::string CVantrel_Settings::GetTemplatesFolder() {
@@ -191,7 +189,6 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
 void CVantrel_Settings::LoadClosingArea(const char* file) {
     LoadFileOnlyValues(file);
     LoadRememberedRollover(file);
-    m_lastChangePosType = ReadInt(file, "LastChangePosType", 0);
     LoadRememberedClosing(file);
     LoadClosePosRules(file, m_closePosRules);
     LoadClosing(file);
@@ -324,7 +321,6 @@ bool CVantrel_Settings::WriteAll(const char* file) {
     // The dialogs' remembered values are otherwise written only at shut-down: a crash in between
     // would lose them with the emptied section.
     WriteRememberedRollover(file);
-    WriteInt(file, "LastChangePosType", m_lastChangePosType);
     WriteRememberedClosing(file);
     if (IsClosePositionStyleTypeS()) {
         WriteText(file, "ClosePositionStyle", "TypeS");
@@ -352,7 +348,6 @@ void CVantrel_Settings::SaveLastValues() {
     RewriteWhole(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
         SaveDisabledClients(file);
-        WriteInt(file, "LastChangePosType", m_lastChangePosType);
         SaveFxLastValues(*this, file);
         WriteRememberedClosing(file);
     });

@@ -1,6 +1,6 @@
 // The module's settings: every option of the risk manager in memory, loaded from and saved to the one
 // INI file that the host names. One object per process; the rest of the module reads it through the
-// static getters over the global settings pointer.
+// static getters, which read the one object through SettingOr (framework/support/settings.h).
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,7 @@ public:
     void SaveMarginalRolloverLastValues(const char* file);
 
     // ----- access -----
-    // Static getters read the one settings object through g_vantrelSettings; without one they answer
+    // Static getters read the one settings object through SettingOr; without one they answer
     // like an index out of range: false, 0, the empty text or a shared empty container. Setters act on
     // the instance. A text or container handed out stays valid until the value is set or loaded again.
 
@@ -154,8 +154,17 @@ protected:
     std::vector<IniReadCheck::Unreadable> m_unreadAtLoad;
 };
 
-// The one settings object of the process; null while there is none.
-extern CVantrel_Settings* g_vantrelSettings;
+// The one settings object of the process seen whole; null while there is none, or while the one there is
+// holds the terminal's options alone (a test's).
+inline CVantrel_Settings* VantrelSettings() {
+    return g_settings && g_settings->IsWholeModule() ? static_cast<CVantrel_Settings*>(g_settings) : nullptr;
+}
+
+// Every section of the module's settings is a base of the whole object.
+template <class Section>
+Section* SettingsSection() {
+    return VantrelSettings();
+}
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);

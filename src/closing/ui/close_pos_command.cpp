@@ -83,7 +83,7 @@ bool RunClosePositions(HWND owner, const std::set<FIRM_CLIENT_TAG>& clients, con
     std::set<FIRM_CLIENT_TAG> offered = clients;
     if (CVantrel_ClosingSettings::GetLoadCloseCodesFilter()) {
         std::string error;
-        if (!g_vantrelSettings || !g_vantrelSettings->ReadCloseCodesFilterFile(error)) {
+        if (!VantrelSettings() || !VantrelSettings()->ReadCloseCodesFilterFile(error)) {
             HostMessageBox(owner, error.c_str(), LoadResString(IDS_TB_CLOSING_POSITIONS).c_str(), MB_ICONERROR | MB_OK);
             return false;
         }

@@ -47,11 +47,6 @@ CSettings::~CSettings() {
     if (g_settings == this) g_settings = nullptr;
 }
 
-const CSettings::Values& CSettings::Current() {
-    static const Values kNeverLoaded;
-    return g_settings ? g_settings->m_values : kNeverLoaded;
-}
-
 bool CSettings::Save(const char*) { return true; }
 
 bool CSettings::LoadHostSections(const char* fileName) {
@@ -126,16 +121,17 @@ void CSettings::ReadRegionalSettings() {
     ReadUserRegionalText("sTimeFormat", "h.mm.ss", v.timeFormat, sizeof v.timeFormat);
 }
 
-int CSettings::GetChangeClientCodesToFio() { return Current().changeClientCodesToFio; }
-int CSettings::GetHideDisabledMenus() { return Current().hideDisabledMenus; }
-int CSettings::GetAskConfirmation() { return Current().askConfirmation; }
-int CSettings::GetUseSeparatorsInEdits() { return Current().useSeparatorsInEdits; }
-int CSettings::GetShowAdvancedSecName() { return Current().showAdvancedSecName; }
-const char* CSettings::GetCurrencyForCrossRate() { return Current().currencyForCrossRate; }
-int CSettings::GetUseContextSearch() { return Current().useContextSearch; }
+int CSettings::GetChangeClientCodesToFio() { return SettingOr(&CSettings::m_values).changeClientCodesToFio; }
+int CSettings::GetHideDisabledMenus() { return SettingOr(&CSettings::m_values).hideDisabledMenus; }
+int CSettings::GetAskConfirmation() { return SettingOr(&CSettings::m_values).askConfirmation; }
+int CSettings::GetUseSeparatorsInEdits() { return SettingOr(&CSettings::m_values).useSeparatorsInEdits; }
+int CSettings::GetShowAdvancedSecName() { return SettingOr(&CSettings::m_values).showAdvancedSecName; }
+const char* CSettings::GetCurrencyForCrossRate() { return SettingOr(&CSettings::m_values).currencyForCrossRate; }
+int CSettings::GetUseContextSearch() { return SettingOr(&CSettings::m_values).useContextSearch; }
 
 int CSettings::GetToolbarBigButtons() {
-    if (Current().toolbarBigButtons != -1) return Current().toolbarBigButtons;
+    const int loaded = SettingOr(&CSettings::m_values).toolbarBigButtons;
+    if (loaded != -1) return loaded;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return 0;
     const int value =
         static_cast<int>(GetIniProfileInt(kGeneral, "toolbar-big-buttons", 0, g_pluginModule->GetIniFileName().c_str()));
@@ -143,40 +139,40 @@ int CSettings::GetToolbarBigButtons() {
     return value;
 }
 
-int CSettings::GetMarginalUseColor() { return Current().marginalUseColor; }
-int CSettings::GetUseQualClients() { return Current().useQualClients; }
-double CSettings::GetRestrictionMarginLevel() { return Current().restrictionMarginLevel; }
-double CSettings::GetDemandMarginLevel() { return Current().demandMarginLevel; }
-double CSettings::GetClosingMarginLevel() { return Current().closingMarginLevel; }
-double CSettings::GetQualRestrictionMarginLevel() { return Current().qualRestrictionMarginLevel; }
-double CSettings::GetQualDemandMarginLevel() { return Current().qualDemandMarginLevel; }
-double CSettings::GetQualClosingMarginLevel() { return Current().qualClosingMarginLevel; }
-int CSettings::GetHighlightUcpMode() { return Current().highlightUcpMode; }
-double CSettings::GetDangerFundsLevel() { return Current().dangerFundsLevel; }
-double CSettings::GetCriticFundsLevel() { return Current().criticFundsLevel; }
-int CSettings::GetFutmarketUseColor() { return Current().futmarketUseColor; }
-int CSettings::GetAskGroupConfirmation() { return Current().askGroupConfirmation; }
+int CSettings::GetMarginalUseColor() { return SettingOr(&CSettings::m_values).marginalUseColor; }
+int CSettings::GetUseQualClients() { return SettingOr(&CSettings::m_values).useQualClients; }
+double CSettings::GetRestrictionMarginLevel() { return SettingOr(&CSettings::m_values).restrictionMarginLevel; }
+double CSettings::GetDemandMarginLevel() { return SettingOr(&CSettings::m_values).demandMarginLevel; }
+double CSettings::GetClosingMarginLevel() { return SettingOr(&CSettings::m_values).closingMarginLevel; }
+double CSettings::GetQualRestrictionMarginLevel() { return SettingOr(&CSettings::m_values).qualRestrictionMarginLevel; }
+double CSettings::GetQualDemandMarginLevel() { return SettingOr(&CSettings::m_values).qualDemandMarginLevel; }
+double CSettings::GetQualClosingMarginLevel() { return SettingOr(&CSettings::m_values).qualClosingMarginLevel; }
+int CSettings::GetHighlightUcpMode() { return SettingOr(&CSettings::m_values).highlightUcpMode; }
+double CSettings::GetDangerFundsLevel() { return SettingOr(&CSettings::m_values).dangerFundsLevel; }
+double CSettings::GetCriticFundsLevel() { return SettingOr(&CSettings::m_values).criticFundsLevel; }
+int CSettings::GetFutmarketUseColor() { return SettingOr(&CSettings::m_values).futmarketUseColor; }
+int CSettings::GetAskGroupConfirmation() { return SettingOr(&CSettings::m_values).askGroupConfirmation; }
 
-COLORREF CSettings::GetAboveCorrectedBack() { return BackColor(Current().aboveCorrectedColors.back, 0xFDF1C9, 42); }
-COLORREF CSettings::GetAboveCorrectedFore() { return ForeColor(Current().aboveCorrectedColors.fore); }
-COLORREF CSettings::GetBelowCorrectedBack() { return BackColor(Current().belowCorrectedColors.back, 0xD6EDDF, 43); }
-COLORREF CSettings::GetBelowCorrectedFore() { return ForeColor(Current().belowCorrectedColors.fore); }
-COLORREF CSettings::GetBelowInitialBack() { return BackColor(Current().belowInitialColors.back, 0xE0FCFF, 44); }
-COLORREF CSettings::GetBelowInitialFore() { return ForeColor(Current().belowInitialColors.fore); }
-COLORREF CSettings::GetBelowMinimalBack() { return BackColor(Current().belowMinimalColors.back, 0xB0B4FF, 45); }
-COLORREF CSettings::GetBelowMinimalFore() { return ForeColor(Current().belowMinimalColors.fore); }
-COLORREF CSettings::GetNormalFundsLevelBack() { return BackColor(Current().normalFundsColors.back, 0xFDF1C9, 42); }
-COLORREF CSettings::GetNormalFundsLevelFore() { return ForeColor(Current().normalFundsColors.fore); }
-COLORREF CSettings::GetDangerFundsLevelBack() { return BackColor(Current().dangerFundsColors.back, 0xE0FCFF, 44); }
-COLORREF CSettings::GetDangerFundsLevelFore() { return ForeColor(Current().dangerFundsColors.fore); }
-COLORREF CSettings::GetCriticFundsLevelBack() { return BackColor(Current().criticFundsColors.back, 0xB0B4FF, 45); }
-COLORREF CSettings::GetCriticFundsLevelFore() { return ForeColor(Current().criticFundsColors.fore); }
+COLORREF CSettings::GetAboveCorrectedBack() { return BackColor(SettingOr(&CSettings::m_values).aboveCorrectedColors.back, 0xFDF1C9, 42); }
+COLORREF CSettings::GetAboveCorrectedFore() { return ForeColor(SettingOr(&CSettings::m_values).aboveCorrectedColors.fore); }
+COLORREF CSettings::GetBelowCorrectedBack() { return BackColor(SettingOr(&CSettings::m_values).belowCorrectedColors.back, 0xD6EDDF, 43); }
+COLORREF CSettings::GetBelowCorrectedFore() { return ForeColor(SettingOr(&CSettings::m_values).belowCorrectedColors.fore); }
+COLORREF CSettings::GetBelowInitialBack() { return BackColor(SettingOr(&CSettings::m_values).belowInitialColors.back, 0xE0FCFF, 44); }
+COLORREF CSettings::GetBelowInitialFore() { return ForeColor(SettingOr(&CSettings::m_values).belowInitialColors.fore); }
+COLORREF CSettings::GetBelowMinimalBack() { return BackColor(SettingOr(&CSettings::m_values).belowMinimalColors.back, 0xB0B4FF, 45); }
+COLORREF CSettings::GetBelowMinimalFore() { return ForeColor(SettingOr(&CSettings::m_values).belowMinimalColors.fore); }
+COLORREF CSettings::GetNormalFundsLevelBack() { return BackColor(SettingOr(&CSettings::m_values).normalFundsColors.back, 0xFDF1C9, 42); }
+COLORREF CSettings::GetNormalFundsLevelFore() { return ForeColor(SettingOr(&CSettings::m_values).normalFundsColors.fore); }
+COLORREF CSettings::GetDangerFundsLevelBack() { return BackColor(SettingOr(&CSettings::m_values).dangerFundsColors.back, 0xE0FCFF, 44); }
+COLORREF CSettings::GetDangerFundsLevelFore() { return ForeColor(SettingOr(&CSettings::m_values).dangerFundsColors.fore); }
+COLORREF CSettings::GetCriticFundsLevelBack() { return BackColor(SettingOr(&CSettings::m_values).criticFundsColors.back, 0xB0B4FF, 45); }
+COLORREF CSettings::GetCriticFundsLevelFore() { return ForeColor(SettingOr(&CSettings::m_values).criticFundsColors.fore); }
 
-char CSettings::GetThousandSeparator() { return Current().thousandSeparator[0]; }
-char CSettings::GetDecimalSeparator() { return Current().decimalSeparator[0]; }
-char CSettings::GetListSeparator() { return Current().listSeparator[0]; }
-int CSettings::GetUse24HourClock() { return Current().use24HourClock; }
-const char* CSettings::GetAmDesignator() { return Current().amDesignator; }
-const char* CSettings::GetPmDesignator() { return Current().pmDesignator; }
-const char* CSettings::GetShortDateFormat() { return Current().shortDateFormat; }
-const char* CSettings::GetTimeFormat() { return Current().timeFormat; }
+char CSettings::GetThousandSeparator() { return SettingOr(&CSettings::m_values).thousandSeparator[0]; }
+char CSettings::GetDecimalSeparator() { return SettingOr(&CSettings::m_values).decimalSeparator[0]; }
+char CSettings::GetListSeparator() { return SettingOr(&CSettings::m_values).listSeparator[0]; }
+int CSettings::GetUse24HourClock() { return SettingOr(&CSettings::m_values).use24HourClock; }
+const char* CSettings::GetAmDesignator() { return SettingOr(&CSettings::m_values).amDesignator; }
+const char* CSettings::GetPmDesignator() { return SettingOr(&CSettings::m_values).pmDesignator; }
+const char* CSettings::GetShortDateFormat() { return SettingOr(&CSettings::m_values).shortDateFormat; }
+const char* CSettings::GetTimeFormat() { return SettingOr(&CSettings::m_values).timeFormat; }

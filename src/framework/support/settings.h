@@ -1,6 +1,8 @@
 // The terminal-wide options: the host's own INI sections "general" and "transactions", the user's
 // regional formats from [intl] of win.ini, and the margin-level and colour options of tables and margin
 // rows. The base of the application's settings; one object per process, read through static getters.
+// Every static getter, here and in the sections of the module's settings, reads the one object through
+// SettingOr below.
 #pragma once
 
 #include <windows.h>
@@ -132,11 +134,45 @@ protected:
         char timeFormat[21] = {};
     };
 
-    // The one object's values, or those of a settings object never loaded while there is none.
-    static const Values& Current();
-
     Values m_values;
+    // Set by the module's own settings class: only then is the object the whole of the module's settings,
+    // whose sections the layers above find through g_settings. A test's object of the terminal's options
+    // alone leaves it false, and the module's sections then read as without a settings object.
+    bool m_wholeModule = false;
+
+public:
+    bool IsWholeModule() const { return m_wholeModule; }
 };
 
 // The one settings object of the process; null while there is none.
 extern CSettings* g_settings;
+
+// The one object's section `Section`; null while there is none. The terminal's options are a section of
+// every settings object; the module's sections are found where the whole object is declared
+// (settings/vantrel_settings.h).
+template <class Section>
+Section* SettingsSection();
+
+template <>
+inline CSettings* SettingsSection<CSettings>() { return g_settings; }
+
+// The value of a type that a section which was never loaded holds: false, 0, empty.
+template <class T>
+const T& EmptyValue() {
+    static const T empty{};
+    return empty;
+}
+
+// What a static getter answers: the one object's `member` of its section, or, while there is none,
+// `none`, which must outlive the answer (a static, or a value the getter returns by copy).
+template <class Section, class T>
+const T& SettingOr(T Section::*member, const T& none = EmptyValue<T>()) {
+    const Section* section = SettingsSection<Section>();
+    return section ? section->*member : none;
+}
+
+// What a static setter does: sets the one object's `member` of its section; nothing while there is none.
+template <class Section, class T>
+void SetSetting(T Section::*member, const T& value) {
+    if (Section* section = SettingsSection<Section>()) section->*member = value;
+}

@@ -68,7 +68,7 @@ void UidSendingPage_Enable(HWND page, void*) {
 }
 
 int UidSendingPage_Validate(HWND page, int report) {
-    if (!page || !g_vantrelSettings) return 0;
+    if (!page || !VantrelSettings()) return 0;
     const bool show = report != 0;
     if (IsItemEnabled(page, IDC_UID_ADDRESSES) && SplitAddresses(GetDlgItemString(page, IDC_UID_ADDRESSES)).empty()) {
         if (show) ReportInvalidField(page, IDC_UID_ADDRESSES, IDC_UID_MC2Y_EMAILS, IDS_FIELD_NOT_DEFINED);

@@ -777,7 +777,7 @@ int Vantrel_RolloverFxDlg::OnDestroy() {
 // ----- the command --------------------------------------------------------------------------------------
 
 bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClients, FX_ROLLOVER_PARAMS& params) {
-    CVantrel_Settings* settings = g_vantrelSettings;
+    CVantrel_Settings* settings = VantrelSettings();
     const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kFxRolloverKind);
     const bool templatesFilter = CVantrel_LeverageFilters::HasLeverageFilter(kFxRolloverMarketSlot);
     std::set<FIRM_CLIENT_TAG> offered;

@@ -849,7 +849,7 @@ bool RunMovePosDlg(HWND owner, ROLLOVER_PARAMS& params, const std::set<FIRM_CLIE
         MessageBoxOf(owner, LoadResString(IDS_MPD_NO_ROLLOVER_CLASS), IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR);
         return false;
     }
-    CVantrel_Settings* settings = g_vantrelSettings;
+    CVantrel_Settings* settings = VantrelSettings();
     std::set<FIRM_CLIENT_TAG> filtered;
     const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kPositionRollover);
     if (codesFilter) {
