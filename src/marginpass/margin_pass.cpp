@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "framework/support/module_clock.h"
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "core/gross_volume.h"
+#include "marginpass/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"

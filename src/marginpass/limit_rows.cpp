@@ -2,7 +2,7 @@
 // currency.
 #include <cstring>
 
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
