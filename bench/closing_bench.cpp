@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     // The store the closing runs' records hand the closing code for its lookups, in which the last pass
     // reported firm "F1" in "SUR".
     auto store = std::make_unique<CVantrel_StorageController>();
-    store->GetFirmCurrencyMap()["F1"] = "SUR";
+    store->NotePassFirm("F1", "SUR", "");
     constexpr int kLot = 10;
     market.AddFirm("F1");
     market.AddClass("TQBR", "Shares", "F1");

@@ -15,7 +15,7 @@
 #include "framework/support/event_bus.h"
 #include "framework/support/logger.h"
 #include "margincall/db_client.h"
-#include "core/gross_volume.h"
+#include "marginpass/gross_volume.h"
 #include "margincall/mail_client.h"
 #include "records/time_windows.h"
 #include "model/market_table.h"

@@ -14,7 +14,7 @@
 
 #include "closing/close_request.h"
 #include "closing/closing_ports.h"
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/module_clock.h"

@@ -148,14 +148,6 @@ double CVantrel_MarginRowBasic::GetLeverage() const {
 
 // ----- CVantrel_MarginRow
 
-uint16_t CVantrel_MarginRowBasic::s_requestPass = 1;
-
-bool CVantrel_MarginRowBasic::StartRequestPass() {
-    if (++s_requestPass != 0) return true;
-    s_requestPass = 1;
-    return false;
-}
-
 CVantrel_MarginRow::CVantrel_MarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                        int requestArg)
     : CVantrel_MarginRowBasic(firmCode, clientCode, tag, kind, requestArg) {

@@ -75,22 +75,27 @@ public:
     // The leverage of the client's first money row that has one; -1e50 when none. Asked on every call.
     virtual double GetLeverage() const;
 
-    // The host's argument for the row's requests: the one given by the current pass, -1 once a later
-    // pass started without reporting the row. A row whose argument was never set keeps the one it was
-    // made with.
-    int GetRequestArg() const { return m_requestPass == 0 || m_requestPass == s_requestPass ? m_requestArg : -1; }
-    void SetRequestArg(int value) {
+    // The host's argument for the row's requests: the one given in the pass of generation `pass`, the
+    // current one of the store that keeps the row, and -1 once a later pass started without reporting
+    // the row: every argument set before a pass lapses without a walk over the rows. A row whose
+    // argument was never set keeps the one it was made with.
+    int GetRequestArg(uint16_t pass) const { return m_requestPass == 0 || m_requestPass == pass ? m_requestArg : -1; }
+    void SetRequestArg(int value, uint16_t pass) {
         m_requestArg = value;
-        m_requestPass = s_requestPass;
+        m_requestPass = pass;
     }
-    // A pass starts: every argument set before it lapses, without a walk over the rows. False when the
-    // pass count came round to its first value again, and the caller must set -1 on every row it set.
-    static bool StartRequestPass();
 
-    // The mark of the last pass that reported the row, as the module that owns it counts its passes;
-    // 0 for none.
+    // The generation of the last pass that reported the row, as the store that keeps it counts them; 0
+    // for none.
     uint16_t GetPassMark() const { return m_passMark; }
     void SetPassMark(uint16_t mark) { m_passMark = mark; }
+    // The store's generations came round to their first value again: the row carries the mark of no
+    // pass, and its request argument lapsed.
+    void ClearPassMarks() {
+        m_passMark = 0;
+        m_requestPass = 0;
+        m_requestArg = -1;
+    }
 
 protected:
     // One integer parameter of the row's own client; false when the host gives none.
@@ -108,12 +113,9 @@ private:
 
 protected:
     int32_t m_requestArg = -1;
-    // The pass that set m_requestArg; 0: none (never 0 once set).
+    // The pass that set m_requestArg; 0: none.
     uint16_t m_requestPass = 0;
     uint16_t m_passMark = 0;
-
-private:
-    static uint16_t s_requestPass;
 };
 
 class CVantrel_MarginRow : public CVantrel_MarginRowBasic {

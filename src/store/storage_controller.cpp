@@ -248,13 +248,18 @@ CVantrel_MarginRow* CVantrel_StorageController::FindIndexedBySearch(uint16_t fir
     return row;
 }
 
+void CVantrel_StorageController::ForgetLookups(bool keepSlots) {
+    m_lastFound = m_marginRows.end();
+    m_lookupsOffLastFound = 0;
+    m_lastLookedUp = nullptr;
+    m_rowIndex.Clear(keepSlots);
+    m_rowsNotIndexed = 0;
+}
+
 bool CVantrel_StorageController::IndexRowsAnew() {
     // The set changed behind the index: the last row found may be gone too, and so may any follower.
-    m_lastFound = m_marginRows.end();
-    m_lastLookedUp = nullptr;
-    m_rowsNotIndexed = 0;
+    ForgetLookups(false);
     if (m_rowIndexUnusable) return false;
-    m_rowIndex.Clear();
     m_rowIndex.Reserve(m_marginRows.size());
     for (const CVantrel_MarginRow& row : m_marginRows) {
         Mutable(row).SetFollower(nullptr);
@@ -330,11 +335,8 @@ void CVantrel_StorageController::ClearMarginRows(bool keepMemory) {
         if (g_rowNodes) g_rowNodes->ReleaseUnused();
         CVantrel_MarginRow::ReleaseUnusedBlockMemory();
     }
-    m_lastFound = m_marginRows.end();
-    m_lastLookedUp = nullptr;
-    // The rows come back with the next pass.
-    m_rowIndex.Clear(true);
-    m_rowsNotIndexed = 0;
+    // The rows come back with the next pass, unless the module goes.
+    ForgetLookups(keepMemory);
     m_rowIndexUnusable = false;
 }
 
@@ -346,18 +348,22 @@ CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char
     return create ? CreateMarginRow(firmCode, clientCode, tag, kind, requestArg) : nullptr;
 }
 
-CVantrel_MarginRow* CVantrel_StorageController::FindOrCreateMarginRow(const char* firmCode, int firmIndex,
-                                                                      const PADDED_CLIENT_CODE& clientCode,
-                                                                      const char* tag, int tagIndex, int kind,
-                                                                      int requestArg) {
-    if (!firmCode || !*firmCode) return nullptr;
+CVantrel_MarginRow* CVantrel_StorageController::FindOrCreatePassRow(const char* firm, const PADDED_CLIENT_CODE& clientCode,
+                                                                    const char* tag, int kind, int requestArg) {
+    if (!firm || !*firm) return nullptr;
+    PASS_NOTES& notes = m_passNotes;
     CVantrel_MarginRow* row = nullptr;
     if (!RowIndexReady()) {
-        row = FindItem(firmCode, clientCode.text, tag, kind);
-    } else if (firmIndex >= 0 && tagIndex >= 0) {
-        row = FindIndexed(static_cast<uint16_t>(firmIndex), clientCode, static_cast<uint16_t>(tagIndex), kind);
+        row = FindItem(firm, clientCode.text, tag, kind);
+    } else if (notes.firmIndex >= 0 && notes.tagIndex >= 0) {
+        row = FindIndexed(static_cast<uint16_t>(notes.firmIndex), clientCode, static_cast<uint16_t>(notes.tagIndex), kind);
     }
-    return row ? row : CreateMarginRow(firmCode, clientCode.text, tag, kind, requestArg);
+    if (!row) row = CreateMarginRow(firm, clientCode.text, tag, kind, requestArg);
+    // A new row put its firm and tag into the code tables.
+    if (notes.firmIndex < 0 && row->HasFirm()) notes.firmIndex = row->GetFirmIndex();
+    if (notes.tagIndex < 0 && row->HasTag()) notes.tagIndex = row->GetTagIndex();
+    row->SetRequestArg(requestArg, m_passGeneration);
+    return row;
 }
 
 CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firmCode, const char* clientCode,
@@ -373,8 +379,7 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
     if (created && m_rowIndex.Size() + m_rowsNotIndexed + 1 == m_marginRows.size()) {
         if (!MarginRowIndex::Indexable(&row)) {
             m_rowIndexUnusable = true;
-            m_rowIndex.Clear();
-            m_rowsNotIndexed = 0;
+            ForgetLookups(false);
         } else {
             // The last row is known at once; stepping past it would climb the whole tree.
             if (placed == std::prev(m_marginRows.end())) {
@@ -389,7 +394,7 @@ CVantrel_MarginRow* CVantrel_StorageController::CreateMarginRow(const char* firm
     // The row is its own client key: the set copies what it keeps, and a known client costs no copy.
     NoteClient(row);
     // Its argument lapses with the next pass, as every stored row's does.
-    Mutable(row).SetRequestArg(requestArg);
+    Mutable(row).SetRequestArg(requestArg, m_passGeneration);
     return &Mutable(row);
 }
 
@@ -404,6 +409,55 @@ void CVantrel_StorageController::NoteClient(const FIRM_CLIENT& client) {
         return;
     }
     m_lastClient = m_clients.insert(next, client);
+}
+
+// ----- the marginal-calculation pass -------------------------------------------------------------------
+
+bool CVantrel_StorageController::StartPass() {
+    EndPass();
+    m_firmCurrencyMap.clear();
+    m_firmTagsMap.clear();
+    if (++m_passGeneration != 0) return true;
+    // Came round: no row may carry the mark of a pass before, and the pass before (1) reported none.
+    for (const CVantrel_MarginRow& row : m_marginRows) Mutable(row).ClearPassMarks();
+    m_passGeneration = 2;
+    return false;
+}
+
+void CVantrel_StorageController::NoteFirm(const char* firm, const char* currency, const char* tag) {
+    PASS_NOTES& notes = m_passNotes;
+    notes.recordNoted = false;
+    const bool newFirm = notes.firm.empty() || !SameText(notes.firm, firm);
+    if (newFirm) {
+        notes.firm = firm;
+        notes.firmIndex = FindFirmCode(firm);
+    }
+    if (newFirm || !SameText(notes.currency, currency)) {
+        notes.currency = currency;
+        m_firmCurrencyMap[firm] = currency;
+    }
+    if (newFirm || !SameText(notes.tag, tag)) {
+        notes.tag = tag;
+        m_firmTagsMap[firm].insert(tag);
+        notes.tagIndex = FindTag(tag);
+    }
+}
+
+void CVantrel_StorageController::NoteRecord(const HOST_CLIENT_RECORD& record, const char* firm, const char* currency,
+                                            const char* tag) {
+    NotePassFirm(firm, currency, tag);
+    PASS_NOTES& notes = m_passNotes;
+    memcpy(notes.recordFirm, record.firmCode, sizeof notes.recordFirm);
+    memcpy(notes.recordCurrency, record.currency, sizeof notes.recordCurrency);
+    memcpy(notes.recordTag, record.tag, sizeof notes.recordTag);
+    // A row without a firm code is noted anew each time, as by its texts.
+    notes.recordNoted = firm[0] != '\0';
+}
+
+std::vector<std::string> CVantrel_StorageController::GetFirmTags(const char* firm) const {
+    auto tags = m_firmTagsMap.find(firm);
+    if (tags == m_firmTagsMap.end()) return {};
+    return std::vector<std::string>(tags->second.begin(), tags->second.end());
 }
 
 void CVantrel_StorageController::ResetLinkedCodes() {
@@ -848,7 +902,6 @@ void CVantrel_StorageController::SaveAndClear() {
     SaveStatusChanges();
     FreeDataBuffer(&m_journalObject);
     ClearMarginRows(false);
-    m_rowIndex.Clear();
     m_statusChanges.clear();
     m_datedHostRecords.clear();
     m_codePairRecords.clear();

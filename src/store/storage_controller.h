@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +20,8 @@
 #include "store/move_order.h"
 #include "store/status_change.h"
 #include "framework/host/data_objects.h"
+#include "framework/host/host_api.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/block_pool.h"
 #include "records/client_keys.h"
 #include "model/margin_row.h"
@@ -95,12 +98,6 @@ public:
     // empty firm or a null client code, or without `create`.
     CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, const char* clientCode, const char* tag, int kind,
                                               int requestArg, bool create);
-    // The same, created when missing, for a caller that has the firm's and the tag's indexes in the code
-    // tables at hand (-1 for a code in none, which no stored row can have) and the client code padded:
-    // a pass's rows are found without their firm and tag looked up again, nor their codes compared
-    // character by character.
-    CVantrel_MarginRow* FindOrCreateMarginRow(const char* firmCode, int firmIndex, const PADDED_CLIENT_CODE& clientCode,
-                                              const char* tag, int tagIndex, int kind, int requestArg);
     // Inserts a copy; an equal key already there is kept.
     void AddClient(const FIRM_CLIENT& client) { m_clients.insert(client); }
     const std::set<FIRM_CLIENT>& GetClients() const { return m_clients; }
@@ -121,10 +118,48 @@ public:
     std::vector<CVantrel_MarginRow*> StoredRows() override;
     std::string FirmCurrency(const char* firm) const override;
 
-    // ----- the firms of the last marginal-calculation pass: each firm's portfolio currency and the tags
-    // its rows came with. A pass empties both when it starts.
-    std::map<std::string, std::string>& GetFirmCurrencyMap() { return m_firmCurrencyMap; }
-    std::map<std::string, std::set<std::string>>& GetFirmTagsMap() { return m_firmTagsMap; }
+    // ----- the marginal-calculation pass: its generation, the firms it reports and what it noted of the
+    // firm it reports now, which the pass starts and ends here.
+    // A pass starts: what the pass before noted and its firms are forgotten, and the generation moves
+    // on, so that every request argument set before lapses without a walk over the rows. False when the
+    // generation came round to its first value again: every row's marks were cleared then, and no row
+    // counts as reported by the pass before.
+    bool StartPass();
+    // A pass ends, or the one in progress goes: what it noted of the firm it reported last is
+    // forgotten, and the next row notes its firm afresh. The firms stay for their readers.
+    void EndPass() { m_passNotes = PASS_NOTES(); }
+    // The generation of the current pass (outside a pass, of the last one); never 0. The pass marks the
+    // rows it reports with it (`CVantrel_MarginRowBasic::SetPassMark`), and the request arguments carry it.
+    uint16_t PassGeneration() const { return m_passGeneration; }
+    // The row's request argument in the current pass.
+    int RequestArgOf(const CVantrel_MarginRow& row) const { return row.GetRequestArg(m_passGeneration); }
+    // A reported row's firm joins the pass's firms, with its portfolio currency and the row's tag. A
+    // pass reports one firm's rows after another, mostly with one currency and tag: each is compared
+    // once with the row before's, and the firms and the code tables are only looked into when one
+    // differs.
+    void NotePassFirm(const char* firm, const char* currency, const char* tag) {
+        if (!IsNotedFirm(firm, currency, tag)) NoteFirm(firm, currency, tag);
+    }
+    // The same for the host's record of the row, whose texts are given: its fields are compared whole,
+    // a few words each, with those of the record before, and the texts only when some byte differs.
+    void NotePassFirm(const HOST_CLIENT_RECORD& record, const char* firm, const char* currency, const char* tag) {
+        if (!IsNotedRecord(record)) NoteRecord(record, firm, currency, tag);
+    }
+    // The reported row, of the firm and tag noted last, created when missing, with its request argument
+    // for the pass; null for an empty firm. A pass's rows are found by the noted firm's and tag's
+    // indexes in the code tables (-1 for a code in none, which no stored row can have) and the padded
+    // client code, without their firm and tag looked up again, nor their codes compared character by
+    // character.
+    CVantrel_MarginRow* FindOrCreatePassRow(const char* firm, const PADDED_CLIENT_CODE& clientCode, const char* tag,
+                                            int kind, int requestArg);
+    // True when the row's firm (tag) is the one noted last, whose text the report gave.
+    bool HasNotedFirm(const CVantrel_MarginRow& row) const { return row.GetFirmIndex() == m_passNotes.firmIndex; }
+    bool HasNotedTag(const CVantrel_MarginRow& row) const { return row.GetTagIndex() == m_passNotes.tagIndex; }
+    // The firms of the last pass: each firm's portfolio currency and the tags its rows came with.
+    const std::map<std::string, std::string>& GetFirmCurrencyMap() const { return m_firmCurrencyMap; }
+    const std::map<std::string, std::set<std::string>>& GetFirmTagsMap() const { return m_firmTagsMap; }
+    // The tags of the firm's rows in the last pass, in their order; none for a firm it did not report.
+    std::vector<std::string> GetFirmTags(const char* firm) const;
     // The base currency the cross rates lead to: the host's "currency-for-cross-rate" when it is a
     // security of the currency class, else "SUR"; the text is the store's, valid until the next call.
     const char* GetBaseCurrency();
@@ -216,6 +251,41 @@ public:
     void SaveAndClear();
 
 private:
+    // What the pass noted of the firm it reports: the firm whose currency and tag it noted last (empty:
+    // none since the pass started or ended), with that currency and tag; the firm's and the tag's
+    // indexes in the code tables (-1: in none yet); and the fields of the host's record that gave them,
+    // to the byte (their texts' parts, without the terminating byte): a record with the same fields has
+    // the same texts. The fields are valid while `recordNoted`.
+    struct PASS_NOTES {
+        std::string firm;
+        std::string currency;
+        std::string tag;
+        int firmIndex = -1;
+        int tagIndex = -1;
+        char recordFirm[kCodeSize - 1] = {};
+        char recordCurrency[kCurrencySize - 1] = {};
+        char recordTag[kCurrencySize - 1] = {};
+        bool recordNoted = false;
+    };
+    bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const {
+        return !m_passNotes.firm.empty() && SameText(m_passNotes.firm, firm) &&
+               SameText(m_passNotes.currency, currency) && SameText(m_passNotes.tag, tag);
+    }
+    void NoteFirm(const char* firm, const char* currency, const char* tag);
+    bool IsNotedRecord(const HOST_CLIENT_RECORD& record) const {
+        static_assert(sizeof m_passNotes.recordFirm == sizeof record.firmCode - 1 &&
+                          sizeof m_passNotes.recordCurrency == sizeof record.currency - 1 &&
+                          sizeof m_passNotes.recordTag == sizeof record.tag - 1,
+                      "the noted fields are the record's texts");
+        return m_passNotes.recordNoted &&
+               memcmp(record.firmCode, m_passNotes.recordFirm, sizeof m_passNotes.recordFirm) == 0 &&
+               memcmp(record.currency, m_passNotes.recordCurrency, sizeof m_passNotes.recordCurrency) == 0 &&
+               memcmp(record.tag, m_passNotes.recordTag, sizeof m_passNotes.recordTag) == 0;
+    }
+    void NoteRecord(const HOST_CLIENT_RECORD& record, const char* firm, const char* currency, const char* tag);
+    // Every lookup starts from nothing: no row found or looked up last, none waiting for the index, the
+    // index empty (its table kept for as many rows as it held with `keepSlots`).
+    void ForgetLookups(bool keepSlots);
     // True when every stored row is in the hashed index or among the last rows it takes when a lookup
     // first needs it (built anew when the set changed behind it); false while a row cannot be indexed,
     // and then lookups go through the ordered set.
@@ -313,6 +383,8 @@ private:
     std::vector<MARGINAL_ROLLOVER_BALANCE*> m_balances;
     std::map<std::string, std::string> m_firmCurrencyMap;
     std::map<std::string, std::set<std::string>> m_firmTagsMap;
+    PASS_NOTES m_passNotes;
+    uint16_t m_passGeneration = 1;
     char m_baseCurrency[5] = "SUR";
     std::set<HOST_DATED_VALUE> m_datedHostRecords;
     std::set<HOST_CODE_DATE> m_codePairRecords;

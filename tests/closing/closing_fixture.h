@@ -29,7 +29,7 @@ inline CLOSE_PERMISSIONS Permissions(const char* bits) {
 // A store of the test's own, in which the last pass reported firm "F1" in "SUR".
 [[nodiscard]] inline std::unique_ptr<TestStore> SurFirmStore() {
     auto store = std::make_unique<TestStore>();
-    store->GetFirmCurrencyMap()["F1"] = "SUR";
+    store->NotePassFirm("F1", "SUR", "");
     return store;
 }
 

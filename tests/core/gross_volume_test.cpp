@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host_test.h"
-#include "core/gross_volume.h"
+#include "marginpass/gross_volume.h"
 #include "model/margin_row.h"
 #include "settings/vantrel_settings.h"
 

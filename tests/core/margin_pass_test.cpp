@@ -164,15 +164,15 @@ TEST_F(PassTest, RowsOutsideAPassAndTheRequestArgument) {
     Pass();
     CVantrel_MarginRow* row = storage->FindItem("MC0001", "C003", "", 0);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->GetRequestArg(), 2);
+    EXPECT_EQ(storage->RequestArgOf(*row), 2);
     module->OnStartMarginalCalculation();
-    for (const CVantrel_MarginRow& r : storage->GetMarginRows()) EXPECT_EQ(r.GetRequestArg(), -1);
+    for (const CVantrel_MarginRow& r : storage->GetMarginRows()) EXPECT_EQ(storage->RequestArgOf(r), -1);
     module->OnCalculateMarginalRow("MC0001", "C003", "USD", "", 0, 9);
-    EXPECT_EQ(row->GetRequestArg(), 9);
+    EXPECT_EQ(storage->RequestArgOf(*row), 9);
     EXPECT_EQ(storage->GetFirmCurrencyMap().at("MC0001"), "USD");
     module->OnStopMarginalCalculation();
     module->OnCalculateMarginalRow("MC0001", "C003", "SUR", "", 0, 3);
-    EXPECT_EQ(row->GetRequestArg(), 9);
+    EXPECT_EQ(storage->RequestArgOf(*row), 9);
 }
 
 // Rows are found by key and listed once per pass whatever order the host reports them in: in key
@@ -238,7 +238,7 @@ TEST_F(PassTest, RowsReportedInAnyOrderAreFoundAndListedOnce) {
             ASSERT_NE(row, nullptr) << keyOf(r);
             EXPECT_EQ(row->GetKind(), r.kind);
             EXPECT_STREQ(row->GetTag(), r.tag);
-            EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+            EXPECT_EQ(storage->RequestArgOf(*row), static_cast<int>(i));
             const PASS_CLIENT_SET& passClients = module->GetPassClientSet();
             EXPECT_NE(passClients.find(FIRM_CLIENT_TAG("MC0001", r.client.c_str(), r.tag)), passClients.end());
             // A row found again is the row made the first time.
@@ -335,7 +335,7 @@ TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
                 ASSERT_NE(row, nullptr) << i;
                 EXPECT_STREQ(row->GetFirmCode(), reports[i].firm);
                 EXPECT_STREQ(row->GetTag(), reports[i].tag);
-                EXPECT_EQ(row->GetRequestArg(), static_cast<int>(i));
+                EXPECT_EQ(storage->RequestArgOf(*row), static_cast<int>(i));
             }
         }
         EXPECT_EQ(storage->GetMarginRows().size(), std::size(reports));
@@ -368,7 +368,7 @@ TEST_F(PassTest, RecordsThatDifferInTheTagAloneAreRowsOfTheirOwn) {
             for (int i = 0; i < 2; ++i) {
                 const CVantrel_MarginRow* row = storage->FindItem(kFirm, "C010", tags[i], 0);
                 ASSERT_NE(row, nullptr) << tags[i];
-                EXPECT_EQ(row->GetRequestArg(), i) << tags[i];
+                EXPECT_EQ(storage->RequestArgOf(*row), i) << tags[i];
                 EXPECT_DOUBLE_EQ(row->GetSpotAssets(), cash[i]) << tags[i];
             }
             EXPECT_EQ(storage->GetFirmTagsMap().at(kFirm), (std::set<std::string>{first, second}));

@@ -194,7 +194,7 @@ TEST_F(Notices, PortfolioAmountsTakeTheDecimalsOfTheFirmsCurrencyInTheStoreHande
         const char* text;
     } cases[] = {{nullptr, "12.35 -1.00"}, {"", "12.35 -1.00"}, {"JPY", "12 -1"}, {"KWD", "12.346 -1.000"}};
     for (const auto& c : cases) {
-        if (c.currency) store.GetFirmCurrencyMap()["MC01"] = c.currency;
+        if (c.currency) store.NotePassFirm("MC01", c.currency, "");
         const CVantrel_StoredRows* stored = c.currency ? &store : nullptr;
         std::string out;
         EXPECT_TRUE(ComposePortfolioValuationText("%npr1 %npr2", row.get(), stored, out));

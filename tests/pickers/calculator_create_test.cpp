@@ -34,7 +34,7 @@ protected:
         EnableAllMarkets();
         // The firm's portfolio currency as the host reports it: "RUB", one currency with the positions' "SUR".
         store = std::make_unique<TestStore>();
-        store->GetFirmCurrencyMap()["F1"] = "RUB";
+        store->NotePassFirm("F1", "RUB", "");
 
         settings->SetMarketClassCode(2, "CETS");
         CURRENCY_RECORD usd(2, "USD");

@@ -31,7 +31,7 @@ protected:
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         EnableAllMarkets();
         store = std::make_unique<TestStore>();
-        store->GetFirmCurrencyMap()["F1"] = "RUB";
+        store->NotePassFirm("F1", "RUB", "");
 
         market.AddFirm("F1");
         market.AddClass("CURR", "Portfolio currencies").row.kindFlags = kPortfolioCurrencyClassFlag;

@@ -208,6 +208,27 @@ TEST_F(StorageRowsTest, AnIndexRefusedMemoryKeepsFindingItsRows) {
     expectAllFound();
 }
 
+// A pass's generation, which the rows it reports carry as their pass mark and with their request
+// argument, comes round to the generation of a pass long gone after 65534 passes: the store says so the
+// once, and the row that pass reported carries neither its mark nor its argument any more, which the
+// pass of the same generation would take for its own.
+TEST_F(StorageRowsTest, AGenerationThatComesRoundFindsNoRowMarkedByThePassOfTheSameGeneration) {
+    CVantrel_StorageController storage;
+    ASSERT_TRUE(storage.StartPass());
+    const uint16_t reported = storage.PassGeneration();
+    storage.NotePassFirm("MC0001", "SUR", "");
+    CVantrel_MarginRow* row = storage.FindOrCreatePassRow("MC0001", PADDED_CLIENT_CODE("C001"), "", 0, 5);
+    ASSERT_NE(row, nullptr);
+    row->SetPassMark(reported);
+    EXPECT_EQ(storage.RequestArgOf(*row), 5);
+    int cameRound = 0;
+    for (int pass = 0; pass < 65534; ++pass) cameRound += storage.StartPass() ? 0 : 1;
+    EXPECT_EQ(cameRound, 1);
+    ASSERT_EQ(storage.PassGeneration(), reported);
+    EXPECT_EQ(row->GetPassMark(), 0);
+    EXPECT_EQ(storage.RequestArgOf(*row), -1);
+}
+
 // Each row's client (its code and firm) joins the clients the store knows, once, whether the rows come
 // in their order, the other way round or after a clear, with clients of several rows, the same code in
 // two firms one after the other, and clients known before any row.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
@@ -70,15 +72,14 @@ int CollectActiveNegDealOrders(CVantrel_StorageController* storage, const std::s
     orders.clear();
     const int count = CFrontClient::GetTableRowCount(18);
     if (!storage) return count;
-    const auto& firmTags = storage->GetFirmTagsMap();
     for (int i = 0; i < count; ++i) {
         HOST_NEG_DEAL_ORDER_ROW row = {};
         if (!CFrontClient::GetOrderRow18(i, &row) || (row.flags & 1) == 0) continue;
         const std::string firm = RowText(row.firmCode);
-        auto tags = firmTags.find(firm);
-        if (tags == firmTags.end()) continue;
+        const std::vector<std::string> tags = storage->GetFirmTags(firm.c_str());
+        if (tags.empty()) continue;
         const std::string client = RowText(row.clientCode);
-        for (const std::string& tag : tags->second) {
+        for (const std::string& tag : tags) {
             if (clients.count(FIRM_CLIENT_TAG(firm.c_str(), client.c_str(), tag.c_str()))) orders[client].push_back(row);
         }
     }

@@ -1,2 +1,3 @@
 #include "closing/ui/close_dlg.h"
+#include "marginpass/pass.h"
 void Tell() { ShowMessage("x"); }

@@ -1,8 +1,9 @@
 // Depo-limit rows that change what the margin rows know of short positions, and the module's base
 // currency.
 #include <cstring>
+#include <string>
 
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -18,10 +19,7 @@ void CVantrel_MarginPass::DropShortPositionEntries(const HOST_DEPO_POS_ROW& row,
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
     if (!CVantrel_MainMarginCalls::GetSendShortMCall(firm, 1)) return;
-    const auto& firmTags = m_storage->GetFirmTagsMap();
-    auto tags = firmTags.find(firm);
-    if (tags == firmTags.end()) return;
-    for (const std::string& tag : tags->second) {
+    for (const std::string& tag : m_storage->GetFirmTags(firm)) {
         if (CVantrel_MarginRow* margin = m_storage->FindItem(firm, client, tag.c_str(), row.limitKind)) {
             margin->RemoveShortPositionSnapshot(row, force);
         }

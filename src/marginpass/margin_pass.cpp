@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "framework/support/module_clock.h"
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/logger.h"
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
-#include "core/gross_volume.h"
+#include "marginpass/gross_volume.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"
@@ -243,7 +243,11 @@ void CVantrel_MarginPass::Clear() {
     m_passClientSet.clear();
     m_passOpen = false;
     m_passMembersChanged = true;
-    ForgetNotedFirm();
+    ForgetFirmNotes();
+}
+
+void CVantrel_MarginPass::ForgetFirmNotes() {
+    m_storage->EndPass();
     m_kindsTaken = false;
 }
 
@@ -260,12 +264,11 @@ void CVantrel_MarginPass::ReadEarlierTrades() {
         char firm[kCodeSize] = {}, sideCode[kCodeSize] = {};
         memcpy(firm, trade.firmCode, sizeof firm - 1);
         memcpy(sideCode, trade.clientSideCode, sizeof sideCode - 1);
-        const auto& firmTags = m_storage->GetFirmTagsMap();
-        auto tags = firmTags.find(firm);
-        if (tags == firmTags.end()) continue;
+        const std::vector<std::string> tags = m_storage->GetFirmTags(firm);
+        if (tags.empty()) continue;
         char owner[kCodeSize] = {};
         const bool known = CFrontClient::GetClientCodeOfOrder(firm, sideCode, owner, sizeof owner) != 0;
-        for (const std::string& tag : tags->second) {
+        for (const std::string& tag : tags) {
             CVantrel_MarginRow* row = nullptr;
             if (known) {
                 auto key = m_passClientSet.find(FIRM_CLIENT_TAG(firm, owner, tag.c_str()));
@@ -286,31 +289,17 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     RequestLease::StartPass();
     if (m_settings.grossVolume && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
     LogWrite(2, "CVantrel_MarginPass::OnStartMarginalCalculation", __LINE__, "%s", "");
-    m_storage->GetFirmCurrencyMap().clear();
-    m_storage->GetFirmTagsMap().clear();
     // A pass that never ended counts as ended here, and the journal takes what changed since the last
     // pass (a window's clearing among it).
     if (m_passOpen) EndPassMembers();
     m_storage->SaveChangedStatusChanges();
+    ForgetFirmNotes();
     m_passOpen = true;
-    if (++m_passMark == 0) {
-        // The marks came round: every row's is cleared, and the first pass after builds the sets.
-        for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
-            CVantrel_StorageController::Mutable(row).SetPassMark(0);
-        }
-        m_passMark = 2;
-        m_passMembersChanged = true;
-    }
+    // Generations that came round left no row marked: the first pass after builds the sets.
+    if (!m_storage->StartPass()) m_passMembersChanged = true;
     m_lastPassMembers = m_passMembers;
     m_passMembers = 0;
     m_passMembersKept = 0;
-    ForgetNotedFirm();
-    m_kindsTaken = false;
-    if (!CVantrel_MarginRowBasic::StartRequestPass()) {
-        for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
-            CVantrel_StorageController::Mutable(row).SetRequestArg(-1);
-        }
-    }
     m_passStartTime = ModuleNow();
     m_links.updateMenuState();
 }
@@ -323,15 +312,11 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* c
     }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
     if (!currency) currency = "";
-    if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
+    m_storage->NotePassFirm(firm, currency, tag);
     WorkOnRow(firm, PADDED_CLIENT_CODE(client), tag, kind, requestArgument);
 }
 
 void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& record, int requestArgument) {
-    static_assert(sizeof m_notedRecord.firm == sizeof record.firmCode - 1 &&
-                      sizeof m_notedRecord.currency == sizeof record.currency - 1 &&
-                      sizeof m_notedRecord.tag == sizeof record.tag - 1,
-                  "the noted fields are the record's texts");
     static_assert(sizeof record.clientCode == sizeof(PADDED_CLIENT_CODE),
                   "the record's client code is a field a padded code is read from");
     char firm[kCodeSize] = {}, currency[kCurrencySize] = {}, tag[kCurrencySize] = {};
@@ -344,31 +329,14 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& recor
                  client.text, static_cast<long>(record.limitKind));
     }
     if (m_passStartTime == 0) return;
-    // The fields compared whole, a few words each, with those of the record before: their texts are
-    // compared only when some byte differs.
-    const bool noted = m_recordNoted && memcmp(record.firmCode, m_notedRecord.firm, sizeof m_notedRecord.firm) == 0 &&
-                       memcmp(record.currency, m_notedRecord.currency, sizeof m_notedRecord.currency) == 0 &&
-                       memcmp(record.tag, m_notedRecord.tag, sizeof m_notedRecord.tag) == 0;
-    if (!noted) {
-        if (!IsNotedFirm(firm, currency, tag)) NoteFirmOfPass(firm, currency, tag);
-        memcpy(m_notedRecord.firm, record.firmCode, sizeof m_notedRecord.firm);
-        memcpy(m_notedRecord.currency, record.currency, sizeof m_notedRecord.currency);
-        memcpy(m_notedRecord.tag, record.tag, sizeof m_notedRecord.tag);
-        // A row without a firm code is noted anew each time, as by its texts.
-        m_recordNoted = firm[0] != '\0';
-    }
+    m_storage->NotePassFirm(record, firm, currency, tag);
     WorkOnRow(firm, client, tag, record.limitKind, requestArgument);
 }
 
 void CVantrel_MarginPass::WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client, const char* tag, int kind,
                                     int requestArgument) {
-    CVantrel_MarginRow* row =
-        m_storage->FindOrCreateMarginRow(firm, m_notedFirmIndex, client, tag, m_notedTagIndex, kind, requestArgument);
+    CVantrel_MarginRow* row = m_storage->FindOrCreatePassRow(firm, client, tag, kind, requestArgument);
     if (!row) return;
-    // A new row put its firm and tag into the code tables.
-    if (m_notedFirmIndex < 0 && row->HasFirm()) m_notedFirmIndex = row->GetFirmIndex();
-    if (m_notedTagIndex < 0 && row->HasTag()) m_notedTagIndex = row->GetTagIndex();
-    row->SetRequestArg(requestArgument);
     NoteRowInPass(*row);
     const uint8_t marketType = row->GetKeptMarketType();
     const uint8_t clientType = row->GetKeptClientType();
@@ -380,8 +348,8 @@ void CVantrel_MarginPass::WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& 
                                             m_lastDataChangeTime, m_lastTickTime);
     }
     // The row's firm and tag are those noted unless the code tables could not take them.
-    const ROW_CODES codes{row->GetFirmIndex() == m_notedFirmIndex ? firm : row->GetFirmCode(),
-                          row->GetTagIndex() == m_notedTagIndex ? tag : row->GetTag()};
+    const ROW_CODES codes{m_storage->HasNotedFirm(*row) ? firm : row->GetFirmCode(),
+                          m_storage->HasNotedTag(*row) ? tag : row->GetTag()};
     ProcessMarginRow(row, codes, settled, connected);
     // The sets' entries carry the types.
     if (row->GetKeptMarketType() != marketType || row->GetKeptClientType() != clientType) {
@@ -390,14 +358,15 @@ void CVantrel_MarginPass::WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& 
 }
 
 void CVantrel_MarginPass::NoteRowInPass(CVantrel_MarginRow& row) {
+    const uint16_t pass = m_storage->PassGeneration();
     const uint16_t mark = row.GetPassMark();
-    if (mark == m_passMark) return;  // reported twice
-    if (mark == static_cast<uint16_t>(m_passMark - 1)) {
+    if (mark == pass) return;  // reported twice
+    if (mark == static_cast<uint16_t>(pass - 1)) {
         ++m_passMembersKept;
     } else {
         m_passMembersChanged = true;
     }
-    row.SetPassMark(m_passMark);
+    row.SetPassMark(pass);
     ++m_passMembers;
 }
 
@@ -431,8 +400,9 @@ void CVantrel_MarginPass::EndPassMembers() {
     std::vector<FIRM_CLIENT_TAG_KIND>& rows = m_passRowSet.StartBuild(m_passMembers);
     std::vector<FIRM_CLIENT_TAG>& clients = m_passClientSet.StartBuild(m_passMembers);
     bool oneKind = true;
+    const uint16_t pass = m_storage->PassGeneration();
     for (const CVantrel_MarginRow& row : m_storage->GetMarginRows()) {
-        if (row.GetPassMark() != m_passMark) continue;
+        if (row.GetPassMark() != pass) continue;
         if (!rows.empty() && rows.back().GetKind() != row.GetKind()) oneKind = false;
         rows.emplace_back(static_cast<const FIRM_CLIENT_TAG_KIND&>(row));
         clients.emplace_back(static_cast<const FIRM_CLIENT_TAG&>(row));
@@ -446,44 +416,12 @@ void CVantrel_MarginPass::EndPassMembers() {
     m_builtClientCount = m_passClientSet.size();
 }
 
-// A pass reports one firm's rows after another, mostly with one currency and tag: each is compared
-// once with the row before's, and the maps and code tables are only looked into when one differs.
-inline bool CVantrel_MarginPass::IsNotedFirm(const char* firm, const char* currency, const char* tag) const {
-    return !m_notedFirm.empty() && SameText(m_notedFirm, firm) && m_notedCurrency &&
-           SameText(*m_notedCurrency, currency) && m_notedTag && SameText(*m_notedTag, tag);
-}
-
-void CVantrel_MarginPass::ForgetNotedFirm() {
-    m_notedFirm.clear();
-    m_recordNoted = false;
-}
-
-void CVantrel_MarginPass::NoteFirmOfPass(const char* firm, const char* currency, const char* tag) {
-    m_recordNoted = false;
-    if (m_notedFirm.empty() || !SameText(m_notedFirm, firm)) {
-        m_notedFirm = firm;
-        m_notedFirmIndex = FindFirmCode(firm);
-        m_notedCurrency = nullptr;
-        m_notedTags = &m_storage->GetFirmTagsMap()[firm];
-        m_notedTag = nullptr;
-    }
-    if (!m_notedCurrency || !SameText(*m_notedCurrency, currency)) {
-        m_notedCurrency = &m_storage->GetFirmCurrencyMap()[firm];
-        *m_notedCurrency = currency;
-    }
-    if (!m_notedTag || !SameText(*m_notedTag, tag)) {
-        m_notedTag = &*m_notedTags->insert(tag).first;
-        m_notedTagIndex = FindTag(tag);
-    }
-}
-
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_MarginPass::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     // The pass's status changes are on disk before the next pass: the terminal dying loses none of them.
     m_storage->SaveChangedStatusChanges();
-    ForgetNotedFirm();
-    m_kindsTaken = false;
+    ForgetFirmNotes();
     m_passStartTime = 0;
     m_links.updateMenuState();
 }
@@ -553,7 +491,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CO
     RequestLease lease;
     PortfolioRequest& request = lease.Get();
     if (CFrontClient::RequestClientParams(codes.firm, row->GetClientCode(), codes.tag, row->GetKind(),
-                                          row->GetRequestArg(), request.items, kItemCount) != 0) {
+                                          m_storage->RequestArgOf(*row), request.items, kItemCount) != 0) {
         return;
     }
     RowWork work{*row, request.items, kinds, now, mc, connected, online, 0, 0};

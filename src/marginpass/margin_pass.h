@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,9 +156,9 @@ private:
     inline __attribute__((always_inline)) void WorkOnRow(const char* firm, const PADDED_CLIENT_CODE& client,
                                                          const char* tag, int kind, int requestArgument);
     void ReadEarlierTrades();
-    bool IsNotedFirm(const char* firm, const char* currency, const char* tag) const;
-    void NoteFirmOfPass(const char* firm, const char* currency, const char* tag);
-    void ForgetNotedFirm();
+    // What the pass noted of the firm it reports goes, in the store and here: the kinds its settings
+    // let send. The next row notes them afresh.
+    void ForgetFirmNotes();
     void NoteRowInPass(CVantrel_MarginRow& row);
     // The pass's end for its members: the sets built again when they changed.
     void EndPassMembers();
@@ -192,13 +190,12 @@ private:
     PASS_CLIENT_SET m_passClientSet;
     PASS_ROW_SET m_passRowSet;
     std::vector<std::pair<void*, void (*)(void*)>> m_passClientsReaders;
-    // The pass's members. Each reported row takes the pass's mark, and the two sets above are built
-    // from the marks when a pass ends, only if its members differ from the pass before's (a row
-    // joined or left, a row's types changed, linked codes were reset) or the sets were changed from
-    // outside: a pass that reports the same rows as the one before leaves them untouched. Their
-    // readers (commands, dialogs, the scheduler) run between passes, so a pass never shows them half
-    // built.
-    uint16_t m_passMark = 1;
+    // The pass's members. Each reported row takes the mark of the store's pass generation, and the two
+    // sets above are built from the marks when a pass ends, only if its members differ from the pass
+    // before's (a row joined or left, a row's types changed, linked codes were reset) or the sets were
+    // changed from outside: a pass that reports the same rows as the one before leaves them untouched.
+    // Their readers (commands, dialogs, the scheduler) run between passes, so a pass never shows them
+    // half built.
     bool m_passOpen = false;
     bool m_passMembersChanged = true;
     // Distinct rows reported by the current (or last) pass, by the one before, and the current pass's
@@ -212,24 +209,6 @@ private:
     size_t m_builtClientCount = 0;
     bool m_builtWithUnsetTypes = false;
     MARGIN_PASS_SETTINGS m_settings;
-    // The firm whose currency and tags the pass noted last, and those entries (empty: none since the
-    // maps were last cleared); the firm's and the tag's indexes in the code tables (-1: in none yet).
-    std::string m_notedFirm;
-    std::string* m_notedCurrency = nullptr;
-    std::set<std::string>* m_notedTags = nullptr;
-    const std::string* m_notedTag = nullptr;
-    int m_notedFirmIndex = -1;
-    int m_notedTagIndex = -1;
-    // The fields of the host's record that gave the noted firm, currency and tag, to the byte (their
-    // texts' parts, without the terminating byte): a record with the same fields has the same texts.
-    // Valid while `m_recordNoted`.
-    struct RECORD_CODES {
-        char firm[kCodeSize - 1];
-        char currency[kCurrencySize - 1];
-        char tag[kCurrencySize - 1];
-    };
-    RECORD_CODES m_notedRecord{};
-    bool m_recordNoted = false;
     // The kinds the settings let send to the clients of one firm, automatically and by hand (the test
     // whether a kind's condition still holds), taken for the pass's first row of the firm: a pass goes on
     // with them as with its other settings. The firm's code-table index; `m_kindsTaken` false: none yet.

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "core/margin_pass.h"
+#include "marginpass/margin_pass.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/module_clock.h"

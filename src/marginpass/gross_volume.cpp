@@ -1,4 +1,4 @@
-#include "core/gross_volume.h"
+#include "marginpass/gross_volume.h"
 
 #include <cstring>
 #include <set>

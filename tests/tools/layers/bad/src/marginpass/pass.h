@@ -1,0 +1,2 @@
+#pragma once
+#include "margincall/call.h"

@@ -1,0 +1,2 @@
+#include "pass.h"
+#include "closing/close.h"
