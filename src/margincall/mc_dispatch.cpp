@@ -2,11 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <functional>
 #include <iterator>
 
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
+#include "margincall/mc_criteria.h"
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
@@ -33,10 +33,10 @@ bool PassesLeverageGate(const CVantrel_MarginRow& row) {
 
 // Kinds 5 and 6: the funds adequacy on all positions and on open positions.
 bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return row.CheckFundsAdequacyMCall(0, sendType, value);
+    return CheckFundsAdequacyMCall(row, 0, sendType, value);
 }
 bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return row.CheckFundsAdequacyMCall(1, sendType, value);
+    return CheckFundsAdequacyMCall(row, 1, sendType, value);
 }
 void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
@@ -47,11 +47,11 @@ void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::s
     SendFundsAdequacyMCall(1, row, sendType, text, ports);
 }
 
-// The gates in front of a row's test (a member of the row, or a function of it); a market that is off
-// is asked before the row. Kinds 0 and 1: the row, then the leverage filter.
+// The gates in front of a row's test; a market that is off is asked before the row. Kinds 0 and 1: the
+// row, then the leverage filter.
 template <auto check>
 bool LeverageDue(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return std::invoke(check, row, sendType, value) && PassesLeverageGate(row);
+    return check(row, sendType, value) && PassesLeverageGate(row);
 }
 // Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
 template <auto check>
@@ -61,26 +61,24 @@ bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const int* value) {
 // Kinds 4 to 11: the derivatives market, then the row.
 template <auto check>
 bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return DerivativesEnabled() && std::invoke(check, row, sendType, value);
+    return DerivativesEnabled() && check(row, sendType, value);
 }
-
-using Row = CVantrel_MarginRow;
 
 }  // namespace
 
 const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
-    {LeverageDue<&Row::CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
-    {LeverageDue<&Row::CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
-    {SpotOrFxDue<&Row::CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
-    {SpotOrFxDue<&Row::CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
-    {DerivativesDue<&Row::CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
+    {LeverageDue<CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
+    {LeverageDue<CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
+    {SpotOrFxDue<CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
+    {SpotOrFxDue<CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
+    {DerivativesDue<CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
     {DerivativesDue<CheckFundsAdequacyOnAll>, SendFundsAdequacyOnAll, kDerivativesMarketId},
     {DerivativesDue<CheckFundsAdequacyOnOpen>, SendFundsAdequacyOnOpen, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
 };
 const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
 static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");

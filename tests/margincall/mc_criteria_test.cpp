@@ -14,12 +14,13 @@
 #include "framework/support/module_clock.h"
 #include "host_test.h"
 #include "margincall/mc_channels.h"
+#include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
-#include "model/mcall_notice.h"
 #include "settings/vantrel_settings.h"
 #include "test_clock.h"
 
@@ -360,7 +361,7 @@ TEST_F(MarginCallCriteria, Kind1OneAutomaticNoticePerShortPosition) {
     g_now += 100000;
     EXPECT_FALSE(Due(1, 0, *row));
     EXPECT_TRUE(Due(1, 2, *row));
-    EXPECT_TRUE(row->IsShortPositionConditionMet(position));
+    EXPECT_TRUE(IsShortPositionConditionMet(*row, position));
 }
 
 TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
@@ -377,7 +378,7 @@ TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
     global->SaveCurrencyQuotaSnapshot(asset, g_now - 10, false);
     EXPECT_FALSE(Due(3, 0, *global));
     EXPECT_TRUE(Due(3, 2, *global));
-    EXPECT_TRUE(global->IsCurrencyQuotaConditionMet(asset));
+    EXPECT_TRUE(IsCurrencyQuotaConditionMet(*global, asset));
 }
 
 // ----- the dispatch
