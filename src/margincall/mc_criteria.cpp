@@ -24,8 +24,8 @@ constexpr int kBothMarkets = FIRM_CLIENT::kBothMarkets;
 constexpr int kDerivativesMarket = FIRM_CLIENT::kDerivativesMarket;
 
 // The client filter that every test applies after its own type tests.
-bool PassesClientFilter(CVantrel_MarginRow& row, int kind, int sendType, const int* value, bool derivatives) {
-    if (!CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, sendType, value)) return false;
+bool PassesClientFilter(const CVantrel_MarginRow& row, const MCALL_SEND_ANSWERS& answers, bool derivatives) {
+    if (!answers.sends) return false;
     if (!CVantrel_MainMarginCalls::IsClientEnabled(row.GetFirmCode(), row.GetClientCode())) return false;
     return !derivatives || HasDerivativesActivity(row);
 }
@@ -127,11 +127,11 @@ bool HasDerivativesActivity(const CVantrel_MarginRow& row) {
 
 // ----- kinds 0 to 3
 
-bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
+bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
     if (!row.IsSpotLevelApplicable() || !row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(row, 0, sendType, value, false)) return false;
-    const int current = row.GetSpotLevel(CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), 0, kAutomatic, nullptr));
+    if (!PassesClientFilter(row, answers, false)) return false;
+    const int current = row.GetSpotLevel(answers.automatic);
     if (current == kNoStatus) return false;
     const int notified = row.GetSpotLevelSnapshotLevel();
     if (IsStatusAbove(current, notified) || sendType != kAutomatic) return true;
@@ -153,24 +153,21 @@ bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const i
     return true;
 }
 
-bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
+bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
     if (!row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(row, 1, sendType, value, false)) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         if (IsShortPositionDue(row, entry.second, sendType)) return true;
     }
     return false;
 }
 
-bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
+bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || IsSpotClientType(row.GetClientType())) return false;
     if (row.GetKind() != 0 || row.IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(row, 2, sendType, value, false)) return false;
-    const bool restricted = CVantrel_MainMarginCalls::GetSendMLStatus(0) ||
-                            CVantrel_MainMarginCalls::GetSendMLStatus(1) ||
-                            CVantrel_MainMarginCalls::GetSendMLStatus(2);
-    const int current = row.GetSpotMarginLevel(restricted);
+    if (!PassesClientFilter(row, answers, false)) return false;
+    const int current = row.GetSpotMarginLevel(answers.automatic);
     if (current == kNoStatus) return false;
     const int notified = row.GetSpotMarginLevelSnapshotLevel();
     if (IsStatusAbove(current, notified) || sendType != kAutomatic) return true;
@@ -179,28 +176,28 @@ bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const int* val
            IsSendIntervalPassed(MarginCallNow(), row.GetSpotMarginLevelSnapshotTime());
 }
 
-bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
+bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !row.IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(row, 3, sendType, value, false)) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
     const int64_t now = MarginCallNow();
     return AnyCurrencyQuotaDue(row, sendType, now) || AnySecurityQuotaDue(row, sendType, now);
 }
 
 // ----- kinds 4 to 11
 
-bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 4, sendType, value, true)) return false;
+bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double funds = row.GetValue(kRiskPlannedNettoPositions, false);
     if (!BelowAtTwo(funds, 0)) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(row, 4, funds, kRiskPlannedNettoPositions);
 }
 
-bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const int* value) {
+bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (levelSet != 0 && levelSet != 1) return false;
     const int kind = 5 + levelSet;
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, kind, sendType, value, true)) return false;
-    const int level = row.GetDerivativesLevel(levelSet, CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, kAutomatic, nullptr));
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const int level = row.GetDerivativesLevel(levelSet, answers.automatic);
     if (level == kDerivLevelNormal) return false;
     if (sendType == kScheduled) {
         const MCALL_SEND_OPTIONS* options = g_vantrelSettings ? g_vantrelSettings->GetSendSchedule(kind) : nullptr;
@@ -226,8 +223,8 @@ bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 7, sendType, value, true)) return false;
+bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double ratio = row.GetValue(kRiskCollateralRatio, false);
     const double sum = row.GetSumValue();
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) && !BelowAtTwo(sum, 0)) return false;
@@ -244,16 +241,16 @@ bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const int*
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 8, sendType, value, true)) return false;
+bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double ratio = row.GetValue(kRiskPlannedCollateralRatio, false);
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
     return RepeatAllowed(row, 8, ratio, kRiskPlannedCollateralRatio);
 }
 
-bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 9, sendType, value, true)) return false;
+bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const int slot = row.GetRowKind();
     const int params[3] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot),
                            CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(slot),
@@ -289,8 +286,8 @@ bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const i
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 10, sendType, value, true)) return false;
+bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     if (row.GetMarketType() == kDerivativesMarket && CVantrel_MarginCallKinds::GetOnlyUnitedPos()) return false;
     const int param = CVantrel_MarginCallKinds::GetUPParam();
     const double current = row.GetValue(param, false);
@@ -299,8 +296,8 @@ bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const int* value
     return RepeatAllowed(row, 10, current, param);
 }
 
-bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const int* value) {
-    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, 11, sendType, value, true)) return false;
+bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double gross = row.GetValue(kRiskGrossValue, false);
     if (IsWithinThreshold(gross, row.GetGrossLimitOfClient(), kRiskGrossValue)) return false;
     if (sendType != kAutomatic) return true;

@@ -4,22 +4,23 @@
 
 #include <cstdint>
 
+#include "margincall/mc_dispatch.h"
 #include "model/margin_row.h"
 
-// Whether a notice of the kind is due for the row under the send type (0 automatic, 1 scheduled at the
-// minute *value, 2 manual, 3 manual with a common text).
-bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const int* value);
+// Whether a notice of the kind is due for the row under the send type (0 automatic, 1 scheduled, 2
+// manual, 3 manual with a common text), with the settings' answers for the kind and the row's firm.
+bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
 // Level set 0 (kind 5) or 1 (kind 6).
-bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const int* value);
-bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const int* value);
-bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const int* value);
+bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
 
 // Kind 1: the position is short at eight decimals and the host allows the short to be judged; an
 // automatic notice goes out once per position, until the kind's memory is dropped.

@@ -570,6 +570,38 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
     margincall_testing::ResetUndelivered();
 }
 
+// The kinds a pass takes for every firm when it starts are those the settings give each firm: a firm
+// with a leverage template of its own by it, any other firm by the template without a name, or by none.
+TEST_F(MarginCallCriteria, KindsTakenForEveryFirmAreThoseOfEachFirm) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no template", [] {}},
+        {"a template without a name", [&] { settings->GetOrAddParamSet("").SetSendStatus(0, true); }},
+        {"a firm's own template", [&] { settings->GetOrAddParamSet("MC01").SetSendShortMCall(true); }},
+        {"both, and by hand always",
+         [&] {
+             settings->GetOrAddParamSet("").SetSendShortMCall(true);
+             settings->GetOrAddParamSet("MC01").SetSendStatus(1, true);
+             settings->m_alwaysAllowManualSending = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.reset();
+        settings = std::make_unique<CriteriaSettings>();
+        settings->SetSendMsg(4, true);
+        c.prepare();
+        const MCALL_KINDS_OF_FIRMS taken = MCALL_KINDS_OF_FIRMS::FromSettings();
+        for (const char* firm : {"MC01", "MC02", ""}) {
+            SCOPED_TRACE(firm);
+            EXPECT_EQ(taken.Of(firm).sendable, SendableMarginCallKinds(firm, MCALL_AUTO));
+            EXPECT_EQ(taken.Of(firm).holdable, SendableMarginCallKinds(firm, MCALL_MANUAL));
+        }
+    }
+}
+
 TEST_F(MarginCallCriteria, ScheduledKindsAtAMinute) {
     auto scheduleSet = [&](const std::string& name, int minute) {
         MD_TEMPLATE_SETTINGS& set = settings->GetOrAddParamSet(name);
