@@ -19,6 +19,7 @@
 #include "margincall/db_client.h"
 #include "margincall/mail_client.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_row.h"
 #include "model/margin_row_values.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const char kMarginCallLabel[] = "Margin Call";
 constexpr int kSmsClassFlag = 0x4000000;
 constexpr int kSmsTransFlag = 0x200;
 constexpr const char* kSmsSeparator = "[]|";
@@ -37,7 +37,7 @@ constexpr int kUIDFileCounterLimit = 10000;
 
 void ShowError(const char* text, int kind = kNoticeError) {
     if (!text || !*text) return;
-    PostNotice(text, kind, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
+    PostNotice(text, kind, kNoticeFlagClear, GetModuleCaption(), kMarginCallNoticeLabel, false);
 }
 
 // Resource format with the arguments, cut to the buffer.

@@ -19,12 +19,15 @@ constexpr uint16_t kPositionDecimals = 8;
 constexpr int kAutomatic = 0;
 constexpr int kScheduled = 1;
 constexpr int kNoStatus = 3;
+constexpr int kSpotMarket = FIRM_CLIENT::kSpotMarket;
+constexpr int kBothMarkets = FIRM_CLIENT::kBothMarkets;
+constexpr int kDerivativesMarket = FIRM_CLIENT::kDerivativesMarket;
 
 // The client filter that every test applies after its own type tests.
-bool PassesClientFilter(CVantrel_MarginRow& row, int kind, int sendType, const int* value, bool derivatives) {
-    if (!CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, sendType, value)) return false;
+bool PassesClientFilter(const CVantrel_MarginRow& row, const MCALL_SEND_ANSWERS& answers, bool derivatives) {
+    if (!answers.sends) return false;
     if (!CVantrel_MainMarginCalls::IsClientEnabled(row.GetFirmCode(), row.GetClientCode())) return false;
-    return !derivatives || row.HasDerivativesActivity();
+    return !derivatives || HasDerivativesActivity(row);
 }
 
 bool IsSpotClientType(int clientType) {
@@ -64,64 +67,58 @@ bool IsShortPositionDue(const CVantrel_MarginRow& row, const DEPO_ROW& position,
 
 bool AnyCurrencyQuotaDue(const CVantrel_MarginRow& row, int sendType, int64_t now) {
     for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
-        if (row.IsCurrencyQuotaDue(entry.second, sendType, now)) return true;
+        if (IsCurrencyQuotaDue(row, entry.second, sendType, now)) return true;
     }
     return false;
 }
 
 bool AnySecurityQuotaDue(const CVantrel_MarginRow& row, int sendType, int64_t now) {
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
-        if (row.IsSecurityQuotaDue(entry.second, sendType, now)) return true;
+        if (IsSecurityQuotaDue(row, entry.second, sendType, now)) return true;
     }
     return false;
 }
 
-bool CVantrel_MarginRow::IsSecurityQuotaDue(const DEPO_ROW& position, int sendType, int64_t now) const {
-    return IsQuotaDue(position.GetQuotaRatio(), GetSecurityQuotaSnapshotValue(position),
-                      GetSecurityQuotaSnapshotTime(position), sendType, now);
+bool IsSecurityQuotaDue(const CVantrel_MarginRow& row, const DEPO_ROW& position, int sendType, int64_t now) {
+    return IsQuotaDue(position.GetQuotaRatio(), row.GetSecurityQuotaSnapshotValue(position),
+                      row.GetSecurityQuotaSnapshotTime(position), sendType, now);
 }
 
-bool CVantrel_MarginRow::IsCurrencyQuotaDue(const CVantrel_MoneyAsset& position, int sendType, int64_t now) const {
-    return IsQuotaDue(position.GetQuotaRatio(), GetCurrencyQuotaSnapshotValue(position),
-                      GetCurrencyQuotaSnapshotTime(position), sendType, now);
+bool IsCurrencyQuotaDue(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position, int sendType, int64_t now) {
+    return IsQuotaDue(position.GetQuotaRatio(), row.GetCurrencyQuotaSnapshotValue(position),
+                      row.GetCurrencyQuotaSnapshotTime(position), sendType, now);
 }
 
-bool CVantrel_MarginRow::IsSecurityQuotaLow(const DEPO_ROW& position) const { return IsSecurityQuotaDue(position, 2, 0); }
-
-bool CVantrel_MarginRow::IsCurrencyQuotaLow(const CVantrel_MoneyAsset& position) const {
-    return IsCurrencyQuotaDue(position, 2, 0);
+bool IsSecurityQuotaConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
+    return DoubleLess(row.GetSecurityQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
-bool CVantrel_MarginRow::IsSecurityQuotaConditionMet(const DEPO_ROW& position) const {
-    return DoubleLess(GetSecurityQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
+bool IsCurrencyQuotaConditionMet(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position) {
+    return DoubleLess(row.GetCurrencyQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
-bool CVantrel_MarginRow::IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const {
-    return DoubleLess(GetCurrencyQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
-}
-
-bool CVantrel_MarginRow::IsShortPositionConditionMet(const DEPO_ROW& position) const {
-    return DoubleLessPrec(GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
-           PositionRow::IsAllowed(GetClientType(), GetTag(), position);
+bool IsShortPositionConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
+    return DoubleLessPrec(row.GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
+           PositionRow::IsAllowed(row.GetClientType(), row.GetTag(), position);
 }
 
 // ----- the client
 
-bool CVantrel_MarginRow::HasDerivativesActivity() const {
-    const int marketType = GetMarketType();
+bool HasDerivativesActivity(const CVantrel_MarginRow& row) {
+    const int marketType = row.GetMarketType();
     if (marketType == kDerivativesMarket) return true;
     if (marketType != kBothMarkets) return false;
-    const std::string code = GetLinkedCode();
+    const std::string code = row.GetLinkedCode();
     const int count = CFrontClient::GetTableRowCount(kTableAccountPositions);
-    for (int index = FindFirstTable9Row(); index >= 0 && index < count; ++index) {
-        HOST_HOLDING_ROW row;
-        memset(&row, 0, sizeof row);
-        if (!CFrontClient::GetAccountPosRow(index, &row)) continue;
-        if (RowText(row.tradeAccount) != code || !row.firmCode || strcmp(row.firmCode, GetFirmCode()) != 0) break;
+    for (int index = row.FindFirstTable9Row(); index >= 0 && index < count; ++index) {
+        HOST_HOLDING_ROW holding;
+        memset(&holding, 0, sizeof holding);
+        if (!CFrontClient::GetAccountPosRow(index, &holding)) continue;
+        if (RowText(holding.tradeAccount) != code || !holding.firmCode || strcmp(holding.firmCode, row.GetFirmCode()) != 0) break;
         // The row's position and order quantities.
         for (size_t offset : {48, 52, 56, 64, 68}) {
             int32_t quantity = 0;
-            memcpy(&quantity, reinterpret_cast<const char*>(&row) + offset, sizeof quantity);
+            memcpy(&quantity, reinterpret_cast<const char*>(&holding) + offset, sizeof quantity);
             if (quantity != 0) return true;
         }
     }
@@ -130,134 +127,131 @@ bool CVantrel_MarginRow::HasDerivativesActivity() const {
 
 // ----- kinds 0 to 3
 
-bool CVantrel_MarginRow::CheckPortfolioValuationMCall(int sendType, const int* value) {
-    if (GetMarketType() == kDerivativesMarket || !IsSpotClientType(GetClientType())) return false;
-    if (!IsSpotLevelApplicable() || !GetHostParam80Flag() || IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(*this, 0, sendType, value, false)) return false;
-    const int current = GetSpotLevel(CVantrel_Settings::IsSendEnabled(GetFirmCode(), 0, kAutomatic, nullptr));
+bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
+    if (!row.IsSpotLevelApplicable() || !row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
+    const int current = row.GetSpotLevel(answers.automatic);
     if (current == kNoStatus) return false;
-    const int notified = GetSpotLevelSnapshotLevel();
+    const int notified = row.GetSpotLevelSnapshotLevel();
     if (IsStatusAbove(current, notified) || sendType != kAutomatic) return true;
     if (IsStatusAbove(notified, current)) return false;
-    const double margin = GetSpotShortfall();
-    const double savedMargin = GetSpotLevelSnapshotShortfall();
+    const double margin = row.GetSpotShortfall();
+    const double savedMargin = row.GetSpotLevelSnapshotShortfall();
     if (!DoubleLess(margin, savedMargin)) return false;
     const double threshold = CVantrel_MainMarginCalls::GetMinSendingThreshold(true);
     if (threshold > 0) {
         double change = std::fabs(margin - savedMargin);
-        const double savedValue = std::fabs(GetSpotLevelSnapshotValue());
+        const double savedValue = std::fabs(row.GetSpotLevelSnapshotValue());
         if (!CVantrel_MainMarginCalls::GetMinSendingThresholdInUnits(true) && savedValue != 0)
             change = change / savedValue * 100;
         if (!DoubleGreater(change, threshold)) return false;
     }
-    if (!IsSendIntervalPassed(MarginCallNow(), GetSpotLevelSnapshotTime())) return false;
+    if (!IsSendIntervalPassed(MarginCallNow(), row.GetSpotLevelSnapshotTime())) return false;
     const double delta = CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta();
-    if (delta > 0 && BelowAtTwo(GetSpotLevelSnapshotFundsLevel() - GetSpotFundsLevel(), delta)) return false;
+    if (delta > 0 && BelowAtTwo(row.GetSpotLevelSnapshotFundsLevel() - row.GetSpotFundsLevel(), delta)) return false;
     return true;
 }
 
-bool CVantrel_MarginRow::CheckShortPositionMCall(int sendType, const int* value) {
-    if (GetMarketType() == kDerivativesMarket || !IsSpotClientType(GetClientType())) return false;
-    if (!GetHostParam80Flag() || IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(*this, 1, sendType, value, false)) return false;
-    for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
-        if (IsShortPositionDue(*this, entry.second, sendType)) return true;
+bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
+    if (!row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
+    for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
+        if (IsShortPositionDue(row, entry.second, sendType)) return true;
     }
     return false;
 }
 
-bool CVantrel_MarginRow::CheckMarginLevelMCall(int sendType, const int* value) {
-    if (GetMarketType() == kDerivativesMarket || IsSpotClientType(GetClientType())) return false;
-    if (m_kind != 0 || IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(*this, 2, sendType, value, false)) return false;
-    const bool restricted = CVantrel_MainMarginCalls::GetSendMLStatus(0) ||
-                            CVantrel_MainMarginCalls::GetSendMLStatus(1) ||
-                            CVantrel_MainMarginCalls::GetSendMLStatus(2);
-    const int current = GetSpotMarginLevel(restricted);
+bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kDerivativesMarket || IsSpotClientType(row.GetClientType())) return false;
+    if (row.GetKind() != 0 || row.IsGlobalLimitRow()) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
+    const int current = row.GetSpotMarginLevel(answers.automatic);
     if (current == kNoStatus) return false;
-    const int notified = GetSpotMarginLevelSnapshotLevel();
+    const int notified = row.GetSpotMarginLevelSnapshotLevel();
     if (IsStatusAbove(current, notified) || sendType != kAutomatic) return true;
     if (IsStatusAbove(notified, current)) return false;
-    return IsValueChangeEnough(false, GetSpotMargin(), GetSpotMarginLevelSnapshotValue()) &&
-           IsSendIntervalPassed(MarginCallNow(), GetSpotMarginLevelSnapshotTime());
+    return IsValueChangeEnough(false, row.GetSpotMargin(), row.GetSpotMarginLevelSnapshotValue()) &&
+           IsSendIntervalPassed(MarginCallNow(), row.GetSpotMarginLevelSnapshotTime());
 }
 
-bool CVantrel_MarginRow::CheckUnusedQuotaMCall(int sendType, const int* value) {
-    if (GetMarketType() == kDerivativesMarket || !IsGlobalLimitRow()) return false;
-    if (!PassesClientFilter(*this, 3, sendType, value, false)) return false;
+bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kDerivativesMarket || !row.IsGlobalLimitRow()) return false;
+    if (!PassesClientFilter(row, answers, false)) return false;
     const int64_t now = MarginCallNow();
-    return AnyCurrencyQuotaDue(*this, sendType, now) || AnySecurityQuotaDue(*this, sendType, now);
+    return AnyCurrencyQuotaDue(row, sendType, now) || AnySecurityQuotaDue(row, sendType, now);
 }
 
 // ----- kinds 4 to 11
 
-bool CVantrel_MarginRow::CheckNegativeFundsMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 4, sendType, value, true)) return false;
-    const double funds = GetValue(kRiskPlannedNettoPositions, false);
+bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const double funds = row.GetValue(kRiskPlannedNettoPositions, false);
     if (!BelowAtTwo(funds, 0)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(*this, 4, funds, kRiskPlannedNettoPositions);
+    return RepeatAllowed(row, 4, funds, kRiskPlannedNettoPositions);
 }
 
-bool CVantrel_MarginRow::CheckFundsAdequacyMCall(int levelSet, int sendType, const int* value) {
+bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (levelSet != 0 && levelSet != 1) return false;
     const int kind = 5 + levelSet;
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, kind, sendType, value, true)) return false;
-    const int level = GetDerivativesLevel(levelSet, CVantrel_Settings::IsSendEnabled(GetFirmCode(), kind, kAutomatic, nullptr));
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const int level = row.GetDerivativesLevel(levelSet, answers.automatic);
     if (level == kDerivLevelNormal) return false;
     if (sendType == kScheduled) {
         const MCALL_SEND_OPTIONS* options = VantrelSettings() ? VantrelSettings()->GetSendSchedule(kind) : nullptr;
         return !options || options->IsChecked(level);
     }
     if (sendType != kAutomatic) return true;
-    const DERIV_LEVEL_SNAPSHOT* saved = GetDerivLevelSnapshot(levelSet);
+    const DERIV_LEVEL_SNAPSHOT* saved = row.GetDerivLevelSnapshot(levelSet);
     if (!saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (IsNotified(kind)) return false;
+        if (row.IsNotified(kind)) return false;
         const int adequacyId = levelSet == 0 ? kRiskFundsAdequacy : kRiskFundsAdequacyOpen;
-        if (IsWithinThreshold(GetValue(adequacyId, false), saved->value, adequacyId)) {
+        if (IsWithinThreshold(row.GetValue(adequacyId, false), saved->value, adequacyId)) {
             const bool byRatio = levelSet == 0 ? CVantrel_MarginCallKinds::GetDontSendSFRifCLGO()
                                                : CVantrel_MarginCallKinds::GetDontSendSFRifCLGOFp();
             if (!byRatio) return false;
-            if (IsWithinThreshold(GetValue(kRiskCollateralRatio, false), saved->collateralRatio, kRiskCollateralRatio)) {
+            if (IsWithinThreshold(row.GetValue(kRiskCollateralRatio, false), saved->collateralRatio, kRiskCollateralRatio)) {
                 return false;
             }
         }
-    } else if (!IsLevelStatusAbove(level, GetDerivLevelSnapshotLevel(levelSet))) {
+    } else if (!IsLevelStatusAbove(level, row.GetDerivLevelSnapshotLevel(levelSet))) {
         return false;
     }
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CVantrel_MarginRow::CheckCollateralRatioMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 7, sendType, value, true)) return false;
-    const double ratio = GetValue(kRiskCollateralRatio, false);
-    const double sum = GetSumValue();
+bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const double ratio = row.GetValue(kRiskCollateralRatio, false);
+    const double sum = row.GetSumValue();
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetCLGOLevel()) && !BelowAtTwo(sum, 0)) return false;
-    const KIND7_SNAPSHOT* saved = GetKind7Snapshot();
+    const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (IsNotified(7)) return false;
+        if (row.IsNotified(7)) return false;
         if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !BelowAtTwo(sum, saved->sumValue)) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(7, *this)) {
+    } else if (IsMarginCallConditionMet(7, row)) {
         return false;
     }
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CVantrel_MarginRow::CheckPlannedCollateralRatioMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 8, sendType, value, true)) return false;
-    const double ratio = GetValue(kRiskPlannedCollateralRatio, false);
+bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const double ratio = row.GetValue(kRiskPlannedCollateralRatio, false);
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(*this, 8, ratio, kRiskPlannedCollateralRatio);
+    return RepeatAllowed(row, 8, ratio, kRiskPlannedCollateralRatio);
 }
 
-bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 9, sendType, value, true)) return false;
-    const int slot = GetRowKind();
+bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const int slot = row.GetRowKind();
     const int params[3] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot),
                            CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(slot),
                            CVantrel_MarginCallKinds::GetCompCriterionRiskParam3(slot)};
@@ -268,18 +262,18 @@ bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* v
     } else if (sendType > 1 || !slotSends) {
         return false;
     }
-    const double values[3] = {GetValue(params[0], false), GetValue(params[1], false), GetValue(params[2], false)};
-    const double limit0 = GetSpotCorrectedMargin();
+    const double values[3] = {row.GetValue(params[0], false), row.GetValue(params[1], false), row.GetValue(params[2], false)};
+    const double limit0 = row.GetSpotCorrectedMargin();
     if (!IsCompositeCriterionMet(slot, values, limit0)) return false;
-    const KIND9_SNAPSHOT* saved = GetKind9Snapshot();
+    const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (IsNotified(9)) return false;
+        if (row.IsNotified(9)) return false;
         auto within = [&](int i) { return IsWithinThreshold(values[i], saved->values[i], params[i]); };
         if (within(0) && (params[1] == kRiskNotUsed || within(1)) && (params[2] == kRiskNotUsed || within(2))) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(9, *this)) {
+    } else if (IsMarginCallConditionMet(9, row)) {
         return false;
     }
     double current = values[0];
@@ -292,24 +286,24 @@ bool CVantrel_MarginRow::CheckCompositeCriterionMCall(int sendType, const int* v
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CVantrel_MarginRow::CheckRiskParamMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 10, sendType, value, true)) return false;
-    if (GetMarketType() == kDerivativesMarket && CVantrel_MarginCallKinds::GetOnlyUnitedPos()) return false;
+bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    if (row.GetMarketType() == kDerivativesMarket && CVantrel_MarginCallKinds::GetOnlyUnitedPos()) return false;
     const int param = CVantrel_MarginCallKinds::GetUPParam();
-    const double current = GetValue(param, false);
+    const double current = row.GetValue(param, false);
     if (IsWithinThreshold(current, CVantrel_MarginCallKinds::GetUPLevel(), param)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(*this, 10, current, param);
+    return RepeatAllowed(row, 10, current, param);
 }
 
-bool CVantrel_MarginRow::CheckGrossLimitMCall(int sendType, const int* value) {
-    if (GetMarketType() == kSpotMarket || !PassesClientFilter(*this, 11, sendType, value, true)) return false;
-    const double gross = GetValue(kRiskGrossValue, false);
-    if (IsWithinThreshold(gross, GetGrossLimitOfClient(), kRiskGrossValue)) return false;
+bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
+    const double gross = row.GetValue(kRiskGrossValue, false);
+    if (IsWithinThreshold(gross, row.GetGrossLimitOfClient(), kRiskGrossValue)) return false;
     if (sendType != kAutomatic) return true;
     // The growth since the last notice counts, measured against the current volume.
-    const double saved = GetSnapshotValue(11);
+    const double saved = row.GetSnapshotValue(11);
     if (IsWithinThreshold(gross, saved, kRiskGrossValue)) return false;
     if (!IsValueChangeEnough(true, saved, gross)) return false;
-    return IsSendIntervalPassed(MarginCallNow(), GetSnapshotTime(11));
+    return IsSendIntervalPassed(MarginCallNow(), row.GetSnapshotTime(11));
 }

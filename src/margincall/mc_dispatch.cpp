@@ -2,11 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <functional>
 #include <iterator>
+#include <string_view>
 
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
+#include "margincall/mc_criteria.h"
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
@@ -32,11 +33,11 @@ bool PassesLeverageGate(const CVantrel_MarginRow& row) {
 }
 
 // Kinds 5 and 6: the funds adequacy on all positions and on open positions.
-bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return row.CheckFundsAdequacyMCall(0, sendType, value);
+bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return CheckFundsAdequacyMCall(row, 0, sendType, answers);
 }
-bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return row.CheckFundsAdequacyMCall(1, sendType, value);
+bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return CheckFundsAdequacyMCall(row, 1, sendType, answers);
 }
 void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
@@ -47,40 +48,38 @@ void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::s
     SendFundsAdequacyMCall(1, row, sendType, text, ports);
 }
 
-// The gates in front of a row's test (a member of the row, or a function of it); a market that is off
-// is asked before the row. Kinds 0 and 1: the row, then the leverage filter.
+// The gates in front of a row's test; a market that is off is asked before the row. Kinds 0 and 1: the
+// row, then the leverage filter.
 template <auto check>
-bool LeverageDue(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return std::invoke(check, row, sendType, value) && PassesLeverageGate(row);
+bool LeverageDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return check(row, sendType, answers) && PassesLeverageGate(row);
 }
 // Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
 template <auto check>
-bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, value);
+bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, answers);
 }
 // Kinds 4 to 11: the derivatives market, then the row.
 template <auto check>
-bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const int* value) {
-    return DerivativesEnabled() && std::invoke(check, row, sendType, value);
+bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return DerivativesEnabled() && check(row, sendType, answers);
 }
-
-using Row = CVantrel_MarginRow;
 
 }  // namespace
 
 const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
-    {LeverageDue<&Row::CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
-    {LeverageDue<&Row::CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
-    {SpotOrFxDue<&Row::CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
-    {SpotOrFxDue<&Row::CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
-    {DerivativesDue<&Row::CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
+    {LeverageDue<CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
+    {LeverageDue<CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
+    {SpotOrFxDue<CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
+    {SpotOrFxDue<CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
+    {DerivativesDue<CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
     {DerivativesDue<CheckFundsAdequacyOnAll>, SendFundsAdequacyOnAll, kDerivativesMarketId},
     {DerivativesDue<CheckFundsAdequacyOnOpen>, SendFundsAdequacyOnOpen, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
-    {DerivativesDue<&Row::CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
+    {DerivativesDue<CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
 };
 const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
 static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");
@@ -94,14 +93,20 @@ const MCALL_KIND_ENTRY* KindEntry(int kind, const MCALL_KIND_ENTRY* kinds) {
 }  // namespace
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
-    return CheckMarginCallCriterion(kind, sendType, value, row,
-                                    CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode());
+    if (!CFrontClient::IsConnected() && !CVantrel_FileOnlyValues::GetOfflineMode()) return false;
+    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
+    if (!entry) return false;
+    const char* firm = row.GetFirmCode();
+    const MCALL_SEND_ANSWERS answers{CVantrel_Settings::IsSendEnabled(firm, kind, sendType, value),
+                                     CVantrel_Settings::IsSendEnabled(firm, kind, MCALL_AUTO, nullptr)};
+    return entry->check(row, sendType, answers);
 }
 
-bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online) {
+bool CheckMarginCallCriterion(int kind, int sendType, CVantrel_MarginRow& row, bool online,
+                              const MCALL_FIRM_KINDS& kinds) {
     if (!online) return false;
     const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
-    return entry && entry->check(row, sendType, value);
+    return entry && entry->check(row, sendType, kinds.Answers(kind, sendType));
 }
 
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
@@ -123,6 +128,28 @@ uint16_t SendableMarginCallKinds(const char* firm, int sendType) {
         if (CVantrel_Settings::IsSendEnabled(firm, kind, sendType, nullptr)) kinds |= static_cast<uint16_t>(1u << kind);
     }
     return kinds;
+}
+
+MCALL_SEND_ANSWERS MCALL_FIRM_KINDS::Answers(int kind, int sendType) const {
+    const uint16_t under = sendType == MCALL_AUTO ? sendable : holdable;
+    return {(under >> kind & 1u) != 0, (sendable >> kind & 1u) != 0};
+}
+
+MCALL_KINDS_OF_FIRMS MCALL_KINDS_OF_FIRMS::FromSettings() {
+    auto take = [](const char* firm) {
+        return MCALL_FIRM_KINDS{SendableMarginCallKinds(firm, MCALL_AUTO), SendableMarginCallKinds(firm, MCALL_MANUAL)};
+    };
+    MCALL_KINDS_OF_FIRMS taken;
+    for (const auto& entry : CVantrel_MainMarginCalls::GetParamSets()) {
+        taken.m_templates.emplace(entry.first, take(entry.first.c_str()));
+    }
+    taken.m_others = take("");
+    return taken;
+}
+
+MCALL_FIRM_KINDS MCALL_KINDS_OF_FIRMS::Of(const char* firm) const {
+    auto found = m_templates.find(std::string_view(firm ? firm : ""));
+    return found != m_templates.end() ? found->second : m_others;
 }
 
 int GetMarginCallKindMarket(int kind) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -38,10 +40,42 @@ struct MCALL_SEND_PORTS {
     const CVantrel_StoredRows* stored = nullptr;
 };
 
-// One margin-call kind: whether its notice is due for a row under a send type (`value` as below; the
-// connection is asked by the caller), the kind's sender, and the market the kind belongs to.
+// What a kind's test asks the settings besides the row: whether the kind's notices go to the row's firm
+// under the test's send type, and whether they go to it automatically (the row's levels are then read as
+// the settings set them).
+struct MCALL_SEND_ANSWERS {
+    bool sends = false;
+    bool automatic = false;
+};
+
+// The kinds whose notices the settings let go to a firm's clients, bit k for kind k: automatically, and
+// by hand (also the test whether a kind's condition still holds).
+struct MCALL_FIRM_KINDS {
+    uint16_t sendable = 0;
+    uint16_t holdable = 0;
+
+    // What a kind's test under send type 0 or 2 asks of the settings.
+    MCALL_SEND_ANSWERS Answers(int kind, int sendType) const;
+};
+
+// The kinds of every firm, taken from the settings at once: a firm that names a leverage template
+// answers by that template, any other firm as the template without a name (the other kinds do not ask
+// the firm).
+class MCALL_KINDS_OF_FIRMS {
+public:
+    static MCALL_KINDS_OF_FIRMS FromSettings();
+    MCALL_FIRM_KINDS Of(const char* firm) const;
+
+private:
+    std::map<std::string, MCALL_FIRM_KINDS, std::less<>> m_templates;
+    MCALL_FIRM_KINDS m_others;
+};
+
+// One margin-call kind: whether its notice is due for a row under a send type with the settings'
+// answers for it (the connection is asked by the caller), the kind's sender, and the market the kind
+// belongs to.
 struct MCALL_KIND_ENTRY {
-    bool (*check)(CVantrel_MarginRow& row, int sendType, const int* value);
+    bool (*check)(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
     void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
     int market;
 };
@@ -52,9 +86,11 @@ extern const size_t kMarginCallKindTableCount;
 // `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
 // is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row);
-// The same for a caller that asked itself whether the terminal is connected or "OfflineMode" is on
-// (`online`): a pass asks once for a row's kinds, not once for each.
-bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row, bool online);
+// The same under send type 0 or 2 for a caller that asked itself whether the terminal is connected or
+// "OfflineMode" is on (`online`) and took the kinds of the row's firm: a pass asks once for a row's
+// kinds, not once for each, and takes the settings once for all its rows.
+bool CheckMarginCallCriterion(int kind, int sendType, CVantrel_MarginRow& row, bool online,
+                              const MCALL_FIRM_KINDS& kinds);
 // Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3;
 // the ports' dialog shows the texts of send type 2 (none for the other types: nothing goes by hand
 // without one).

@@ -17,6 +17,7 @@
 #include "margincall/mc_channels.h"
 #include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
 #include "margincall/mc_texts.h"
 #include "model/margin_row.h"
@@ -183,7 +184,7 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
             }
         }
     }
-    row.ShowMCallNotice(kind, "", sendType);
+    ShowMCallNotice(row, kind, "", sendType);
     const bool taken = SendMCallNotice(row, kind, status, &subject, &body, &sms);
     if (sendType == MCALL_SCHEDULED) return;
     NoteDelivery(row, kind, taken, now, attemptStatus);
@@ -240,7 +241,7 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
         else if (kind == 3 && common) sms = *common;
         else compose(GetMarginCallTemplate(firm, kind, true, nullptr), sms);
     }
-    row.ShowMCallNotice(kind, extra.c_str(), sendType);
+    ShowMCallNotice(row, kind, extra.c_str(), sendType);
     return SendMCallNotice(row, kind, 0, &subject, &body, &sms);
 }
 
@@ -377,7 +378,7 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
     bool all = true;
     for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
         const CVantrel_MoneyAsset& position = entry.second;
-        if (!row.IsCurrencyQuotaDue(position, sendType, now)) continue;
+        if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
         const bool taken = SendPositionNotice(row, 3, sendType, text, texts, GetKeyCurrencyCode(position),
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeCurrencyQuotaText(tmpl, &row, &position, out);
@@ -388,7 +389,7 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
     }
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         const DEPO_ROW& position = entry.second;
-        if (!row.IsSecurityQuotaDue(position, sendType, now)) continue;
+        if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
         const bool taken = SendPositionNotice(row, 3, sendType, text, texts, position.secCode,
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeSecurityQuotaText(tmpl, &row, &position, out);

@@ -48,20 +48,18 @@ uint16_t DerivativesKinds() {
     return kinds;
 }
 
-// Whether the terminal is connected or the module works offline: no kind is due otherwise.
-bool IsOnline() { return CFrontClient::IsConnected() || CVantrel_FileOnlyValues::GetOfflineMode(); }
-
 // A kind the settings do not let send is due for no row: its test is not run. `online` as last asked.
 bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds, bool online) {
-    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, nullptr, row, online);
+    return HasKind(kinds.holdable, kind) && CheckMarginCallCriterion(kind, kModeHolds, row, online, kinds);
 }
 
+// `offlineMode` as the pass took it.
 void CheckAndSend(const MARGIN_PASS_LINKS& links, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
-                  bool& online) {
-    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, nullptr, row, online)) {
+                  bool& online, bool offlineMode) {
+    if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, row, online, kinds)) {
         links.sendMarginCall(kind, kModeSend, row, nullptr, {nullptr, links.storage});
         // A notice may show a window, whose message loop lets the terminal's events in.
-        online = IsOnline();
+        online = CFrontClient::IsConnected() || offlineMode;
     }
 }
 
@@ -225,6 +223,7 @@ MARGIN_PASS_SETTINGS MARGIN_PASS_SETTINGS::FromSettings() {
     MARGIN_PASS_SETTINGS taken;
     taken.settling = SETTLING_PERIODS::FromSettings();
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
+    taken.kinds = MCALL_KINDS_OF_FIRMS::FromSettings();
     taken.keepSnapshots = !CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove();
     taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
     taken.highlightUcpMode = CSettings::GetHighlightUcpMode();
@@ -435,10 +434,8 @@ void CVantrel_MarginPass::NoteStatusChange(CVantrel_MarginRow& row, int view, in
 }
 
 const MARGIN_PASS_KINDS& CVantrel_MarginPass::KindsOfFirm(const CVantrel_MarginRow& row) {
-    // Outside a pass the settings are asked each time.
-    if (m_passStartTime == 0 || !m_kindsTaken || m_kindsFirmIndex != row.GetFirmIndex()) {
-        m_kinds.sendable = SendableMarginCallKinds(row.GetFirmCode(), kModeSend);
-        m_kinds.holdable = SendableMarginCallKinds(row.GetFirmCode(), kModeHolds);
+    if (!m_kindsTaken || m_kindsFirmIndex != row.GetFirmIndex()) {
+        m_kinds = m_settings.kinds.Of(row.GetFirmCode());
         m_kindsFirmIndex = row.GetFirmIndex();
         m_kindsTaken = true;
     }
@@ -477,13 +474,13 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CO
     const int64_t now = mc ? static_cast<int64_t>(ModuleNow()) : 0;
     static const MARGIN_PASS_KINDS kNoKinds;
     const MARGIN_PASS_KINDS& kinds = mc ? KindsOfFirm(*row) : kNoKinds;
-    bool online = mc && (connected || CVantrel_FileOnlyValues::GetOfflineMode());
+    bool online = mc && (connected || m_settings.offlineMode);
 
     const GlobalLimitHold globalLimit(*row, codes.firm);
     if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
             if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(m_links, 3, *row, kinds, online);
+            CheckAndSend(m_links, 3, *row, kinds, online, m_settings.offlineMode);
         }
         return;
     }
@@ -556,8 +553,8 @@ void CVantrel_MarginPass::ProcessSpotPortfolio(RowWork& work) {
             if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotLevel(true))) {
                 row.SaveSpotLevelSnapshot(work.now, true);
             }
-            CheckAndSend(m_links, 0, row, work.kinds, work.online);
-            CheckAndSend(m_links, 1, row, work.kinds, work.online);
+            CheckAndSend(m_links, 0, row, work.kinds, work.online, m_settings.offlineMode);
+            CheckAndSend(m_links, 1, row, work.kinds, work.online, m_settings.offlineMode);
         }
     }
     if (mc && m_settings.keepSnapshots) row.SaveShortPositionSnapshots(work.now);
@@ -586,7 +583,7 @@ void CVantrel_MarginPass::ProcessSpotMargin(RowWork& work) {
         if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotMarginLevel(true))) {
             row.SaveSpotMarginLevelSnapshot(work.now, true);
         }
-        CheckAndSend(m_links, 2, row, work.kinds, work.online);
+        CheckAndSend(m_links, 2, row, work.kinds, work.online, m_settings.offlineMode);
     }
 }
 
@@ -670,6 +667,6 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
     const uint16_t sendable = kinds.sendable & DerivativesKinds();
     for (size_t i = 0; sendable != 0 && i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
-        if (HasKind(sendable, kind)) CheckAndSend(m_links, kind, row, kinds, work.online);
+        if (HasKind(sendable, kind)) CheckAndSend(m_links, kind, row, kinds, work.online, m_settings.offlineMode);
     }
 }

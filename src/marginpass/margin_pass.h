@@ -80,16 +80,15 @@ struct MARGIN_PASS_SETTINGS {
     int highlightUcpMode = 0;
     // The log takes a line per row.
     bool logRows = false;
+    // The kinds whose notices the settings let go to each firm's clients: a row's tests read them.
+    MCALL_KINDS_OF_FIRMS kinds;
 
     static MARGIN_PASS_SETTINGS FromSettings();
 };
 
 // The margin-call kinds whose notices the settings let go to a firm's clients, bit k for kind k: sent
 // automatically, and asked whether their condition still holds (by hand).
-struct MARGIN_PASS_KINDS {
-    uint16_t sendable = 0;
-    uint16_t holdable = 0;
-};
+using MARGIN_PASS_KINDS = MCALL_FIRM_KINDS;
 
 class CVantrel_MarginPass {
 public:
@@ -210,8 +209,8 @@ private:
     bool m_builtWithUnsetTypes = false;
     MARGIN_PASS_SETTINGS m_settings;
     // The kinds the settings let send to the clients of one firm, automatically and by hand (the test
-    // whether a kind's condition still holds), taken for the pass's first row of the firm: a pass goes on
-    // with them as with its other settings. The firm's code-table index; `m_kindsTaken` false: none yet.
+    // whether a kind's condition still holds), as the pass took them: those of the firm of the row before,
+    // found again only when the firm changes. The firm's code-table index; `m_kindsTaken` false: none yet.
     MARGIN_PASS_KINDS m_kinds;
     uint16_t m_kindsFirmIndex = 0;
     bool m_kindsTaken = false;

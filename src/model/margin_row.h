@@ -295,37 +295,9 @@ public:
     // For client types 4 and 5: drops the host row's short-position entry, unless forced only while the
     // row's position is 0 or more.
     void RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force);
-
-    // ----- margin-call tests, from here to HasDerivativesActivity defined with the margin-call engine
-    // (margincall/mc_criteria.cpp): whether a notice of the kind is due under the send type (0 automatic,
-    // 1 scheduled at the minute *value, 2 manual, 3 manual with a common text)
-    bool CheckPortfolioValuationMCall(int sendType, const int* value);
-    bool CheckShortPositionMCall(int sendType, const int* value);
-    bool CheckMarginLevelMCall(int sendType, const int* value);
-    bool CheckUnusedQuotaMCall(int sendType, const int* value);
-    bool CheckNegativeFundsMCall(int sendType, const int* value);
-    // Level set 0 (kind 5) or 1 (kind 6).
-    bool CheckFundsAdequacyMCall(int levelSet, int sendType, const int* value);
-    bool CheckCollateralRatioMCall(int sendType, const int* value);
-    bool CheckPlannedCollateralRatioMCall(int sendType, const int* value);
-    bool CheckCompositeCriterionMCall(int sendType, const int* value);
-    bool CheckRiskParamMCall(int sendType, const int* value);
-    bool CheckGrossLimitMCall(int sendType, const int* value);
-    // Kind 3 per position; the Low forms ask whether the position is below the quota at all.
-    bool IsSecurityQuotaDue(const DEPO_ROW& position, int sendType, int64_t now) const;
-    bool IsCurrencyQuotaDue(const CVantrel_MoneyAsset& position, int sendType, int64_t now) const;
-    bool IsSecurityQuotaLow(const DEPO_ROW& position) const;
-    bool IsCurrencyQuotaLow(const CVantrel_MoneyAsset& position) const;
-    // Whether the last notice of a position still stands.
-    bool IsSecurityQuotaConditionMet(const DEPO_ROW& position) const;
-    bool IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const;
-    bool IsShortPositionConditionMet(const DEPO_ROW& position) const;
-    // Market type 2, or market type 1 with position or order quantities in the host's table 9.
-    bool HasDerivativesActivity() const;
+    // Kind 11's limit of the gross volume: the client's own, for market type 1 the linked code's when the
+    // client has none of its own, else the general one.
     double GetGrossLimitOfClient() const;
-    // The notice's line in the host's message window and the margin-call sound (mcall_notice.cpp);
-    // `extra` names the position of kinds 1 and 3.
-    void ShowMCallNotice(int kind, const char* extra, int sendType);
 
 private:
     // Fields of the spot block.

@@ -561,6 +561,19 @@ TEST_F(PassNoticeTest, NoFurtherNoticeOfTheRowAfterTheTerminalDisconnected) {
     }
 }
 
+// A pass goes on with the kinds it took when it started: a kind switched off while an earlier notice of
+// the row shows still goes in that pass.
+TEST_F(PassNoticeTest, APassGoesOnWithTheKindsItStartedWith) {
+    Begin("");
+    settings->SetSendMsg(4, true);
+    settings->SetSendMsg(8, true);
+    DerivativesConditionsHold();
+    SettledMarginCallMode();
+    g_whileNoticeShows = [this] { settings->SetSendMsg(8, false); };
+    Pass();
+    EXPECT_EQ(g_sends, (std::vector<std::string>{"4/0/C003", "8/0/C003"}));
+}
+
 // The notified flag of a kind that is not sent automatically stands while its condition holds and the
 // kind may be sent by hand ("AlwaysAllowManualSending"); without that, nothing holds it.
 TEST_F(PassNoticeTest, AKindThatMayGoByHandKeepsItsFlagWhileItsConditionHolds) {

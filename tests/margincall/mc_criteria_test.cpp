@@ -14,12 +14,13 @@
 #include "framework/support/module_clock.h"
 #include "host_test.h"
 #include "margincall/mc_channels.h"
+#include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
+#include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
-#include "model/mcall_notice.h"
 #include "settings/vantrel_settings.h"
 #include "test_clock.h"
 
@@ -360,7 +361,7 @@ TEST_F(MarginCallCriteria, Kind1OneAutomaticNoticePerShortPosition) {
     g_now += 100000;
     EXPECT_FALSE(Due(1, 0, *row));
     EXPECT_TRUE(Due(1, 2, *row));
-    EXPECT_TRUE(row->IsShortPositionConditionMet(position));
+    EXPECT_TRUE(IsShortPositionConditionMet(*row, position));
 }
 
 TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
@@ -377,7 +378,7 @@ TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
     global->SaveCurrencyQuotaSnapshot(asset, g_now - 10, false);
     EXPECT_FALSE(Due(3, 0, *global));
     EXPECT_TRUE(Due(3, 2, *global));
-    EXPECT_TRUE(global->IsCurrencyQuotaConditionMet(asset));
+    EXPECT_TRUE(IsCurrencyQuotaConditionMet(*global, asset));
 }
 
 // ----- the dispatch
@@ -567,6 +568,38 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         EXPECT_NE(notices[0].find(status), std::string::npos) << notices[0] << " / " << status;
     }
     margincall_testing::ResetUndelivered();
+}
+
+// The kinds a pass takes for every firm when it starts are those the settings give each firm: a firm
+// with a leverage template of its own by it, any other firm by the template without a name, or by none.
+TEST_F(MarginCallCriteria, KindsTakenForEveryFirmAreThoseOfEachFirm) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no template", [] {}},
+        {"a template without a name", [&] { settings->GetOrAddParamSet("").SetSendStatus(0, true); }},
+        {"a firm's own template", [&] { settings->GetOrAddParamSet("MC01").SetSendShortMCall(true); }},
+        {"both, and by hand always",
+         [&] {
+             settings->GetOrAddParamSet("").SetSendShortMCall(true);
+             settings->GetOrAddParamSet("MC01").SetSendStatus(1, true);
+             settings->m_alwaysAllowManualSending = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.reset();
+        settings = std::make_unique<CriteriaSettings>();
+        settings->SetSendMsg(4, true);
+        c.prepare();
+        const MCALL_KINDS_OF_FIRMS taken = MCALL_KINDS_OF_FIRMS::FromSettings();
+        for (const char* firm : {"MC01", "MC02", ""}) {
+            SCOPED_TRACE(firm);
+            EXPECT_EQ(taken.Of(firm).sendable, SendableMarginCallKinds(firm, MCALL_AUTO));
+            EXPECT_EQ(taken.Of(firm).holdable, SendableMarginCallKinds(firm, MCALL_MANUAL));
+        }
+    }
 }
 
 TEST_F(MarginCallCriteria, ScheduledKindsAtAMinute) {

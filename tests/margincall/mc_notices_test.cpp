@@ -22,12 +22,12 @@
 #include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_kind_names.h"
+#include "margincall/mc_notice_line.h"
 #include "margincall/mc_senders.h"
 #include "margincall/ui/mc_text_dialog.h"
 #include "margincall/mc_texts.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
-#include "model/mcall_notice.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "store/storage_controller.h"
@@ -591,8 +591,8 @@ TEST_F(Notices, AListThatIsNotThereIsSaidAsSuch) {
 TEST_F(Notices, TheMessageWindowLineNamesClientStatusAndReason) {
     auto row = Row("W1", 2, 1);
     settings->SetSystemMsgOnMCall(true);
-    row->ShowMCallNotice(4, "", 0);
-    row->ShowMCallNotice(11, "", 2);
+    ShowMCallNotice(*row, 4, "", 0);
+    ShowMCallNotice(*row, 11, "", 2);
     const std::vector<HostMessageLine> lines = LinesOfKind(1);
     ASSERT_EQ(lines.size(), 2u);
     char expected[kChannelErrorSize + 1];
@@ -603,7 +603,7 @@ TEST_F(Notices, TheMessageWindowLineNamesClientStatusAndReason) {
     EXPECT_NE(lines[1].text.find(LoadResString(IDS_MC_GROSS_EXCESS)), std::string::npos);
     EXPECT_NE(lines[1].text.find(LoadResString(IDS_MC_REASON_MANUAL)), std::string::npos);
     settings->SetSystemMsgOnMCall(false);
-    row->ShowMCallNotice(4, "", 0);
+    ShowMCallNotice(*row, 4, "", 0);
     EXPECT_EQ(LinesOfKind(1).size(), 2u);
     EXPECT_EQ(MCallStatusText(*row, 1, "SBER"), LoadResString(IDS_MC_UNALLOWABLE_SHORT) + " (SBER)");
 }

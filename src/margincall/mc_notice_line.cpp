@@ -1,4 +1,4 @@
-#include "model/mcall_notice.h"
+#include "margincall/mc_notice_line.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -16,13 +16,14 @@
 
 namespace {
 
-const char kMarginCallLabel[] = "Margin Call";
 // The line in the message window holds at most this many characters.
 constexpr size_t kNoticeLineSize = 512;
 
 std::string ParamCaption(int paramId) { return LoadResString(GetRiskParamCaptionId(paramId)); }
 
 }  // namespace
+
+const char kMarginCallNoticeLabel[] = "Margin Call";
 
 std::string MCallReasonText(int sendType) {
     switch (sendType) {
@@ -85,15 +86,15 @@ std::string MCallStatusText(CVantrel_MarginRow& row, int kind, const std::string
     }
 }
 
-void CVantrel_MarginRow::ShowMCallNotice(int kind, const char* extra, int sendType) {
+void ShowMCallNotice(CVantrel_MarginRow& row, int kind, const char* extra, int sendType) {
     if (CVantrel_MainMarginCalls::GetSystemMsgOnMCall()) {
-        std::string status = MCallStatusText(*this, kind, extra ? extra : "");
+        std::string status = MCallStatusText(row, kind, extra ? extra : "");
         if (status.size() > 256) status.resize(256);
         std::string line =
-            FormatResText(IDS_MC_NOTICE_LINE, ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str(),
+            FormatResText(IDS_MC_NOTICE_LINE, row.ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str(),
                           status.c_str(), MCallReasonText(sendType).c_str());
         if (line.size() > kNoticeLineSize) line.resize(kNoticeLineSize);
-        PostNotice(line.c_str(), kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallLabel, false);
+        PostNotice(line.c_str(), kNoticeInformation, kNoticeFlagClear, GetModuleCaption(), kMarginCallNoticeLabel, false);
     }
     if (CVantrel_MainMarginCalls::GetPlaySoundOnMCall()) {
         if (CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile()) {
