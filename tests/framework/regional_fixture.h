@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "framework/host/plugin_module.h"
@@ -37,7 +38,11 @@ public:
         DeleteFileA(m_file.c_str());
         settings_testing::SetRegionalProfile(m_file);
         HostSim::Instance().SetRegionalProfile(m_file);
-        m_settings.ReadRegionalSettings();
+        // The process has one settings object: the test's own, when it made one, reads the profile;
+        // otherwise one is made for the profile alone.
+        if (!g_settings) m_own = std::make_unique<RegionalSettings>();
+        m_settings = g_settings;
+        m_settings->ReadRegionalSettings();
     }
     ~IntlProfile() {
         settings_testing::SetRegionalProfile("");
@@ -50,7 +55,7 @@ public:
     // A null value removes the key.
     void Set(const char* key, const char* value) {
         WritePrivateProfileStringA("intl", key, value, m_file.c_str());
-        m_settings.ReadRegionalSettings();
+        m_settings->ReadRegionalSettings();
     }
     void SetSeparators(const char* thousand, const char* decimal) {
         Set("sThousand", thousand);
@@ -63,5 +68,6 @@ private:
         bool Load(const char*, bool) override { return true; }
     };
     std::string m_file;
-    RegionalSettings m_settings;
+    std::unique_ptr<RegionalSettings> m_own;
+    CSettings* m_settings = nullptr;
 };
