@@ -90,11 +90,13 @@ bool IsCurrencyQuotaDue(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset
 }
 
 bool IsSecurityQuotaConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
-    return DoubleLess(row.GetSecurityQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
+    return DoubleLess(row.GetSecurityQuotaSnapshotValue(position),
+                      CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
 bool IsCurrencyQuotaConditionMet(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position) {
-    return DoubleLess(row.GetCurrencyQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
+    return DoubleLess(row.GetCurrencyQuotaSnapshotValue(position),
+                      CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
 }
 
 bool IsShortPositionConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
@@ -114,7 +116,10 @@ bool HasDerivativesActivity(const CVantrel_MarginRow& row) {
         HOST_HOLDING_ROW holding;
         memset(&holding, 0, sizeof holding);
         if (!CFrontClient::GetAccountPosRow(index, &holding)) continue;
-        if (RowText(holding.tradeAccount) != code || !holding.firmCode || strcmp(holding.firmCode, row.GetFirmCode()) != 0) break;
+        if (RowText(holding.tradeAccount) != code || !holding.firmCode ||
+            strcmp(holding.firmCode, row.GetFirmCode()) != 0) {
+            break;
+        }
         // The row's position and order quantities.
         for (size_t offset : {48, 52, 56, 64, 68}) {
             int32_t quantity = 0;
@@ -262,7 +267,8 @@ bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const M
     } else if (sendType > 1 || !slotSends) {
         return false;
     }
-    const double values[3] = {row.GetValue(params[0], false), row.GetValue(params[1], false), row.GetValue(params[2], false)};
+    const double values[3] = {row.GetValue(params[0], false), row.GetValue(params[1], false),
+                              row.GetValue(params[2], false)};
     const double limit0 = row.GetSpotCorrectedMargin();
     if (!IsCompositeCriterionMet(slot, values, limit0)) return false;
     const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
