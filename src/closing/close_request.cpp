@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int kEventTransReply = 1010;
-constexpr int kEventCloseOrderSent = 1017;
-constexpr int kEventKillReply = 1018;
-constexpr int kEventOrderRow = 1019;
 constexpr int kCloseFormFlags = 4;
 constexpr size_t kTransTextSize = 1024;
 constexpr int kErrorSize = 1024;

@@ -267,7 +267,7 @@ void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, in
         margin = order != nullptr;
     }
     if (!order) {
-        FireEvent(1010, requestId, status, 0);
+        FireEvent(kEventTransReply, requestId, status, 0);
     } else {
         switch (status) {
             case 3:
@@ -305,7 +305,7 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
     memcpy(&secIndex, bytes + 168, sizeof secIndex);
     LogWrite(2, "TakeRolloverDealRow", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
              static_cast<unsigned long long>(number));
-    if (fromHost) FireEvent(1019, 33063, reinterpret_cast<INT_PTR>(&row), 0);
+    if (fromHost) FireEvent(kEventOrderRow, 33063, reinterpret_cast<INT_PTR>(&row), 0);
     SEC_INFO security;
     CLASS_INFO cls;
     if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;
