@@ -189,7 +189,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             }
             // Held closing orders cannot wait for answers across a disconnection: they are reported and
             // dropped.
-            ClearCloseRequests();
+            m_closeRequests.Clear();
             break;
         case kHostEventFirmsChanged: {
             m_storage->ResetLinkedCodes();

@@ -393,9 +393,9 @@ TEST_F(StagedClosing, OrdersGoWhenTheLastCancellationIsDoneInAnyOrder) {
     for (bool stopFirst : {false, true}) {
         market.sentTransactions.clear();
         CVantrel_CloseRequest request(Clients(), {});
-        FireEvent(kEventTransReply, 501, 3, 0);  // done: still waits for the row
-        FireEvent(kEventTransReply, 502, 13, 0);
-        for (int status : {0, 1, 7, 9, 10, 11, 12, 15, 16}) FireEvent(kEventTransReply, 501, status, 0);
+        request.TakeReply(501, 3);  // done: still waits for the row
+        request.TakeReply(502, 13);
+        for (int status : {0, 1, 7, 9, 10, 11, 12, 15, 16}) request.TakeReply(501, status);
         EXPECT_EQ(Sent(), 0u);
         if (stopFirst) StopRow(12, false); else KillRow(11);
         EXPECT_EQ(Sent(), 0u);
@@ -411,7 +411,7 @@ TEST_F(StagedClosing, OrdersGoWhenTheLastCancellationIsDoneInAnyOrder) {
 TEST_F(StagedClosing, ARejectedKillOfAnActiveOrderHoldsTheOrders) {
     CVantrel_CloseRequest request(Clients(), {});
     sim.ClearCalls();
-    FireEvent(kEventTransReply, 501, 4, 0);  // order key 11 is not in the table: it may still work
+    request.TakeReply(501, 4);  // order key 11 is not in the table: it may still work
     EXPECT_EQ(Sent(), 0u);
     EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 1);
     KillRow(11);
@@ -421,7 +421,7 @@ TEST_F(StagedClosing, ARejectedKillOfAnActiveOrderHoldsTheOrders) {
     market.AddStopOrder("F1", "C2", "C2", false);
     int32_t key = 11;
     memcpy(&market.stopOrders.back(), &key, sizeof key);
-    FireEvent(kEventTransReply, 503, 6, 0);
+    request.TakeReply(503, 6);
     EXPECT_EQ(Sent(), 1u);
     EXPECT_TRUE(request.GetClients().empty());
 }
