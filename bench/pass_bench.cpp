@@ -272,12 +272,12 @@ int Pass(const PLUGIN_CALLBACK_TABLE& callbacks, Recording& recording, bool repl
     g_replaying = replay;
     g_cursor = 0;
     if (!replay) recording.clear();
-    callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+    callbacks.OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     int argument = 0;
     for (HOST_CLIENT_RECORD& record : g_records) {
-        callbacks.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+        callbacks.OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
     }
-    callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+    callbacks.OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
     if (replay && g_cursor != recording.size()) g_outOfStep = true;
     g_replaying = false;
     g_recording = nullptr;
@@ -292,7 +292,7 @@ void TerminalPartOfPass(const Recording& recording) {
     bare.OnHostEvent = &NoModule;
     int argument = 0;
     for (HOST_CLIENT_RECORD& record : g_records) {
-        bare.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+        bare.OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
     }
     g_recording = const_cast<Recording*>(&recording);
     g_replaying = true;
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
     auto module = bench::StartModule("pass_bench", ini);
     if (!module) return 1;
     const PLUGIN_CALLBACK_TABLE callbacks = module->GetCallbackTable();
-    module->OnHostEvent(1, nullptr, nullptr, nullptr);
+    module->OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     g_now += 3600;
     sim.SetRecording(false);
     CVantrel_StorageController* storage = module->GetStorage();
@@ -440,8 +440,8 @@ int main(int argc, char** argv) {
         kMostPasses,
         [&] {
             storage->ClearMarginRows();
-            callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
-            callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+            callbacks.OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
+            callbacks.OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
         },
         [&] { Pass(callbacks, first, true); }, steadyFloor);
     const AgainstFloor steadyPass = MeasureAgainstFloor(kMostPasses, [&] { Pass(callbacks, steady, true); }, steadyFloor);

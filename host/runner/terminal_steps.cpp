@@ -93,14 +93,14 @@ std::string ClientCodes(const std::string& rows) {
 void PlayConnect(Day& day, const std::string&) {
     day.Say("The terminal connects to its server");
     day.sim.Market().connected = true;
-    day.cb.OnHostEvent(1, nullptr, nullptr, nullptr);
+    day.cb.OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     day.showState = true;
 }
 
 void PlayDisconnect(Day& day, const std::string&) {
     day.Say("The terminal loses its server");
     day.sim.Market().connected = false;
-    day.cb.OnHostEvent(2, nullptr, nullptr, nullptr);
+    day.cb.OnHostEvent(kHostEventDisconnected, nullptr, nullptr, nullptr);
     day.showState = true;
 }
 
@@ -111,14 +111,14 @@ void PlayPass(Day& day, const std::string& args) {
         return;
     }
     day.Say("The terminal runs a marginal-calculation pass over " + ClientCodes(args));
-    day.cb.OnHostEvent(16, nullptr, nullptr, nullptr);
+    day.cb.OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     int argument = 0;
     for (const std::string& row : SplitText(args, ',')) {
         if (row.empty()) continue;
         HOST_CLIENT_RECORD record = ClientRecord(row);
-        day.cb.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+        day.cb.OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
     }
-    day.cb.OnHostEvent(17, nullptr, nullptr, nullptr);
+    day.cb.OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
 }
 
 void PlayPrice(Day& day, const std::string& args) {
@@ -133,14 +133,15 @@ void PlayPrice(Day& day, const std::string& args) {
 void PlayEvent(Day& day, const std::string& args) {
     const std::vector<std::string> f = SplitText(args, ' ');
     auto arg = [&](size_t i) { return reinterpret_cast<void*>(static_cast<INT_PTR>(i < f.size() ? atoi(f[i].c_str()) : 0)); };
-    // Event 26 tells the module that a market of the terminal opened (1) or closed (0).
-    if (f.size() > 2 && f[0] == "26") {
+    // The market event tells the module that a market of the terminal opened (1) or closed (0).
+    const int code = f.empty() ? 0 : atoi(f[0].c_str());
+    if (f.size() > 2 && code == kHostEventMarketSwitched) {
         day.Say(std::string("The terminal's ") + (f[1] == "1024" ? "derivatives market" : "market " + f[1]) +
                 (atoi(f[2].c_str()) ? " opens" : " closes"));
     } else {
         day.Say("The terminal sends the module event " + args);
     }
-    day.cb.OnHostEvent(f.empty() ? 0 : atoi(f[0].c_str()), arg(1), arg(2), arg(3));
+    day.cb.OnHostEvent(code, arg(1), arg(2), arg(3));
     day.showState = true;
 }
 
@@ -270,7 +271,7 @@ void PlayPrices(Day& day, const std::string&) {
 
 void PlayQuickCommands(Day& day, const std::string&) {
     QUICK_COMMANDS_RECORD record = {};
-    day.cb.OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record);
+    day.cb.OnHostRequest(kRequestQuickCommands, reinterpret_cast<int*>(&record), sizeof record);
     day.Say("The terminal asks the module for its quick commands: \"" + std::string(record.caption ? record.caption : "") + "\"");
     for (int64_t i = 0; i < record.count; ++i) day.report.Line("    " + std::string(record.entries[i].text));
 }

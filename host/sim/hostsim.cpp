@@ -324,7 +324,7 @@ PluginHost::StartResult PluginHost::StartEx(const std::string& iniPath, int inte
 
 void PluginHost::SwitchMarket(int marketId, bool enabled) {
     if (!m_callbacks.OnHostEvent) return;
-    m_callbacks.OnHostEvent(26, reinterpret_cast<void*>(static_cast<INT_PTR>(marketId)),
+    m_callbacks.OnHostEvent(kHostEventMarketSwitched, reinterpret_cast<void*>(static_cast<INT_PTR>(marketId)),
                             reinterpret_cast<void*>(static_cast<INT_PTR>(enabled ? 1 : 0)), nullptr);
 }
 
@@ -381,7 +381,7 @@ bool PluginHost::WaitUntilUnloaded(HMODULE module) {
 
 int PluginHost::RunMarginalPass() {
     if (!m_callbacks.OnHostEvent) return 0;
-    m_callbacks.OnHostEvent(16, nullptr, nullptr, nullptr);
+    m_callbacks.OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     int argument = 0;
     // The rows are copied first: the module may call the terminal back while a row is reported.
     const std::vector<SimMarginClient> clients = HostSim::Instance().Market().marginClients;
@@ -392,8 +392,8 @@ int PluginHost::RunMarginalPass() {
         snprintf(record.currency, sizeof record.currency, "%s", m.currency.c_str());
         snprintf(record.tag, sizeof record.tag, "%s", m.tag.c_str());
         record.limitKind = m.limitKind;
-        m_callbacks.OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
+        m_callbacks.OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(argument++)), nullptr);
     }
-    m_callbacks.OnHostEvent(17, nullptr, nullptr, nullptr);
+    m_callbacks.OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
     return argument;
 }

@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int kEventTransReply = 1010;
-constexpr int kEventCloseOrderSent = 1017;
-constexpr int kEventKillReply = 1018;
-constexpr int kEventOrderRow = 1019;
 constexpr int kCloseFormFlags = 4;
 constexpr size_t kTransTextSize = 1024;
 constexpr int kErrorSize = 1024;
@@ -208,7 +204,7 @@ CVantrel_CloseRequest::CVantrel_CloseRequest(const CLOSE_REQUEST_CLIENTS& client
             m_byOrderKey.emplace(std::make_pair(item.TableId, item.OrderKey), entry.first);
         }
     }
-    for (int id : {kEventTransReply, kEventKillReply, kEventOrderRow}) SubscribeEvent(id, this, EventCallback);
+    for (int id : {kEventKillReply, kEventOrderRow}) SubscribeEvent(id, this, EventCallback);
 }
 
 CVantrel_CloseRequest::~CVantrel_CloseRequest() {
@@ -228,16 +224,18 @@ bool CVantrel_CloseRequest::EventCallback(void* subscriber, int eventId, INT_PTR
     return static_cast<CVantrel_CloseRequest*>(subscriber)->OnEvent(eventId, a, b);
 }
 
+void CVantrel_CloseRequest::TakeReply(int32_t requestId, int status) {
+    // A request whose clients have all gone hears nothing more.
+    if (m_clients.empty()) return;
+    const int replyStatus = static_cast<uint16_t>(status);
+    // A done cancellation waits for the order's own row; a status that is not final changes nothing.
+    if (IsRejectedStatus(replyStatus) && !IsDoneStatus(replyStatus)) OnRejected(requestId);
+    UnsubscribeWhenDone();
+}
+
 bool CVantrel_CloseRequest::OnEvent(int eventId, INT_PTR a, INT_PTR b) {
     bool handled = false;
     switch (eventId) {
-        case kEventTransReply: {
-            const int status = static_cast<uint16_t>(b);
-            // A done cancellation waits for the order's own row; a status that is not final changes
-            // nothing.
-            if (IsRejectedStatus(status) && !IsDoneStatus(status)) OnRejected(static_cast<int32_t>(a));
-            break;
-        }
         case kEventKillReply: {
             if (!a) break;
             int32_t key = 0;

@@ -44,6 +44,11 @@ public:
 
     int32_t GetId() const { return m_id; }
     const CLOSE_REQUEST_CLIENTS& GetClients() const { return m_clients; }
+    // The host's reply to a transaction: a kill of this request that the host rejected lets its client's
+    // orders go when the order is no longer active, and drops the client when it still is.
+    void TakeReply(int32_t requestId, int status);
+    // The kill-before-change replies and the order rows (kEventKillReply, kEventOrderRow) come through
+    // the event bus; true when the event was this request's.
     bool OnEvent(int eventId, intptr_t a, intptr_t b);
 
 private:

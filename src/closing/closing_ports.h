@@ -1,9 +1,9 @@
 // What a manual closing needs from the module above it: the module's store, where its clients' margin rows
-// are found, the closing requests it stages while their orders wait for the kills in their way, and the
-// database writer of the closing log. The module makes the record once and hands it to the closing
-// command, which hands it to its dialog and the sending; a test makes the ports it needs. Without a store
-// no client has a row; without a port nothing is staged (the request's id is -1), nothing is pending,
-// nothing is cleared and no portfolio log is queued.
+// are found, the registry of the closing requests staged while their orders wait for the kills in their
+// way, and the database writer of the closing log. The module makes the record once and hands it to the
+// closing command, which hands it to its dialog and the sending; a test makes the ports it needs. Without a
+// store no client has a row; without a registry nothing is staged (the request's id is -1), nothing is
+// pending and nothing is cleared; without a writer no portfolio log is queued.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +17,15 @@
 #include "closing/position_record.h"
 #include "records/client_keys.h"
 
+class CVantrel_CloseRequests;
 class CVantrel_DBRowValues;
 class CVantrel_StoredRows;
 
 struct CLOSING_PORTS {
     // The module's, which outlives every dialog and run that holds the ports.
     CVantrel_StoredRows* store = nullptr;
-    std::function<int32_t(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses)>
-        addCloseRequest;
-    std::function<bool(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending)> collectPendingCancels;
-    std::function<void()> clearCloseRequests;
+    // The module's, as long-lived as its store.
+    CVantrel_CloseRequests* closeRequests = nullptr;
     std::function<bool(const CVantrel_DBRowValues& row, int time)> enqueuePortfolioLog;
 
     // The new staged close request's id.

@@ -153,7 +153,7 @@ bool CVantrel_Module::OnKillBeforeChangeReply(const void* record) {
     LogWrite(2, "CVantrel_Module::OnKillBeforeChangeReply", __LINE__, "seqNum %ld, balance %lld, flags %ld",
              static_cast<long>(HostCallbacksReadInt(record, 0)), static_cast<long long>(balance),
              static_cast<long>(HostCallbacksReadInt(record, 16)));
-    return FireEvent(1018, reinterpret_cast<INT_PTR>(record), 0, 0);
+    return FireEvent(kEventKillReply, reinterpret_cast<INT_PTR>(record), 0, 0);
 }
 
 void CVantrel_Module::OnStopOrder(const void* record) {
@@ -161,14 +161,14 @@ void CVantrel_Module::OnStopOrder(const void* record) {
     memcpy(&number, static_cast<const char*>(record) + 8, sizeof number);
     LogWrite(2, "CVantrel_Module::OnStopOrder", __LINE__, "seqNum %ld, num %llu", static_cast<long>(HostCallbacksReadInt(record, 0)),
              static_cast<unsigned long long>(number));
-    FireEvent(1019, kStopOrderTable, reinterpret_cast<INT_PTR>(record), 0);
+    FireEvent(kEventOrderRow, kStopOrderTable, reinterpret_cast<INT_PTR>(record), 0);
 }
 
 // ----- host events -------------------------------------------------------------------------------------
 
 INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
     switch (code) {
-        case 1: {
+        case kHostEventConnected: {
             m_pass->NoteConnection(ModuleNow());
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
@@ -180,7 +180,7 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             }
             break;
         }
-        case 2:
+        case kHostEventDisconnected:
             SwitchMarginCallMode(false, 2);
             // Notices go out again after the reconnection.
             for (int kind = 0; kind < kMarginCallKinds; ++kind) m_storage->ClearNotifiedSnapshots(kind);
@@ -189,16 +189,16 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             }
             // Held closing orders cannot wait for answers across a disconnection: they are reported and
             // dropped.
-            ClearCloseRequests();
+            m_closeRequests.Clear();
             break;
-        case 4: {
+        case kHostEventFirmsChanged: {
             m_storage->ResetLinkedCodes();
             m_pass->MarkPassSetsStale();
             const char* code4 = static_cast<const char*>(a);
             RefreshFirmSet(code4 && code4[0] ? code4 : nullptr);
             break;
         }
-        case 6:
+        case kHostEventDataReloaded:
             m_pass->NoteConnection(ModuleNow());
             m_storage->ClearDatedHostRecords();
             m_storage->ClearCodePairRecords();
@@ -209,17 +209,17 @@ INT_PTR CVantrel_Module::OnHostEvent(int code, void* a, void* b, void* c) {
             m_storage->ClearMarginRows();
             ClearRolloverTransFileCounters();
             break;
-        case 16: OnStartMarginalCalculation(); break;
-        case 17: OnStopMarginalCalculation(); break;
-        case 26:
+        case kHostEventPassStarted: OnStartMarginalCalculation(); break;
+        case kHostEventPassStopped: OnStopMarginalCalculation(); break;
+        case kHostEventMarketSwitched:
             SetMarketEnabled(static_cast<int>(reinterpret_cast<INT_PTR>(a)),
                              static_cast<int>(reinterpret_cast<INT_PTR>(b)) == 1 ? 1 : 0);
             break;
-        case 27:
-            FireEvent(1007, reinterpret_cast<INT_PTR>(a), reinterpret_cast<INT_PTR>(b), reinterpret_cast<INT_PTR>(c));
+        case kHostEventPriceData:
+            FireEvent(kEventRecalculateCalculator, reinterpret_cast<INT_PTR>(a), reinterpret_cast<INT_PTR>(b), reinterpret_cast<INT_PTR>(c));
             m_storage->ClearMarginRows();
             break;
-        case 32:
+        case kHostEventMarginalRow:
             if (a) {
                 m_pass->OnCalculateMarginalRow(*static_cast<const HOST_CLIENT_RECORD*>(a),
                                                static_cast<int>(reinterpret_cast<INT_PTR>(b)));
@@ -252,7 +252,7 @@ void CVantrel_Module::OnPricesRequest() {
 
 int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
     switch (requestId) {
-        case 17230:
+        case kRequestMarketIds:
             CopyMarketIds(reinterpret_cast<int32_t*>(buffer), size > 0 ? static_cast<size_t>(size) : 0);
             return 1;
         case kRequestSettingsPages:
@@ -260,7 +260,7 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
             TakeSettingsSnapshot();
             return BuildSettingsPages(*reinterpret_cast<SETTINGS_PAGES_REQUEST*>(buffer), m_settings.get(),
                                       m_storage.get(), GetPluginName(false));
-        case 17235: {
+        case kRequestQuickCommands: {
             if (!buffer || size != 24) break;
             static const std::string caption = GetModuleCaption();
             m_quickCommands.clear();
@@ -279,7 +279,7 @@ int CVantrel_Module::OnHostRequest(int requestId, int* buffer, int size) {
             memcpy(buffer, &request, sizeof request);
             return 1;
         }
-        case 17237: return 1;
+        case kRequestAcknowledge: return 1;
         default: break;
     }
     return CVemoPluginModule::OnHostRequest(requestId, buffer, size);

@@ -14,8 +14,10 @@
 #include "rollover/ui/wait_dialog.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"
+#include "framework/support/logger.h"
 #include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
+#include "store/storage_controller.h"
 
 bool CVantrel_Module::FillRolloverParams(HWND, ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = m_settings.get();
@@ -112,7 +114,15 @@ bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& erro
 }
 
 void CVantrel_Module::OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) {
-    TakeRolloverReply(*m_rolloverPorts, requestId, flags, status, entity, text);
+    LogWrite(2, "CVantrel_Module::OnTransReplyReceived", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
+             requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
+    // A reply goes to the owner of its transaction: the rollover when the store holds a rollover order
+    // sent with its request id, else the closing, whose staged kills and result window know their own.
+    if (m_storage->FindMoveOrderByRequest(requestId) || m_storage->FindMarginOrderByRequest(requestId)) {
+        TakeRolloverReply(*m_rolloverPorts, requestId, status, entity);
+    } else {
+        m_closeRequests.TakeReply(requestId, status);
+    }
     CVemoPluginModule::OnTransReplyReceived(requestId, flags, status, entity, text);
 }
 

@@ -115,14 +115,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     m_rolloverPorts->storage = m_storage.get();
     m_closingPorts.store = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;
-    m_closingPorts.addCloseRequest = [this](const CLOSE_REQUEST_CLIENTS& clients,
-                                            const std::set<std::string>& reportedClasses) {
-        return AddCloseRequest(clients, reportedClasses);
-    };
-    m_closingPorts.collectPendingCancels = [this](std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) {
-        return CollectPendingCancels(pending);
-    };
-    m_closingPorts.clearCloseRequests = [this]() { ClearCloseRequests(); };
+    m_closingPorts.closeRequests = &m_closeRequests;
     m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
         return EnqueuePortfolioLog(row, time);
     };
@@ -204,7 +197,7 @@ bool CVantrel_Module::RegisterSplitterClasses() {
 
 bool CVantrel_Module::Shutdown() {
     KillPositionRolloverTimers();
-    ClearCloseRequests();
+    m_closeRequests.Clear();
     if (m_toolbar) m_toolbar->Destroy();
     CVantrel_NoticeChannels::StopPairFileLoaders(5000);
     m_settings->SaveLastValues();
@@ -221,26 +214,6 @@ bool CVantrel_Module::Shutdown() {
     ReleaseProtectedValueLibrary();
     CloseLogger();
     return CVemoPluginModule::Shutdown();
-}
-
-// ----- staged closing requests ------------------------------------------------------------------------
-
-int32_t CVantrel_Module::AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) {
-    m_closeRequests.push_back(std::make_unique<CVantrel_CloseRequest>(clients, reportedClasses));
-    return m_closeRequests.back()->GetId();
-}
-
-void CVantrel_Module::ClearCloseRequests() { m_closeRequests.clear(); }
-
-bool CVantrel_Module::CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const {
-    pending.clear();
-    for (const auto& request : m_closeRequests) {
-        for (const auto& entry : request->GetClients()) {
-            auto& list = pending[entry.first];
-            list.insert(list.end(), entry.second.Pending.begin(), entry.second.Pending.end());
-        }
-    }
-    return !pending.empty();
 }
 
 // ----- mail client and database writer ---------------------------------------------------------------

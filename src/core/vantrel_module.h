@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "closing/close_request.h"
+#include "closing/close_requests.h"
 #include "closing/closing_ports.h"
 #include "marginpass/margin_pass.h"
 #include "framework/host/module_identity.h"
@@ -134,13 +134,7 @@ public:
                 unsigned int errorTextSize) override;
     bool Shutdown() override;
 
-    // ----- staged closing requests
-    // The new request's id.
-    int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses);
-    // Destroys every request; those still holding orders report them first.
-    void ClearCloseRequests();
-    // Every still-pending cancellation under its client, requests in list order; true when any.
-    bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
+    // ----- closing
     // Commands 40005, 40012 and 40060: the close-positions dialog over the pass's clients.
     bool ClosePositionsCommand(int localId);
     // What the closing command and its dialog stage and log through: this module's requests and writer.
@@ -280,7 +274,8 @@ private:
     std::shared_ptr<ROLLOVER_PORTS> m_rolloverPorts;
     std::unique_ptr<CVantrel_StorageController> m_storage;
     std::unique_ptr<CVantrel_TableRegistry> m_registry;
-    std::list<std::unique_ptr<CVantrel_CloseRequest>> m_closeRequests;
+    // The closing's staged requests, which the closing ports point at.
+    CVantrel_CloseRequests m_closeRequests;
     CLOSING_PORTS m_closingPorts;
     std::unique_ptr<CFrontClient> m_frontClient;
     std::unique_ptr<CFrontToolbar> m_toolbar;

@@ -16,8 +16,6 @@
 
 class CVantrel_StoredRows;
 
-// Fired by the application when the host's data changed: an open calculator recalculates.
-constexpr int kEventRecalculateCalculator = 1007;
 // The host tells its windows that the user's rights changed.
 constexpr UINT kMsgRightsChanged = 4042;
 

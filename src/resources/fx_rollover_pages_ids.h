@@ -45,8 +45,3 @@
 #define IDS_FX_ROLLOVER_INSTRUMENTS 4076
 #define IDS_APPLY_SHORT_TO_LONG 4448
 #define IDS_FIELD_NOT_DEFINED_FOR_CLIENT 4449
-
-// Fired by "FX position rollover" when "Roll over FX positions" is clicked, and by its "Rollover
-// parameters" when "Use two-step schema" changes; the first argument is 1 when the box is now ticked.
-#define EVENT_FX_ROLLOVER_CHANGED 1008
-#define EVENT_FX_TWO_STEP_CHANGED 1009

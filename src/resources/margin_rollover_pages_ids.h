@@ -34,7 +34,3 @@
 #define IDC_MP_CLASSES_LABEL 1114
 #define IDC_MP_CLASSES 1115
 #define IDC_MP_CHOOSE_CLASSES 1116
-
-// Fired by the "Order parameters" pages whenever the comment for clients changes: the first argument is
-// the phase (1 or 2), the second the length of the comment.
-#define EVENT_CLIENT_COMMENT_CHANGED 1016

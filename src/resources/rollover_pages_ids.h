@@ -98,7 +98,3 @@
 #define IDC_IC_REMOVE 995
 #define IDC_IC_CLEAR 996
 #define IDS_USAGE_PERCENT 4095
-
-// Fired by "Position rollover" when "Roll over spot positions" is clicked; the first argument is 1
-// when it is now ticked, else 0.
-#define EVENT_ROLLOVER_SPOT_CHANGED 1005

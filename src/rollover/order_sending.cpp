@@ -255,10 +255,7 @@ bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& 
 
 // ----- replies and order rows -------------------------------------------------------------------------
 
-void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, int status, uint64_t entity,
-                       const char* text) {
-    LogWrite(2, "TakeRolloverReply", __LINE__, "reqID %d, flags %d, status %d, entity_num %llu, msg '%s'",
-             requestId, flags, status, static_cast<unsigned long long>(entity), text ? text : "");
+void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int status, uint64_t entity) {
     CVantrel_StorageController* storage = ports.storage;
     bool margin = false;
     CVantrel_MoveOrder* order = storage ? storage->FindMoveOrderByRequest(requestId) : nullptr;
@@ -266,34 +263,31 @@ void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, in
         order = storage->FindMarginOrderByRequest(requestId);
         margin = order != nullptr;
     }
-    if (!order) {
-        FireEvent(1010, requestId, status, 0);
-    } else {
-        switch (status) {
-            case 3:
-            case 13: {
-                if (entity != 0 && order->GetOrderNumber() == 0) order->SetOrderNumber(entity);
-                const std::string classCode = order->GetClassCode();
-                storage->SetDealOrder(static_cast<int64_t>(entity), classCode.c_str(), order->GetNumber(), margin);
-                if (const HOST_NEG_DEAL_ORDER_ROW* early =
-                        storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
-                    const HOST_NEG_DEAL_ORDER_ROW row = *early;
-                    storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
-                    TakeRolloverDealRow(ports, row, false);
-                }
-                break;
+    if (!order) return;
+    switch (status) {
+        case 3:
+        case 13: {
+            if (entity != 0 && order->GetOrderNumber() == 0) order->SetOrderNumber(entity);
+            const std::string classCode = order->GetClassCode();
+            storage->SetDealOrder(static_cast<int64_t>(entity), classCode.c_str(), order->GetNumber(), margin);
+            if (const HOST_NEG_DEAL_ORDER_ROW* early =
+                    storage->FindEarlyDeal(static_cast<int64_t>(entity), classCode.c_str())) {
+                const HOST_NEG_DEAL_ORDER_ROW row = *early;
+                storage->RemoveEarlyDeal(static_cast<int64_t>(entity), classCode.c_str());
+                TakeRolloverDealRow(ports, row, false);
             }
-            case 2:
-            case 4:
-            case 5:
-            case 6:
-            case 8:
-            case 14: order->SetState(kMoveOrderRejected); break;
-            default: break;
+            break;
         }
-        TellWait(ports, *order);
-        ports.Notify(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 14: order->SetState(kMoveOrderRejected); break;
+        default: break;
     }
+    TellWait(ports, *order);
+    ports.Notify(margin ? kNotifyMarginOrders : kNotifyMoveOrders, order);
 }
 
 bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost) {
@@ -305,7 +299,7 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
     memcpy(&secIndex, bytes + 168, sizeof secIndex);
     LogWrite(2, "TakeRolloverDealRow", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
              static_cast<unsigned long long>(number));
-    if (fromHost) FireEvent(1019, 33063, reinterpret_cast<INT_PTR>(&row), 0);
+    if (fromHost) FireEvent(kEventOrderRow, 33063, reinterpret_cast<INT_PTR>(&row), 0);
     SEC_INFO security;
     CLASS_INFO cls;
     if (!security.Load(secIndex, false) || !cls.Load(security.classIndex, false)) return false;

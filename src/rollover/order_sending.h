@@ -55,10 +55,9 @@ void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order,
 
 // ----- the host's replies and order rows
 
-// A transaction reply: a rollover order's takes its order number or its rejection; a reply to no
-// rollover order raises event 1010.
-void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int flags, int status, uint64_t entity,
-                       const char* text);
+// A transaction reply to a rollover order (the module hands the others to the closing): the order takes
+// its order number or its rejection.
+void TakeRolloverReply(const ROLLOVER_PORTS& ports, int requestId, int status, uint64_t entity);
 // A negotiated-deal order row: its rollover order takes it (and sends its follow-up); a row of the
 // host that comes before its reply is kept for it. False when the row's security or class is unknown.
 bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);

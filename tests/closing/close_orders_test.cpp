@@ -34,7 +34,7 @@ protected:
         settings = std::make_unique<CVantrel_Settings>();
         CreateEventBus();
         g_sent.clear();
-        SubscribeEvent(1017, this, RecordSent);
+        SubscribeEvent(kEventCloseOrderSent, this, RecordSent);
         market.AddFirm("F1");
         market.AddClass("TQBR", "Shares", "F1");
         market.AddClass("SMAL", "Odd lots", "F1");
@@ -378,13 +378,13 @@ protected:
     static void KillRow(int32_t key) {
         uint8_t row[24] = {};
         memcpy(row, &key, sizeof key);
-        FireEvent(1018, reinterpret_cast<INT_PTR>(row), 0, 0);
+        FireEvent(kEventKillReply, reinterpret_cast<INT_PTR>(row), 0, 0);
     }
     static void StopRow(int32_t key, bool active) {
         HOST_STOP_ORDER_ROW row = {};
         memcpy(&row, &key, sizeof key);
         row.flags = active ? 1 : 0;
-        FireEvent(1019, kStopOrdersTable, reinterpret_cast<INT_PTR>(&row), 0);
+        FireEvent(kEventOrderRow, kStopOrdersTable, reinterpret_cast<INT_PTR>(&row), 0);
     }
     size_t Sent() const { return market.sentTransactions.size(); }
 };
@@ -393,9 +393,9 @@ TEST_F(StagedClosing, OrdersGoWhenTheLastCancellationIsDoneInAnyOrder) {
     for (bool stopFirst : {false, true}) {
         market.sentTransactions.clear();
         CVantrel_CloseRequest request(Clients(), {});
-        FireEvent(1010, 501, 3, 0);  // done: still waits for the row
-        FireEvent(1010, 502, 13, 0);
-        for (int status : {0, 1, 7, 9, 10, 11, 12, 15, 16}) FireEvent(1010, 501, status, 0);
+        request.TakeReply(501, 3);  // done: still waits for the row
+        request.TakeReply(502, 13);
+        for (int status : {0, 1, 7, 9, 10, 11, 12, 15, 16}) request.TakeReply(501, status);
         EXPECT_EQ(Sent(), 0u);
         if (stopFirst) StopRow(12, false); else KillRow(11);
         EXPECT_EQ(Sent(), 0u);
@@ -411,7 +411,7 @@ TEST_F(StagedClosing, OrdersGoWhenTheLastCancellationIsDoneInAnyOrder) {
 TEST_F(StagedClosing, ARejectedKillOfAnActiveOrderHoldsTheOrders) {
     CVantrel_CloseRequest request(Clients(), {});
     sim.ClearCalls();
-    FireEvent(1010, 501, 4, 0);  // order key 11 is not in the table: it may still work
+    request.TakeReply(501, 4);  // order key 11 is not in the table: it may still work
     EXPECT_EQ(Sent(), 0u);
     EXPECT_EQ(sim.CountCalls(host_entry::ShowMessage), 1);
     KillRow(11);
@@ -421,7 +421,7 @@ TEST_F(StagedClosing, ARejectedKillOfAnActiveOrderHoldsTheOrders) {
     market.AddStopOrder("F1", "C2", "C2", false);
     int32_t key = 11;
     memcpy(&market.stopOrders.back(), &key, sizeof key);
-    FireEvent(1010, 503, 6, 0);
+    request.TakeReply(503, 6);
     EXPECT_EQ(Sent(), 1u);
     EXPECT_TRUE(request.GetClients().empty());
 }

@@ -34,13 +34,13 @@ protected:
     }
     size_t PendingClients() const {
         std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-        module->CollectPendingCancels(pending);
+        module->GetClosingPorts().CollectPendingCancels(pending);
         return pending.size();
     }
 };
 
 TEST_F(CloseCommandTest, TheAnswerToTheQuestionAboutWaitingClientsDropsKeepsOrEnds) {
-    module->AddCloseRequest(Waiting(12), {});
+    module->GetClosingPorts().AddCloseRequest(Waiting(12), {});
     ASSERT_EQ(PendingClients(), 12u);
     const std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG("MC0001", "C001", "", 0, 4)};
     int opened = 0;

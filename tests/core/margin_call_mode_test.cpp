@@ -135,7 +135,7 @@ TEST_F(SchedulerTest, NothingWhileDisconnectedUnsettledOrOnTheFirstTick) {
     ScheduleMarginLevelCalls(1101);
     Connect();
     Pass();
-    module->OnHostEvent(2, nullptr, nullptr, nullptr);
+    module->OnHostEvent(kHostEventDisconnected, nullptr, nullptr, nullptr);
     sim.Market().connected = false;
     TickAt(At(10, 58, 30));
     TickAt(At(11, 0, 20));

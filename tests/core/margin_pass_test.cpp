@@ -320,7 +320,7 @@ TEST_F(PassTest, CodesInBuffersTheTerminalReusesAreReadForEachRow) {
                 memcpy(record.currency, currency, strlen(currency) + 1);
                 memcpy(record.tag, tag, strlen(tag) + 1);
                 record.limitKind = 0;
-                module->OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
+                module->OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
             }
             module->OnStopMarginalCalculation();
             const std::map<std::string, std::set<std::string>> tags = {
@@ -362,7 +362,7 @@ TEST_F(PassTest, RecordsThatDifferInTheTagAloneAreRowsOfTheirOwn) {
                 strcpy(record.clientCode, "C010");
                 strcpy(record.currency, "SUR");
                 strcpy(record.tag, tags[i]);
-                module->OnHostEvent(32, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
+                module->OnHostEvent(kHostEventMarginalRow, &record, reinterpret_cast<void*>(static_cast<INT_PTR>(i)), nullptr);
             }
             module->OnStopMarginalCalculation();
             for (int i = 0; i < 2; ++i) {
@@ -553,7 +553,7 @@ TEST_F(PassNoticeTest, NoFurtherNoticeOfTheRowAfterTheTerminalDisconnected) {
         if (c.disconnects) {
             g_whileNoticeShows = [this] {
                 sim.Market().connected = false;
-                module->OnHostEvent(2, nullptr, nullptr, nullptr);
+                module->OnHostEvent(kHostEventDisconnected, nullptr, nullptr, nullptr);
             };
         }
         Pass();

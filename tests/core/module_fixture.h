@@ -108,7 +108,7 @@ protected:
 
     void Connect() {
         sim.Market().connected = true;
-        module->OnHostEvent(1, nullptr, nullptr, nullptr);
+        module->OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     }
     void Pass() {
         module->OnStartMarginalCalculation();

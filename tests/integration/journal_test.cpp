@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(host.Load("Vantrel.dll"));
         ASSERT_EQ(host.StartEx(iniPath).result, 1);
         host.Callbacks().LoadStatusChanges();
-        host.Callbacks().OnHostEvent(1, nullptr, nullptr, nullptr);
+        host.Callbacks().OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     }
 
     HostSim& sim = HostSim::Instance();

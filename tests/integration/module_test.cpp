@@ -114,9 +114,9 @@ protected:
         return texts;
     }
     void Pass(const std::vector<HOST_CLIENT_RECORD>& rows) {
-        host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
-        for (HOST_CLIENT_RECORD row : rows) host.Callbacks().OnHostEvent(32, &row, nullptr, nullptr);
-        host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
+        host.Callbacks().OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
+        for (HOST_CLIENT_RECORD row : rows) host.Callbacks().OnHostEvent(kHostEventMarginalRow, &row, nullptr, nullptr);
+        host.Callbacks().OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
     }
     static HOST_CLIENT_RECORD Client(const char* firm, const char* client) {
         HOST_CLIENT_RECORD record = {};
@@ -268,7 +268,7 @@ TEST_F(ModuleTest, MarginCallModeFollowsConnectionAndTheMenuCommand) {
     StartOk();
     const int modeId = MenuIdByText("Margin Call mode");
     ASSERT_GT(modeId, 0);
-    host.Callbacks().OnHostEvent(1, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Shown("Start \"Margin Call\" mode (Vemo connection)"));
     EXPECT_TRUE(GetMenuState(Menu(), modeId, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(SendMessageA(Toolbar(), TB_ISBUTTONCHECKED, modeId, 0));
@@ -284,7 +284,7 @@ TEST_F(ModuleTest, MarginCallModeFollowsConnectionAndTheMenuCommand) {
 
     // Disconnecting while the mode is off shows nothing more.
     const size_t lines = sim.MessageWindow().size();
-    host.Callbacks().OnHostEvent(2, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventDisconnected, nullptr, nullptr, nullptr);
     EXPECT_EQ(sim.MessageWindow().size(), lines);
 }
 
@@ -296,19 +296,19 @@ TEST_F(ModuleTest, WhileAPassRunsTheModeCannotBeSwitched) {
     const int calculatorId = MenuIdByText("Calculator");
     EXPECT_TRUE(Enabled(modeId));
     EXPECT_TRUE(Enabled(calculatorId));
-    host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     EXPECT_FALSE(Enabled(modeId));
     EXPECT_FALSE(Enabled(calculatorId));
-    host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(modeId));
     EXPECT_TRUE(Enabled(calculatorId));
     EXPECT_TRUE(Enabled(MenuIdByText("FX positions rollover...")));
     EXPECT_TRUE(Enabled(MenuIdByText("Position rollover...")));
     EXPECT_TRUE(Enabled(MenuIdByText("Close positions...")));
     // The status changes window opens during a pass too.
-    host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     EXPECT_TRUE(Enabled(MenuIdByText("Status changes...")));
-    host.Callbacks().OnHostEvent(17, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventPassStopped, nullptr, nullptr, nullptr);
 }
 
 // The sample settings send e-mail and write to a database: the module's workers hold the library until
@@ -409,24 +409,24 @@ TEST_F(ModuleTest, ContextMenuEntriesAndSeparator) {
 TEST_F(ModuleTest, HiddenDisabledEntriesLeaveNoSeparatorWhileAPassRuns) {
     WriteIni("[general]\r\nshow-disabled-menus-in-context-menu=0\r\n");
     StartOk();
-    host.Callbacks().OnHostEvent(16, nullptr, nullptr, nullptr);
+    host.Callbacks().OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr);
     EXPECT_EQ(ContextMenu(), std::vector<std::string>{"Copy"});
 }
 
 TEST_F(ModuleTest, HostRequests) {
     StartOk();
     int ids[4] = {0, 0, 0, -7};
-    EXPECT_EQ(host.Callbacks().OnHostRequest(17230, ids, sizeof ids), 1);
+    EXPECT_EQ(host.Callbacks().OnHostRequest(kRequestMarketIds, ids, sizeof ids), 1);
     EXPECT_EQ(std::vector<int>(ids, ids + 4), (std::vector<int>{1002, 1024, 1056, -7}));
-    EXPECT_EQ(host.Callbacks().OnHostRequest(17237, nullptr, 0), 1);
+    EXPECT_EQ(host.Callbacks().OnHostRequest(kRequestAcknowledge, nullptr, 0), 1);
 
     QUICK_COMMANDS_RECORD record = {};
-    ASSERT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), sizeof record), 1);
+    ASSERT_EQ(host.Callbacks().OnHostRequest(kRequestQuickCommands, reinterpret_cast<int*>(&record), sizeof record), 1);
     EXPECT_STREQ(record.caption, "Vantrel");
     // The rollover orders window, the status changes window and the calculator.
     EXPECT_EQ(record.count, 3);
     // Another size is the base's: not answered.
-    EXPECT_EQ(host.Callbacks().OnHostRequest(17235, reinterpret_cast<int*>(&record), 16), 0);
+    EXPECT_EQ(host.Callbacks().OnHostRequest(kRequestQuickCommands, reinterpret_cast<int*>(&record), 16), 0);
 }
 
 TEST_F(ModuleTest, KillReplyIsTheHostsWhenNobodyTakesIt) {
@@ -440,7 +440,7 @@ TEST_F(ModuleTest, KillReplyIsTheHostsWhenNobodyTakesIt) {
 TEST_F(ModuleTest, SettingsRequestAndFileChangeRebuildTheToolbarForBigButtons) {
     StartOk();
     char record[24] = {};
-    host.Callbacks().OnHostRequest(17232, reinterpret_cast<int*>(record), sizeof record);
+    host.Callbacks().OnHostRequest(kRequestSettingsPages, reinterpret_cast<int*>(record), sizeof record);
     WritePrivateProfileStringA("general", "toolbar-big-buttons", "1", iniPath.c_str());
     sim.ClearCalls();
     host.Callbacks().OnSettingsFileChanged();

@@ -235,7 +235,7 @@ TEST_F(StartupTest, OlderExportStartsTooWithoutTheVersionCheck) {
 TEST_F(StartupTest, ModuleAnswersItsInterfaceVersion) {
     ASSERT_EQ(host.StartEx("vantrel.ini").result, 1);
     int version = 0;
-    EXPECT_EQ(host.Callbacks().OnHostRequest(17234, &version, 4), 1);
+    EXPECT_EQ(host.Callbacks().OnHostRequest(kRequestInterfaceVersion, &version, 4), 1);
     EXPECT_EQ(version, 0xA0000);
     // A host command id the module never recorded has no hint.
     char buffer[16] = "same";

@@ -124,10 +124,10 @@ TEST_F(ListDialogsTest, TheListFollowsItsSetOnEachRefreshWhileOpen) {
         HWND edit = GetDlgItem(list, IDC_LIST_NAMES);
         EXPECT_EQ(Text(edit), "C01");
         EXPECT_TRUE(GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY);
-        SubscribeEvent(1011, &later, LaterSubscriber::Callback);
+        SubscribeEvent(kEventClosingResultRefreshed, &later, LaterSubscriber::Callback);
         names.insert({"C02", "C00"});
         EXPECT_EQ(Text(edit), "C01");  // nothing changes before the refresh
-        EXPECT_FALSE(FireEvent(1011, 0, 0, 0));
+        EXPECT_FALSE(FireEvent(kEventClosingResultRefreshed, 0, 0, 0));
         EXPECT_EQ(Text(edit), "C00, C01, C02");
         EXPECT_EQ(later.refreshes, 1);
         SendMessageA(list, WM_CLOSE, 0, 0);
@@ -135,7 +135,7 @@ TEST_F(ListDialogsTest, TheListFollowsItsSetOnEachRefreshWhileOpen) {
     EXPECT_EQ(ShowListDlg(sim.MainWindow(), names), 0);
     // The closed dialog has left the bus; the later subscriber still hears.
     names.clear();
-    EXPECT_FALSE(FireEvent(1011, 0, 0, 0));
+    EXPECT_FALSE(FireEvent(kEventClosingResultRefreshed, 0, 0, 0));
     EXPECT_EQ(later.refreshes, 2);
     UnsubscribeAllEvents(&later);
 

@@ -37,7 +37,7 @@ protected:
     void Begin(const std::string& iniText) override {
         g_events.clear();
         ModuleTest::Begin(iniText);
-        SubscribeEvent(1010, this, RecordEvent);
+        SubscribeEvent(kEventTransReply, this, RecordEvent);
         sim.ClearCalls();
     }
 

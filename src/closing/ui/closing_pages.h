@@ -6,18 +6,6 @@
 
 #include <windows.h>
 
-// Events of the closing pages; the first argument is 1 when the box is now ticked, else 0.
-enum ClosingPageEvent : int {
-    kEventCloseByFundsLevel = 1000,
-    kEventCloseByMarginLevel = 1001,
-    kEventCloseOnFxMarket = 1002,
-    kEventCloseFuturesBySpot = 1003,
-    kEventCloseFuturesByFut = 1004,
-    kEventStockSmallLots = 1012,
-    kEventFxSmallLotsClass = 1013,
-    kEventCloseOptions = 1014,
-};
-
 void ClosingSwitchesPage_Load(HWND page, void* settings);
 void ClosingSwitchesPage_Enable(HWND page, void* unused);
 int ClosingSwitchesPage_Validate(HWND page, int report);

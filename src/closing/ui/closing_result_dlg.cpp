@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kEventTransReply = 1010;
-constexpr int kEventCloseOrderSent = 1017;
 constexpr size_t kCountTextSize = 257;
 constexpr size_t kClientsTextLength = 1000;
 

@@ -14,8 +14,38 @@
 
 // The interface version the module implements and the only one it accepts from a host.
 constexpr int kHostInterfaceVersion = 0xA0000;
-// Host request that asks the module for its interface version (a 4-byte buffer).
+
+// The host's requests to the module (callback 240, OnHostRequest), with the buffer each hands in.
+// The market ids (an array of 32-bit ints, as many as its size holds).
+constexpr int kRequestMarketIds = 17230;
+// The module's pages in the terminal's settings window (SETTINGS_PAGES_REQUEST).
+constexpr int kRequestSettingsPages = 17232;
+// The module's interface version (a 4-byte buffer).
 constexpr int kRequestInterfaceVersion = 17234;
+// The module's caption and quick commands (QUICK_COMMANDS_RECORD).
+constexpr int kRequestQuickCommands = 17235;
+// A request the module only acknowledges, whatever its buffer.
+constexpr int kRequestAcknowledge = 17237;
+
+// The host's events (callback 200, OnHostEvent), with what their three arguments carry.
+enum HostEvent : int {
+    kHostEventConnected = 1,
+    kHostEventDisconnected = 2,
+    // The firms' rows (host table 14) changed; the first argument is the firm's code, null or empty
+    // for every firm.
+    kHostEventFirmsChanged = 4,
+    // The host reloaded its data for a new trading session.
+    kHostEventDataReloaded = 6,
+    // A marginal-calculation pass opens, and closes; between them one row event per client portfolio.
+    kHostEventPassStarted = 16,
+    kHostEventPassStopped = 17,
+    // A market of the terminal opened or closed: the market's id, then 1 when it opened.
+    kHostEventMarketSwitched = 26,
+    // The host's price data changed; its three arguments go on to the calculator as they are.
+    kHostEventPriceData = 27,
+    // One client portfolio of the pass: its HOST_CLIENT_RECORD, then the row's request argument.
+    kHostEventMarginalRow = 32,
+};
 // Host table whose rows are transaction replies.
 constexpr int kTableTransReply = 33056;
 
@@ -165,7 +195,7 @@ static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, count) == 8, "selection co
 static_assert(offsetof(HOST_CLIENT_SELECTION_PAYLOAD, items) == 16, "selection items");
 static_assert(offsetof(HOST_CLIENT_SELECTION, payload) == 32, "selection payload");
 
-// The record of host request 17235, filled by the module: its caption and its quick commands, which
+// The record of host request kRequestQuickCommands, filled by the module: its caption and its quick commands, which
 // stay valid until the next such request.
 struct QUICK_COMMAND {
     int32_t hostId;
@@ -690,9 +720,8 @@ using InvalidParameterHandler = void (*)(const wchar_t* expression, const wchar_
                                          unsigned int line, uintptr_t reserved);
 
 // ---------------------------------------------------------------------------------------------
-// The module's pages in the terminal's settings window. The terminal asks for them with request 17232
-// and reads the array of records the module hands back.
-constexpr int kRequestSettingsPages = 17232;
+// The module's pages in the terminal's settings window. The terminal asks for them with request
+// kRequestSettingsPages and reads the array of records the module hands back.
 
 using SettingsPageLoadFn = void (*)(HWND page, void* context);
 using SettingsPageEnableFn = void (*)(HWND page, void* unused);
@@ -717,7 +746,7 @@ static_assert(offsetof(SETTINGS_PAGE, context) == 152, "settings page context");
 static_assert(offsetof(SETTINGS_PAGE, Load) == 160, "settings page Load");
 static_assert(offsetof(SETTINGS_PAGE, Save) == 184, "settings page Save");
 
-// Request 17232: the window in which the pages are created, and the module's answer.
+// Request kRequestSettingsPages: the window in which the pages are created, and the module's answer.
 struct SETTINGS_PAGES_REQUEST {
     HWND window;           // in
     SETTINGS_PAGE* pages;  // out: the first record

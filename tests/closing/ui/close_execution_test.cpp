@@ -204,7 +204,7 @@ TEST_F(ClosingRun, AnOrderInTheWayIsKilledAndTheClientsOrdersFollowItsAnswer) {
         ShowClosingResultDlg(sim.MainWindow(), result.SentRequests, result.FailedCodes, counts, result.CloseRequestId);
         EXPECT_EQ(Received(2), (Texts{"NEW_ORDER SBER C1", "NEW_ORDER GAZP C1"}));
         std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-        EXPECT_FALSE(module->CollectPendingCancels(pending));
+        EXPECT_FALSE(module->GetClosingPorts().CollectPendingCancels(pending));
     }
 }
 
@@ -317,7 +317,7 @@ TEST_F(ClosingRun, AnUnansweredKillHoldsTheOrdersUntilTheModuleStops) {
     EXPECT_EQ(AnswerSentTransactions(Deliver), 0);
     EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
     std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-    ASSERT_TRUE(module->CollectPendingCancels(pending));
+    ASSERT_TRUE(module->GetClosingPorts().CollectPendingCancels(pending));
     EXPECT_EQ(pending.begin()->second.front().OrderNumber, 9011);
     sim.ClearCalls();
     const size_t lines = sim.MessageWindow().size();
@@ -338,7 +338,7 @@ TEST_F(ClosingRun, ARejectedKillOfAStillActiveOrderHoldsTheOrders) {
     AnswerSentTransactions(Deliver);
     EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
     std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>> pending;
-    EXPECT_FALSE(module->CollectPendingCancels(pending));
+    EXPECT_FALSE(module->GetClosingPorts().CollectPendingCancels(pending));
 }
 
 }  // namespace

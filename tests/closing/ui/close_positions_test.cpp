@@ -224,7 +224,7 @@ TEST_F(ClosingDialogs, OpeningShowsRememberedValuesParametersAndAsksForPricesOnc
     s_answered = &answered;
     sim.Script().dataRefreshAnswer = [] {
         ++*s_answered;
-        FireEvent(1006, 0, 0, 0);
+        FireEvent(kEventPriceData, 0, 0, 0);
     };
     Run({Client("C2")}, [&](CVantrel_ClosePosDlg& d, HWND h) {
         EXPECT_TRUE(Checked(h, IDC_CP_BY_CODES));
@@ -245,7 +245,7 @@ TEST_F(ClosingDialogs, OpeningShowsRememberedValuesParametersAndAsksForPricesOnc
         EXPECT_EQ(SendMessageA(GetDlgItem(h, IDC_CP_CLIENTS), CB_GETCOUNT, 0, 0), 1);
         // Entry 246 was answered with prices at once; later prices ask for nothing more.
         EXPECT_EQ(d.priceDataEvents, 1);
-        FireEvent(1006, 0, 0, 0);
+        FireEvent(kEventPriceData, 0, 0, 0);
         EXPECT_EQ(d.priceDataEvents, 1);
         EXPECT_FALSE(Enabled(h, IDOK));
         Click(h, IDCANCEL);

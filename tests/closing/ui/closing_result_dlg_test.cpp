@@ -28,7 +28,7 @@ protected:
     void PrepareTest() override {
         CreateEventBus();
         g_refreshes = 0;
-        SubscribeEvent(1011, &g_refreshes, CountRefresh);
+        SubscribeEvent(kEventClosingResultRefreshed, &g_refreshes, CountRefresh);
     }
     void FinishTest() override {
         UnsubscribeAllEvents(&g_refreshes);
@@ -42,9 +42,9 @@ protected:
     // The timer's tick as the window gets it, without waiting for it.
     static void Tick(HWND dialog) { SendMessageA(dialog, WM_TIMER, kClosingResultTimer, 0); }
     static void Sent(int closeRequestId, int requestId, const char* client) {
-        FireEvent(1017, closeRequestId, requestId, reinterpret_cast<INT_PTR>(client));
+        FireEvent(kEventCloseOrderSent, closeRequestId, requestId, reinterpret_cast<INT_PTR>(client));
     }
-    static void Reply(int requestId, int status) { FireEvent(1010, requestId, status, 0); }
+    static void Reply(int requestId, int status) { FireEvent(kEventTransReply, requestId, status, 0); }
     // Runs the dialog with the action inside it.
     void Run(const CLOSE_SENT_REQUESTS& sent, const std::vector<std::string>& failed, const CLOSE_ORDER_COUNTS& counts,
              int closeRequestId, std::function<void(HWND)> action) {

@@ -545,7 +545,7 @@ TEST_F(ModuleBaseTest, AnswersTheInterfaceVersionRequestOnlyWithFourBytes) {
     int buffer[2] = {-1, -1};
     EXPECT_EQ(callbacks.OnHostRequest(kRequestInterfaceVersion, buffer, 8), 0);
     EXPECT_EQ(buffer[0], -1);
-    EXPECT_EQ(callbacks.OnHostRequest(17230, buffer, 4), 0);
+    EXPECT_EQ(callbacks.OnHostRequest(kRequestMarketIds, buffer, 4), 0);
     EXPECT_EQ(callbacks.OnHostRequest(kRequestInterfaceVersion, buffer, 4), 1);
     EXPECT_EQ(buffer[0], 0xA0000);
 }
@@ -597,7 +597,7 @@ TEST_F(ModuleBaseTest, BaseAnswersOfTheCallbackEntries) {
 
 TEST_F(ModuleBaseTest, ExceptionsNeverReachTheHost) {
     ASSERT_TRUE(StartEx());
-    EXPECT_EQ(callbacks.OnHostEvent(16, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(callbacks.OnHostEvent(kHostEventPassStarted, nullptr, nullptr, nullptr), 0);
 }
 
 // A module whose every callback-reached operation records its arguments and answers a value the

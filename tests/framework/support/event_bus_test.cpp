@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kEvent = 1010;
 constexpr int kOtherEvent = 1017;
+// An id no probe subscribes to.
+constexpr int kUnheardEvent = 999;
 
 std::vector<std::string> g_calls;
 // The calls the probes saw, in the order they came.
@@ -83,7 +85,7 @@ TEST_F(EventBusTest, SubscriberWithoutCallbackIsPassedOver) {
 TEST_F(EventBusTest, OnlySubscribersOfTheIdAreCalled) {
     Subscribe(a);
     Subscribe(b, kOtherEvent);
-    EXPECT_FALSE(FireEvent(999, 0, 0, 0));
+    EXPECT_FALSE(FireEvent(kUnheardEvent, 0, 0, 0));
     FireEvent(kOtherEvent, 7, 0, 0);
     EXPECT_EQ(g_calls, (Calls{"b 1017 7 0 0"}));
 }

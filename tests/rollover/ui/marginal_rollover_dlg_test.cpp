@@ -146,8 +146,8 @@ TEST_F(MarginalRolloverDialogTest, PriceDataAsksForTheParametersOfTheChosenAndPh
     sim.Script().modalActions.push_back([&](HWND hwnd) {
         SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
         sim.ClearCalls();
-        first = FireEvent(1006, 0, 0, 0);
-        again = FireEvent(1006, 0, 0, 0);
+        first = FireEvent(kEventPriceData, 0, 0, 0);
+        again = FireEvent(kEventPriceData, 0, 0, 0);
         SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(IDCANCEL, dialog.DoModal(sim.MainWindow()));

@@ -151,8 +151,8 @@ TEST_F(MovePosDlgTest, PriceDataAsksOnceForTheParametersOfTheRolloverClasses) {
     bool first = false, again = true;
     Run(params, [&](HWND hwnd, CVantrel_MovePosDlg&) {
         sim.ClearCalls();
-        first = FireEvent(1006, 0, 0, 0);
-        again = FireEvent(1006, 0, 0, 0);
+        first = FireEvent(kEventPriceData, 0, 0, 0);
+        again = FireEvent(kEventPriceData, 0, 0, 0);
         NotifyClick(hwnd, IDCANCEL);
     }, IDCANCEL);
     EXPECT_TRUE(first) << "the dialog answers the event";

@@ -250,7 +250,7 @@ INT_PTR CALLBACK ClassesInstrumentsPage_DlgProc(HWND page, UINT message, WPARAM 
             record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, ClassesInstrumentsCellText, kClassesInstrumentsColumns, sizeof kClassesInstrumentsColumns / sizeof kClassesInstrumentsColumns[0], ClassesInstrumentsCompareRows, nullptr);
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, ClassesInstrumentsOnRolloverSpotChanged);
+            SubscribeEvent(kEventRolloverSpotChanged, page, ClassesInstrumentsOnRolloverSpotChanged);
             break;
         }
         case WM_DESTROY:

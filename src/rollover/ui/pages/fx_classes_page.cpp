@@ -40,10 +40,10 @@ bool FxClassesOnEvent(void* subscriber, int event, INT_PTR a, INT_PTR, INT_PTR) 
     HWND page = static_cast<HWND>(subscriber);
     FxClassesParams* params = FxClassesParamsOf(page);
     if (!params) return false;
-    if (event == EVENT_FX_ROLLOVER_CHANGED) {
+    if (event == kEventFxRolloverChanged) {
         params->rolloverEnabled = a != 0;
         FxClassesPage_Enable(page, nullptr);
-    } else if (event == EVENT_FX_TWO_STEP_CHANGED) {
+    } else if (event == kEventFxTwoStepChanged) {
         params->twoStep = a != 0;
     }
     return false;
@@ -178,8 +178,8 @@ INT_PTR CALLBACK FxClassesPage_DlgProc(HWND page, UINT message, WPARAM wParam, L
             params->list = DialogItem(page, IDC_FXC_LIST);
             SetPageParams(page, params);
             SetupCurrencyRecordsList(params->list, IDS_FX_ROLLOVER_INSTRUMENTS);
-            SubscribeEvent(EVENT_FX_ROLLOVER_CHANGED, page, FxClassesOnEvent);
-            SubscribeEvent(EVENT_FX_TWO_STEP_CHANGED, page, FxClassesOnEvent);
+            SubscribeEvent(kEventFxRolloverChanged, page, FxClassesOnEvent);
+            SubscribeEvent(kEventFxTwoStepChanged, page, FxClassesOnEvent);
             break;
         }
         case WM_DESTROY:

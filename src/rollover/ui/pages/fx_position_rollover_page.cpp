@@ -128,7 +128,7 @@ INT_PTR CALLBACK FxPositionRolloverPage_DlgProc(HWND page, UINT message, WPARAM 
                 case IDC_FXR_LOAD_FILTER: FxPositionRolloverPage_Enable(page, nullptr); break;
                 case IDC_FXR_CHOOSE_FILTER: ChooseFilterFile(page); break;
                 case IDC_FXR_ROLLOVER:
-                    FireEvent(EVENT_FX_ROLLOVER_CHANGED, DialogItemChecked(page, IDC_FXR_ROLLOVER) ? 1 : 0, 0, 0);
+                    FireEvent(kEventFxRolloverChanged, DialogItemChecked(page, IDC_FXR_ROLLOVER) ? 1 : 0, 0, 0);
                     FxPositionRolloverPage_Enable(page, nullptr);
                     break;
                 case IDC_FXR_TEMPLATES_EDIT:

@@ -25,7 +25,7 @@ constexpr int kFxRolloverParamsRateIntegerDigits = 6;
 
 bool TwoStep(HWND page) { return DialogItemChecked(page, IDC_FRP_TWO_STEP); }
 
-const ROLLOVER_PARAMS_PAGE_KIND kFxRolloverParamsPageKind = {kFxRolloverParamsKind, EVENT_FX_ROLLOVER_CHANGED,
+const ROLLOVER_PARAMS_PAGE_KIND kFxRolloverParamsPageKind = {kFxRolloverParamsKind, kEventFxRolloverChanged,
                                           FollowPageSwitch<FxRolloverParamsPage_Enable>, FxRolloverParamsPage_Enable};
 
 // A new client's record has the short side, and the long side only in the two-step schema.
@@ -38,7 +38,7 @@ void NewRecord(HWND page, CLIENT_REPO_PARAMS& record) {
 // every client; switched on every client gets one, with the short rate when the user asks for it.
 void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
     const bool on = TwoStep(page);
-    FireEvent(EVENT_FX_TWO_STEP_CHANGED, on ? 1 : 0, 0, 0);
+    FireEvent(kEventFxTwoStepChanged, on ? 1 : 0, 0, 0);
     bool copy = false;
     if (!on) {
         SetDialogItemChecked(page, IDC_FRP_FIRST_BY_CLEARING, false);
@@ -50,7 +50,7 @@ void SwitchTwoStep(HWND page, PAGE_PARAMS& params) {
         // A question closed without an answer changes nothing, as Cancel does.
         if (answer != IDYES && answer != IDNO) {
             SetDialogItemChecked(page, IDC_FRP_TWO_STEP, false);
-            FireEvent(EVENT_FX_TWO_STEP_CHANGED, 0, 0, 0);
+            FireEvent(kEventFxTwoStepChanged, 0, 0, 0);
             return;
         }
         copy = answer == IDYES;

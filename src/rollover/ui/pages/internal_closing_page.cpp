@@ -165,7 +165,7 @@ INT_PTR CALLBACK InternalClosingPage_DlgProc(HWND page, UINT message, WPARAM wPa
             record->spot = CVantrel_RolloverOptions::GetRolloverSpot();
             SetPageParams(page, record);
             SetupList(record->list, InternalClosingCellText, kInternalClosingColumns, kInternalClosingColumnCount, InternalClosingCompareRows, nullptr);
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, InternalClosingOnRolloverSpotChanged);
+            SubscribeEvent(kEventRolloverSpotChanged, page, InternalClosingOnRolloverSpotChanged);
             break;
         }
         case WM_DESTROY:

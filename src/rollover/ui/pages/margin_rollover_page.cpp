@@ -33,7 +33,7 @@ std::string PhaseList(const CommentFlags& flags) {
 }
 
 void TellClientComment(HWND page, int phase) {
-    FireEvent(EVENT_CLIENT_COMMENT_CHANGED, phase,
+    FireEvent(kEventClientCommentChanged, phase,
               static_cast<INT_PTR>(GetWindowTextLengthA(DialogItem(page, IDC_MP_CLIENT_COMMENT))), 0);
 }
 
@@ -71,7 +71,7 @@ void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
 
 bool MarginRolloverPage_OnClientCommentChanged(void* subscriber, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
     auto* flags = PageParams<CommentFlags>(static_cast<HWND>(subscriber));
-    if (!flags || eventId != EVENT_CLIENT_COMMENT_CHANGED) return false;
+    if (!flags || eventId != kEventClientCommentChanged) return false;
     if (a == 1) flags->phase1Empty = b < 1;
     if (a == 2) flags->phase2Empty = b < 1;
     return false;
@@ -107,7 +107,7 @@ INT_PTR CALLBACK MarginRolloverPage_DlgProc(HWND page, UINT message, WPARAM, LPA
         case WM_INITDIALOG:
             InitRolloverPageFont(page);
             SetPageParams(page, new CommentFlags());
-            SubscribeEvent(EVENT_CLIENT_COMMENT_CHANGED, page, MarginRolloverPage_OnClientCommentChanged);
+            SubscribeEvent(kEventClientCommentChanged, page, MarginRolloverPage_OnClientCommentChanged);
             break;
         case WM_DESTROY:
             UnsubscribeAllEvents(page);

@@ -93,7 +93,7 @@ INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
             SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kOrderCommentLength, 0);
             SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
-            SubscribeEvent(EVENT_ROLLOVER_SPOT_CHANGED, page, FollowPageSwitch<PosOrderParamsPage_Enable>);
+            SubscribeEvent(kEventRolloverSpotChanged, page, FollowPageSwitch<PosOrderParamsPage_Enable>);
             break;
         case WM_DESTROY:
             UnsubscribeAllEvents(page);

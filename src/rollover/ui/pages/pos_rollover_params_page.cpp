@@ -24,7 +24,7 @@ bool PosRolloverParamsRefuse(HWND page, bool show, int labelId, int focusId) {
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), focusId, true);
 }
 
-const ROLLOVER_PARAMS_PAGE_KIND kPosRolloverParamsPageKind = {kPosRolloverParamsKind, EVENT_ROLLOVER_SPOT_CHANGED,
+const ROLLOVER_PARAMS_PAGE_KIND kPosRolloverParamsPageKind = {kPosRolloverParamsKind, kEventRolloverSpotChanged,
                                           FollowPageSwitch<PosRolloverParamsPage_Enable>, PosRolloverParamsPage_Enable};
 
 void OnNumberChange(HWND page, int id, int code) {

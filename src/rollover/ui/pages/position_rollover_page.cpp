@@ -81,7 +81,7 @@ void PositionRolloverOnCommand(HWND page, int id, int code) {
     switch (id) {
         case IDC_PR_ROLLOVER_SPOT:
             PositionRolloverPage_Enable(page, nullptr);
-            FireEvent(EVENT_ROLLOVER_SPOT_CHANGED, DialogItemChecked(page, IDC_PR_ROLLOVER_SPOT) ? 1 : 0, 0, 0);
+            FireEvent(kEventRolloverSpotChanged, DialogItemChecked(page, IDC_PR_ROLLOVER_SPOT) ? 1 : 0, 0, 0);
             break;
         case IDC_PR_LOAD_FILTER:
         case IDC_PR_DONORS_FROM_LIST:

@@ -52,7 +52,7 @@ public:  // the table cases below drive the pages through the fixture
         ASSERT_EQ(std::string(sheet.Pages()[params].title), "Rollover parameters");
         ASSERT_EQ(std::string(sheet.Pages()[classes].title), "Classes and instruments");
         twoStepEvents.clear();
-        SubscribeEvent(EVENT_FX_TWO_STEP_CHANGED, this, [](void* self, int, INT_PTR a, INT_PTR, INT_PTR) {
+        SubscribeEvent(kEventFxTwoStepChanged, this, [](void* self, int, INT_PTR a, INT_PTR, INT_PTR) {
             static_cast<FxRolloverPagesTest*>(self)->twoStepEvents.push_back(static_cast<int>(a));
             return false;
         });
