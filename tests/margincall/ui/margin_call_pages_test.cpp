@@ -28,6 +28,16 @@
 
 namespace {
 
+// The driver manager reads the data sources' file once a process, the first time any case of the program
+// reaches it (a page that lists the sources does), and does not see a source written after that: the
+// source of the table-name case is written before any case runs, and that case writes it again as it was.
+class MarginCallPagesDataSource : public ::testing::Environment {
+public:
+    void SetUp() override { test_support::WriteSqliteDataSource("VantrelSheet", "sheet.db"); }
+};
+::testing::Environment* const kMarginCallPagesDataSource =
+    ::testing::AddGlobalTestEnvironment(new MarginCallPagesDataSource);
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
