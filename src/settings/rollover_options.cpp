@@ -3,6 +3,7 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "settings/access_helpers.h"
+#include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
@@ -16,6 +17,7 @@ namespace {
 const char kDonorsSection[] = "Vantrel2_Donors";
 const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
 const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
+const char kFxClientsParamsSection[] = "VantrelFX_ClientsRolloverParams";
 const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
                                                    "Vantrel2_ClientsMarginalRepoOTCParams"};
 using RolloverOptionsTextMap = std::map<std::string, std::string>;
@@ -587,3 +589,72 @@ void CVantrel_RolloverOptions::SetMoveMarginalAccounts(const std::set<std::strin
 }
 double CVantrel_RolloverOptions::GetOTCMinOrderValue() { return SettingOr(&CVantrel_RolloverOptions::m_otcMinOrderValue); }
 void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }
+
+// ----- the FX rollover's keys of section "VantrelFX" -----
+
+void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) {
+    if (CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get()) {
+        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
+        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
+    }
+}
+
+void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) const {
+    const CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get();
+    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
+    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
+}
+
+void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
+    ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kFxRolloverKind, kLongSlot);
+    ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kFxRolloverKind, kShortSlot);
+    longSide.repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
+    shortSide.repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
+    // An older file holds one comment, the short side's; the next save splits it into the two keys.
+    const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
+    if (!singleRef.empty()) {
+        shortSide.SetBrokerRef(singleRef.c_str());
+    } else {
+        longSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef0", "", file).c_str());
+        shortSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
+    }
+}
+
+void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) const {
+    const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kFxRolloverKind], kLongSlot);
+    const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kFxRolloverKind], kShortSlot);
+    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, 6, file);
+    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, 6, file);
+    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
+    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
+}
+
+void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) {
+    const int kind = kFxRolloverKind;
+    m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
+    m_repoTemplatesFile[kind] = MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
+    m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
+    m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
+
+    RolloverOptionsTextMap texts;
+    ReadCodeKeyedSection(texts, file, kFxClientsParamsSection);
+    std::map<std::string, CLIENT_REPO_PARAMS> clients;
+    ParseClientsRepoParams(kind, texts, clients);
+    m_clientsRepoParams[kind] = clients;
+
+    m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+}
+
+void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) const {
+    const int kind = kFxRolloverKind;
+    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", m_useRepoTemplates[kind], file);
+    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(m_repoTemplatesFile[kind]), file);
+    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kind], file);
+    WriteIniText(kFxSection, "SummarizeCurrCode", m_summarizeCurrCode[kind], file);
+
+    RolloverOptionsTextMap texts;
+    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    WriteMapToIniSection(texts, file, kFxClientsParamsSection);
+
+    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kind], file);
+}

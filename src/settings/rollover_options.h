@@ -1,8 +1,9 @@
 // The rollovers' settings of section "Vantrel2" and its companion sections: the position rollover's
 // options (kind 0), what each rollover kind keeps of its own (client filter, classes, REPO templates,
 // parameter slots, clients' own parameters) and the margin rollover kinds' keys (kinds 1 and 2), read
-// and written through one table of keys per kind. The FX rollover (kind 3) reads and writes its part
-// with section "VantrelFX". A base of the settings object, whose static getters read the one object.
+// and written through one table of keys per kind. The FX rollover's (kind 3) keys stand among those of
+// section "VantrelFX", which reads and writes them through the Fx...Keys functions in the file's order.
+// A base of the settings object, whose static getters read the one object.
 #pragma once
 
 #include <functional>
@@ -135,6 +136,16 @@ public:
     void SetMoveMarginalAccounts(const std::set<std::string>& accounts);
     static double GetOTCMinOrderValue();
     void SetOTCMinOrderValue(double value);
+
+    // The FX rollover's (kind 3) keys of section "VantrelFX", in three runs that LoadFxSettings and
+    // SaveFxSettings take in the file's order: the client filter's, the parameter slots' and the REPO
+    // keys with section "VantrelFX_ClientsRolloverParams".
+    void LoadFxFilterKeys(const char* file);
+    void SaveFxFilterKeys(const char* file) const;
+    void LoadFxSlotKeys(const char* file);
+    void SaveFxSlotKeys(const char* file) const;
+    void LoadFxRepoKeys(const char* file);
+    void SaveFxRepoKeys(const char* file) const;
 
 protected:
     // The keys of a margin rollover kind (1 or 2) in section "Vantrel2".
