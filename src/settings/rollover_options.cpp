@@ -404,6 +404,9 @@ double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SettingO
 void CVantrel_RolloverOptions::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
 double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalShortCommission); }
 void CVantrel_RolloverOptions::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
+const std::map<std::string, std::vector<std::string>>& CVantrel_RolloverOptions::GetClientsSecPriority() {
+    return SettingOr(&CVantrel_RolloverOptions::m_clientsSecPriority);
+}
 void CVantrel_RolloverOptions::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
     m_clientsSecPriority = priorities;
 }
@@ -446,8 +449,9 @@ bool CVantrel_RolloverOptions::GetLoadCodesFilter(int kind) {
 void CVantrel_RolloverOptions::SetLoadCodesFilter(int kind, bool value) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
 }
-const std::string& CVantrel_RolloverOptions::GetCodesFilterFile(int kind) const {
-    return IsRolloverKind(kind) ? m_clientFilters[kind]->GetFileName() : g_emptyString;
+const std::string& CVantrel_RolloverOptions::GetCodesFilterFile(int kind) {
+    const CVantrel_RolloverOptions* self = SettingsSection<CVantrel_RolloverOptions>();
+    return self && IsRolloverKind(kind) ? self->m_clientFilters[kind]->GetFileName() : g_emptyString;
 }
 void CVantrel_RolloverOptions::SetCodesFilterFile(int kind, const char* file) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
@@ -460,9 +464,9 @@ void CVantrel_RolloverOptions::SetRolloverClasses(int kind, const std::set<std::
     // The FX rollover takes its instruments from the currency pairs and keeps no class list.
     if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
 }
-const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) const {
+const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) {
     if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
-    return m_clientsRepoParams[kind];
+    return SettingOr(&CVantrel_RolloverOptions::m_clientsRepoParams)[kind];
 }
 void CVantrel_RolloverOptions::SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params) {
     if (IsRolloverKind(kind)) m_clientsRepoParams[kind] = params;

@@ -73,7 +73,7 @@ public:
     void SetAdditionalLongCommission(double value);
     static double GetAdditionalShortCommission();
     void SetAdditionalShortCommission(double value);
-    const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority() const { return m_clientsSecPriority; }
+    static const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority();
     void SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities);
 
     // Per rollover kind 0 to 3.
@@ -87,12 +87,12 @@ public:
     void SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates);
     static bool GetLoadCodesFilter(int kind);
     void SetLoadCodesFilter(int kind, bool value);
-    const std::string& GetCodesFilterFile(int kind) const;
+    static const std::string& GetCodesFilterFile(int kind);
     void SetCodesFilterFile(int kind, const char* file);
     // Kind 0 "MovingClasses", 1 "LastMoveMarginalClass", 2 "LastOTCClass"; kind 3 has none.
     static const std::set<std::string>& GetRolloverClasses(int kind);
     void SetRolloverClasses(int kind, const std::set<std::string>& classes);
-    const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind) const;
+    static const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind);
     void SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params);
     // Kinds 0 and 3.
     static bool GetConsiderLongAndShortPosSummary(int kind);
