@@ -87,7 +87,10 @@ bool CVantrel_ClosingSettings::GetLoadCloseCodesFilter() {
     return filter && filter->IsEnabled();
 }
 void CVantrel_ClosingSettings::SetLoadCloseCodesFilter(bool value) { m_closeFilter->SetEnabled(value); }
-const std::string& CVantrel_ClosingSettings::GetCloseCodesFilterFile() const { return m_closeFilter->GetFileName(); }
+const std::string& CVantrel_ClosingSettings::GetCloseCodesFilterFile() {
+    const CVantrel_ClosingSettings* self = SettingsSection<CVantrel_ClosingSettings>();
+    return self ? self->m_closeFilter->GetFileName() : g_emptyString;
+}
 void CVantrel_ClosingSettings::SetCloseCodesFilterFile(const char* file) { m_closeFilter->SetFileName(TextOrEmpty(file)); }
 
 bool CVantrel_ClosingSettings::GetCloseByDiscounts() { return SettingOr(&CVantrel_ClosingSettings::m_closeByDiscounts); }

@@ -17,7 +17,7 @@ public:
 
     static bool GetLoadCloseCodesFilter();
     void SetLoadCloseCodesFilter(bool value);
-    const std::string& GetCloseCodesFilterFile() const;
+    static const std::string& GetCloseCodesFilterFile();
     void SetCloseCodesFilterFile(const char* file);
     static bool GetCloseByDiscounts();
     void SetCloseByDiscounts(bool value);

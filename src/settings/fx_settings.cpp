@@ -12,26 +12,21 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
-#include "records/leverage_filter.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr char kFxSection[] = "VantrelFX";
 constexpr char kPairsSection[] = "VantrelFX_Pairs";
-constexpr char kClientsParamsSection[] = "VantrelFX_ClientsRolloverParams";
 constexpr char kDonorAccountSection[] = "VantrelFX_DonorAccount";
 constexpr char kClosingPairsSection[] = "Vantrel2_CurrencyPairs";
 
 constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
 constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
 
-constexpr int kLeverageFilterSlot = 6;
 constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
 constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
 constexpr size_t kMaxRecordCodeLength = 512;
-constexpr int kRatePrecision = 6;
 constexpr int kLastValuePrecision = 8;
 
 // The whole section as a key=value list, or an empty list.
@@ -260,14 +255,10 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
 
 void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     FX_SETTINGS& fx = settings.Fx();
-    const int kind = kFxRolloverKind;
 
     fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
 
-    if (CODES_FILTER* filter = settings.m_clientFilters[kind].get()) {
-        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
-        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
-    }
+    settings.LoadFxFilterKeys(file);
 
     std::vector<char> buffer;
     GetIniString(file, kFxSection, "FxRolloverTemplates", buffer);
@@ -277,7 +268,7 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
         std::vector<std::string> items;
         SplitStringToList(&items, templates.c_str(), 0, ',', true);
         // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-        if (!ParseLeverageFilter(settings.LeverageFilterSlot(kLeverageFilterSlot), items, '.'))
+        if (!settings.ParseFxLeverageFilter(items))
             LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
                      templates.c_str());
     }
@@ -287,32 +278,10 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
     fx.useTwoStepSchema = ReadIniFlag(kFxSection, "UseTwoStepSchema", 0, file);
     fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
 
-    auto& params = settings.m_rolloverParams[kind];
-    params[kLongSlot].repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
-    params[kShortSlot].repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
-    // An older file holds one comment, the short side's; the next save splits it into the two keys.
-    const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
-    if (!singleRef.empty()) {
-        params[kShortSlot].SetBrokerRef(singleRef.c_str());
-    } else {
-        params[kLongSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef0", "", file).c_str());
-        params[kShortSlot].SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
-    }
+    settings.LoadFxSlotKeys(file);
 
     fx.partner = ReadIniText(kFxSection, "Partner", "", file);
-    settings.m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
-    settings.m_repoTemplatesFile[kind] =
-        MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
-    settings.m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
-    settings.m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
-
-    std::map<std::string, std::string> texts;
-    ReadCodeKeyedSection(texts, file, kClientsParamsSection);
-    std::map<std::string, CLIENT_REPO_PARAMS> clients;
-    ParseClientsRepoParams(kind, texts, clients);
-    settings.m_clientsRepoParams[kind] = clients;
-
-    settings.m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+    settings.LoadFxRepoKeys(file);
 
     LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
 
@@ -326,47 +295,24 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
 
 void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     const FX_SETTINGS& fx = settings.Fx();
-    const int kind = kFxRolloverKind;
 
     EnsureIniSection(file, kFxSection);
     WriteIniSectionValues(kFxSection, "\0", file);
 
     const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
     WriteIniFlag(kFxSection, "RolloverFx", enabled, file);
-    const CODES_FILTER* filter = settings.m_clientFilters[kind].get();
-    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
-    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
-    const auto& leverage = settings.m_leverageFilters[kLeverageFilterSlot];
-    WriteIniText(kFxSection, "FxRolloverTemplates",
-              leverage ? FormatLeverageFilter(*leverage, '.', ",", -1) : std::string(), file);
+    settings.SaveFxFilterKeys(file);
+    WriteIniText(kFxSection, "FxRolloverTemplates", settings.FormatFxLeverageFilter(), file);
     WriteIniText(kFxSection, "Currencies", Joined(fx.currencies), file);
     WriteIniText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
     WriteIniFlag(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
     WriteIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
 
-    const auto& params = settings.m_rolloverParams[kind];
-    const auto slot = [&params](int index) -> const ROLLOVER_PARAM_VALUE* {
-        const auto found = params.find(index);
-        return found == params.end() ? nullptr : &found->second;
-    };
-    const ROLLOVER_PARAM_VALUE* longSide = slot(kLongSlot);
-    const ROLLOVER_PARAM_VALUE* shortSide = slot(kShortSlot);
-    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, kRatePrecision, file);
-    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, kRatePrecision, file);
-    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
-    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
+    settings.SaveFxSlotKeys(file);
 
     WriteIniText(kFxSection, "Partner", fx.partner.c_str(), file);
-    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", settings.m_useRepoTemplates[kind], file);
-    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(settings.m_repoTemplatesFile[kind]), file);
-    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", settings.m_considerLongAndShortPosSummary[kind], file);
-    WriteIniText(kFxSection, "SummarizeCurrCode", settings.m_summarizeCurrCode[kind], file);
+    settings.SaveFxRepoKeys(file);
 
-    std::map<std::string, std::string> texts;
-    FormatClientsRepoParams(settings.m_clientsRepoParams[kind], texts);
-    WriteMapToIniSection(texts, file, kClientsParamsSection);
-
-    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", settings.m_autoSelectRepoRateSign[kind], file);
     SaveCurrencyRecordsSection(file, kPairsSection, fx.currencyPairs);
     WriteIniText(kFxSection, "DefClassCode", fx.classCode, file);
     WriteIniFlag(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);

@@ -17,6 +17,10 @@ constexpr int kFxRolloverMarketSlot = 6;
 constexpr int kFxClosingMarketSlot = 2;
 // The rollover kind of the FX rollover in the settings object's per-kind stores.
 constexpr int kFxRolloverKind = 3;
+// The FX rollover's section. Its keys are interleaved with those of the records that keep the FX kind's
+// rollover options and leverage filter; LoadFxSettings and SaveFxSettings read and write them in the
+// file's order, each record's keys through that record.
+constexpr char kFxSection[] = "VantrelFX";
 
 // One step of the FX rollover dialog as last run: its two values are those of its mode (prices in
 // price mode 1, rates in rate mode 2); kNotSetValue when not given.

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int kFxLeverageFilterSlot = 6;
+
 bool IsLeverageFilterSlot(int slot) { return slot == 0 || slot == 5 || slot == 6; }
 
 }  // namespace
@@ -38,4 +40,13 @@ CVantrel_LeverageFilter& CVantrel_LeverageFilters::LeverageFilterSlot(int slot) 
     std::unique_ptr<CVantrel_LeverageFilter>& filter = m_leverageFilters[slot];
     if (!filter) filter = std::make_unique<CVantrel_LeverageFilter>();
     return *filter;
+}
+
+bool CVantrel_LeverageFilters::ParseFxLeverageFilter(const std::vector<std::string>& items) {
+    return ParseLeverageFilter(LeverageFilterSlot(kFxLeverageFilterSlot), items, '.');
+}
+
+std::string CVantrel_LeverageFilters::FormatFxLeverageFilter() const {
+    const auto& filter = m_leverageFilters[kFxLeverageFilterSlot];
+    return filter ? FormatLeverageFilter(*filter, '.', ",", -1) : std::string();
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "records/leverage_filter.h"
 
@@ -18,6 +20,11 @@ public:
     // False for a slot without a filter or whose filter is not active.
     static bool HasLeverageFilter(int slot);
     static bool LeverageFilterMatches(int slot, double value);
+
+    // The FX rollover's filter (slot 6) from the items of its key, as the FX section reads them; false
+    // when an item was refused and dropped. Its text as the key holds it; empty while there is no filter.
+    bool ParseFxLeverageFilter(const std::vector<std::string>& items);
+    std::string FormatFxLeverageFilter() const;
 
 protected:
     // The leverage filter of a slot, created on first use.

@@ -369,13 +369,15 @@ const std::string& CVantrel_MainMarginCalls::GetShortMCallSmsText(const char* na
     const MD_TEMPLATE_SETTINGS* settings = FindParamSet(name, useDefault);
     return settings ? settings->GetShortMCallSmsText() : g_emptyString;
 }
-const std::string& CVantrel_MainMarginCalls::GetShortMCallTemplateFile(const char* name) const {
-    auto it = name ? m_mdTemplates.find(name) : m_mdTemplates.end();
-    return it == m_mdTemplates.end() ? g_emptyString : it->second.GetShortMCallTemplateFile();
+const std::string& CVantrel_MainMarginCalls::GetShortMCallTemplateFile(const char* name) {
+    CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
+    const MD_TEMPLATE_SETTINGS* settings = self ? FindExactParamSet(self->m_mdTemplates, name) : nullptr;
+    return settings ? settings->GetShortMCallTemplateFile() : g_emptyString;
 }
-const std::string& CVantrel_MainMarginCalls::GetShortMCallSmsTemplateFile(const char* name) const {
-    auto it = name ? m_mdTemplates.find(name) : m_mdTemplates.end();
-    return it == m_mdTemplates.end() ? g_emptyString : it->second.GetShortMCallSmsTemplateFile();
+const std::string& CVantrel_MainMarginCalls::GetShortMCallSmsTemplateFile(const char* name) {
+    CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
+    const MD_TEMPLATE_SETTINGS* settings = self ? FindExactParamSet(self->m_mdTemplates, name) : nullptr;
+    return settings ? settings->GetShortMCallSmsTemplateFile() : g_emptyString;
 }
 const MCALL_SEND_OPTIONS& CVantrel_MainMarginCalls::GetTemplateSchedule(const char* name) {
     CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();

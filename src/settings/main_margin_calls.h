@@ -75,8 +75,8 @@ public:
     static bool GetShortMCallUseSmsTemplate(const char* name, int useDefault);
     static const std::string& GetShortMCallText(const char* name, int useDefault);
     static const std::string& GetShortMCallSmsText(const char* name, int useDefault);
-    const std::string& GetShortMCallTemplateFile(const char* name) const;
-    const std::string& GetShortMCallSmsTemplateFile(const char* name) const;
+    static const std::string& GetShortMCallTemplateFile(const char* name);
+    static const std::string& GetShortMCallSmsTemplateFile(const char* name);
     static const MCALL_SEND_OPTIONS& GetTemplateSchedule(const char* name);
     // By exact name; an unknown name is left alone.
     void SetSendMDStatus(const char* name, int status, bool send);

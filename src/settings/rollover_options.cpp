@@ -3,6 +3,7 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "settings/access_helpers.h"
+#include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/settings_decisions.h"
@@ -16,6 +17,7 @@ namespace {
 const char kDonorsSection[] = "Vantrel2_Donors";
 const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
 const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
+const char kFxClientsParamsSection[] = "VantrelFX_ClientsRolloverParams";
 const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
                                                    "Vantrel2_ClientsMarginalRepoOTCParams"};
 using RolloverOptionsTextMap = std::map<std::string, std::string>;
@@ -402,6 +404,9 @@ double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SettingO
 void CVantrel_RolloverOptions::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
 double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalShortCommission); }
 void CVantrel_RolloverOptions::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
+const std::map<std::string, std::vector<std::string>>& CVantrel_RolloverOptions::GetClientsSecPriority() {
+    return SettingOr(&CVantrel_RolloverOptions::m_clientsSecPriority);
+}
 void CVantrel_RolloverOptions::SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities) {
     m_clientsSecPriority = priorities;
 }
@@ -444,8 +449,9 @@ bool CVantrel_RolloverOptions::GetLoadCodesFilter(int kind) {
 void CVantrel_RolloverOptions::SetLoadCodesFilter(int kind, bool value) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetEnabled(value);
 }
-const std::string& CVantrel_RolloverOptions::GetCodesFilterFile(int kind) const {
-    return IsRolloverKind(kind) ? m_clientFilters[kind]->GetFileName() : g_emptyString;
+const std::string& CVantrel_RolloverOptions::GetCodesFilterFile(int kind) {
+    const CVantrel_RolloverOptions* self = SettingsSection<CVantrel_RolloverOptions>();
+    return self && IsRolloverKind(kind) ? self->m_clientFilters[kind]->GetFileName() : g_emptyString;
 }
 void CVantrel_RolloverOptions::SetCodesFilterFile(int kind, const char* file) {
     if (IsRolloverKind(kind)) m_clientFilters[kind]->SetFileName(TextOrEmpty(file));
@@ -458,9 +464,9 @@ void CVantrel_RolloverOptions::SetRolloverClasses(int kind, const std::set<std::
     // The FX rollover takes its instruments from the currency pairs and keeps no class list.
     if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
 }
-const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) const {
+const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) {
     if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
-    return m_clientsRepoParams[kind];
+    return SettingOr(&CVantrel_RolloverOptions::m_clientsRepoParams)[kind];
 }
 void CVantrel_RolloverOptions::SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params) {
     if (IsRolloverKind(kind)) m_clientsRepoParams[kind] = params;
@@ -587,3 +593,72 @@ void CVantrel_RolloverOptions::SetMoveMarginalAccounts(const std::set<std::strin
 }
 double CVantrel_RolloverOptions::GetOTCMinOrderValue() { return SettingOr(&CVantrel_RolloverOptions::m_otcMinOrderValue); }
 void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrderValue = value; }
+
+// ----- the FX rollover's keys of section "VantrelFX" -----
+
+void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) {
+    if (CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get()) {
+        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
+        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
+    }
+}
+
+void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) const {
+    const CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get();
+    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
+    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
+}
+
+void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
+    ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kFxRolloverKind, kLongSlot);
+    ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kFxRolloverKind, kShortSlot);
+    longSide.repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
+    shortSide.repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
+    // An older file holds one comment, the short side's; the next save splits it into the two keys.
+    const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
+    if (!singleRef.empty()) {
+        shortSide.SetBrokerRef(singleRef.c_str());
+    } else {
+        longSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef0", "", file).c_str());
+        shortSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
+    }
+}
+
+void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) const {
+    const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kFxRolloverKind], kLongSlot);
+    const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kFxRolloverKind], kShortSlot);
+    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, 6, file);
+    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, 6, file);
+    WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
+    WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
+}
+
+void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) {
+    const int kind = kFxRolloverKind;
+    m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
+    m_repoTemplatesFile[kind] = MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
+    m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
+    m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
+
+    RolloverOptionsTextMap texts;
+    ReadCodeKeyedSection(texts, file, kFxClientsParamsSection);
+    std::map<std::string, CLIENT_REPO_PARAMS> clients;
+    ParseClientsRepoParams(kind, texts, clients);
+    m_clientsRepoParams[kind] = clients;
+
+    m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+}
+
+void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) const {
+    const int kind = kFxRolloverKind;
+    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", m_useRepoTemplates[kind], file);
+    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(m_repoTemplatesFile[kind]), file);
+    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kind], file);
+    WriteIniText(kFxSection, "SummarizeCurrCode", m_summarizeCurrCode[kind], file);
+
+    RolloverOptionsTextMap texts;
+    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    WriteMapToIniSection(texts, file, kFxClientsParamsSection);
+
+    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kind], file);
+}

@@ -1,8 +1,9 @@
 // The rollovers' settings of section "Vantrel2" and its companion sections: the position rollover's
 // options (kind 0), what each rollover kind keeps of its own (client filter, classes, REPO templates,
 // parameter slots, clients' own parameters) and the margin rollover kinds' keys (kinds 1 and 2), read
-// and written through one table of keys per kind. The FX rollover (kind 3) reads and writes its part
-// with section "VantrelFX". A base of the settings object, whose static getters read the one object.
+// and written through one table of keys per kind. The FX rollover's (kind 3) keys stand among those of
+// section "VantrelFX", which reads and writes them through the Fx...Keys functions in the file's order.
+// A base of the settings object, whose static getters read the one object.
 #pragma once
 
 #include <functional>
@@ -72,7 +73,7 @@ public:
     void SetAdditionalLongCommission(double value);
     static double GetAdditionalShortCommission();
     void SetAdditionalShortCommission(double value);
-    const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority() const { return m_clientsSecPriority; }
+    static const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority();
     void SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities);
 
     // Per rollover kind 0 to 3.
@@ -86,12 +87,12 @@ public:
     void SetRepoTemplates(int kind, const std::map<std::string, REPO_TEMPLATE>& templates);
     static bool GetLoadCodesFilter(int kind);
     void SetLoadCodesFilter(int kind, bool value);
-    const std::string& GetCodesFilterFile(int kind) const;
+    static const std::string& GetCodesFilterFile(int kind);
     void SetCodesFilterFile(int kind, const char* file);
     // Kind 0 "MovingClasses", 1 "LastMoveMarginalClass", 2 "LastOTCClass"; kind 3 has none.
     static const std::set<std::string>& GetRolloverClasses(int kind);
     void SetRolloverClasses(int kind, const std::set<std::string>& classes);
-    const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind) const;
+    static const std::map<std::string, CLIENT_REPO_PARAMS>& GetClientsRepoParams(int kind);
     void SetClientsRepoParams(int kind, const std::map<std::string, CLIENT_REPO_PARAMS>& params);
     // Kinds 0 and 3.
     static bool GetConsiderLongAndShortPosSummary(int kind);
@@ -135,6 +136,16 @@ public:
     void SetMoveMarginalAccounts(const std::set<std::string>& accounts);
     static double GetOTCMinOrderValue();
     void SetOTCMinOrderValue(double value);
+
+    // The FX rollover's (kind 3) keys of section "VantrelFX", in three runs that LoadFxSettings and
+    // SaveFxSettings take in the file's order: the client filter's, the parameter slots' and the REPO
+    // keys with section "VantrelFX_ClientsRolloverParams".
+    void LoadFxFilterKeys(const char* file);
+    void SaveFxFilterKeys(const char* file) const;
+    void LoadFxSlotKeys(const char* file);
+    void SaveFxSlotKeys(const char* file) const;
+    void LoadFxRepoKeys(const char* file);
+    void SaveFxRepoKeys(const char* file) const;
 
 protected:
     // The keys of a margin rollover kind (1 or 2) in section "Vantrel2".

@@ -168,7 +168,7 @@ ROLLOVER_KIND_SETTINGS ROLLOVER_KIND_SETTINGS::FromSettings(int kind) {
     }
     taken.loadCodesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kind);
     if (const CODES_FILTER* filter = CVantrel_Settings::FindCodesFilter(kind)) taken.codesFilter = *filter;
-    if (const CVantrel_Settings* self = VantrelSettings()) taken.clientsRepoParams = self->GetClientsRepoParams(kind);
+    taken.clientsRepoParams = CVantrel_RolloverOptions::GetClientsRepoParams(kind);
     return taken;
 }
 

@@ -83,10 +83,6 @@ public:
     // ----- end of access -----
 
 protected:
-    friend void LoadFxSettings(CVantrel_Settings&, const char*);
-    friend void SaveFxSettings(CVantrel_Settings&, const char*);
-    friend void SaveFxLastValues(CVantrel_Settings&, const char*);
-
     void LoadClosingArea(const char* file);
 
     // Every value into the file (its text held in memory); false when a password could not be protected.

@@ -105,13 +105,13 @@ TEST_F(SettingsAccessTest, EveryIndexOutsideItsFamilyGivesTheEmptyAnswerAndStore
         {"LoadCodesFilter", {0, 1, 2, 3}, [](Probe& s, int i) { s.SetLoadCodesFilter(i, true); },
          [](Probe&, int i) { return Flag(CVantrel_Settings::GetLoadCodesFilter(i)); }, "1", "0"},
         {"CodesFilterFile", {0, 1, 2, 3}, [](Probe& s, int i) { s.SetCodesFilterFile(i, "f.ini"); },
-         [](Probe& s, int i) { return s.GetCodesFilterFile(i); }, "f.ini", ""},
+         [](Probe&, int i) { return CVantrel_Settings::GetCodesFilterFile(i); }, "f.ini", ""},
         // The FX rollover keeps no class list.
         {"RolloverClasses", {0, 1, 2}, [](Probe& s, int i) { s.SetRolloverClasses(i, {"TQBR"}); },
          [](Probe&, int i) { return std::to_string(CVantrel_Settings::GetRolloverClasses(i).size()); }, "1", "0"},
         {"ClientsRepoParams", {0, 1, 2, 3},
          [](Probe& s, int i) { s.SetClientsRepoParams(i, {{"C1", CLIENT_REPO_PARAMS()}}); },
-         [](Probe& s, int i) { return std::to_string(s.GetClientsRepoParams(i).size()); }, "1", "0"},
+         [](Probe&, int i) { return std::to_string(CVantrel_Settings::GetClientsRepoParams(i).size()); }, "1", "0"},
         {"ConsiderLongAndShortPosSummary", {0, 3},
          [](Probe& s, int i) { s.SetConsiderLongAndShortPosSummary(i, true); },
          [](Probe&, int i) { return Flag(CVantrel_Settings::GetConsiderLongAndShortPosSummary(i)); }, "1", "0"},
@@ -310,7 +310,7 @@ TEST_F(SettingsAccessTest, LeverageTemplatesByNameAndDefault) {
     EXPECT_TRUE(settings->SetShortMCallText("VIP", "short"));
     EXPECT_EQ(CVantrel_Settings::GetShortMCallText("VIP", 0), "short");
     EXPECT_EQ(&CVantrel_Settings::GetShortMCallText("Nobody", 0), &g_emptyString);
-    EXPECT_EQ(&settings->GetShortMCallTemplateFile("Nobody"), &g_emptyString);
+    EXPECT_EQ(&CVantrel_Settings::GetShortMCallTemplateFile("Nobody"), &g_emptyString);
     EXPECT_EQ(&CVantrel_Settings::GetTemplateSchedule("Nobody"), &g_defaultSendOptions);
     EXPECT_EQ(&CVantrel_Settings::GetTemplateSchedule("VIP"),
               CVantrel_Settings::GetParamSets().at("VIP").GetSendDescriptors());

@@ -39,6 +39,6 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.donors = CVantrel_RolloverOptions::GetDonors();
     s.donorCodesFile = CVantrel_RolloverOptions::GetDonorCodesFile();
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
-    if (const CVantrel_Settings* settings = VantrelSettings()) s.clientsSecPriority = settings->GetClientsSecPriority();
+    s.clientsSecPriority = CVantrel_RolloverOptions::GetClientsSecPriority();
     return s;
 }

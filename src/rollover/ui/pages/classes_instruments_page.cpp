@@ -172,7 +172,7 @@ void ClassesInstrumentsPage_Load(HWND page, void* context) {
     if (!page || !settings || !record) return;
     record->classes = CVantrel_RolloverOptions::GetRolloverClasses(kClassesInstrumentsKind);
     SetDialogItemText(page, IDC_CI_CLASSES, JoinAllStrings(record->classes, ", ", true).c_str());
-    for (const auto& client : settings->GetClientsSecPriority()) {
+    for (const auto& client : CVantrel_RolloverOptions::GetClientsSecPriority()) {
         std::string text;
         for (const std::string& code : client.second) text += (text.empty() ? "" : ", ") + code;
         record->entries.emplace(client.first, text);

@@ -58,7 +58,7 @@ void FxPositionRolloverPage_Load(HWND page, void* context) {
     if (!page || !settings) return;
     SetDialogItemChecked(page, IDC_FXR_ROLLOVER, IsFxRolloverEnabled());
     SetDialogItemChecked(page, IDC_FXR_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kFxPositionRolloverKind));
-    SetDialogItemText(page, IDC_FXR_FILTER_FILE, settings->GetCodesFilterFile(kFxPositionRolloverKind).c_str());
+    SetDialogItemText(page, IDC_FXR_FILTER_FILE, CVantrel_RolloverOptions::GetCodesFilterFile(kFxPositionRolloverKind).c_str());
     const CVantrel_LeverageFilter* filter = CVantrel_LeverageFilters::GetLeverageFilter(kFxRolloverMarketSlot);
     AttachLeverageTemplatesProp(page, IDC_FXR_TEMPLATES_LABEL, IDC_FXR_TEMPLATES,
                                 filter ? *filter : CVantrel_LeverageFilter());

@@ -109,7 +109,7 @@ void FxRolloverParamsPage_Load(HWND page, void* context) {
     SetDialogItemText(page, IDC_FRP_SUMMARIZE_CURRENCY, CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverParamsKind));
     if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
         params->enabled = IsFxRolloverEnabled();
-        params->parameters = settings->GetClientsRepoParams(kFxRolloverParamsKind);
+        params->parameters = CVantrel_RolloverOptions::GetClientsRepoParams(kFxRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
     }
     SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kFxRolloverParamsKind));

@@ -42,7 +42,7 @@ bool Editable(HWND page, int id) { return (GetWindowLongA(DialogItem(page, id), 
 
 void LoadClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
     SetDialogItemChecked(page, IDC_MP_LOAD_FILTER, CVantrel_RolloverOptions::GetLoadCodesFilter(kind));
-    SetDialogItemText(page, IDC_MP_FILTER_FILE, settings->GetCodesFilterFile(kind).c_str());
+    SetDialogItemText(page, IDC_MP_FILTER_FILE, CVantrel_RolloverOptions::GetCodesFilterFile(kind).c_str());
 }
 
 void SaveClientListFields(HWND page, CVantrel_Settings* settings, int kind) {
@@ -76,7 +76,7 @@ void LoadParams(HWND page, CVantrel_Settings* settings, int kind) {
     LoadRolloverRateFields(kind, settings, page);
     LoadRatesFileFields(page, kind);
     if (PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) {
-        params->parameters = settings->GetClientsRepoParams(kind);
+        params->parameters = CVantrel_RolloverOptions::GetClientsRepoParams(kind);
         FillParamsList(params->list, params->parameters);
     }
     SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kind));

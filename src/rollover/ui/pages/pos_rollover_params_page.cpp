@@ -55,7 +55,7 @@ void PosRolloverParamsPage_Load(HWND page, void* context) {
     LoadRatesFileFields(page, kPosRolloverParamsKind);
     SetDialogItemChecked(page, IDC_RP_SUMMARIZE, CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(kPosRolloverParamsKind));
     if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) {
-        params->parameters = settings->GetClientsRepoParams(kPosRolloverParamsKind);
+        params->parameters = CVantrel_RolloverOptions::GetClientsRepoParams(kPosRolloverParamsKind);
         FillParamsList(params->list, params->parameters);
     }
     SetDialogItemChecked(page, IDC_RP_AUTO_SIGN, CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kPosRolloverParamsKind));

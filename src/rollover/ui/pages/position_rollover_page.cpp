@@ -103,7 +103,7 @@ void PositionRolloverPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     for (const BoxKey& box : kBoxes) SetDialogItemChecked(page, box.id, box.get());
-    SetDialogItemText(page, IDC_PR_FILTER_FILE, settings->GetCodesFilterFile(kPositionRolloverPageKind).c_str());
+    SetDialogItemText(page, IDC_PR_FILTER_FILE, CVantrel_RolloverOptions::GetCodesFilterFile(kPositionRolloverPageKind).c_str());
     SetDialogItemText(page, IDC_PR_CURRENCY, CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode());
     SetDialogItemText(page, IDC_PR_POSITION_TAG, CVantrel_RolloverOptions::GetDonorMoneyPosTag());
     const bool fromFile = CVantrel_RolloverOptions::GetUseDonorCodesFromFile();

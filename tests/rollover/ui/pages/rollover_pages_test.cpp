@@ -98,7 +98,7 @@ TEST_F(RolloverPagesTest, ShownValuesAndWhatEachControlWrites) {
         {"Vantrel2_Donors", "MC0001", "D2"},
         {"Vantrel2_Donors", "MC0002", "D1,D3"},
     });
-    const CLIENT_REPO_PARAMS& own = settings->GetClientsRepoParams(0).at("C02");
+    const CLIENT_REPO_PARAMS& own = CVantrel_RolloverOptions::GetClientsRepoParams(0).at("C02");
     EXPECT_NEAR(own.slots.at(0).repoRate, 0.0725, 1e-12);
     EXPECT_EQ(own.slots.at(0).repoTerm, 7);
     EXPECT_NEAR(own.slots.at(1).repoRate, 0.05, 1e-12);
@@ -364,8 +364,8 @@ TEST_F(RolloverPagesTest, TheIndividualListAddsEditsRemovesClearsAndRefusesAList
     sheet.Click(params, IDC_RP_REMOVE);
     EXPECT_EQ(Column(params, IDC_RP_LIST, 1), std::vector<std::string>{"C01"});
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_NEAR(settings->GetClientsRepoParams(0).at("C01").slots.at(0).repoRate, 0.065, 1e-12);
-    EXPECT_EQ(settings->GetClientsRepoParams(0).count("C02"), 0u);
+    EXPECT_NEAR(CVantrel_RolloverOptions::GetClientsRepoParams(0).at("C01").slots.at(0).repoRate, 0.065, 1e-12);
+    EXPECT_EQ(CVantrel_RolloverOptions::GetClientsRepoParams(0).count("C02"), 0u);
 
     module->OpenSettings();
     sheet.Click(params, IDC_RP_CLEAR);
@@ -374,7 +374,7 @@ TEST_F(RolloverPagesTest, TheIndividualListAddsEditsRemovesClearsAndRefusesAList
     EXPECT_FALSE(Enabled(params, IDC_RP_EDIT));
     EXPECT_TRUE(Enabled(params, IDC_RP_ADD));
     ASSERT_EQ(sheet.PressOk(), -1);
-    EXPECT_TRUE(settings->GetClientsRepoParams(0).empty());
+    EXPECT_TRUE(CVantrel_RolloverOptions::GetClientsRepoParams(0).empty());
 }
 
 TEST_F(RolloverPagesTest, OpenHostAnswers) {
