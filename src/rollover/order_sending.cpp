@@ -30,6 +30,17 @@
 #include "resources/resource.h"
 #include "settings/rollover_options.h"
 
+// Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
+static int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders,
+                              int notifyKind, std::set<int>* awaited);
+// The first group, then (after the ports' wait) the second, each order the first of its pair; asks first
+// when the orders are of several clients.
+static void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::string>& clients,
+                                    const std::vector<CVantrel_MoveOrder*>& firstGroup,
+                                    const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
+// The follow-up of a first order the host registered goes out; for any other state the user is told.
+static void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order, bool marginFamily);
+
 namespace {
 
 constexpr int kTransTextSize = 1024;

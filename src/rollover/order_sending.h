@@ -42,16 +42,6 @@ void ClearRolloverTransFileCounters();
 // reason untouched for an order that is not prepared). The order's other half is looked up in
 // `storage`, which also learns the request that carried the order (null: neither).
 bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& order, std::string& error);
-// Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
-int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders, int notifyKind,
-                       std::set<int>* awaited);
-// The first group, then (after the ports' wait) the second, each order the first of its pair; asks first
-// when the orders are of several clients.
-void SendRolloverOrderGroups(const ROLLOVER_PORTS& ports, const std::set<std::string>& clients,
-                             const std::vector<CVantrel_MoveOrder*>& firstGroup,
-                             const std::vector<CVantrel_MoveOrder*>& secondGroup, int notifyKind);
-// The follow-up of a first order the host registered goes out; for any other state the user is told.
-void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order, bool marginFamily);
 
 // ----- the host's replies and order rows
 
