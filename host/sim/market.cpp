@@ -236,14 +236,33 @@ uint64_t NextPositionsVersion() {
     static uint64_t version = 0;
     return ++version;
 }
+
+// A terminal keeps the rows of one firm and client (or derivatives code) together in its tables, and the
+// module's walk over a client's rows relies on it: a new row goes after the last row of its owner, or at
+// the end when the owner has none yet, so the rows of one owner stay in the order they came in.
+template <class Entry, class OwnerOf>
+Entry& AddGrouped(std::vector<Entry>& rows, const std::string& firm, const std::string& owner, OwnerOf ownerOf) {
+    // The owner as its row's field keeps it: cut to the field.
+    auto same = [&](const Entry& row) {
+        const auto& field = ownerOf(row);
+        const size_t n = strnlen(field, sizeof field);
+        return n == std::min(owner.size(), sizeof field - 1) && memcmp(field, owner.data(), n) == 0 && row.firm == firm;
+    };
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (!same(rows[i])) continue;
+        return *rows.emplace(rows.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    }
+    rows.emplace_back();
+    return rows.back();
+}
 }  // namespace
 
 SimMoneyPosition& HostMarket::AddMoneyPosition(const std::string& firm, const std::string& client,
                                                const std::string& tag, const std::string& currency, int limitKind,
                                                double balance) {
     positionsVersion = NextPositionsVersion();
-    moneyPositions.emplace_back();
-    SimMoneyPosition& position = moneyPositions.back();
+    SimMoneyPosition& position =
+        AddGrouped(moneyPositions, firm, client, [](const SimMoneyPosition& row) -> const auto& { return row.row.clientCode; });
     position.firm = firm;
     SetText(position.row.clientCode, client);
     SetText(position.row.currency, currency);
@@ -258,8 +277,8 @@ SimDepoPosition& HostMarket::AddDepoPosition(const std::string& firm, const std:
                                              const std::string& account, const std::string& secCode, int limitKind,
                                              double balance) {
     positionsVersion = NextPositionsVersion();
-    depoPositions.emplace_back();
-    SimDepoPosition& position = depoPositions.back();
+    SimDepoPosition& position =
+        AddGrouped(depoPositions, firm, client, [](const SimDepoPosition& row) -> const auto& { return row.row.clientCode; });
     position.firm = firm;
     SetText(position.row.clientCode, client);
     SetText(position.row.tradeAccount, account);
@@ -271,8 +290,8 @@ SimDepoPosition& HostMarket::AddDepoPosition(const std::string& firm, const std:
 
 SimHolding& HostMarket::AddHolding(const std::string& firm, const std::string& account, const std::string& secCode,
                                    int netPosition) {
-    holdings.emplace_back();
-    SimHolding& holding = holdings.back();
+    SimHolding& holding =
+        AddGrouped(holdings, firm, account, [](const SimHolding& row) -> const auto& { return row.row.tradeAccount; });
     holding.firm = firm;
     SetText(holding.row.tradeAccount, account);
     SetText(holding.row.secCode, secCode);
@@ -294,8 +313,8 @@ SimMarginClient& HostMarket::AddMarginClient(const std::string& firm, const std:
 }
 
 SimClientAccount& HostMarket::AddClientAccount(const std::string& firm, const std::string& code) {
-    clientAccounts.emplace_back();
-    SimClientAccount& account = clientAccounts.back();
+    SimClientAccount& account =
+        AddGrouped(clientAccounts, firm, code, [](const SimClientAccount& row) -> const auto& { return row.row.code; });
     account.firm = firm;
     SetText(account.row.code, code);
     return account;

@@ -502,6 +502,10 @@ struct HostMarket {
     // Changes with every position row added, in any market: lookups indexed over the rows build their
     // index again when it changed.
     uint64_t positionsVersion = 0;
+    // Rows of tables 9, 10, 12 and 13, each put after the last row of its firm and client (of its firm
+    // and derivatives code in tables 9 and 10), or at the end when there is none: as in a terminal, the
+    // rows of one client stay together, in the order they were added, whatever order a book lists them
+    // in. A test that needs a table a terminal would not show writes the rows into it itself.
     // The current balance is given as an amount and stored scaled by the currency's decimals.
     SimMoneyPosition& AddMoneyPosition(const std::string& firm, const std::string& client, const std::string& tag,
                                        const std::string& currency, int limitKind, double balance);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -120,7 +121,11 @@ TEST_F(Positions, CollectorsWalkOneClientAndLeaveOutKindsAndTags) {
     market.AddDepoPosition("MC01", "C1", "L01", "SBER", -1, 1);  // 2: never collected
     market.AddDepoPosition("MC01", "C1", "L01", "SBER", 2, 1);   // 3
     market.AddDepoPosition("MC02", "C1", "L01", "LKOH", 0, 1);   // another firm ends the walk
-    market.AddDepoPosition("MC01", "C1", "L01", "LKOH", 0, 1);   // the client again, not reached
+    // The client again, not reached: written past the other firm's row by hand, as the terminal keeps
+    // a client's rows together.
+    SimDepoPosition again = market.depoPositions[1];
+    strcpy(again.row.secCode, "LKOH");
+    market.depoPositions.push_back(again);
 
     const FIRM_CLIENT key("MC01", "C1");
     auto all = CollectClientDepoAssets(key);
@@ -137,7 +142,9 @@ TEST_F(Positions, CollectorsWalkOneClientAndLeaveOutKindsAndTags) {
     market.AddMoneyPosition("MC01", "C1", "EQTV", "USD", -1, 10);
     market.AddMoneyPosition("MC01", "C1", "EQTV", "USD", 1, 10);  // 3
     market.AddMoneyPosition("MC01", "C2", "EQTV", "SUR", 0, 10);
-    market.AddMoneyPosition("MC01", "C1", "EQTV", "EUR", 0, 10);
+    SimMoneyPosition euros = market.moneyPositions[0];  // past another client's row, by hand as above
+    strcpy(euros.row.currency, "EUR");
+    market.moneyPositions.push_back(euros);
     auto money = CollectClientMoneyAssets(key);
     EXPECT_EQ(money.size(), 3u);
     auto eqtv = CollectClientMoneyAssets(key, "EQTV");
@@ -146,6 +153,40 @@ TEST_F(Positions, CollectorsWalkOneClientAndLeaveOutKindsAndTags) {
     auto eqtvKind1 = CollectClientMoneyAssets(key, "EQTV", 1);
     ASSERT_EQ(eqtvKind1.size(), 1u);
     EXPECT_STREQ(eqtvKind1.begin()->second.currency, "USD");
+}
+
+// The walk above relies on the terminal keeping a client's rows together: the simulated terminal does so
+// whatever order its rows come in (a book lists C1's second row after C2's), so every row of a client is
+// collected, in the order the rows came.
+TEST_F(Positions, EveryRowOfAClientIsCollectedWhateverOrderTheRowsCameIn) {
+    market.AddClient("MC01", "C1").parentCode = "D1";
+    market.AddDepoPosition("MC01", "C1", "L01", "SBER", 0, 1);
+    market.AddDepoPosition("MC01", "C2", "L01", "GAZP", 0, 1);
+    market.AddDepoPosition("MC02", "C1", "L01", "GAZP", 0, 1);  // another firm's client of the same code
+    market.AddDepoPosition("MC01", "C1", "L01", "GAZP", 0, 1);
+    market.AddMoneyPosition("MC01", "C1", "", "SUR", 0, 1);
+    market.AddMoneyPosition("MC01", "C2", "", "SUR", 0, 1);
+    market.AddMoneyPosition("MC01", "C1", "", "USD", 0, 1);
+    market.AddHolding("MC01", "D1", "RIH5", 1);
+    market.AddHolding("MC01", "D2", "RIH5", 1);
+    market.AddHolding("MC01", "D1", "SiH5", 1);
+    market.AddClientAccount("MC01", "D1").row.value26 = 1;
+    market.AddClientAccount("MC01", "D2");
+    market.AddClientAccount("MC01", "D1").row.value26 = 2;
+
+    const FIRM_CLIENT key("MC01", "C1", FIRM_CLIENT::kBothMarkets, 1);
+    std::vector<std::string> securities, currencies, holdings;
+    for (const auto& row : CollectClientDepoAssets(key)) securities.push_back(row.second.secCode);
+    for (const auto& row : CollectClientMoneyAssets(key)) currencies.push_back(row.second.currency);
+    for (const auto& row : CollectClientTable9Rows(key)) holdings.push_back(row.second.secCode);
+    EXPECT_EQ((std::vector<std::string>{"SBER", "GAZP"}), securities);
+    EXPECT_EQ((std::vector<std::string>{"SUR", "USD"}), currencies);
+    EXPECT_EQ((std::vector<std::string>{"RIH5", "SiH5"}), holdings);
+    std::vector<int> accounts;
+    for (const auto& row : CollectClientTable10Rows(key)) accounts.push_back(row.second.value26);
+    EXPECT_EQ((std::vector<int>{1, 2}), accounts);
+    EXPECT_EQ(1u, CollectClientDepoAssets(FIRM_CLIENT("MC01", "C2")).size());
+    EXPECT_EQ(1u, CollectClientDepoAssets(FIRM_CLIENT("MC02", "C1")).size());
 }
 
 TEST_F(Positions, DerivativesRowsAreFoundByTheLinkedCode) {

@@ -628,6 +628,94 @@ TEST_F(MarginalRolloverTest, WholeRunPairByPair) {
     FreeBalances();
 }
 
+// Phase 2 borrows what the donor still needs after phase 1, in units: the shorts it covered lower the
+// donor, what the debtors lent raises it, and the OTC lender gives the rest rounded up to its lot. With
+// lots of 10 a donor counted in lots instead of units by either stage borrows two or three lots too many.
+TEST_F(MarginalRolloverTest, PhaseTwoBorrowsWhatPhaseOneLeftTheDonorShortOf) {
+    struct Held {
+        const char* sec;
+        double quantity;
+    };
+    struct Client {
+        const char* code;
+        double money;
+        std::vector<Held> held;
+    };
+    struct End {
+        const char* sec;
+        int64_t phase2Lots;  // what the OTC lender sells the donor
+        int64_t donor;       // the donor's position after both phases, in units
+    };
+    struct Case {
+        const char* name;
+        std::vector<Client> clients;
+        double minimum;
+        std::vector<End> ends;
+    } cases[] = {
+        {"cover alone: a short of 95 covered by 100, need 101",
+         {{"C1", 1e6, {{"AAA", -95}}}, {"O1", 10, {{"AAA", 300}}}},
+         0,
+         {{"AAA", 11, 10}}},
+        {"lent by one security: 1500 / 50 is 3 lots, need 71",
+         {{"C1", 1e6, {{"AAA", -100}}}, {"L1", -1500, {{"AAA", 100}}}, {"O1", 10, {{"AAA", 300}}}},
+         0,
+         {{"AAA", 8, 10}}},
+        // By holdings cost BBB comes first (its offer meets its need): 50 units lent leave 1500 of debt,
+        // which lends 30 AAA on the next pass.
+        {"lent by two securities",
+         {{"C1", 1e6, {{"AAA", -100}, {"BBB", -50}}},
+          {"L2", -2000, {{"AAA", 100}, {"BBB", 100}}},
+          {"O1", 10, {{"AAA", 300}, {"BBB", 300}}}},
+         0,
+         {{"AAA", 8, 10}, {"BBB", 0, 0}}},
+        {"two lenders, one in each security",
+         {{"C1", 1e6, {{"AAA", -100}, {"BBB", -50}}},
+          {"L1", -1500, {{"AAA", 100}}},
+          {"L3", -300, {{"BBB", 100}}},
+          {"O1", 10, {{"AAA", 300}, {"BBB", 300}}}},
+         0,
+         {{"AAA", 8, 10}, {"BBB", 3, 10}}},
+        // Need 21 asks for 3 lots, worth 300: the minimal order value raises it to 10 lots.
+        {"the minimal order value raises the last order",
+         {{"C1", 1e6, {{"BBB", -50}}}, {"L3", -300, {{"BBB", 100}}}, {"O1", 10, {{"BBB", 300}}}},
+         1000,
+         {{"BBB", 10, 80}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        SetLot("AAA", 10);
+        SetLot("BBB", 10);
+        for (const Client& client : c.clients) {
+            AddMarginClient(client.code);
+            Money(client.code, client.money);
+            for (const Held& held : client.held) Position(client.code, held.sec, held.quantity);
+            Row(client.code);
+        }
+        Make();
+        algorithm->phase2Classes = {"OTCR"};
+        algorithm->minOtcOrderValue = c.minimum;
+        std::string message;
+        ASSERT_TRUE(algorithm->Run(&message));
+        std::map<std::string, int64_t> phase2Lots, expectedLots;
+        for (const PairView& pair : Pairs()) {
+            if (pair.phase == 2) phase2Lots[pair.sec] += pair.lots;
+        }
+        auto& balances = algorithm->GetBalances();
+        for (const End& end : c.ends) {
+            if (end.phase2Lots) expectedLots[end.sec] = end.phase2Lots;
+            ASSERT_EQ(1u, balances.count(end.sec)) << end.sec;
+            EXPECT_EQ(end.donor, balances[end.sec]->GetOtcPlannedBalance()) << end.sec;
+        }
+        EXPECT_EQ(expectedLots, phase2Lots);
+        FreeBalances();
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
 TEST_F(MarginalRolloverTest, NothingToRollGivesTheMessageAndTheDonorsBalances) {
     Position("DONOR", "AAA", 10, "D01");
     AddMarginClient("RICH");
