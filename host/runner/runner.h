@@ -156,6 +156,8 @@ struct ShownWindow {
     // Every list of the window, left to right, with the caption above each (empty when it has none).
     std::vector<HWND> lists;
     std::vector<std::string> captions;
+    // A window of fields and no list (the what-if calculator): the dialog that holds them.
+    HWND fields = nullptr;
 };
 
 std::vector<ShownWindow> ModuleWindows(HWND mdiClient);
@@ -181,8 +183,8 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
 bool SaveWindowPicture(HWND window, const std::string& path);
 // The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
 // with their state, buttons in brackets, edits and combo boxes with their text (line ends and tabs
-// written "\r", "\n", "\t"), labels as they stand.
-std::vector<std::string> PageControls(HWND page);
+// written "\r", "\n", "\t"), labels as they stand; with `shownOnly`, only the controls the window shows.
+std::vector<std::string> PageControls(HWND page, bool shownOnly = false);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
