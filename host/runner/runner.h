@@ -90,8 +90,8 @@ public:
     const std::vector<std::string>& Body() const { return m_body; }
     // Writes the file: false when it could not be written whole (an earlier summary stays then).
     bool Write(const std::string& title) const;
-    // The report held by one thread: the watch of the steps' time writes it while the day's thread
-    // stands still, never halfway through a line of that thread.
+    // The report held by one thread: the watch of the steps' time writes it, never halfway through a
+    // line of the day's thread.
     std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock<std::recursive_mutex>(m_lock); }
 
 private:
@@ -128,7 +128,8 @@ void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplie
 constexpr int kStepSeconds = 120;
 constexpr UINT kStepPastItsTimeExitCode = 4;
 void WatchStepTimes(Report& report, const std::string& title, int stepSeconds);
-// The clock of step N as the book writes it (with N 0, the part of the day the text names).
+// The clock of step N as the book writes it (with N 0, the part of the day the text names, which has
+// kStepSeconds whatever the book gives its steps).
 void StepClockStarts(int step, const std::string& text);
 // A wait that the step scripts ("wait 5", "until open") adds to its time.
 void StepClockWaits(int milliseconds);

@@ -24,7 +24,6 @@ struct StepClock {
 StepClock g_clock;
 Report* g_report = nullptr;
 std::string g_title;
-HANDLE g_dayThread = nullptr;
 int g_stepSeconds = 0;
 
 DWORD WINAPI WatchSteps(void*) {
@@ -39,10 +38,9 @@ DWORD WINAPI WatchSteps(void*) {
             step = g_clock.step;
             seconds = g_clock.seconds;
         }
-        // The day's thread stands still while its summary is written: it may be anywhere, but not inside
-        // the report, whose lock the watch holds first.
+        // The report's lock keeps the day's thread out of the summary while it is written; the thread is
+        // not stopped, as it may hold a lock of the runtime's that writing the summary needs.
         auto report = g_report->Hold();
-        SuspendThread(g_dayThread);
         g_report->Line("  " + step + " runs past its time of " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
                        ": the day ends there, with the terminal where it stands");
         g_report->Line("The day ends at " + step + ": it ran past its time");
@@ -53,12 +51,12 @@ DWORD WINAPI WatchSteps(void*) {
     }
 }
 
-void StartClock(const std::string& step) {
+void StartClock(const std::string& step, int seconds) {
     std::lock_guard<std::mutex> hold(g_clock.lock);
     g_clock.running = true;
     g_clock.step = step;
-    g_clock.seconds = g_stepSeconds;
-    g_clock.deadline = GetTickCount64() + static_cast<ULONGLONG>(g_stepSeconds) * 1000;
+    g_clock.seconds = seconds;
+    g_clock.deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
 }
 
 }  // namespace
@@ -67,8 +65,6 @@ void WatchStepTimes(Report& report, const std::string& title, int stepSeconds) {
     g_report = &report;
     g_title = title;
     g_stepSeconds = stepSeconds > 0 ? stepSeconds : kStepSeconds;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_dayThread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
     HANDLE watch = CreateThread(nullptr, 0, WatchSteps, nullptr, 0, nullptr);
     if (!watch) {
         fprintf(stderr, "hostsim: the watch of the steps' time could not start\n");
@@ -79,7 +75,9 @@ void WatchStepTimes(Report& report, const std::string& title, int stepSeconds) {
 }
 
 void StepClockStarts(int step, const std::string& text) {
-    StartClock(step > 0 ? "Step " + std::to_string(step) + " (\"" + text + "\")" : text);
+    // The book's time is its steps'; the module's start and the day's end keep the runner's own.
+    if (step > 0) StartClock("Step " + std::to_string(step) + " (\"" + text + "\")", g_stepSeconds);
+    else StartClock(text, kStepSeconds);
 }
 
 void StepClockWaits(int milliseconds) {
