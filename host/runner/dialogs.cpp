@@ -47,15 +47,22 @@ void PressKey(HWND dialog, HWND target, UINT key) { test_support::PressDialogKey
 // Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
 // quantity halved in place (double click, type, Enter), the second order removed with Delete, then
 // Cancel: nothing is sent. The list's rows go to the report after each change.
-void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host) {
-    auto click = [dialog](int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); };
+void DriveClosePositions(HWND dialog, Day& day, bool execute) {
+    std::vector<std::string>& lines = day.closingLines;
+    PluginHost& host = day.host;
+    auto cancel = [dialog]() {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    };
     auto show = [&lines](HWND list, const char* what) {
         const std::vector<std::string> rows = ListLines(list, 14);
         lines.push_back(std::string(what) + ": " + std::to_string(rows.empty() ? 0 : rows.size() - 1) + " orders");
         for (const std::string& row : rows) lines.push_back("  " + row);
     };
-    click(kClosePosByFundsLevel);
-    click(kClosePosCalculate);
+    if (!day.ClickEnabled(dialog, kClosePosByFundsLevel) || !day.ClickEnabled(dialog, kClosePosCalculate)) {
+        lines.push_back("The step was refused: the dialog was cancelled");
+        cancel();
+        return;
+    }
     HWND list = GetDlgItem(dialog, kClosePosResults);
     show(list, "Calculated");
     const int qty = ResultColumnOf(list, kClosePosResultQty);
@@ -85,7 +92,7 @@ void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool exec
         show(list, "Second order removed");
     }
     if (!execute) {
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        cancel();
         return;
     }
     // "Execute" with active orders in the way cancelled first; the terminal answers while the closing
@@ -150,7 +157,9 @@ void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& rep
     }
 }
 
-void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f) {
+void RunClosingStep(Day& day, const std::vector<std::string>& f) {
+    HostSim& sim = day.sim;
+    Report& report = day.report;
     const int position = f.size() > 0 ? atoi(f[0].c_str()) : 1;
     const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
     const std::string from = f.size() > 2 ? f[2] : "";
@@ -173,6 +182,14 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         }
         report.Line("  Clients offered: " + std::to_string(offered.size()));
         for (const std::string& text : offered) report.Line("    " + text);
+        // A control the dialog disables (a criterion the settings do not offer) refuses the step, which
+        // leaves the dialog by Cancel.
+        auto refused = [&day, dialog](int id) {
+            if (day.ControlTakes(GetDlgItem(dialog, id))) return false;
+            ClickItem(dialog, IDCANCEL);
+            return true;
+        };
+        if (refused(1142 + criterion)) return;
         ClickItem(dialog, 1142 + criterion);
         const int bounds[][2] = {{0, 0}, {1151, 1154}, {1153, 1157}, {1156, 1160}};
         if (criterion >= 1 && criterion <= 3) {
@@ -180,6 +197,7 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
             SetDlgItemTextA(dialog, bounds[criterion][1], to.c_str());
         }
         // The template chooser: the first listed template.
+        if (refused(1223)) return;
         sim.Script().modalActions.push_front([&](HWND chooser) {
             HWND list = GetDlgItem(chooser, 1169);
             SetSelection(list, 1, 0);
@@ -187,6 +205,7 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         });
         ClickItem(dialog, 1223);
         // The filters: clients holding stock positions.
+        if (refused(1392)) return;
         sim.Script().modalActions.push_front([&](HWND filters) {
             if (IsDlgButtonChecked(filters, 1399) != BST_CHECKED) ClickItem(filters, 1399);
             ClickItem(filters, IDOK);
@@ -194,11 +213,12 @@ void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, con
         ClickItem(dialog, 1392);
         report.Line("  Filters: " + WindowText(GetDlgItem(dialog, 1555)));
         report.Line("  Template: " + WindowText(GetDlgItem(dialog, 1222)));
+        if (refused(1164)) return;
         ClickItem(dialog, 1164);
         report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
         ClickItem(dialog, IDCANCEL);
     });
-    ClickTableContextEntry(sim, cb, report, position);
+    ClickTableContextEntry(sim, day.cb, report, position);
     if (!opened) {
         sim.Script().modalActions.clear();
         report.Line("  The close-positions dialog did not open");
@@ -222,7 +242,7 @@ void PlayClosePositions(Day& day, const std::string& args) {
             (criterion >= 1 && criterion <= 3 ? kCriteria[criterion] : "criterion " + std::to_string(criterion)) +
             (f.size() > 3 ? " from " + f[2] + " to " + f[3] : std::string()) +
             ", the first template and the stock-positions filter, presses \"Calculate\", then \"Cancel\"");
-    RunClosingStep(day.sim, day.cb, day.report, f);
+    RunClosingStep(day, f);
 }
 
 // The next dialog is the close-positions dialog: the risk manager calculates, edits one quantity, removes
@@ -249,7 +269,7 @@ void PlayClosing(Day& day, const std::string& args) {
     day.closingSentFrom = sim.Market().sentTransactions.size();
     day.closingExecuted = execute;
     day.Arm("The close-positions dialog", [&day, execute](HWND dialog) {
-        DriveClosePositions(dialog, day.closingLines, execute, day.host);
+        DriveClosePositions(dialog, day, execute);
     });
 }
 

@@ -327,13 +327,15 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
     day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
-        // A window that no step scripts ends the day: the steps after it were not meant for what follows.
-        if (day.unscriptedWindows) break;
+        // A window that no step scripts, or a step refused, ends the day: the steps after it were not
+        // meant for what follows.
+        if (day.unscriptedWindows || day.refusedControls) break;
         day.step = step.number;
         day.stepText = step.verb + (step.args.empty() ? "" : " " + step.args);
         day.stepKeys.clear();
         day.showState = false;
         day.report.Scene(step.heading);
+        StepClockStarts(step.number, day.stepText);
         const VerbEntry* entry = FindVerb(step.verb);
         if (entry) {
             entry->play(day, step.args);
@@ -349,8 +351,11 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         }
         ShowSettingsChanges(day, seen, settingsChanges);
         if (day.showState) menus.Show(sim, day.report);
+        StepClockStops();
         if (day.unscriptedWindows) {
             day.report.Line("The day ends at step " + std::to_string(step.number) + ": it met a window that no step scripts");
+        } else if (day.refusedControls) {
+            day.report.Line("The day ends at step " + std::to_string(step.number) + ": it asked for a control that is disabled");
         }
     }
     day.stepText.clear();
@@ -595,6 +600,7 @@ int main(int argc, char** argv) {
     day.bookFolder = FolderOf(written);
     day.out = out;
     WatchUnscriptedWindows(day);
+    WatchStepTimes(report, title, ReadBookInt(book, "Terminal", "StepSeconds", kStepSeconds));
 
     report.Scene({"The terminal starts and loads the module with its settings."});
     SetUp setUp;
@@ -613,15 +619,19 @@ int main(int argc, char** argv) {
     LoadMarket(book, sim.Market());
     SetPrices(sim.Market(), ReadBook(book, "Market", "Prices", ""));
     MenuWatch menus;
+    StepClockStarts(0, "The module's start");
     if (!StartModule(day, setUp, menus)) {
         report.Write(title);
         return 1;
     }
+    StepClockStops();
 
     std::vector<std::string> settingsChanges;
     PlayBook(day, menus, settingsChanges);
 
+    StepClockStarts(0, "The day's end");
     const bool sound = ReportDay(day, setUp, settingsChanges);
+    StepClockStops();
     if (!report.Write(title)) fprintf(stderr, "hostsim: the summary could not be written\n");
-    return sound && !day.unscriptedWindows ? 0 : 1;
+    return sound && !day.unscriptedWindows && !day.refusedControls ? 0 : 1;
 }

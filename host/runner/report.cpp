@@ -25,6 +25,7 @@
 namespace runner {
 
 void Report::Line(const std::string& ansi) {
+    const auto hold = Hold();
     const std::string text = ToUtf8(ansi);
     printf("%s\n", text.c_str());
     fflush(stdout);
@@ -33,6 +34,7 @@ void Report::Line(const std::string& ansi) {
 
 void Report::Scene(const std::vector<std::string>& heading) {
     if (heading.empty()) return;
+    const auto hold = Hold();
     if (!m_body.empty()) Line("");
     std::string words;
     for (const std::string& line : heading) words += (words.empty() ? "" : " ") + line;
@@ -42,6 +44,7 @@ void Report::Scene(const std::vector<std::string>& heading) {
 }
 
 void Report::Figure(const std::string& ansi) {
+    const auto hold = Hold();
     const std::string text = ToUtf8(ansi);
     printf("%s\n", text.c_str());
     fflush(stdout);
@@ -49,6 +52,7 @@ void Report::Figure(const std::string& ansi) {
 }
 
 bool Report::Write(const std::string& title) const {
+    const auto hold = Hold();
     // The contents name each scene by its first sentence, cut to a line.
     std::vector<std::string> toc;
     for (const auto& scene : m_scenes) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,8 +90,12 @@ public:
     const std::vector<std::string>& Body() const { return m_body; }
     // Writes the file: false when it could not be written whole (an earlier summary stays then).
     bool Write(const std::string& title) const;
+    // The report held by one thread: the watch of the steps' time writes it, never halfway through a
+    // line of the day's thread.
+    std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock<std::recursive_mutex>(m_lock); }
 
 private:
+    mutable std::recursive_mutex m_lock;
     std::string m_path;
     std::vector<std::string> m_body;
     std::vector<std::pair<size_t, std::string>> m_scenes;  // body line, first words
@@ -115,6 +120,21 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 
+// ----- the watch of the steps' time (step_watch.cpp)
+// A thread of its own watches each step's time, however the terminal's thread spins: a step that runs
+// past it (the book's [Terminal] StepSeconds, kStepSeconds when it gives none, with the step's own
+// scripted waits) is said in the summary, the summary is written as far as the day got, and the runner
+// exits with kStepPastItsTimeExitCode.
+constexpr int kStepSeconds = 120;
+constexpr UINT kStepPastItsTimeExitCode = 4;
+void WatchStepTimes(Report& report, const std::string& title, int stepSeconds);
+// The clock of step N as the book writes it (with N 0, the part of the day the text names, which has
+// kStepSeconds whatever the book gives its steps).
+void StepClockStarts(int step, const std::string& text);
+// A wait that the step scripts ("wait 5", "until open") adds to its time.
+void StepClockWaits(int milliseconds);
+void StepClockStops();
+
 // ----- the module's windows in the terminal (windows.cpp)
 // Waits the seconds while the terminal's window messages run, as the user's terminal would: worker
 // threads' notices and loaded pair files reach the module in that time.
@@ -137,6 +157,8 @@ struct ShownWindow {
     // Every list of the window, left to right, with the caption above each (empty when it has none).
     std::vector<HWND> lists;
     std::vector<std::string> captions;
+    // A window of fields and no list (the what-if calculator): the dialog that holds them.
+    HWND fields = nullptr;
 };
 
 std::vector<ShownWindow> ModuleWindows(HWND mdiClient);
@@ -162,8 +184,8 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
 bool SaveWindowPicture(HWND window, const std::string& path);
 // The controls of a settings page as the user sees them, one line each: check boxes and radio buttons
 // with their state, buttons in brackets, edits and combo boxes with their text (line ends and tabs
-// written "\r", "\n", "\t"), labels as they stand.
-std::vector<std::string> PageControls(HWND page);
+// written "\r", "\n", "\t"), labels as they stand; with `shownOnly`, only the controls the window shows.
+std::vector<std::string> PageControls(HWND page, bool shownOnly = false);
 
 // ----- the database of the module's records (database.cpp)
 // The data source `dsn` in the ODBC file that ODBCINI names (a Linux path; the database lies beside it),
@@ -183,7 +205,8 @@ std::vector<std::string> MarginCallRows(const std::string& dsn, const std::strin
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected);
 
 // ----- the manual closing driven through its dialogs (dialogs.cpp)
-void DriveClosePositions(HWND dialog, std::vector<std::string>& lines, bool execute, PluginHost& host);
+struct Day;
+void DriveClosePositions(HWND dialog, Day& day, bool execute);
 // The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK;
 // with a partner firm code, the partner of that code is chosen.
 void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std::string& partner = "");
@@ -191,7 +214,7 @@ void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std:
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
-void RunClosingStep(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, const std::vector<std::string>& f);
+void RunClosingStep(Day& day, const std::vector<std::string>& f);
 
 // ----- the day (main.cpp plays it through a table of verbs; each verb lives with its scene)
 // What the steps of the day share: the terminal, the module's callbacks, the report and the outputs,
@@ -228,6 +251,7 @@ struct Day {
     std::deque<std::string> armedDialogs;
     std::string stepText;        // the step playing as the book writes it ("menu 5"); empty outside the steps
     int unscriptedWindows = 0;   // windows met that no step scripts: the day ends after the step
+    int refusedControls = 0;     // disabled controls a step asked for: the day ends after the step
 
     // The step as the user would tell it: "Step N: ...".
     void Say(const std::string& sentence);
@@ -243,6 +267,12 @@ struct Day {
     std::string Picture(HWND window, const std::string& name);
     // A window that no step scripts, said under the step with its caption and texts (windows.cpp).
     void MeetUnscriptedWindow(HWND window);
+    // Whether the control the step asks for takes the user's hand; one that is disabled (or missing) is
+    // not touched: the step is refused, said under it with the control and its window, and the day ends
+    // after the step (a disabled radio button clicked spins the terminal's thread in its group's walk).
+    bool ControlTakes(HWND control);
+    // A click on the dialog's button when it takes it (ControlTakes); whether it did.
+    bool ClickEnabled(HWND dialog, int id);
 };
 
 // From here on the day meets a window that no step scripts instead of waiting for a user who is not

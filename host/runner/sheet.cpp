@@ -97,6 +97,7 @@ bool PlaySheetAccepted(Day& day, const std::string& args) {
     sheet.Show(page);
     std::vector<std::string> deeds;    // what the user does, in the step's sentence
     std::vector<std::string> details;  // what followed, under it
+    HWND disabled = nullptr;            // a control the step asks for that the page disables: the step is refused
     for (const std::string& change : SplitText(changes, ';')) {
         const size_t equals = change.find('=');
         if (equals == std::string::npos) continue;
@@ -145,6 +146,10 @@ bool PlaySheetAccepted(Day& day, const std::string& args) {
             details.push_back("  the page has no control " + std::to_string(id));
             continue;
         }
+        if (!IsWindowEnabled(control)) {
+            disabled = control;
+            break;
+        }
         if (value == "click") {
             const std::string button = WindowText(control);
             sheet.Click(page, id);
@@ -163,6 +168,13 @@ bool PlaySheetAccepted(Day& day, const std::string& args) {
     }
     std::string sentence = "The risk manager opens the module's settings at \"" + title + "\"";
     for (const std::string& deed : deeds) sentence += ", " + deed;
+    if (disabled) {
+        day.Say(sentence);
+        day.ControlTakes(disabled);
+        sheet.PressCancel();
+        report.Line("  Cancel: the settings window closed");
+        return false;
+    }
     day.Say(sentence + ", and presses " + (cancel ? "Cancel" : "OK"));
     if (!treeShown) {
         const std::vector<std::string> tree = sheet.Tree();

@@ -18,6 +18,28 @@ namespace runner {
 
 void Day::Say(const std::string& sentence) { report.Line("Step " + std::to_string(step) + ": " + sentence); }
 
+bool Day::ControlTakes(HWND control) {
+    if (control && IsWindowEnabled(control)) return true;
+    std::string name = control ? WindowText(control) : std::string();
+    name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+    HWND owner = control ? GetParent(control) : nullptr;
+    // A settings page's control is named with its page's window, the sheet.
+    while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
+    const std::string where = owner ? " in \"" + OneLine(WindowText(owner)) + "\"" : std::string();
+    report.Line("  Step " + std::to_string(step) + " (\"" + stepText + "\") asks for " +
+                (control ? "\"" + OneLine(name) + "\"" + where + ", which is disabled" : std::string("a control that is not there")) +
+                ": the step is refused");
+    ++refusedControls;
+    return false;
+}
+
+bool Day::ClickEnabled(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!ControlTakes(control)) return false;
+    SendMessageA(control, BM_CLICK, 0, 0);
+    return true;
+}
+
 namespace {
 
 // The button as its box showed it: the module's own buttons by their text, the system's by their name.
@@ -242,6 +264,7 @@ void PlayTrade(Day& day, const std::string& args) {
 
 void PlayWait(Day& day, const std::string& args) {
     day.Say(args + (args == "1" ? " second passes" : " seconds pass"));
+    StepClockWaits(atoi(args.c_str()) * 1000);
     WaitSeconds(atoi(args.c_str()));
 }
 
@@ -297,6 +320,18 @@ void PlaySettings(Day& day, const std::string& args) {
     day.cb.OnSettingsFileChanged();
     sheet.PressCancel();
     day.showState = true;
+    // Told that the file changed, the module reads the terminal's own options again, no more: its own
+    // keys are what its settings pages hold, which a "sheet" step changes.
+    for (const std::string& change : SplitText(args, ';')) {
+        const std::string section = change.substr(0, change.find('/'));
+        if (change.find('/') == std::string::npos || _stricmp(section.c_str(), "general") == 0 ||
+            _stricmp(section.c_str(), "transactions") == 0) {
+            continue;
+        }
+        day.report.Line("  [" + section + "] " + change.substr(section.size() + 1) +
+                        ": a key of the module's own, which it does not read again when the terminal's file changes; "
+                        "it keeps the value its settings pages hold (a \"sheet\" step changes it)");
+    }
 }
 
 // "schedule PAGE IN LENGTH": on the settings page at that position of the tree ("Sending margin calls")
@@ -354,6 +389,7 @@ void PlayUntil(Day& day, const std::string& args) {
         return;
     }
     const int left = static_cast<int>(deadline - GetTickCount());
+    StepClockWaits(left);
     if (left > 0) WaitMilliseconds(left);
 }
 

@@ -93,6 +93,13 @@ std::vector<ShownWindow> ModuleWindows(HWND mdiClient) {
         NoteModuleText("window title", title);
         CollectLists(child, shown);
         for (const std::string& caption : shown.captions) NoteModuleText("list caption", caption);
+        // The module's dialog inside the frame, one level down in its own window or straight in it.
+        if (shown.lists.empty()) {
+            shown.fields = FindWindowExA(child, nullptr, "#32770", nullptr);
+            for (HWND inner = GetWindow(child, GW_CHILD); inner && !shown.fields; inner = GetWindow(inner, GW_HWNDNEXT)) {
+                shown.fields = FindWindowExA(inner, nullptr, "#32770", nullptr);
+            }
+        }
         windows.push_back(shown);
     }
     return windows;
@@ -157,9 +164,10 @@ std::string EscapedLine(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> PageControls(HWND page) {
+std::vector<std::string> PageControls(HWND page, bool shownOnly) {
     std::vector<std::string> lines;
     for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (shownOnly && !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
         char className[64] = {};
         GetClassNameA(child, className, sizeof className);
         const std::string text = WindowText(child);
@@ -209,6 +217,7 @@ namespace {
 // The file names of the pictures start with the window's kind: the margin rollover window holds two
 // lists, the rollover orders window has its title, the status changes window is the other one.
 std::string WindowKind(const ShownWindow& shown) {
+    if (shown.lists.empty() && shown.fields) return "calculator";
     if (shown.lists.size() > 1) return "margin-rollover";
     if (IsOrdersWindow(shown)) return "rollover-orders";
     return "status-changes";
@@ -231,6 +240,14 @@ void ShowWhole(HostSim& sim, const ShownWindow& shown) {
     ShowWindow(sim.MainWindow(), SW_SHOWNORMAL);
     SetWindowPos(sim.MainWindow(), HWND_TOP, 0, 0, 1000, 500, SWP_SHOWWINDOW);
     ShowWindow(shown.frame, SW_SHOW);
+    if (shown.lists.empty()) {
+        // A window of fields keeps the size its dialog gives it, at the client's corner.
+        SendMessageA(sim.MdiClient(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(shown.frame), 0);
+        SetWindowPos(shown.frame, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        RedrawWindow(sim.MainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        WaitSeconds(1);
+        return;
+    }
     SendMessageA(sim.MdiClient(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(shown.frame), 0);
     // Every column as wide as its header and its data, as the user widens a cut one by its divider.
     for (HWND list : shown.lists) {
@@ -266,6 +283,13 @@ void ShowWhole(HostSim& sim, const ShownWindow& shown) {
 }
 
 void ShowRows(Report& report, const ShownWindow& shown) {
+    if (shown.lists.empty() && shown.fields) {
+        // A window of fields: each as the user reads it, as a settings page's are.
+        const std::vector<std::string> fields = PageControls(shown.fields, true);
+        report.Line("  \"" + shown.title + "\": " + std::to_string(fields.size()) + " fields");
+        for (const std::string& field : fields) report.Line("    " + field);
+        return;
+    }
     if (shown.lists.size() > 1) {
         // A window of several lists: each under its caption.
         report.Line("  \"" + shown.title + "\": " + std::to_string(shown.lists.size()) + " lists");
@@ -311,8 +335,8 @@ std::string Day::Picture(HWND window, const std::string& name) {
 }
 
 // "windows": the module's windows as the user sees them; "windows picture NAME": also a picture of the
-// window that NAME starts with the kind of (status-changes, rollover-orders, margin-rollover; the rest
-// tells the moment), as NAME.png.
+// window that NAME starts with the kind of (status-changes, rollover-orders, margin-rollover,
+// calculator; the rest tells the moment), as NAME.png.
 void PlayWindows(Day& day, const std::string& args) {
     const std::vector<ShownWindow> windows = ModuleWindows(day.sim.MdiClient());
     const std::string picture = args.compare(0, 8, "picture ") == 0 ? args.substr(8) : std::string();

@@ -156,6 +156,30 @@ TEST_F(DiscountsSchemaPageTest, ControlsAreStoredUnderTheFirmsKeysAndShownAgain)
     EXPECT_NE(sheet.Text(page, IDC_SPOT_TEMPLATE1), "Choose");
 }
 
+// A template named as the sample names a firm's own (a kind, a firm code and ".txt") shows whole on every
+// template button of the page, the e-mail's and the SMS's, in the terminal's fonts.
+TEST_F(DiscountsSchemaPageTest, EveryTemplateButtonShowsAFirmsTemplateNameWhole) {
+    const std::string name = "DiscDemandMC0001.txt";
+    WriteFileBytes(folder.File(name), "Demand");
+    page = OpenSheet("", kTitle);
+    const struct {
+        int send, toggle, body, sms;
+    } rows[] = {
+        {IDC_SPOT_SEND_STATUS0, IDC_SPOT_SMS_TOGGLE0, IDC_SPOT_TEMPLATE0, IDC_SPOT_SMS_TEMPLATE0},
+        {IDC_SPOT_SEND_STATUS1, IDC_SPOT_SMS_TOGGLE1, IDC_SPOT_TEMPLATE1, IDC_SPOT_SMS_TEMPLATE1},
+        {IDC_SPOT_SEND_STATUS2, IDC_SPOT_SMS_TOGGLE2, IDC_SPOT_TEMPLATE2, IDC_SPOT_SMS_TEMPLATE2},
+        {IDC_DS_SEND_SHORT, IDC_DS_SHORT_SMS_TOGGLE, IDC_DS_SHORT_TEMPLATE, IDC_DS_SHORT_SMS_TEMPLATE},
+    };
+    for (const auto& row : rows) {
+        sheet.SetCheck(page, row.send, true);
+        sheet.SetCheck(page, row.toggle, false);
+        for (int id : {row.body, row.sms}) {
+            ChooseFile(id, folder.File(name));
+            EXPECT_EQ(sheet.Text(page, id), name) << id;
+        }
+    }
+}
+
 TEST_F(DiscountsSchemaPageTest, FirmListAddsRenamesRemovesAndClearsAndCancelKeepsTheFile) {
     page = OpenSheet("SendMDStatus1_MC0042=1\r\nMDStatusTemplateFile1_MC0042=C:\\t\\d.txt\r\nScheduledSendMD_MC0042=1\r\n"
                      "ScheduleMD_MC0042=10:00\r\n",
