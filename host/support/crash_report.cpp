@@ -60,13 +60,12 @@ void WhereInModule(const void* address, char* text, size_t size) {
     }
 }
 
-// The crash is said on a thread of its own, waiting from the start: the crashed thread may have no stack
-// left to say it on (a spent stack gives its handler a few hundred bytes).
-HANDLE g_crashed = nullptr;
 EXCEPTION_RECORD g_record;
+// The stack a spent one is said on: the crashed thread's handler gets a few hundred bytes of its own, too
+// few to say it. (A thread kept waiting to say it instead can make the process's end noisy under Wine.)
+alignas(16) char g_spareStack[64 * 1024];
 
-DWORD WINAPI SayCrash(void*) {
-    WaitForSingleObject(g_crashed, INFINITE);
+[[noreturn]] void SayCrash() {
     char where[MAX_PATH + 32];
     WhereInModule(g_record.ExceptionAddress, where, sizeof where);
     char line[640];
@@ -78,35 +77,39 @@ DWORD WINAPI SayCrash(void*) {
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(strnlen(line, sizeof line)), &written, nullptr);
     }
     TerminateProcess(GetCurrentProcess(), kCrashExitCode);
-    return 0;
-}
-
-[[noreturn]] void ReportAndEnd(const EXCEPTION_RECORD* record) {
-    // The first crash is said; a later one (on another thread, or while saying) waits for the end.
-    if (InterlockedExchange(&g_reporting, 1) == 0) {
-        g_record = *record;
-        SetEvent(g_crashed);
-    }
     for (;;) Sleep(INFINITE);
 }
 
-// A spent stack never reaches the last handler (a second fault on the way ends the process silently):
-// the first look at the exception hands it on while the guard page still gives a little room.
-LONG WINAPI FirstLook(EXCEPTION_POINTERS* exception) {
-    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW) ReportAndEnd(exception->ExceptionRecord);
-    return EXCEPTION_CONTINUE_SEARCH;
+// Only the first crash is said; a later one (on another thread, or while saying) waits for the end.
+bool FirstCrash(const EXCEPTION_RECORD* record) {
+    if (InterlockedExchange(&g_reporting, 1) != 0) return false;
+    g_record = *record;
+    return true;
 }
 
-LONG WINAPI LastHandler(EXCEPTION_POINTERS* exception) { ReportAndEnd(exception->ExceptionRecord); }
+// A spent stack never reaches the last handler (a second fault on the way ends the process silently): the
+// first look at the exception sends the thread on to say it on the spare stack.
+LONG WINAPI FirstLook(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    if (!FirstCrash(exception->ExceptionRecord)) {
+        for (;;) Sleep(INFINITE);
+    }
+    // As if called there: its home space above the return address, the stack aligned as at a call.
+    const uintptr_t top = reinterpret_cast<uintptr_t>(g_spareStack + sizeof g_spareStack) & ~static_cast<uintptr_t>(15);
+    exception->ContextRecord->Rsp = top - 64 - 8;
+    exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(&SayCrash);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+LONG WINAPI LastHandler(EXCEPTION_POINTERS* exception) {
+    if (FirstCrash(exception->ExceptionRecord)) SayCrash();
+    for (;;) Sleep(INFINITE);
+}
 
 }  // namespace
 
 void EndOnCrash(const char* program) {
     snprintf(g_program, sizeof g_program, "%s", program);
-    if (g_crashed) return;
-    g_crashed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE sayer = CreateThread(nullptr, 0, SayCrash, nullptr, 0, nullptr);
-    if (sayer) CloseHandle(sayer);
     AddVectoredExceptionHandler(1, FirstLook);
     SetUnhandledExceptionFilter(LastHandler);
 }
