@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "crash_report.h"
 #include "hostsim.h"
 
 using namespace runner;
@@ -332,6 +333,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         if (day.unscriptedWindows || day.refusedControls) break;
         day.step = step.number;
         day.stepText = step.verb + (step.args.empty() ? "" : " " + step.args);
+        test_support::SetCrashContext("at step " + std::to_string(step.number) + " (\"" + day.stepText + "\")");
         day.stepKeys.clear();
         day.showState = false;
         day.report.Scene(step.heading);
@@ -359,6 +361,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         }
     }
     day.stepText.clear();
+    test_support::SetCrashContext("after the last step");
 }
 
 // ----- the report of the day ---------------------------------------------------------------------------
@@ -556,6 +559,10 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A crash of the module (or of the terminal) ends the day at once, said with the step it came in,
+    // instead of waiting in the debugger's crash dialog until the test's time runs out.
+    test_support::EndOnCrash("hostsim");
+    test_support::SetCrashContext("before the first step");
     // With --english the terminal speaks English whatever the book's [Terminal] Language says.
     const bool english = argc > 1 && strcmp(argv[1], "--english") == 0;
     if (english) {
