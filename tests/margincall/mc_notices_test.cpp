@@ -462,6 +462,63 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
 
+// A channel whose text came out empty carries nothing: the SMS goes alone when only the body is empty, and
+// a notice with no text at all goes nowhere and is not delivered. A template that cannot be read leaves
+// its notice so: the reading says the file, the sender says the notice once, and it goes again later.
+TEST_F(Notices, AnEmptyTextGoesOnNoChannel) {
+    const std::string folder = temp.File("mc2y");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    AddSmsClass(70);
+    settings->SetSendMCByTraderMsg(1);
+    settings->SetSendMCBySMS(1);
+    settings->SetSendMCByMC2Y(1);
+    settings->SetMC2YFolders({folder});
+    ZazevReset();
+    ZazevSetOutbox(temp.File("outbox").c_str());
+    settings->SetSendMCByEMail(1);
+    settings->SetSmtpServerUrl("smtp.example");
+    settings->SetSmtpSenderAddress("risk@broker.example");
+    auto mail = std::make_unique<CVantrel_MailClient>();
+    mail->StartBySettings();
+    ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+    auto row = Row("U1", 2, 1);
+    SetUIDs("U1", {5});
+    SetEMails("U1", {"a@x.example"});
+    const std::string subject = "S", empty, sms = "Short";
+    EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &empty, &sms));
+    EXPECT_TRUE(sim.CallsTo(host_entry::SendUserMessage).empty());
+    EXPECT_TRUE(FilesIn(folder, "*.txt").empty());
+    EXPECT_TRUE(FilesIn(temp.File("outbox"), "*.eml").empty());
+    mail->Stop();
+    mail.reset();
+    ZazevReset();
+    ASSERT_EQ(market.sentTransactions.size(), 1u);
+    EXPECT_EQ(market.sentTransactions[0].text, "ACTION=SEND_SMS[]|UID=5[]|TEXT=Short[]|");
+    EXPECT_FALSE(SendMCallNotice(*row, 4, 1, &subject, &empty, &empty));
+    EXPECT_EQ(market.sentTransactions.size(), 1u);
+
+    // A template in broken UTF-8, through a day's notice of kind 2.
+    const std::string broken = temp.NewFile("rest", ".txt", "\xEF\xBB\xBF\xD0\xA3\xD0");
+    const std::string ini = temp.NewFile("vantrel", ".ini",
+                                         "[Vantrel2]\r\nSendMLStatus0=1\r\nMLStatusTemplateFile0=" + broken +
+                                             "\r\nSendMCByTraderMsg=1\r\n");
+    const size_t shown = sim.MessageWindowCopy().size();
+    settings = std::make_unique<NoticeSettings>();
+    settings->Load(ini.c_str(), false);
+    const std::vector<HostMessageLine> said = sim.MessageWindowCopy();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find(broken), std::string::npos) << said.back().text;
+    auto margin = Row("M1", 0, 2);
+    SetUIDs("M1", {5});
+    sim.ClearCalls();
+    margin->SetSpotMargin(45);  // restriction
+    const size_t undelivered = LinesOfKind(2).size();
+    ASSERT_TRUE(CheckMarginCallCriterion(2, MCALL_AUTO, nullptr, *margin));
+    SendMarginCall(2, MCALL_AUTO, *margin, nullptr, {});
+    EXPECT_TRUE(sim.CallsTo(host_entry::SendUserMessage).empty());
+    EXPECT_EQ(LinesOfKind(2).size(), undelivered + 1);
+}
+
 // A firm's own notices are kept under its code, which the terminal's rows hold in 12 characters. A code of
 // 12 characters in the settings file keeps its notices, and its client in closing status gets the firm's
 // own text; one of 13 is skipped, a message names it, and the firm whose code is its first 12 characters
