@@ -230,6 +230,10 @@ void SetMailOutbox(const std::string& folder) {
     if (auto setOutbox = MailControl<void (*)(const char*)>("ZazevSetOutbox")) setOutbox(folder.c_str());
 }
 
+void SetMailLanguage(int language) {
+    if (auto setLanguage = MailControl<void (*)(int)>("ZazevSetLanguage")) setLanguage(language);
+}
+
 void SetMailDate(int date) {
     if (auto setDate = MailControl<void (*)(int)>("ZazevSetDate")) setDate(date);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -58,32 +59,42 @@ bool IsNumber(const std::string& text) {
     return *end == '\0';
 }
 
-// The fields of a row: each named, numbers marked 'i' (integer) or 'n' (number), the rest text.
+// A sum of money the terminal holds: no terminal gives one that is no number or past what a double holds.
+bool IsFiniteNumber(const std::string& text) { return IsNumber(text) && std::isfinite(strtod(text.c_str(), nullptr)); }
+
+// A price as the price step takes it: a number ("nan" is none), not negative; past what a double holds
+// is a price still.
+bool IsPriceNumber(const std::string& text) { return IsNumber(text) && !std::isnan(strtod(text.c_str(), nullptr)); }
+
+// The fields of a row: each named, numbers marked 'i' (integer), 'n' (number), 'f' (a finite number, a sum
+// of money) or 'p' (a price), the rest text.
 struct RowFormat {
     const char* prefix;  // the numbered key's name before its number, or a list key's whole name
     bool numbered;       // "Client1", "Client2", ...; else one key holding a list separated by ','
     char separator;
     const char* fields;  // "NAME:NAME:..." as the book's header writes it
-    const char* kinds;   // one letter per field: t text, i integer, n number
+    const char* kinds;   // one letter per field: t text, i integer, n number, f finite number, p price
     size_t required;     // fields a row must have; the rest may be left out
 };
 
 const RowFormat kRows[] = {
-    {"Client", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
-    {"PartnerClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
-    {"FxClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
-    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
-    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
+    {"Client", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
+    {"PartnerClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
+    {"FxClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
+    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttif", 5},
+    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttif", 5},
     {"Security", true, ':', "CLASS:CODE:TYPE:LOT:PRICE-DECIMALS", "ttiii", 5},
     {"Order", true, ':', "CLIENT:SECURITY:ORDER-NUMBER", "tti", 3},
     {"Trade", true, ':', "FIRM:CLIENT:CLASS:SECURITY:AMOUNT:COMMENT", "ttttnt", 6},
     {"FxSwap", true, ':', "CLASS:CODE:BASE:QUOTE:LOT:PRICE-DECIMALS:FIRST-DATE:SECOND-DATE:BASEPRICE:SETTLECODE",
      "ttttiiiint", 10},
-    {"FxMoney", true, ':', "CLIENT:TAG:CURRENCY:BALANCE", "tttn", 4},
+    {"FxMoney", true, ':', "CLIENT:TAG:CURRENCY:BALANCE", "tttf", 4},
     {"Classes", false, ':', "CODE:NAME:KIND:FLAGS:KIND-FLAGS", "ttiii", 2},
     {"Discounts", false, ':', "CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS", "tnnnni", 6},
-    {"Prices", false, '=', "SECURITY=PRICE", "tn", 2},
+    {"Prices", false, '=', "SECURITY=PRICE", "tp", 2},
 };
+
+std::string PriceFault(const std::string& text, const std::string& what);
 
 // What is wrong with one row of the format; empty when nothing is.
 std::string RowFault(const RowFormat& format, const std::string& row) {
@@ -98,7 +109,12 @@ std::string RowFault(const RowFormat& format, const std::string& row) {
     for (size_t i = 0; i < f.size(); ++i) {
         const char kind = format.kinds[i];
         if (kind == 'i' && !IsInteger(f[i])) return names[i] + " \"" + f[i] + "\" is not a whole number";
-        if (kind == 'n' && !IsNumber(f[i])) return names[i] + " \"" + f[i] + "\" is not a number";
+        if ((kind == 'n' || kind == 'f') && !IsNumber(f[i])) return names[i] + " \"" + f[i] + "\" is not a number";
+        if (kind == 'f' && !IsFiniteNumber(f[i])) return names[i] + " \"" + f[i] + "\" is not a finite number";
+        if (kind == 'p') {
+            const std::string fault = PriceFault(f[i], names[i]);
+            if (!fault.empty()) return fault;
+        }
     }
     return std::string();
 }
@@ -149,7 +165,7 @@ std::string WholeFault(const std::string& text, const std::string& what, long lo
 }
 
 std::string PriceFault(const std::string& text, const std::string& what) {
-    if (!IsNumber(text)) return what + " " + Quoted(text) + " is not a number";
+    if (!IsPriceNumber(text)) return what + " " + Quoted(text) + " is not a number";
     if (strtod(text.c_str(), nullptr) < 0) return what + " " + Quoted(text) + " is negative";
     return std::string();
 }

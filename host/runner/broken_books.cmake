@@ -10,6 +10,8 @@ set(cases
   "book-broken-module-ini\\.ini: \\[Terminal\\] ModuleIni=no-such-settings\\.ini: there is no file [^\n]*no-such-settings\\.ini"
   "book-broken-pair-file.ini"
   "book-broken-pair-file\\.ini: \\[Terminal\\] EMailPairs=no-such-emails\\.txt: there is no file [^\n]*no-such-emails\\.txt"
+  "book-broken-market.ini"
+  "book-broken-market\\.ini: \\[Market\\] Client1=C001:SUR::0:0:4:nan: CASH \"nan\" is not a finite number\n[^\n]*: \\[Market\\] Client2=C002:SUR::0:0:4:1e400: CASH \"1e400\" is not a finite number\n[^\n]*: \\[Market\\] Prices=SBER=10,GAZP=-5,LKOH=1e400: the item \"GAZP=-5\": PRICE \"-5\" is negative\n"
   "book-broken-no-steps.ini"
   "book-broken-no-steps\\.ini: \\[Day\\]: no steps"
   "book-broken-arguments.ini"

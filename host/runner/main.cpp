@@ -545,7 +545,8 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("The journal after a restart: " + journalAfterRestart);
     report.Figure("Unscripted file-not-found messages: " + std::to_string(unscripted.size()));
     for (const std::string& line : unscripted) report.Figure("  " + line);
-    const std::vector<std::string> foreign = TextsOutOfLanguage(sim);
+    // The settings name the database's tables, which the module's texts show as they are named.
+    const std::vector<std::string> foreign = TextsOutOfLanguage(sim, {day.marginCallTable, day.closingLogTable});
     report.Figure("Texts of the module not in the terminal's language: " + std::to_string(foreign.size()));
     for (const std::string& line : foreign) report.Figure("  " + line);
     // What a fresh machine must show: every library the module asked the terminal for was there, and the
@@ -623,6 +624,7 @@ int main(int argc, char** argv) {
     report.Line("Message templates: " + std::to_string(templates) + " files in VantrelTemplates");
     sim.SetTradeDate(ReadBookInt(book, "Terminal", "TradeDate", 0));
     SetMailDate(sim.TradeDate());
+    SetMailLanguage(sim.Script().language);
     LoadMarket(book, sim.Market());
     SetPrices(sim.Market(), ReadBook(book, "Market", "Prices", ""));
     MenuWatch menus;

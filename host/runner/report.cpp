@@ -101,9 +101,9 @@ void NoteModuleText(const std::string& where, const std::string& text) {
     if (!text.empty()) g_moduleTexts.emplace_back(where, text);
 }
 
-std::vector<std::string> TextsOutOfLanguage(HostSim& sim) {
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& dayNames) {
     const LANGID language = MAKELANGID(sim.Script().language, sim.Script().subLanguage);
-    std::set<std::string> names;
+    std::set<std::string> names(dayNames.begin(), dayNames.end());
     auto name = [&names](const char* field, size_t size) { names.emplace(field, strnlen(field, size)); };
     HostMarket& market = sim.Market();
     for (const SimFirm& firm : market.firms) name(firm.row.name, sizeof firm.row.name);

@@ -68,6 +68,8 @@ std::vector<std::string> BookProblems(const std::string& book, const std::string
 // The entries of a status-change journal, one line each; empty when the file is missing or broken.
 std::vector<std::string> JournalLines(const std::string& path, bool* readable);
 void SetMailOutbox(const std::string& folder);
+// The terminal's language (primary id), in which the mail stand-in writes its errors.
+void SetMailLanguage(int language);
 // The day the mail stand-in dates its messages (YYYYMMDD, at the machine's time of day): the terminal's.
 void SetMailDate(int date);
 // The header line of an .eml file that starts with the name ("To: ..."); empty when none.
@@ -114,9 +116,9 @@ std::vector<std::string> ToolbarButtons();
 void NoteModuleText(const std::string& where, const std::string& text);
 // The texts of the module that the day showed (the noted ones, the dialogs' and pages', the message
 // window's lines and the message boxes) holding words of the other alphabet than the terminal's
-// language outside data (host/support/language_check.h; the market's names are data too), each as
-// "where: text [words]".
-std::vector<std::string> TextsOutOfLanguage(HostSim& sim);
+// language outside data (host/support/language_check.h; the market's names are data too, and so are
+// the `names` the caller adds: the day's database tables), each as "where: text [words]".
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& names);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 

@@ -25,8 +25,22 @@ std::string Trimmed(const std::string& word) {
     return word.substr(begin, end - begin);
 }
 
+// A name as settings keys and tables are written: Latin letters and digits, with a capital inside it
+// besides the first letter (MinSendingThreshold, MCalls, PortfolioLog). No word of a sentence is so.
+bool IsWrittenAsName(const std::string& word) {
+    if (word.size() < 2 || !IsCapitalLatin(static_cast<unsigned char>(word[0]))) return false;
+    bool innerCapital = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = word[i];
+        if (!IsSmallLatin(c) && !IsCapitalLatin(c) && !IsDigit(c)) return false;
+        innerCapital = innerCapital || (i > 0 && IsCapitalLatin(c));
+    }
+    return innerCapital;
+}
+
 bool IsData(const std::string& word) {
     if (word.empty()) return true;
+    if (IsWrittenAsName(word)) return true;
     bool capitalsOnly = true;
     for (unsigned char c : word) {
         if (IsDigit(c)) return true;

@@ -3,11 +3,12 @@
 // and page of the module; the README ("The day in two languages") says the same rules.
 //
 // Data is what the module shows as it came, in whatever alphabet: codes and acronyms (a word with a digit,
-// or of capitals only: C001, MC0001, SBER, R01, SMTP, VEMO), file names and paths (a word with a dot
-// before its last letters, or with '\', '/', '*' or '|'), printf fields ("%s", "%.*f"), a database driver's
-// diagnostic that a message quotes (from a word that opens with its source in brackets, "[unixODBC][Driver
-// Manager]Data source ...", to the end of its line), and the names the caller gives (the market's firms,
-// classes, securities and clients).
+// or of capitals only: C001, MC0001, SBER, R01, SMTP, VEMO), settings keys and table names (a word of Latin
+// letters written as a name, with a capital inside it: MinSendingThreshold, MCalls), file names and paths
+// (a word with a dot before its last letters, or with '\', '/', '*' or '|'), printf fields ("%s", "%.*f"), a
+// database driver's diagnostic that a message quotes (from a word that opens with its source in brackets,
+// "[unixODBC][Driver Manager]Data source ...", to the end of its line), and the names the caller gives
+// (the market's firms, classes, securities and clients; the day's database tables).
 //
 // In English no word may carry a Cyrillic letter. In Russian no word may carry a small Latin letter,
 // except the names that the module's Russian texts keep as they are: "Margin Call" (the mode and its

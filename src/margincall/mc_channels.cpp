@@ -263,6 +263,11 @@ bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>
 bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
                      const std::string* body, const std::string* smsText) {
     if (!subject || !body || !smsText) return false;
+    // A notice without a text tells its reader nothing: a channel whose text came out empty (its template
+    // empty, or one that could not be read, which the reading said) carries nothing, and a notice that no
+    // channel carries is not delivered, so that it goes again once the template is mended.
+    const bool withBody = !body->empty();
+    const bool withSms = !smsText->empty();
     char error[kChannelErrorSize + 1] = {};
     bool taken = false;
     // Each call starts with an empty text, so that a failure never shows an older one again.
@@ -275,7 +280,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         }
     };
     std::string emailList;
-    if (CVantrel_NoticeChannels::GetSendMCByEMail()) {
+    if (withBody && CVantrel_NoticeChannels::GetSendMCByEMail()) {
         const std::vector<std::string>* list = nullptr;
         PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
         if (kind == kGrossLimitKind) {
@@ -305,9 +310,9 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
         }
     }
     const int time = GetLocalTimeOfDay();
-    const bool traderMsg = CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
-    const bool sms = SmsOnFor(kind);
-    const bool files = CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
+    const bool traderMsg = withBody && CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
+    const bool sms = withSms && SmsOnFor(kind);
+    const bool files = withBody && CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
     if (traderMsg || sms || files) {
         std::vector<int> uids;
         bool haveList = true;

@@ -9,6 +9,7 @@
 // away. The loader keeps its own reference on the module, so its code stays loaded until it has ended.
 #include "settings/pair_files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/worker_thread.h"
 #include "framework/support/notices.h"
+#include "framework/support/text_encoding.h"
 #include "resources/resource.h"
 #include "settings/notice_channels.h"
 
@@ -49,6 +51,16 @@ std::mutex& LoaderLock() {
 }
 
 bool Cancelled(const PAIR_LOADER_CONTROL* control) { return control && control->cancelled.load(); }
+
+// A loader's word to the user goes to the host's message window from the worker thread, unless the
+// module no longer wants the loader's result.
+void SayFromLoader(const std::string& text, const PAIR_LOADER_CONTROL* control) {
+    std::lock_guard<std::mutex> guard(LoaderLock());
+    if (Cancelled(control)) return;
+    char notice[kPairFilesNoticeSize] = {};
+    snprintf(notice, sizeof notice, "%s", text.c_str());
+    PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", true);
+}
 
 // The key before the first "=", the items after it; false for a line without "=".
 bool SplitPairLine(const char* line, PAIR_KEY& key, std::vector<std::string>& items, int maxItemLength) {
@@ -89,6 +101,12 @@ void ParseJobLine(const char* line, void* data) {
 void RunPairFileJob(PAIR_FILE_JOB* loaded) {
     std::unique_ptr<PAIR_FILE_JOB> job(loaded);
     job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get());
+    // A file read to its end that names no one sends nothing to anyone: that is said, not left to be
+    // found out client by client.
+    const bool none = job->kind == kEMailPairKind ? job->emails.empty() : job->uids.empty();
+    if (job->opened && none && !job->quiet) {
+        SayFromLoader(FormatResText(IDS_PAIR_FILE_NO_ENTRY, job->fileName.c_str()), job->control.get());
+    }
     const std::shared_ptr<PAIR_LOADER_CONTROL> control = std::move(job->control);
     std::lock_guard<std::mutex> guard(LoaderLock());
     if (!control || Cancelled(control.get())) return;
@@ -148,42 +166,87 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
     FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
         const std::string error = LastErrorText(true);
-        if (!quiet) {
-            std::lock_guard<std::mutex> guard(LoaderLock());
-            if (!Cancelled(control)) {
-                char notice[kPairFilesNoticeSize] = {};
-                snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), fileName.c_str(),
-                         error.c_str());
-                PostNotice(notice, kNoticeError, kNoticeFlagSet, kModuleCaption, "Margin Call", true);
-            }
-        }
+        if (!quiet) SayFromLoader(FormatResText(IDS_FILE_OPEN_ERROR, fileName.c_str(), error.c_str()), control);
         return false;
     }
-    // Read as bytes: a line ends only at a line feed, and no byte ends the file early. A line holding a
-    // zero byte or another control character is left out alone; its neighbours are read as they stand.
+    // Read as bytes: a line ends at a line feed, a carriage return or both, and no byte ends the file
+    // early. A line holding a zero byte or another control character is left out alone; its neighbours
+    // are read as they stand. Blanks of both kinds go: an editor's tab is no part of a code or address.
     std::vector<char> chunk(kReadChunk);
     std::string line;
     int lineNumber = 0;
-    bool atEnd = false;
+    bool afterReturn = false;
     auto parseLine = [&] {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         const int bad = FindControlCharacter(line.data(), line.size());
         if (bad >= 0) {
             LogWrite(1, "ReadPairFileLines", __LINE__, "%s: line %d holds the character 0x%02X and is skipped",
                      fileName.c_str(), lineNumber, bad);
-        } else if (!line.empty()) {
-            RemoveBlanks(&line[0]);
-            parser(line.c_str(), data);
+        } else {
+            line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                       line.end());
+            if (!line.empty()) parser(line.c_str(), data);
         }
         line.clear();
     };
-    while (!atEnd && !Cancelled(control)) {
-        const size_t read = fread(chunk.data(), 1, chunk.size(), file);
-        atEnd = read < chunk.size();
-        for (size_t i = 0; i < read && !Cancelled(control); ++i) {
-            if (chunk[i] == '\n') parseLine();
-            else line += chunk[i];
+    auto feed = [&](const char* bytes, size_t count) {
+        for (size_t i = 0; i < count && !Cancelled(control); ++i) {
+            const char c = bytes[i];
+            const bool secondHalf = c == '\n' && afterReturn;
+            afterReturn = c == '\r';
+            if (secondHalf) continue;
+            if (c == '\n' || c == '\r') parseLine();
+            else line += c;
+        }
+    };
+    size_t read = fread(chunk.data(), 1, chunk.size(), file);
+    bool atEnd = read < chunk.size();
+    const TEXT_FORM form = TextFormOf(std::string(chunk.data(), std::min<size_t>(read, 3)));
+    if (form == TEXT_FORM::kCodePage) {
+        feed(chunk.data(), read);
+        while (!atEnd && !Cancelled(control)) {
+            read = fread(chunk.data(), 1, chunk.size(), file);
+            atEnd = read < chunk.size();
+            feed(chunk.data(), read);
+        }
+    } else {
+        // A file an editor saved with the mark of UTF-8 or UTF-16 is read whole in that encoding, and each
+        // line goes on in the code page that clients' codes have; a line with a character the code page
+        // lacks could match no client and send to no address as it stands, so it is left out and said.
+        std::string bytes(chunk.data(), read);
+        while (!atEnd && !Cancelled(control)) {
+            read = fread(chunk.data(), 1, chunk.size(), file);
+            atEnd = read < chunk.size();
+            bytes.append(chunk.data(), read);
+        }
+        bool whole = true;
+        const std::wstring wide = DecodedText(bytes, form, &whole);
+        if (!whole) {
+            fclose(file);
+            if (!quiet) {
+                SayFromLoader(FormatResText(IDS_PAIR_FILE_NOT_IN_ENCODING, fileName.c_str(), TextFormName(form),
+                                            TextFormName(form)),
+                              control);
+            }
+            return false;
+        }
+        size_t lacking = 0;
+        for (size_t start = 0; start < wide.size() && !Cancelled(control);) {
+            const size_t end = std::min(wide.find_first_of(L"\r\n", start), wide.size());
+            size_t lineLacking = 0;
+            const std::string text = TextInCodePage(wide.substr(start, end - start), &lineLacking);
+            lacking += lineLacking;
+            if (lineLacking == 0) feed(text.data(), text.size());
+            const size_t next = end < wide.size() && wide[end] == L'\r' && end + 1 < wide.size() && wide[end + 1] == L'\n'
+                                    ? end + 2
+                                    : end + 1;
+            if (end < wide.size()) feed("\n", 1);
+            start = next;
+        }
+        if (lacking > 0 && !quiet) {
+            SayFromLoader(FormatResText(IDS_PAIR_FILE_CHARS_LACKING, fileName.c_str(), std::to_string(lacking).c_str(),
+                                        std::to_string(GetACP()).c_str()),
+                          control);
         }
     }
     if (!line.empty() && !Cancelled(control)) parseLine();

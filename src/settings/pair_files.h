@@ -65,13 +65,15 @@ struct PAIR_FILE_JOB {
     HMODULE moduleReference = nullptr;
 };
 
-// Line parsers: blanks and line feeds must already be removed.
+// Line parsers: blanks, tabs and line ends must already be removed.
 void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map);
 void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map);
 
-// Reads the file line by line (lines of any length) and hands each, without blanks and line feeds, to
-// the parser with the user data; stops early when `cancel` is set. False when the file cannot be
-// opened, which is shown in the host's message window from a worker thread unless quiet or cancelled.
+// Reads the file line by line (lines of any length, ended by LF, CR LF or CR) in the code page, or in
+// UTF-8 or UTF-16 when it starts with that encoding's mark, and hands each line, without blanks, tabs and
+// line ends, to the parser with the user data; stops early when `cancel` is set. False when the file
+// cannot be opened or its text is not in the encoding its mark names, which is shown in the host's message
+// window from a worker thread unless quiet or cancelled.
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
                        void* data, const PAIR_LOADER_CONTROL* control);
 

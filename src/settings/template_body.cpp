@@ -13,6 +13,7 @@
 #include "framework/support/logger.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
+#include "framework/support/text_encoding.h"
 #include "resources/resource.h"
 
 namespace {
@@ -85,31 +86,57 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
     memset(buffer, 0, bufferSize);
     const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
     fclose(file);
+    std::string content(buffer, read);
+    if (ownBuffer.empty()) CFrontClient::Free(buffer);
+
+    // A file an editor saved with the mark of UTF-8 or UTF-16 is read in that encoding; the notice's text
+    // is the code page's, as every other text of the notice is.
+    const TEXT_FORM form = TextFormOf(content);
+    if (form != TEXT_FORM::kCodePage) {
+        bool whole = true;
+        const std::wstring wide = DecodedText(content, form, &whole);
+        if (!whole) {
+            if (!quiet) {
+                TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_NOT_IN_ENCODING, fileName.c_str(),
+                                                     TextFormName(form), TextFormName(form))
+                                           .c_str());
+            }
+            return {};
+        }
+        size_t lacking = 0;
+        content = TextInCodePage(wide, &lacking);
+        if (lacking > 0 && !quiet) {
+            TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_CHARS_LACKING, fileName.c_str(),
+                                                 std::to_string(lacking).c_str(), std::to_string(GetACP()).c_str())
+                                       .c_str());
+        }
+    }
 
     // Line by line: CR LF becomes LF and a stray CR a blank; a line holding a zero byte or another
     // control character is left out alone, with its number in the log.
     std::string text;
-    text.reserve(read);
+    text.reserve(content.size());
+    char* const data = &content[0];
+    const size_t length = content.size();
     int lineNumber = 0;
-    for (size_t start = 0; start < read;) {
-        const char* end = static_cast<const char*>(memchr(buffer + start, '\n', read - start));
-        const size_t stop = end ? static_cast<size_t>(end - buffer) : read;
-        size_t length = stop - start;
-        if (end && length > 0 && buffer[stop - 1] == '\r') --length;
-        for (size_t i = start; i < start + length; ++i) {
-            if (buffer[i] == '\r') buffer[i] = ' ';
+    for (size_t start = 0; start < length;) {
+        const char* end = static_cast<const char*>(memchr(data + start, '\n', length - start));
+        const size_t stop = end ? static_cast<size_t>(end - data) : length;
+        size_t lineLength = stop - start;
+        if (end && lineLength > 0 && data[stop - 1] == '\r') --lineLength;
+        for (size_t i = start; i < start + lineLength; ++i) {
+            if (data[i] == '\r') data[i] = ' ';
         }
         ++lineNumber;
-        const int bad = FindControlCharacter(buffer + start, length);
+        const int bad = FindControlCharacter(data + start, lineLength);
         if (bad >= 0) {
             LogWrite(1, "ReadTemplateBody", __LINE__,
                      "%s: line %d holds the character 0x%02X and is left out", fileName.c_str(), lineNumber, bad);
         } else {
-            text.append(buffer + start, length);
+            text.append(data + start, lineLength);
             if (end) text += '\n';
         }
         start = stop + 1;
     }
-    if (ownBuffer.empty()) CFrontClient::Free(buffer);
     return text;
 }

@@ -8,8 +8,10 @@
 // sending's window, and is read into the terminal's memory at every reload. A larger file is refused.
 constexpr int64_t kMaxTemplateBodyBytes = 1 << 20;
 
-// The file's text, read as bytes, with CR LF line ends turned into line feeds and any other carriage
-// return into a blank; a line holding a zero byte or another control character but tab is left out
-// (its number logged), the others stay. Empty for an empty name, an empty file, a file larger than
-// kMaxTemplateBodyBytes and any failure, which is shown in the host's message window unless quiet.
+// The file's text in the module's code page: read in UTF-8 or UTF-16 when the file starts with that
+// encoding's mark (a character the code page lacks becomes "?", which is said), else as the code page's
+// bytes. CR LF line ends become line feeds and any other carriage return a blank; a line holding a zero
+// byte or another control character but tab is left out (its number logged), the others stay. Empty for
+// an empty name, an empty file, a file larger than kMaxTemplateBodyBytes, a file whose text is not in the
+// encoding its mark names, and any failure, which is shown in the host's message window unless quiet.
 std::string ReadTemplateBody(const std::string& fileName, bool quiet);

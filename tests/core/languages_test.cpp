@@ -4,6 +4,7 @@
 // fits its control as the control's font draws it.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,7 @@ TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
         const char* text;
         LANGID language;
         std::vector<std::string> words;
+        std::set<std::string> names = {"Currency swaps"};
     } cases[] = {
         {"Close positions", kEnglish, {}},
         {"Close \xEF\xEE\xE7\xE8\xF6\xE8\xE8 (C001) [OK]", kEnglish, {"\xEF\xEE\xE7\xE8\xF6\xE8\xE8"}},
@@ -172,11 +174,15 @@ TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
         {"\xC1\xC4\n \xEA\xEE\xE4: IM002\n [unixODBC][Driver Manager]Data source not found\n next line", kRussian,
          {"next", "line"}},
         {"[Vantrel2]: value", kRussian, {"value"}},
+        // Settings keys and tables are written as names; a word of a sentence is not.
+        {"\xCA\xEB\xFE\xF7 MinSendingThreshold: \xF2\xE0\xE1\xEB\xE8\xF6\xE0 \"MCalls\", PortfolioLog", kRussian, {}},
+        {"\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \"mcalls_log\" Cancel", kRussian, {"mcalls_log", "Cancel"}},
+        {"\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \"mcalls_log\"", kRussian, {}, {"mcalls_log"}},
         {"Currency swaps \xEA\xEB\xE0\xF1\xF1", kRussian, {}},
         {"\xC1\xC4 Currency swaps", kEnglish, {"\xC1\xC4"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(language_check::ForeignWords(c.text, c.language, {"Currency swaps"}), c.words) << c.text;
+        EXPECT_EQ(language_check::ForeignWords(c.text, c.language, c.names), c.words) << c.text;
     }
 }
 

@@ -103,12 +103,65 @@ TEST_F(PairFileFormatTest, AControlCharacterSpoilsOnlyItsOwnLine) {
     } cases[] = {
         {"C1=1\nC2=2\0\nC3=3\n"s, {{{"C1", ""}, {1}}, {{"C3", ""}, {3}}}},
         {"C1=1\x1A\nC2=2\n", {{{"C2", ""}, {2}}}},
-        {"C1=1\rC2=2\nC3=3\r\n", {{{"C3", ""}, {3}}}},
-        // A tab is text: the item "\t7" is no number, and the last line needs no line feed.
-        {"C1=\t7\nC2=8", {{{"C2", ""}, {8}}}},
+        // A line ends at a line feed, a carriage return or both; the last line needs no end.
+        {"C1=1\rC2=2\nC3=3\r\nC4=4\n\rC5=5", {{{"C1", ""}, {1}}, {{"C2", ""}, {2}}, {{"C3", ""}, {3}}, {{"C4", ""}, {4}}, {{"C5", ""}, {5}}}},
+        // Tabs are blanks, as an editor's alignment: they go with the spaces.
+        {"\tC1\t=\t7\t,\t8\nC2 , F1\t=8", {{{"C1", ""}, {7, 8}}, {{"C2", "F1"}, {8}}}},
         {"C1=7.5,8\nC2=1e3,9\n", {{{"C1", ""}, {8}}, {{"C2", ""}, {9}}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
+}
+
+// A pair file saved with the mark of UTF-8 or UTF-16 is read in that encoding, its codes in the code page
+// as the terminal's rows hold them; without a mark it is the code page's. A line with a character the code
+// page lacks could match no client nor reach an address: it is left out and said; a text that is not in
+// the encoding its mark names is not read at all, and said.
+TEST_F(PairFileFormatTest, APairFileIsReadInTheEncodingItsMarkNames) {
+    using namespace std::string_literals;
+    // К001 in code page 1251.
+    const std::string cyrillic = "\xCA" "001";
+    const EMAIL_PAIR_MAP both = {{{cyrillic, "F1"}, {"a@x.ru"}}, {{"C2", ""}, {"b@x.ru"}}};
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+        EMAIL_PAIR_MAP expected;
+        const char* said;  // besides the file's name; null: nothing is said
+    } cases[] = {
+        {"code page", cyrillic + ",F1=a@x.ru\r\nC2=b@x.ru\r\n", true, both, nullptr},
+        {"UTF-8 without a mark", "C2=b@x.ru\n", true, {{{"C2", ""}, {"b@x.ru"}}}, nullptr},
+        {"UTF-8", "\xEF\xBB\xBF\xD0\x9A" "001,F1=a@x.ru\rC2=b@x.ru", true, both, nullptr},
+        {"UTF-16 LE", "\xFF\xFE\x1A\x04" "0\0" "0\0" "1\0,\0F\0" "1\0=\0a\0@\0x\0.\0r\0u\0\n\0C\0" "2\0=\0b\0@\0x\0.\0r\0u\0"s,
+         true, both, nullptr},
+        {"UTF-16 BE", "\xFE\xFF\x04\x1A\0" "0\0" "0\0" "1\0,\0F\0" "1\0=\0a\0@\0x\0.\0r\0u\0\r\0\n\0C\0" "2\0=\0b\0@\0x\0.\0r\0u"s,
+         true, both, nullptr},
+        {"UTF-8 with a character the code page lacks", "\xEF\xBB\xBF" "C1=\xE2\x9C\x93@x.ru\nC2=b@x.ru\n", true,
+         {{{"C2", ""}, {"b@x.ru"}}}, "(1)"},
+        {"broken UTF-8", "\xEF\xBB\xBF" "C2=b@x.ru\n\xD0", false, {}, "UTF-8"},
+        {"UTF-16 of an odd length", "\xFF\xFE" "C\0" "2\0=\0b\0@\0x\0y"s, false, {}, "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = NewFile(c.bytes);
+        const size_t shown = sim.MessageWindow().size();
+        EMAIL_PAIR_MAP map;
+        EXPECT_EQ(ReadPairFileLines(path, false, CollectEMails, &map, nullptr), c.read);
+        EXPECT_EQ(map, c.expected);
+        if (!c.said) {
+            EXPECT_EQ(sim.MessageWindow().size(), shown);
+            continue;
+        }
+        ASSERT_EQ(sim.MessageWindow().size(), shown + 1);
+        const HostMessageLine& line = sim.MessageWindow().back();
+        EXPECT_NE(line.text.find(path), std::string::npos) << line.text;
+        EXPECT_NE(line.text.find(c.said), std::string::npos) << line.text;
+        EXPECT_TRUE(line.fromWorker);
+        // Quiet, nothing is said and the same is read.
+        map.clear();
+        EXPECT_EQ(ReadPairFileLines(path, true, CollectEMails, &map, nullptr), c.read);
+        EXPECT_EQ(map, c.expected);
+        EXPECT_EQ(sim.MessageWindow().size(), shown + 1);
+    }
 }
 
 TEST_F(PairFileFormatTest, MutatedPairFilesKeepTheirIntactLines) {
@@ -247,6 +300,36 @@ TEST_F(PairLoaderTest, LoadedMapsAreInstalledAndLookedUpByFirmThenWithout) {
     // Installed keys hold client codes of at most 12 characters.
     ASSERT_NE(settings->FindClientUIDs("VERYLONGCLIE", ""), nullptr);
     EXPECT_EQ(GetPairFileLoaderThread(kEMailPairKind), nullptr);
+}
+
+// A file read to its end that yields no entry sends to no one: that is said once, naming the file, and a
+// quiet reload says nothing.
+TEST_F(PairLoaderTest, AFileThatYieldsNoEntryIsSaid) {
+    for (const std::string& content : {std::string(), std::string("no pairs here\r\nC1=\r\n")}) {
+        const size_t shown = sim.MessageWindow().size();
+        const std::string path = NewFile(content);
+        LoadEMails(path, false);
+        ASSERT_TRUE(WaitForHandOver(g_handedOver + 1));
+        ASSERT_EQ(sim.MessageWindow().size(), shown + 1) << content;
+        const std::string& text = sim.MessageWindow().back().text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find("gives no client's addresses"), std::string::npos) << text;
+    }
+    const size_t shown = sim.MessageWindow().size();
+    // A quiet reload reads a file whose time is not that of the last start: an hour later.
+    const std::string quiet = NewFile("\r\n");
+    HANDLE file = CreateFileA(quiet.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME time;
+    GetSystemTimeAsFileTime(&time);
+    ULARGE_INTEGER later = {{time.dwLowDateTime, time.dwHighDateTime}};
+    later.QuadPart += 36000000000ull;
+    time = {later.LowPart, later.HighPart};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+    LoadEMails(quiet, true);
+    ASSERT_TRUE(WaitForHandOver(g_handedOver + 1));
+    EXPECT_EQ(sim.MessageWindow().size(), shown);
 }
 
 TEST_F(PairLoaderTest, QuietReloadOfAVanishedFileKeepsTheRoutes) {

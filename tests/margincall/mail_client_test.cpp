@@ -11,6 +11,7 @@
 
 #include "framework/host/resources.h"
 #include "host_test.h"
+#include "language_check.h"
 #include "margincall/mail_client.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -244,6 +245,39 @@ TEST_F(MailClientTest, LibraryLogIsEnabledOnceWhenAFileIsNamed) {
     client->StartBySettings();
     ASSERT_TRUE(WaitUp());
     EXPECT_EQ(Counts().logEnables, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The library is the terminal's: what it says back (a channel that is not there or not started, no server,
+// no recipient) is in the terminal's language, as the module's own texts around it are.
+TEST(MailLibraryStandIn, SpeaksTheTerminalsLanguage) {
+    const LANGID languages[] = {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)};
+    std::vector<std::string> said[2];
+    for (int i = 0; i < 2; ++i) {
+        ZazevReset();
+        ZazevSetLanguage(PRIMARYLANGID(languages[i]));
+        char error[kZazevErrorSize] = {};
+        int id = 0;
+        ASSERT_EQ(YMLCreateId(&id, error), 1);
+        EXPECT_EQ(YMLAddMsgIdEx(id, "a@x", "", "", "s", "b", 0, error, 0), 0);
+        said[i].push_back(error);
+        EXPECT_EQ(YMLStartId(id, "", 25, "risk@x", error), 0);
+        said[i].push_back(error);
+        EXPECT_EQ(YMLAddMsgIdEx(id + 1, "a@x", "", "", "s", "b", 0, error, 0), 0);
+        said[i].push_back(error);
+        ASSERT_EQ(YMLStartId(id, "smtp.example", 25, "risk@x", error), 1);
+        EXPECT_EQ(YMLAddMsgIdEx(id, "", "", "", "s", "b", 0, error, 0), 0);
+        said[i].push_back(error);
+        for (const std::string& text : said[i]) {
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(language_check::ForeignWords(text, languages[i]), std::vector<std::string>()) << text;
+        }
+    }
+    ZazevReset();
+    for (size_t k = 0; k < said[0].size(); ++k) EXPECT_NE(said[0][k], said[1][k]);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
+#include "settings/pair_files.h"
 #include "settings/vantrel_settings.h"
 #include "store/storage_controller.h"
 #include "temp_folder.h"
@@ -49,6 +50,7 @@ public:
     using CVantrel_Settings::m_codeEMailsPairsFile;
     using CVantrel_Settings::m_codeUIDsPairsFile;
     using CVantrel_Settings::m_pairListStates;
+    using CVantrel_Settings::InstallPairMap;
 };
 
 using test_support::WaitUntil;
@@ -460,6 +462,63 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
 
+// A channel whose text came out empty carries nothing: the SMS goes alone when only the body is empty, and
+// a notice with no text at all goes nowhere and is not delivered. A template that cannot be read leaves
+// its notice so: the reading says the file, the sender says the notice once, and it goes again later.
+TEST_F(Notices, AnEmptyTextGoesOnNoChannel) {
+    const std::string folder = temp.File("mc2y");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    AddSmsClass(70);
+    settings->SetSendMCByTraderMsg(1);
+    settings->SetSendMCBySMS(1);
+    settings->SetSendMCByMC2Y(1);
+    settings->SetMC2YFolders({folder});
+    ZazevReset();
+    ZazevSetOutbox(temp.File("outbox").c_str());
+    settings->SetSendMCByEMail(1);
+    settings->SetSmtpServerUrl("smtp.example");
+    settings->SetSmtpSenderAddress("risk@broker.example");
+    auto mail = std::make_unique<CVantrel_MailClient>();
+    mail->StartBySettings();
+    ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+    auto row = Row("U1", 2, 1);
+    SetUIDs("U1", {5});
+    SetEMails("U1", {"a@x.example"});
+    const std::string subject = "S", empty, sms = "Short";
+    EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &empty, &sms));
+    EXPECT_TRUE(sim.CallsTo(host_entry::SendUserMessage).empty());
+    EXPECT_TRUE(FilesIn(folder, "*.txt").empty());
+    EXPECT_TRUE(FilesIn(temp.File("outbox"), "*.eml").empty());
+    mail->Stop();
+    mail.reset();
+    ZazevReset();
+    ASSERT_EQ(market.sentTransactions.size(), 1u);
+    EXPECT_EQ(market.sentTransactions[0].text, "ACTION=SEND_SMS[]|UID=5[]|TEXT=Short[]|");
+    EXPECT_FALSE(SendMCallNotice(*row, 4, 1, &subject, &empty, &empty));
+    EXPECT_EQ(market.sentTransactions.size(), 1u);
+
+    // A template in broken UTF-8, through a day's notice of kind 2.
+    const std::string broken = temp.NewFile("rest", ".txt", "\xEF\xBB\xBF\xD0\xA3\xD0");
+    const std::string ini = temp.NewFile("vantrel", ".ini",
+                                         "[Vantrel2]\r\nSendMLStatus0=1\r\nMLStatusTemplateFile0=" + broken +
+                                             "\r\nSendMCByTraderMsg=1\r\n");
+    const size_t shown = sim.MessageWindowCopy().size();
+    settings = std::make_unique<NoticeSettings>();
+    settings->Load(ini.c_str(), false);
+    const std::vector<HostMessageLine> said = sim.MessageWindowCopy();
+    ASSERT_EQ(said.size(), shown + 1);
+    EXPECT_NE(said.back().text.find(broken), std::string::npos) << said.back().text;
+    auto margin = Row("M1", 0, 2);
+    SetUIDs("M1", {5});
+    sim.ClearCalls();
+    margin->SetSpotMargin(45);  // restriction
+    const size_t undelivered = LinesOfKind(2).size();
+    ASSERT_TRUE(CheckMarginCallCriterion(2, MCALL_AUTO, nullptr, *margin));
+    SendMarginCall(2, MCALL_AUTO, *margin, nullptr, {});
+    EXPECT_TRUE(sim.CallsTo(host_entry::SendUserMessage).empty());
+    EXPECT_EQ(LinesOfKind(2).size(), undelivered + 1);
+}
+
 // A firm's own notices are kept under its code, which the terminal's rows hold in 12 characters. A code of
 // 12 characters in the settings file keeps its notices, and its client in closing status gets the firm's
 // own text; one of 13 is skipped, a message names it, and the firm whose code is its first 12 characters
@@ -517,6 +576,103 @@ TEST_F(Notices, AFirmsOwnNoticesUnderTwelveCharactersAreSentThirteenAreSkippedAn
         const std::vector<HostCall> messages = sim.CallsTo(host_entry::SendUserMessage);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].args, "8|0|1|Own demand to F1");
+    }
+}
+
+// A text file as an editor saves it: in code page 1251, or in UTF-8 or UTF-16 with the encoding's mark.
+enum class Saved { kCodePage, kUtf8, kUtf16Le, kUtf16Be };
+
+std::string SavedAs(const std::wstring& text, Saved saved) {
+    auto narrow = [&text](UINT codePage) {
+        const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                             nullptr, nullptr);
+        std::string bytes(size, '\0');
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+        return bytes;
+    };
+    std::string bytes;
+    switch (saved) {
+        case Saved::kCodePage: return narrow(1251);
+        case Saved::kUtf8: return "\xEF\xBB\xBF" + narrow(CP_UTF8);
+        case Saved::kUtf16Le: bytes = "\xFF\xFE"; break;
+        case Saved::kUtf16Be: bytes = "\xFE\xFF"; break;
+    }
+    for (wchar_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += saved == Saved::kUtf16Le ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+// A day's notice of a client in closing status, its template and its user-id pair file saved in each
+// encoding with each kind of line end, and tabs around the pair file's key and ids: every channel carries
+// the template's text in the code page, to every user id of the client (a Cyrillic code among them).
+TEST_F(Notices, TemplatesAndPairFilesInEachEncodingReachEveryChannelAsWritten) {
+    const struct {
+        Saved saved;
+        const wchar_t* lineEnd;
+    } cases[] = {
+        {Saved::kCodePage, L"\r\n"}, {Saved::kCodePage, L"\n"},   {Saved::kCodePage, L"\r"},
+        {Saved::kUtf8, L"\r\n"},     {Saved::kUtf8, L"\n"},       {Saved::kUtf8, L"\r"},
+        {Saved::kUtf16Le, L"\r\n"},  {Saved::kUtf16Le, L"\n"},    {Saved::kUtf16Le, L"\r"},
+        {Saved::kUtf16Be, L"\r\n"},  {Saved::kUtf16Be, L"\n"},    {Saved::kUtf16Be, L"\r"},
+    };
+    // "Требование к К001" / "пополнить счёт" in code page 1251; the client's code is К001.
+    const std::wstring demand = L"\u0422\u0440\u0435\u0431\u043E\u0432\u0430\u043D\u0438\u0435 \u043A %cc";
+    const std::wstring topUp = L"\u043F\u043E\u043F\u043E\u043B\u043D\u0438\u0442\u044C \u0441\u0447\u0451\u0442";
+    const std::string client = "\xCA" "001";
+    const std::string body = "\xD2\xF0\xE5\xE1\xEE\xE2\xE0\xED\xE8\xE5 \xEA " + client +
+                             "\n\xEF\xEE\xEF\xEE\xEB\xED\xE8\xF2\xFC \xF1\xF7\xB8\xF2";
+    const std::string folder = temp.File("mc2y");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    market.AddClient("MC01", client.c_str());
+    market.SetClientParam("MC01", client.c_str(), "", 0, 77, 0, true);
+    market.SetClientParam("MC01", client.c_str(), "", 0, 58, 4, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.saved)) + (c.lineEnd[0] == L'\r' ? c.lineEnd[1] ? " CRLF" : " CR" : " LF"));
+        // A template's lines end as the platform's text files do; a lone CR is a blank within a line.
+        const std::string templateFile =
+            temp.NewFile("demand", ".txt", SavedAs(demand + L"\r\n" + topUp, c.saved));
+        const std::string uids = temp.NewFile(
+            "uids", ".txt",
+            SavedAs(L"C002=5" + std::wstring(c.lineEnd) + L"\t\u041A001\t,MC01 =\t8,\t9\t" + c.lineEnd + L"C003=6",
+                    c.saved));
+        const std::string ini = temp.NewFile("vantrel", ".ini",
+                                             "[Vantrel2]\r\nSendMDStatus2=1\r\nMDStatusTemplateFile2=" + templateFile +
+                                                 "\r\nSendMCByTraderMsg=1\r\nSendMCByMC2Y=1\r\nMC2YFolders=" + folder +
+                                                 "\r\nCodeUIDsPairsFile=" + uids + "\r\n");
+        const size_t shown = sim.MessageWindowCopy().size();
+        settings = std::make_unique<NoticeSettings>();
+        settings->Load(ini.c_str(), false);
+        PAIR_FILE_JOB job;
+        job.kind = kUIDPairKind;
+        job.fileName = uids;
+        job.opened = ReadPairFileLines(
+            uids, false, [](const char* line, void* map) { ParseUIDPairLine(line, *static_cast<UID_PAIR_MAP*>(map)); },
+            &job.uids, nullptr);
+        ASSERT_TRUE(job.opened);
+        EXPECT_EQ(job.uids.size(), 3u);
+        settings->InstallPairMap(job);
+        EXPECT_EQ(sim.MessageWindowCopy().size(), shown);
+
+        CVantrel_MarginRow row("MC01", client.c_str(), "", 0, -1);
+        row.SetSpotLevelApplicable(true);
+        row.SetHostParam80Flag(true);
+        row.SetSpotStartMargin(100);
+        row.SetSpotMinMargin(50);
+        row.SetSpotCorrectedMargin(120);
+        row.SetSpotAssets(40);  // closing
+        ASSERT_TRUE(CheckMarginCallCriterion(0, MCALL_AUTO, nullptr, row));
+        sim.ClearCalls();
+        for (const std::string& name : FilesIn(folder, "*.txt")) DeleteFileA((folder + "\\" + name).c_str());
+        SendMarginCall(0, MCALL_AUTO, row, nullptr, {});
+        const std::vector<HostCall> messages = sim.CallsTo(host_entry::SendUserMessage);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].args, "8|0|1|" + body);
+        EXPECT_EQ(messages[1].args, "9|0|1|" + body);
+        const std::vector<std::string> files = FilesIn(folder, "*.txt");
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(folder + "\\" + files[0]), "UID=8,9\r\n" + std::regex_replace(body, std::regex("\n"), "\r\n"));
     }
 }
 

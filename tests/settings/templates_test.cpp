@@ -170,6 +170,52 @@ TEST_F(TemplateBodyTest, AControlCharacterSpoilsOnlyItsOwnLine) {
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
+// A template saved with the mark of UTF-8 or UTF-16 is read in that encoding into the code page; one
+// without a mark is the code page's bytes. A text that is not in the encoding its mark names is refused
+// and said with the file's name; a character the code page lacks is sent as "?" and said.
+TEST_F(TemplateBodyTest, ATemplateIsReadInTheEncodingItsMarkNames) {
+    using namespace std::string_literals;
+    // "Счёт €" in code page 1251.
+    const std::string account = "\xD1\xF7\xB8\xF2 \x88";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        const char* said;  // what the message window shows besides the file's name; null: nothing
+    } cases[] = {
+        {"code page", account + "\r\n%cc", account + "\n%cc", nullptr},
+        {"UTF-8 without a mark, read as the code page", "\xD0\xA1\xD1\x87", "\xD0\xA1\xD1\x87", nullptr},
+        {"UTF-8", "\xEF\xBB\xBF\xD0\xA1\xD1\x87\xD1\x91\xD1\x82 \xE2\x82\xAC\r\n%cc", account + "\n%cc", nullptr},
+        {"UTF-16 LE", "\xFF\xFE\x21\x04\x47\x04\x51\x04\x42\x04 \0\xAC\x20\r\0\n\0%\0c\0c\0"s, account + "\n%cc",
+         nullptr},
+        {"UTF-16 BE", "\xFE\xFF\x04\x21\x04\x47\x04\x51\x04\x42\0 \x20\xAC\0\r\0\n\0%\0c\0c"s, account + "\n%cc",
+         nullptr},
+        {"UTF-16 with a control character", "\xFF\xFE" "a\0\n\0b\0\x01\0\n\0c\0"s, "a\nc", nullptr},
+        {"UTF-8 with characters the code page lacks", "\xEF\xBB\xBFok \xE2\x9C\x93 \xF0\x9F\x98\x80", "ok ? ?",
+         "(2)"},
+        {"broken UTF-8", "\xEF\xBB\xBF\xD0\xA1\xD1", "", "UTF-8"},
+        {"UTF-16 of an odd length", "\xFF\xFE\x21\x04\x47", "", "UTF-16"},
+        {"UTF-16 with a lone surrogate", "\xFF\xFE\x3D\xD8" "a\0"s, "", "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.NewFile("body", ".txt", c.bytes);
+        const size_t shown = sim.MessageWindow().size();
+        EXPECT_EQ(ReadTemplateBody(path, false), c.text);
+        if (!c.said) {
+            EXPECT_EQ(sim.MessageWindow().size(), shown);
+            continue;
+        }
+        ASSERT_EQ(sim.MessageWindow().size(), shown + 1);
+        const std::string& text = sim.MessageWindow().back().text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        // A quiet reload reads the same and says nothing.
+        EXPECT_EQ(ReadTemplateBody(path, true), c.text);
+        EXPECT_EQ(sim.MessageWindow().size(), shown + 1);
+    }
+}
+
 TEST_F(TemplateBodyTest, MutatedTemplatesKeepTheirIntactLines) {
     std::vector<std::string> lines;
     for (int i = 0; i < 12; ++i) lines.push_back("line " + std::to_string(i) + " of %CLIENT%\t%FIRM%");

@@ -36,6 +36,22 @@ int g_date = 0;  // YYYYMMDD of the messages' date line; 0: the machine's
 Refusals g_refusedStarts;
 Refusals g_refusedMessages;
 ZAZEV_COUNTS g_counts = {};
+WORD g_language = LANG_ENGLISH;
+
+// The stand-in's own texts, in the terminal's language as the terminal's library speaks it: English, or
+// Russian in code page 1251.
+enum TextId { kNoChannel, kNoServer, kNoIdPlace, kNotStarted, kNoRecipient, kOutboxNotWritten, kFileNotWritten };
+const char* const kTexts[][2] = {
+    {"No such channel", "\xCD\xE5\xF2 \xF2\xE0\xEA\xEE\xE3\xEE \xEA\xE0\xED\xE0\xEB\xE0"},
+    {"No SMTP server or sender address", "\xCD\xE5 \xE7\xE0\xE4\xE0\xED\xFB SMTP-\xF1\xE5\xF0\xE2\xE5\xF0 \xE8\xEB\xE8 \xE0\xE4\xF0\xE5\xF1 \xEE\xF2\xEF\xF0\xE0\xE2\xE8\xF2\xE5\xEB\xFF"},
+    {"No place for the channel id", "\xCD\xE5\xF2 \xEC\xE5\xF1\xF2\xE0 \xE4\xEB\xFF \xED\xEE\xEC\xE5\xF0\xE0 \xEA\xE0\xED\xE0\xEB\xE0"},
+    {"The channel is not started", "\xCA\xE0\xED\xE0\xEB \xED\xE5 \xE7\xE0\xEF\xF3\xF9\xE5\xED"},
+    {"No recipient", "\xCD\xE5\xF2 \xEF\xEE\xEB\xF3\xF7\xE0\xF2\xE5\xEB\xFF"},
+    {"Cannot write to the outbox ", "\xCD\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC \xE2 \xEF\xE0\xEF\xEA\xF3 \xE8\xF1\xF5\xEE\xE4\xFF\xF9\xE8\xF5 "},
+    {"Cannot write ", "\xCD\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xE7\xE0\xEF\xE8\xF1\xE0\xF2\xFC "},
+};
+
+const char* Text(TextId id) { return kTexts[id][g_language == LANG_RUSSIAN ? 1 : 0]; }
 
 void CopyError(char* error, const std::string& text) {
     if (error) snprintf(error, kZazevErrorSize, "%s", text.c_str());
@@ -220,14 +236,14 @@ bool WriteMessage(const Channel& channel, const char* to, const char* cc, const 
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
-            error = "Cannot write to the outbox " + folder;
+            error = Text(kOutboxNotWritten) + folder;
             return false;
         }
         DWORD written = 0;
         const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                         written == text.size();
         CloseHandle(file);
-        if (!ok) error = "Cannot write " + path;
+        if (!ok) error = Text(kFileNotWritten) + path;
         return ok;
     }
 }
@@ -244,11 +260,11 @@ int Start(int id, const char* server, uint16_t port, const char* login, const ch
     g_counts.lastPort = port;
     auto found = g_channels.find(id);
     if (found == g_channels.end()) {
-        CopyError(error, "No such channel");
+        CopyError(error, Text(kNoChannel));
         return 0;
     }
     if (!server || !server[0] || !sender || !sender[0]) {
-        CopyError(error, "No SMTP server or sender address");
+        CopyError(error, Text(kNoServer));
         return 0;
     }
     if (TakeRefusal(g_refusedStarts, error)) return 0;
@@ -265,7 +281,7 @@ int YMLCreateId(int* id, char* error) {
     std::lock_guard<std::mutex> guard(g_lock);
     CopyError(error, "");
     if (!id) {
-        CopyError(error, "No place for the channel id");
+        CopyError(error, Text(kNoIdPlace));
         return 0;
     }
     ++g_counts.creates;
@@ -278,7 +294,7 @@ int YMLSetErrorHandlerIdEx(int id, ZAZEV_ERROR_HANDLER handler, char* error) {
     std::lock_guard<std::mutex> guard(g_lock);
     auto found = g_channels.find(id);
     if (found == g_channels.end()) {
-        CopyError(error, "No such channel");
+        CopyError(error, Text(kNoChannel));
         return 0;
     }
     found->second.handler = handler;
@@ -306,11 +322,11 @@ int YMLAddMsgIdEx(int id, const char* to, const char* cc, const char* bcc, const
     CopyError(error, "");
     auto found = g_channels.find(id);
     if (found == g_channels.end() || !found->second.up) {
-        CopyError(error, "The channel is not started");
+        CopyError(error, Text(kNotStarted));
         return 0;
     }
     if (AddressList(to).empty() && AddressList(cc).empty() && AddressList(bcc).empty()) {
-        CopyError(error, "No recipient");
+        CopyError(error, Text(kNoRecipient));
         return 0;
     }
     if (TakeRefusal(g_refusedMessages, error)) return 0;
@@ -343,6 +359,11 @@ void ZazevSetOutbox(const char* folder) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_outbox = folder ? folder : "";
     if (!g_outbox.empty()) CreateDirectoryA(g_outbox.c_str(), nullptr);
+}
+
+void ZazevSetLanguage(int language) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_language = static_cast<WORD>(language);
 }
 
 void ZazevSetDate(int date) {
@@ -390,6 +411,7 @@ void ZazevReset() {
     g_counts = ZAZEV_COUNTS();
     g_outbox.clear();
     g_date = 0;
+    g_language = LANG_ENGLISH;
 }
 
 }  // extern "C"

@@ -7,6 +7,9 @@ extern "C" {
 // The folder each accepted message is written to as an .eml file; created when missing. Without one
 // the stand-in writes to the folder "outbox" of the current folder.
 ZAZEV_API void ZazevSetOutbox(const char* folder);
+// The terminal's language (its primary language id), in which the stand-in's errors are written: Russian
+// (LANG_RUSSIAN) or English, which it speaks until told.
+ZAZEV_API void ZazevSetLanguage(int language);
 // The day each message is dated (YYYYMMDD) at the machine's time of day, as the terminal's clock runs
 // on its trade date; 0 (the start) dates them by the machine's clock alone.
 ZAZEV_API void ZazevSetDate(int date);
@@ -39,6 +42,6 @@ struct ZAZEV_COUNTS {
     int headerLineBreaks;
 };
 ZAZEV_API void ZazevGetCounts(ZAZEV_COUNTS* counts);
-// Forgets every channel, refusal, count and the outbox.
+// Forgets every channel, refusal, count, the outbox and the language.
 ZAZEV_API void ZazevReset();
 }

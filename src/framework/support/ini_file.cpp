@@ -13,6 +13,7 @@
 #include <string>
 
 #include "framework/support/file_replace.h"
+#include "framework/support/text_encoding.h"
 #include "platform/vazozu.h"
 #include "framework/host/text_utils.h"
 
@@ -75,7 +76,7 @@ DWORD FileBufferLimit(const char* file) {
 // carry stays as the file held it.
 class IniFileInMemory::Text {
 public:
-    enum class Form { Ansi, Utf8, Utf16Le, Utf16Be };
+    using Form = TEXT_FORM;
 
     void Take(std::string bytes, bool exists) {
         m_exists = exists;
@@ -421,59 +422,15 @@ private:
         return text;
     }
 
-    static Form FormOf(const std::string& bytes) {
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Form::Utf8;
-        if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Form::Utf16Le;
-        if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Form::Utf16Be;
-        return Form::Ansi;
-    }
-    static std::wstring Decoded(const std::string& bytes, Form form) {
-        switch (form) {
-            case Form::Ansi:
-            case Form::Utf8: {
-                const size_t mark = form == Form::Utf8 ? std::min<size_t>(3, bytes.size()) : 0;
-                const int count = static_cast<int>(bytes.size() - mark);
-                const UINT codePage = form == Form::Utf8 ? CP_UTF8 : CP_ACP;
-                const int length = count ? MultiByteToWideChar(codePage, 0, bytes.data() + mark, count, nullptr, 0) : 0;
-                std::wstring wide(length > 0 ? length : 0, L'\0');
-                if (length > 0) MultiByteToWideChar(codePage, 0, bytes.data() + mark, count, &wide[0], length);
-                return wide;
-            }
-            case Form::Utf16Le:
-            case Form::Utf16Be:
-                break;
-        }
-        std::wstring wide;
-        wide.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const unsigned char a = bytes[i], b = bytes[i + 1];
-            wide += static_cast<wchar_t>(form == Form::Utf16Le ? a | b << 8 : b | a << 8);
-        }
-        return wide;
-    }
+    static Form FormOf(const std::string& bytes) { return TextFormOf(bytes); }
+    static std::wstring Decoded(const std::string& bytes, Form form) { return DecodedText(bytes, form); }
     // The text in the file's encoding, after the encoding's mark when `mark` is set.
     static std::string Encoded(const std::wstring& wide, Form form, bool mark) {
-        switch (form) {
-            case Form::Ansi:
-                return Narrow(wide);
-            case Form::Utf8:
-                return (mark ? "\xEF\xBB\xBF" : "") + Narrow(wide, CP_UTF8);
-            case Form::Utf16Le:
-            case Form::Utf16Be:
-                break;
-        }
-        std::string bytes = !mark ? "" : form == Form::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
-        bytes.reserve(bytes.size() + wide.size() * 2);
-        for (wchar_t c : wide) {
-            const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8 & 0xFF);
-            bytes += form == Form::Utf16Le ? low : high;
-            bytes += form == Form::Utf16Le ? high : low;
-        }
-        return bytes;
+        return form == Form::kCodePage ? Narrow(wide) : EncodedText(wide, form, mark);
     }
 
     bool m_exists = false;
-    Form m_form = Form::Ansi;
+    Form m_form = Form::kCodePage;
     std::string m_read;        // the file's bytes as they were read
     std::string m_disk;        // and as the platform last left them
     bool m_rewritten = false;  // the platform has written the file again from m_parts since
