@@ -121,18 +121,32 @@ std::vector<std::string> SelectLines(const std::string& dsn, const std::string& 
     std::vector<std::string> rows;
     test_support::OdbcConnection db(dsn);
     if (!db.IsOpen()) return rows;
-    const DWORD start = GetTickCount();
-    do {
-        rows.clear();
+    const auto read = [&] {
+        std::vector<std::string> lines;
         for (const std::vector<std::wstring>& values : db.SelectWide(sql)) {
             std::string line;
             for (size_t column = 0; column < values.size(); ++column) {
                 line += (column ? " | " : "") + WideToAnsi(values[column]);
             }
-            rows.push_back(line);
+            lines.push_back(line);
         }
-        if (rows.size() < expected) Sleep(50);
-    } while (rows.size() < expected && GetTickCount() - start < 5000);
+        return lines;
+    };
+    const DWORD start = GetTickCount();
+    const auto inTime = [&] { return GetTickCount() - start < 5000; };
+    rows = read();
+    while (rows.size() < expected && inTime()) {
+        Sleep(50);
+        rows = read();
+    }
+    // The module's writer may still be writing the rest of what it was given: read again until a read
+    // finds no more.
+    while (expected && inTime()) {
+        Sleep(300);
+        std::vector<std::string> again = read();
+        if (again.size() <= rows.size()) break;
+        rows.swap(again);
+    }
     return rows;
 }
 

@@ -521,6 +521,9 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     // The notices of the passes after the sheet switched the margin-call log on, read back.
     std::vector<std::string> notices;
     if (day.databaseReady) {
+        // Counted once the shut-down has let the writer write all it was given: what the day did, not
+        // what the writer had reached when a step read the table.
+        day.closingLogRows = DatabaseRows(day.databaseDsn, day.closingLogTable, 0).size();
         notices = MarginCallRows(day.databaseDsn, day.marginCallTable, 1);
         report.Line("Margin-call notices in database table " + day.marginCallTable + ": " + std::to_string(notices.size()) +
                     " (date | time | kind | client | firm | subject)");
