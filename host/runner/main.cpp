@@ -54,7 +54,8 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     day.iniPath = out + "\\" + setUp.iniName;
     const std::string& iniPath = day.iniPath;
     CopyFileA((day.bookFolder + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
-    // The closing log's database: the settings' data source, an SQLite file in the output folder.
+    // The module's database: the settings' data source, an SQLite file in the output folder, set up
+    // whenever the settings log margin-call notices or the closing there.
     char setting[256] = {};
     GetPrivateProfileStringA("Vantrel2", "DbDSN", "", setting, sizeof setting, iniPath.c_str());
     day.databaseDsn = setting;
@@ -63,8 +64,9 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     // The margin-call table is there before the day's settings sheet switches its log on.
     GetPrivateProfileStringA("Vantrel2", "DBTableName", "MCalls", setting, sizeof setting, iniPath.c_str());
     day.marginCallTable = setting;
-    day.databaseReady = GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0 &&
-                        PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable, iniPath);
+    const bool logged = GetPrivateProfileIntA("Vantrel2", "SaveMCToDB", 0, iniPath.c_str()) != 0 ||
+                        GetPrivateProfileIntA("Vantrel2", "SaveCLosingLogToDB", 0, iniPath.c_str()) != 0;
+    day.databaseReady = logged && PrepareDatabase(day.databaseDsn, day.closingLogTable, day.marginCallTable, iniPath);
     const std::string server = DatabaseServerName();
     if (!server.empty()) {
         day.report.Line("The module's database: data source " + day.databaseDsn + " on a " + server + " server started for the day");

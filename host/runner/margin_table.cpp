@@ -50,7 +50,10 @@ const ShownWindow* FindTwoListWindow(const std::vector<ShownWindow>& windows) {
 
 // The context menu of the list's first row as the user opens it; its first entry ("Send from table") is
 // picked, and the exchange answers the orders it sends.
-void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWND window, const std::string& caption) {
+void SendFromList(Day& day, HWND list, HWND window, const std::string& caption) {
+    HostSim& sim = day.sim;
+    PluginHost& host = day.host;
+    Report& report = day.report;
     HMENU menu = GetHostEntry<host_entry::GetContextMenu>(sim.Functions())();
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     LIST_NOTIFY notify = {};
@@ -84,6 +87,8 @@ void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWN
     sim.Script().modalActions.push_back([&](HWND) { AnswerAndFill(sim, host, answered); });
     SendMessageA(window, WM_COMMAND, static_cast<WPARAM>(sendId), 0);
     sim.Script().modalActions.clear();
+    // The confirmation the send asked stands before the transactions it confirmed.
+    day.ShowMessageBoxes();
     AnswerAndFill(sim, host, answered);
     report.Line("  \"" + sendText + "\": " + std::to_string(market.sentTransactions.size() - from) +
                 " transactions sent, the mirror orders among them as their first orders filled");
@@ -94,16 +99,16 @@ void SendFromList(HostSim& sim, PluginHost& host, Report& report, HWND list, HWN
 
 }  // namespace
 
-void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report) {
-    const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
+void RunMarginTableStep(Day& day) {
+    const std::vector<ShownWindow> windows = ModuleWindows(day.sim.MdiClient());
     const ShownWindow* shown = FindTwoListWindow(windows);
     if (!shown) {
-        report.Line("  The margin rollover window is not open");
+        day.report.Line("  The margin rollover window is not open");
         return;
     }
     // The orders list is the right one; its notifications go to the module's window that holds the panes.
     HWND list = shown->lists.back();
-    SendFromList(sim, host, report, list, GetParent(GetParent(list)),
+    SendFromList(day, list, GetParent(GetParent(list)),
                  shown->captions.empty() ? std::string() : shown->captions.back());
 }
 
@@ -155,7 +160,7 @@ void PlayMarginRollover(Day& day, const std::string& args) {
 void PlayMarginTable(Day& day, const std::string&) {
     day.Say("In the margin rollover window the risk manager picks \"Send from table\" of the orders list's context menu; " +
             std::string("the exchange answers each order done, then fills it"));
-    RunMarginTableStep(day.sim, day.host, day.report);
+    RunMarginTableStep(day);
 }
 
 }  // namespace runner

@@ -19,6 +19,9 @@ namespace runner {
 
 namespace {
 
+// A negotiated-deal order's row flag: killed.
+constexpr int32_t kNegDealKilled = 2;
+
 // Positions of the window's own items in its context menu, the separator counted.
 constexpr int kItemKill = 1;
 constexpr int kItemSendFromTable = 3;
@@ -57,9 +60,28 @@ bool PickMenuItem(HostSim& sim, HWND list, int line, int position, Report& repor
     return true;
 }
 
+// The exchange's deals made since the last look: each order of the window that the exchange filled (its
+// row no longer active and not killed, which a counter order of this step or an earlier one may have
+// done) is booked to the client's own positions and money, as the margin rollover window's fills are.
+void BookFilledDeals(HostMarket& market) {
+    for (size_t i = 0; i < market.sentTransactions.size(); ++i) {
+        const SimSentTransaction& sent = market.sentTransactions[i];
+        if (sent.booked || !sent.orderNumber) continue;
+        for (const HOST_NEG_DEAL_ORDER_ROW& row : market.negDealOrders) {
+            if (row.orderNumber != sent.orderNumber) continue;
+            if (!(row.flags & (kOrderActive | kNegDealKilled))) market.FillSentOrder(i);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
-void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const std::string& args, const std::string& out) {
+void RunOrdersTableStep(Day& day, const std::string& args) {
+    HostSim& sim = day.sim;
+    PluginHost& host = day.host;
+    Report& report = day.report;
+    const std::string& out = day.out;
     const std::vector<ShownWindow> windows = ModuleWindows(sim.MdiClient());
     const ShownWindow* shown = nullptr;
     for (const ShownWindow& w : windows) {
@@ -83,12 +105,19 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
         // rejected, -1 no answer), the counter orders that the module sends on the first rows among them.
         replies = Statuses(f.size() > 1 ? f[1] : "");
         answers.orderReplies = replies;
-        if (!PickMenuItem(sim, list, 1, kItemSendFromTable, report)) return;
+        // Answers that no order took must not answer a later step's orders.
+        if (!PickMenuItem(sim, list, 1, kItemSendFromTable, report)) {
+            answers.orderReplies.clear();
+            return;
+        }
     } else if (command == "kill") {
         // "kill LINE K,K,...": "Kill order" on the line; the exchange answers the kills in turn.
         killReplies = Statuses(f.size() > 2 ? f[2] : "");
         answers.killReplies = killReplies;
-        if (!PickMenuItem(sim, list, f.size() > 1 ? atoi(f[1].c_str()) : 1, kItemKill, report)) return;
+        if (!PickMenuItem(sim, list, f.size() > 1 ? atoi(f[1].c_str()) : 1, kItemKill, report)) {
+            answers.killReplies.clear();
+            return;
+        }
     } else if (command == "export") {
         // "export NAME [full|read-only|removed]": "Export to file" into the output folder, on a disk
         // that fails so while the module writes when a fault is named; the file's lines go to the summary.
@@ -133,8 +162,11 @@ void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const st
         report.Line("  unknown orders window command");
         return;
     }
+    // The confirmation the command asked stands before the transactions it confirmed.
+    day.ShowMessageBoxes();
     if (command != "export") {
         host.AnswerTransactions();
+        BookFilledDeals(market);
         ReportTransactions(report, from, replies, killReplies);
     }
     report.Line("  \"" + shown->title + "\" afterwards:");
@@ -157,7 +189,7 @@ void PlayOrdersTable(Day& day, const std::string& args) {
         day.Say("In the rollover orders window the risk manager picks \"Export to file\" into " + field(1) +
                 (f.size() > 2 ? " on a disk that is " + field(2) : std::string()));
     }
-    RunOrdersTableStep(day.sim, day.host, day.report, args, day.out);
+    RunOrdersTableStep(day, args);
 }
 
 }  // namespace runner

@@ -172,13 +172,16 @@ std::string WindowText(HWND window);
 // The rollover orders window, by its title in the module's Russian or English.
 bool IsOrdersWindow(const ShownWindow& shown);
 
+struct Day;
 // The margin rollover window's orders sent by "Send from table" from the orders list's context menu,
-// the exchange's answers (done, then filled) and the orders' rows afterwards (margin_table.cpp).
-void RunMarginTableStep(HostSim& sim, PluginHost& host, Report& report);
+// the confirmation it asked, the exchange's answers (done, then filled) and the orders' rows afterwards
+// (margin_table.cpp).
+void RunMarginTableStep(Day& day);
 // The rollover orders window's commands from its context menu (orders_table.cpp): "send R,...", "kill
-// LINE K,..." with the exchange's answers and the transactions they got, "export NAME" into the output
-// folder with the file's lines; the window's rows afterwards.
-void RunOrdersTableStep(HostSim& sim, PluginHost& host, Report& report, const std::string& args, const std::string& out);
+// LINE K,..." with the confirmation asked, the exchange's answers, the fills booked and the
+// transactions they got, "export NAME" into the output folder with the file's lines; the window's rows
+// afterwards.
+void RunOrdersTableStep(Day& day, const std::string& args);
 
 // ----- pictures (picture.cpp)
 // A picture of the window as the screen shows it, written as a compressed PNG file (RGB); false when

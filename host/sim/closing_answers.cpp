@@ -235,6 +235,7 @@ int AnswerSentTransactions(SimRowCallback deliver) {
         ++count;
         Market().sentTransactions[index].answeredStatus = status;
         const uint64_t orderNumber = status == 3 ? answers.nextOrderNumber++ : 0;
+        Market().sentTransactions[index].orderNumber = orderNumber;
         Reply(deliver, sent.requestId, status, orderNumber);
         if (orderNumber && answers.negotiatedDeals && form) RegisterNegDealOrder(deliver, sent, *form, orderNumber);
     }

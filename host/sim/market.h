@@ -234,6 +234,8 @@ struct SimSentTransaction {
     int flags;
     int requestId;  // 0 when refused
     int answeredStatus = 0;  // the exchange's answer (3 done, other rejected); 0 while none came
+    uint64_t orderNumber = 0;  // the exchange's number of the order it took; 0 for none
+    bool booked = false;       // its fill is booked to the client's positions (FillSentOrder)
 };
 
 constexpr double kHostInfinity = std::numeric_limits<double>::max();
@@ -452,8 +454,8 @@ struct HostMarket {
     // none) rises by the bought contracts (lots x lot size) and falls by the sold ones; money and
     // security positions are not touched, as in the margin model's planned trades.
     int FillSentOrders();
-    // The transaction at that index filled as above (whatever filledTransactions says); false when it
-    // is no order that fills (refused, a kill, unknown class or security).
+    // The transaction at that index filled as above (whatever filledTransactions says), and marked
+    // booked; false when it is no order that fills (refused, a kill, unknown class or security).
     bool FillSentOrder(size_t index);
     // A trade of the client's own order that the exchange filled without the module (the client's own
     // terminal, an evening session): booked to the client's positions and money as a fill above (lots

@@ -111,6 +111,7 @@ bool HostMarket::FillSentOrder(size_t index) {
 
         const double price = byRole.count(kRolePrice) ? atof(byRole[kRolePrice].c_str()) : 0;
         BookFill(firm, client, account, secIndex, byRole[kRoleSide] == "S", atof(byRole[kRoleQty].c_str()), price);
+        sentTransactions[index].booked = true;
         return true;
     }
 }

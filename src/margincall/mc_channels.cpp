@@ -341,13 +341,15 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             }
         }
     }
-    // The record keeps the notice; it tells nobody. Were it counted as sent, a notice that reached no one
-    // would be remembered and the client left silent by the repeat rules.
+    // The log of notices is a channel as the others are: the broker's own systems take the notice from
+    // it, and a record once queued is written or kept until it is.
     if (kind != 1 && kind != 3 && CVantrel_NoticeChannels::GetSaveToDB(0) && g_dbClient) {
         const CVantrel_MarginRowDBValues values(row);
         error[0] = '\0';
-        if (!g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
-                                           time)) {
+        if (g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
+                                          time)) {
+            taken = true;
+        } else {
             ShowError(error);
         }
     }

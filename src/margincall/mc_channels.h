@@ -19,9 +19,8 @@ constexpr size_t kSmsPieceLength = 140;
 
 // Delivers one notice; nothing when a text is missing, and a channel whose text is empty (the body for
 // e-mail, trader messages and UID files, the SMS text for SMS) carries nothing. True when at least one
-// channel took it: an e-mail handed to the mail client, a trader message or SMS sent or a UID file
-// written. The record queued for the database is written all the same but delivers nothing, so it alone
-// is not "taken".
+// channel took it: an e-mail handed to the mail client, a trader message or SMS sent, a UID file written
+// or a record queued for the database log.
 bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
                      const std::string* body, const std::string* smsText);
 

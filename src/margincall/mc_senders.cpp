@@ -1,7 +1,8 @@
 // The senders: per kind the status, the templates and subject, the manual dialogs, the message-window
-// line, the channels and the notice memory. A notice that no channel took leaves the memory as it was,
-// so that the repeat rules do not keep the client silent about a notice it never got; the attempt is
-// remembered instead and tried again after the retry delay. A more severe status than the attempt's is
+// line, the channels and the notice memory. A notice that no channel took (the database log is one)
+// leaves the memory as it was, so that the repeat rules do not keep the client silent about a notice
+// it never got; the attempt is remembered instead, and the automatic check of the first pass after
+// the retry delay that still finds it due sends it again. A more severe status than the attempt's is
 // a notice of its own and does not wait.
 #include "margincall/mc_senders.h"
 
@@ -65,7 +66,9 @@ bool IsRetryHeldBack(const CVantrel_MarginRow& row, int kind, int sendType, int6
     return !IsMoreSevere(kind, status, it->second.status);
 }
 
-// The message-window line names the client and kind once, until a notice of the kind gets through.
+// The message-window line names the client and kind once, until a notice of the kind gets through, and
+// says when it is tried again: no pass before the retry delay sends it, and none after it unless it is
+// still due then.
 void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t now, int status = kNoAttemptStatus) {
     const UndeliveredKey key = KeyOf(row, kind);
     if (taken) {
@@ -78,7 +81,7 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     char text[kChannelErrorSize + 1];
     snprintf(text, sizeof text, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
              LoadResString(MarginCallKindNameId(kind)).c_str(),
-             row.ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str());
+             row.ToString(CVantrel_FileOnlyValues::GetOfflineMode()).c_str(), static_cast<int>(RetryDelay()));
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 

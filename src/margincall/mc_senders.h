@@ -46,8 +46,8 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
 bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row,
                            const CVantrel_StoredRows* stored, std::string& out);
 
-// A notice that no enabled channel took is tried again no sooner than this many seconds, or
-// "MinSendingTimeDelta" when that is longer.
+// A notice that no enabled channel took is tried again by the first automatic check, no sooner than
+// this many seconds or "MinSendingTimeDelta" when that is longer, that still finds it due.
 constexpr int kUndeliveredRetrySeconds = 60;
 
 namespace margincall_testing {

@@ -129,9 +129,10 @@ protected:
         dialog.DoModal(nullptr);
     }
 
-    // The rollovers' pairs: the client's order first, the donor's mirror second.
-    CVantrel_MoveOrder RolloverOrder(int rolloverKind, const char* client, bool sell) {
-        CVantrel_MoveOrder order(rolloverKind, kTransRps, 0, 0, 0, sim.Market().SecIndex("EQRP", "SBER"));
+    // The rollovers' pairs: the client's order first, the donor's mirror second. A pair of a long
+    // position is of stage 0, one of a short position of stage 1.
+    CVantrel_MoveOrder RolloverOrder(int rolloverKind, const char* client, bool sell, int stage = 0) {
+        CVantrel_MoveOrder order(rolloverKind, kTransRps, 0, stage, 0, sim.Market().SecIndex("EQRP", "SBER"));
         order.SetFirmCode(kFirm);
         order.SetClientCode(client);
         order.SetAccount("L01");
@@ -143,12 +144,14 @@ protected:
         order.SetSettleCode("Y0");
         return order;
     }
-    // "Send" of the rollover orders window over a pair of each client's, answered by the exchange.
-    void SendRolloverPairs(int rolloverKind) {
+    // "Send" of the rollover orders window over a pair of each client's, answered by the exchange. With
+    // C2 short, C2's pair goes in the second group, once the exchange has filled the first.
+    void SendRolloverPairs(int rolloverKind, bool secondShort = false) {
         std::set<int> leaders;
         for (const char* client : {"C1", "C2"}) {
-            CVantrel_MoveOrder first = RolloverOrder(rolloverKind, client, true);
-            CVantrel_MoveOrder mirror = RolloverOrder(rolloverKind, "D1", false);
+            const bool isShort = secondShort && strcmp(client, "C2") == 0;
+            CVantrel_MoveOrder first = RolloverOrder(rolloverKind, client, !isShort, isShort ? 1 : 0);
+            CVantrel_MoveOrder mirror = RolloverOrder(rolloverKind, "D1", isShort, isShort ? 1 : 0);
             mirror.SetDonorCode("D1");
             const ORDER_PAIR_KEY* key =
                 rolloverKind == kRolloverMarginPhase1
@@ -157,6 +160,8 @@ protected:
             ASSERT_NE(key, nullptr);
             leaders.insert(key->first);
         }
+        // The wait for the first group's execution: the exchange answers meanwhile.
+        if (secondShort) sim.Script().modalActions.push_back([](HWND) { AnswerSentTransactions(DeliverToConfirmingModule); });
         if (rolloverKind == kRolloverMarginPhase1) {
             SendPreparedMarginOrders(*module->GetRolloverPorts(), leaders);
         } else {
@@ -213,6 +218,9 @@ TEST_F(ConfirmationCounts, TheCountIsWhatYesSends) {
         {"position rollover", [this] { SendRolloverPairs(kRolloverPosition); }, 2, true},
         {"FX rollover", [this] { SendRolloverPairs(kRolloverFx); }, 2, true},
         {"margin rollover", [this] { SendRolloverPairs(kRolloverMarginPhase1); }, 2, true},
+        {"position rollover, a long and a short pair", [this] { SendRolloverPairs(kRolloverPosition, true); }, 2, true},
+        {"margin rollover, a long and a short pair", [this] { SendRolloverPairs(kRolloverMarginPhase1, true); }, 2,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.confirmation);

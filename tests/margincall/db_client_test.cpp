@@ -1058,8 +1058,8 @@ TEST_F(DBClientTest, ANoticeOfAMarginRowIsWrittenByTheWriter) {
     margin.SetSpotStartMargin(2000);
     margin.SetSpotMinMargin(1000);
     const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
-    // The record alone delivers the notice to nobody.
-    EXPECT_FALSE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
+    // The record delivers the notice; kinds 1 and 3, which are not recorded, reach no channel here.
+    EXPECT_TRUE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 1, 0, &subject, &body, &sms));
     EXPECT_FALSE(SendMCallNotice(margin, 3, 0, &subject, &body, &sms));
     StartWriter();

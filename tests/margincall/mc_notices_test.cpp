@@ -456,8 +456,8 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_TRUE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
     EXPECT_EQ(db.GetQueuedItems().size(), 1u);
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
-    // Kind 11 reaches nobody here (no gross-limit UIDs): its record alone does not make it sent.
-    EXPECT_FALSE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
+    // Kind 11 reaches no UID here (no gross-limit UIDs): its record in the database log makes it sent.
+    EXPECT_TRUE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
@@ -873,18 +873,22 @@ TEST_F(Notices, AnUndeliveredNoticeHoldsBackItsOwnStatusOnly) {
     }
 }
 
-// The database record is written for every notice, but only a channel that reaches someone makes the
-// notice sent: with the record alone the notice is reported undelivered and tried again.
-TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
+// The log of notices in the database is a channel as the others are: a notice it took is sent, its
+// memory written, and the repeat rules decide the next one. A notice that no channel took is said once,
+// with when it is tried again.
+TEST_F(Notices, TheDatabaseLogDeliversANotice) {
     const struct {
         const char* name;
         std::vector<std::string> addresses;
+        bool database;
         bool sent;
         size_t records;  // after the first send and a second one a minute later
         size_t mails;
     } cases[] = {
-        {"database only", {}, false, 2, 0},
-        {"e-mail and database", {"a@x.example"}, true, 1, 1},
+        {"database only", {}, true, true, 1, 0},
+        {"e-mail and database", {"a@x.example"}, true, true, 1, 1},
+        {"e-mail only", {"a@x.example"}, false, true, 0, 1},
+        {"no address, no database", {}, false, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -898,7 +902,7 @@ TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
         settings->SetSendMCByEMail(1);
         settings->SetSmtpServerUrl("smtp.example");
         settings->SetSmtpSenderAddress("risk@broker.example");
-        settings->SetSaveToDB(0, true);
+        settings->SetSaveToDB(0, c.database);
         auto mail = std::make_unique<CVantrel_MailClient>();
         mail->StartBySettings();
         ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
@@ -915,13 +919,13 @@ TEST_F(Notices, TheDatabaseRecordAloneDoesNotDeliverANotice) {
         check();
         EXPECT_EQ(row->IsNotified(4), c.sent);
         EXPECT_EQ(row->GetSnapshotTime(4), c.sent ? g_now : 0);
-        ASSERT_EQ(LinesOfKind(2).size(), shown + (c.sent ? 0 : 1));
-        if (!c.sent) {
-            char expected[kChannelErrorSize + 1];
-            snprintf(expected, sizeof expected, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
-                     LoadResString(IDS_MC_KIND_4).c_str(), row->ToString(false).c_str());
-            EXPECT_EQ(LinesOfKind(2).back().text, expected);
-        }
+        const std::vector<HostMessageLine> warnings = LinesOfKind(2);
+        char undelivered[kChannelErrorSize + 1];
+        snprintf(undelivered, sizeof undelivered, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
+                 LoadResString(IDS_MC_KIND_4).c_str(), row->ToString(false).c_str(), kUndeliveredRetrySeconds);
+        EXPECT_EQ(std::count_if(warnings.begin() + static_cast<std::ptrdiff_t>(shown), warnings.end(),
+                                [&](const HostMessageLine& line) { return line.text == undelivered; }),
+                  c.sent ? 0 : 1);
         g_now += 60;
         check();
         EXPECT_EQ(db.GetQueuedItems().size(), c.records);

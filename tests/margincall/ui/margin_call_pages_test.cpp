@@ -447,8 +447,8 @@ TEST_F(MarginCallPagesTest, ANewTableNameRestartsTheDatabaseWriterOnTheNewTable)
     CVantrel_MarginRow* row = FindMarginRow(module->GetStorage(), "MC0001", "C1", "", 0);
     ASSERT_NE(row, nullptr);
     const std::string subject = "Margin call C1", body = "Please top up.", sms = "top up";
-    // No channel is on: the notice reaches nobody, and only the log keeps it.
-    EXPECT_FALSE(SendMCallNotice(*row, kNoticeKind, 0, &subject, &body, &sms));
+    // No other channel is on: the log alone takes the notice.
+    EXPECT_TRUE(SendMCallNotice(*row, kNoticeKind, 0, &subject, &body, &sms));
     ASSERT_NE(module->GetDbClient(), nullptr);
     module->GetDbClient()->Stop();
     test_support::OdbcConnection db("VantrelSheet");
