@@ -539,9 +539,10 @@ private:
 };
 
 // The portfolio log before the sends: only with the closing log switched on and only for clients with a
-// margin row and an order left in the list, one record each, all with one time of day, read back from
-// the database; the set is emptied either way. C8, whose orders the risk manager removed, is not closed
-// and has no row; C7's buy-back is planned under its key without the tag.
+// margin row, one record each, all with one time of day, read back from the database; the set is emptied
+// either way. The log is the audit of whom the calculation found beyond its trigger, whatever is left of
+// their orders in the list: no order is looked at (the calculation's own set, with the clients whose
+// orders were removed or who had nothing closable, is checked where the dialog calculates).
 TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
     ClosingLogDb db;
     ASSERT_TRUE(db.IsOpen());
@@ -561,21 +562,17 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
         module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
         std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C8", ""),
                                              FIRM_CLIENT_TAG(kFirm, "C7", "EQTV"), FIRM_CLIENT_TAG(kFirm, "C1", "")};
-        planned.clear();
-        Plan("C9", "SBER");
-        Plan("C7", "GAZP", false);
-        Plan("C1", "SBER");
-        LogClosingPortfolios(clients, planned, module->GetClosingPorts());
+        LogClosingPortfolios(clients, module->GetClosingPorts());
         EXPECT_TRUE(clients.empty());
         if (!on) {
             EXPECT_EQ(module->GetDbClient()->GetQueueSize(), 0u);
             continue;
         }
-        // The writer thread takes the records; the wait ends as soon as both are there.
-        test_support::WaitUntil([&] { return db.Rows().size() >= 2; });
+        // The writer thread takes the records; the wait ends as soon as all are there.
+        test_support::WaitUntil([&] { return db.Rows().size() >= 3; });
         const auto rows = db.Rows();
-        ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].first + "," + rows[1].first, "C7,C9");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].first + "," + rows[1].first + "," + rows[2].first, "C7,C8,C9");
         tm local = {};
         const time_t now = g_now;
         localtime_s(&local, &now);
