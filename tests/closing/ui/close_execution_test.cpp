@@ -223,6 +223,49 @@ TEST_F(ClosingRun, OrdersWaitingForAKillGoWithTheRunsComment) {
     EXPECT_EQ(Received(), (Texts{"KILL_ORDER 9011", "NEW_ORDER GAZP C2/run", "NEW_ORDER SBER C1/run"}));
 }
 
+// A closing order is never refused for its comment: the client's code goes whole and the run's comment is
+// cut to the room the form's field leaves after it, which is said once for all the orders of the run;
+// only a code the field cannot hold refuses the order.
+TEST_F(ClosingRun, ACommentTooLongForTheFieldGoesCutAndIsSaidOnce) {
+    const struct {
+        int room;
+        Texts received;
+        size_t cutLines;
+        size_t refusals;
+    } cases[] = {
+        {0, {"NEW_ORDER SBER C1/ROLL-RPS-EXTRA-LONG-TEXT", "NEW_ORDER GAZP C2/ROLL-RPS-EXTRA-LONG-TEXT"}, 0, 0},
+        {20, {"NEW_ORDER SBER C1/ROLL-RPS-EXTRA-LO", "NEW_ORDER GAZP C2/ROLL-RPS-EXTRA-LO"}, 1, 0},
+        {2, {"NEW_ORDER SBER C1", "NEW_ORDER GAZP C2"}, 1, 0},
+        {1, {}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        Begin("");
+        g_module = module.get();
+        for (SimTransField& field : sim.Market().classes[sim.Market().ClassIndex("TQBR")].transactions[0].fields) {
+            if (std::string(field.field.apiName) == "CLIENT_CODE") field.field.maxLength = static_cast<int16_t>(c.room);
+        }
+        planned.clear();
+        Plan("C1", "SBER");
+        Plan("C2", "GAZP");
+        comment = "ROLL-RPS-EXTRA-LONG-TEXT";
+        ASSERT_TRUE(Execute(false));
+        EXPECT_EQ(Received(), c.received);
+        size_t cutLines = 0, refusals = 0;
+        for (const std::string& line : Messages(2)) {
+            if (line.find("Комментарий заявки не помещается в поле \"CLIENT_CODE\"") == std::string::npos) continue;
+            ++cutLines;
+            EXPECT_EQ(line, "Комментарий заявки не помещается в поле \"CLIENT_CODE\", которое вместе с кодом клиента "
+                            "вмещает не более " + std::to_string(c.room) + " символов: \"C1/ROLL-RPS-EXTRA-LONG-TEXT\" "
+                            "отправляется как \"" + c.received.front().substr(15) + "\". Заявки с этим комментарием "
+                            "отправляются с так же сокращённым комментарием; сообщение выводится один раз.");
+        }
+        for (const std::string& line : Messages(3)) refusals += line.find("не вмещает код клиента") != std::string::npos;
+        EXPECT_EQ(cutLines, c.cutLines);
+        EXPECT_EQ(refusals, c.refusals);
+    }
+}
+
 TEST_F(ClosingRun, ActiveOrdersNotInTheWayAreLeftAlone) {
     Active(8, "C1", "GAZP", 11, 9011);
     Active(16, "C1", "ABCD", 12, 9012);
