@@ -42,6 +42,10 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
                          const SEC_INFO& sec, const CLASS_INFO& cls, std::string& text, std::string& error) {
     const bool market = DoubleEqual(order.Price, kMarketOrderPrice);
     text.clear();
+    struct {
+        std::string field, whole, sent;
+        size_t code = 0;
+    } cut;
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
         if (!field) continue;
@@ -66,15 +70,20 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
             value = market ? "M" : "L";
         } else if (flags & 0x400000) {
             const char* code = cls.type == 3 || cls.type == 4 ? order.Account : order.ClientCode;
-            value = ComposeClientCodeComment(static_cast<int>(cls.flags), code, comment.c_str());
-            // The comment may be cut to the field; the code itself never is.
-            if (field->maxLength > 0 && value.size() > static_cast<size_t>(field->maxLength)) {
-                if (strlen(code) > static_cast<size_t>(field->maxLength)) {
-                    error = FormatResText(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), static_cast<int>(field->maxLength), code,
-                                 order.SecCode);
+            const int classFlags = static_cast<int>(cls.flags);
+            value = ComposeWholeClientCodeComment(classFlags, code, comment.c_str());
+            int room = kOrderCommentLength;
+            if (field->maxLength > 0 && field->maxLength < room) room = field->maxLength;
+            // The comment is cut to the room the code leaves it; the code itself never is.
+            if (value.size() > static_cast<size_t>(room)) {
+                const size_t codeLength = ClientCodePartLength(classFlags, code);
+                if (codeLength > static_cast<size_t>(room)) {
+                    error = FormatResText(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), room, code, order.SecCode);
                     return false;
                 }
-                value.resize(field->maxLength);
+                const std::string whole = value;
+                value.resize(static_cast<size_t>(room));
+                cut = {name, whole, value, codeLength};
             }
         } else if (flags & 0x80000000) {
             value = " ";
@@ -89,6 +98,14 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
     if (text.size() + 1 > kTransTextSize) {
         error = FormatResText(IDS_TRANS_TEXT_TOO_LONG, static_cast<unsigned>(kTransTextSize - 1));
         return false;
+    }
+    // Every order of a run carries the run's comment: its cut is said once for the room it was cut to.
+    if (!cut.sent.empty() && FirstTimeSaid("comment|" + std::to_string(cut.sent.size()) + "|" + cut.whole.substr(cut.code))) {
+        const std::string notice = FormatResText(IDS_TRANS_COMMENT_CUT, cut.field.c_str(),
+                                                 static_cast<int>(cut.sent.size()), cut.whole.c_str(), cut.sent.c_str());
+        LogWrite(2, "BuildCloseTransText", __LINE__, "%s", notice.c_str());
+        PostNotice(notice.c_str(), kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
+                   false);
     }
     return true;
 }

@@ -112,6 +112,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     EnableAllMarkets();
     g_vantrelModule = this;
     SetNoticeSink(ShowNoticeInMessageWindow);
+    ForgetSaidLines();
     m_rolloverPorts->storage = m_storage.get();
     m_closingPorts.store = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;

@@ -1,7 +1,10 @@
 // Transaction forms of rollover orders and their transaction texts.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rollover/rollover_orders.h"
 #include "rollover/position/rollover_terms.h"
@@ -9,7 +12,10 @@
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"
+#include "framework/host/module_identity.h"
 #include "framework/host/text_utils.h"
+#include "framework/support/logger.h"
+#include "framework/support/notices.h"
 #include "resources/resource.h"
 
 namespace {
@@ -133,12 +139,39 @@ const CODE_FIELD kCodeFields[] = {
     {0x1000000, [](const CVantrel_MoveOrder& o) { return std::string(o.GetPartnerCode()); }, CutOf<kOrderTextPartner>},
 };
 
-// Where a field's value came from: a text of the order (a code, the reference, the comment), which
-// goes whole or not at all, and its whole text when the order's record holds it cut.
+// Where a field's value came from: a text of the order (a code, the reference, the code of the comment
+// field), which goes whole or not at all, and its whole text when the order's record holds it cut; the
+// room it must fit when that is not the form field's own. A comment alone is cut to the room the code
+// leaves it: then its whole field's text.
 struct FIELD_TEXT {
     bool text = false;
     const MOVE_ORDER_CUT_TEXT* cut = nullptr;
+    int room = 0;
+    std::string commentCut;
 };
+
+// The comment field: the client's code whole, and the comment cut to what the record and the form's field
+// leave of their room after it. Only the code is refused when it does not fit.
+std::string CommentFieldValue(const CVantrel_MoveOrder& order, const HOST_TRANS_FIELD& field, FIELD_TEXT& source) {
+    // The field opens with the client's code: a code the record holds cut is another client's.
+    if (const MOVE_ORDER_CUT_TEXT* code = order.GetCutText(kOrderTextClient)) {
+        source = {true, code};
+        return order.GetCommentBuffer();
+    }
+    const MOVE_ORDER_CUT_TEXT* cut = order.GetCutText(kOrderTextComment);
+    const std::string whole = cut ? cut->whole : std::string(order.GetCommentBuffer());
+    int room = static_cast<int>(kMoveOrderCommentLength);
+    if (field.maxLength > 0 && field.maxLength < room) room = field.maxLength;
+    if (whole.size() <= static_cast<size_t>(room)) return whole;
+    const size_t code = std::min(order.GetCommentCodeLength(), whole.size());
+    if (code > static_cast<size_t>(room)) {
+        source.text = true;
+        source.room = room;
+        return whole.substr(0, code);
+    }
+    source.commentCut = whole;
+    return whole.substr(0, static_cast<size_t>(room));
+}
 
 // The value field: the first leg's amount in a follow-up on a first-leg form, the order's own amount of
 // a REPO-M order without a discount, or the refund rate.
@@ -199,12 +232,7 @@ std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field,
     if (flags & 0x20000) return Format(order.GetQuantityDecimals(), ScaledToDouble(order.GetQuantity()));
     if (flags & 0x40000) return order.IsSell() ? "S" : "B";
     if (flags & 0x800000) return "L";
-    if (flags & 0x400000) {
-        // The field opens with the client's code: a code the record holds cut is another client's.
-        const MOVE_ORDER_CUT_TEXT* cut = order.GetCutText(kOrderTextClient);
-        source = {true, cut ? cut : order.GetCutText(kOrderTextComment)};
-        return order.GetCommentBuffer();
-    }
+    if (flags & 0x400000) return CommentFieldValue(order, field, source);
     if ((((flags & 0x8000) && kind == kTransRepo) || id == kFieldFirstLegNumber) && order.GetLinkedNumber() != 0) {
         return std::to_string(static_cast<unsigned long long>(order.GetLinkedNumber()));
     }
@@ -217,7 +245,7 @@ bool CheckTextFits(const FIELD_TEXT& source, const std::string& value, const HOS
                    const std::string& name, std::string& error) {
     if (!source.text) return true;
     std::string whole = value;
-    int room = field.maxLength;
+    int room = source.room > 0 ? source.room : field.maxLength;
     if (source.cut) {
         whole = source.cut->whole;
         if (room <= 0 || source.cut->room < room) room = source.cut->room;
@@ -225,6 +253,23 @@ bool CheckTextFits(const FIELD_TEXT& source, const std::string& value, const HOS
     if (room <= 0 || whole.size() <= static_cast<size_t>(room)) return true;
     error = FormatResText(IDS_TRANS_VALUE_CUT, CleanControlCharacters(whole).c_str(), name.c_str(), room);
     return false;
+}
+
+// A comment sent cut is said once for the room it was cut to: every order of a run carries it, to the
+// terminal or into a file.
+void TellCommentCut(const CVantrel_MoveOrder& order, const std::string& name, const std::string& whole,
+                    const std::string& value) {
+    const size_t code = std::min(order.GetCommentCodeLength(), whole.size());
+    if (!FirstTimeSaid("comment|" + std::to_string(value.size()) + "|" + whole.substr(code))) return;
+    const std::string text = FormatResText(IDS_TRANS_COMMENT_CUT, name.c_str(), static_cast<int>(value.size()),
+                                           whole.c_str(), value.c_str());
+    LogWrite(2, "BuildTransText", __LINE__, "%s", text.c_str());
+    const int rolloverKind = order.GetRolloverKind();
+    const int caption = IsMarginFamily(rolloverKind) ? IDS_ROLLOVER_MARGIN
+                        : rolloverKind == kRolloverFx ? IDS_ROLLOVER_FX
+                                                      : IDS_ROLLOVER;
+    PostNotice(text.c_str(), kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), LoadResString(caption).c_str(),
+               false);
 }
 
 }  // namespace
@@ -243,6 +288,8 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_
                                      form.value148 == kFormIdFirstLegValues && form.FindField(kFieldFirstLegNumber),
                                      storage};
     std::string text;
+    // Said once the whole text is built: an order refused for another field goes nowhere.
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cuts;
     for (int i = 0; i < form.GetFieldCount(); ++i) {
         const HOST_TRANS_FIELD* field = form.GetField(i);
         if (!field) continue;
@@ -258,6 +305,7 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_
             if (error) *error = reason;
             return false;
         }
+        if (!source.commentCut.empty()) cuts.push_back({name, {source.commentCut, value}});
         text += name;
         text += "=";
         text += value;
@@ -273,5 +321,6 @@ bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_
         return false;
     }
     memcpy(out, text.c_str(), text.size() + 1);
+    for (const auto& [name, cut] : cuts) TellCommentCut(order, name, cut.first, cut.second);
     return true;
 }

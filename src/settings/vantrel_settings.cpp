@@ -81,35 +81,37 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
 }
 
 // The values of the file that go into a transaction field of fixed room: the references, the codes and
-// the orders' comments. Each is kept as the file holds it, so that no order goes out with it cut; one
-// longer than its room is said here once, and the dialog or page that shows it refuses it at OK.
+// the orders' comments. Each is kept as the file holds it, so that no order goes out with a reference or
+// a code cut; one longer than its room is said here once, and the dialog or page that shows it refuses it
+// at OK. A comment is free text: the orders go with it cut to their field, which is said too.
 void TellTooLongTransactionTexts(const char* file) {
     static const struct {
         const char* section;
         const char* key;
         int room;
+        bool comment;
     } kTexts[] = {
-        {kMainSection, "LastMatchRef", kNegDealReferenceLength},
-        {kMainSection, "LastMoveMarginalMatchref", kNegDealReferenceLength},
-        {kMainSection, "LastMoveMarginalDonor", kNegDealCodeLength},
-        {kMainSection, "LastDonorAccount", kNegDealCodeLength},
-        {kMainSection, "LastPartnerCode", kNegDealCodeLength},
-        {kMainSection, "BrokerRef0", kOrderCommentLength},
-        {kMainSection, "BrokerRef1", kOrderCommentLength},
-        {kMainSection, "MoveMarginalBrokerRef0", kOrderCommentLength},
-        {kMainSection, "MoveMarginalBrokerRef1", kOrderCommentLength},
-        {kMainSection, "OTCBrokerRef0", kOrderCommentLength},
-        {kMainSection, "OTCBrokerRef1", kOrderCommentLength},
-        {"VantrelFX", "BrokerRef", kOrderCommentLength},
-        {"VantrelFX", "BrokerRef0", kOrderCommentLength},
-        {"VantrelFX", "BrokerRef1", kOrderCommentLength},
-        {"VantrelFX", "Partner", kNegDealCodeLength},
+        {kMainSection, "LastMatchRef", kNegDealReferenceLength, false},
+        {kMainSection, "LastMoveMarginalMatchref", kNegDealReferenceLength, false},
+        {kMainSection, "LastMoveMarginalDonor", kNegDealCodeLength, false},
+        {kMainSection, "LastDonorAccount", kNegDealCodeLength, false},
+        {kMainSection, "LastPartnerCode", kNegDealCodeLength, false},
+        {kMainSection, "BrokerRef0", kOrderCommentLength, true},
+        {kMainSection, "BrokerRef1", kOrderCommentLength, true},
+        {kMainSection, "MoveMarginalBrokerRef0", kOrderCommentLength, true},
+        {kMainSection, "MoveMarginalBrokerRef1", kOrderCommentLength, true},
+        {kMainSection, "OTCBrokerRef0", kOrderCommentLength, true},
+        {kMainSection, "OTCBrokerRef1", kOrderCommentLength, true},
+        {"VantrelFX", "BrokerRef", kOrderCommentLength, true},
+        {"VantrelFX", "BrokerRef0", kOrderCommentLength, true},
+        {"VantrelFX", "BrokerRef1", kOrderCommentLength, true},
+        {"VantrelFX", "Partner", kNegDealCodeLength, false},
     };
     for (const auto& text : kTexts) {
         const std::string value = ReadIniText(text.section, text.key, "", file);
         if (value.size() <= static_cast<size_t>(text.room)) continue;
-        ShowNotice(FormatResText(IDS_SETTINGS_VALUE_TOO_LONG, file, text.section, text.key,
-                                 ShownFileText(value).c_str(), text.room));
+        ShowNotice(FormatResText(text.comment ? IDS_SETTINGS_COMMENT_TOO_LONG : IDS_SETTINGS_VALUE_TOO_LONG, file,
+                                 text.section, text.key, ShownFileText(value).c_str(), text.room));
     }
 }
 

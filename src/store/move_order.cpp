@@ -91,6 +91,7 @@ const MOVE_ORDER_CUT_TEXT* CVantrel_MoveOrder::GetCutText(MoveOrderText field) c
 void CVantrel_MoveOrder::SetComment(int flags, const char* clientCode, const char* comment) {
     const std::string text = ComposeWholeClientCodeComment(flags, clientCode, comment);
     SetText(kOrderTextComment, kMoveOrderCommentLength + 1, text.c_str());
+    m_commentCodeLength = ClientCodePartLength(flags, clientCode);
 }
 
 void CVantrel_MoveOrder::SetPartner(const char* code, const char* name) {

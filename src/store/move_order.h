@@ -120,6 +120,10 @@ public:
     void SetSell(bool sell);
     const char* GetCommentBuffer() const { return TextPointer(kOrderTextComment); }
     void SetComment(int flags, const char* clientCode, const char* comment);
+    // The characters the comment field opens with for the code (with its own "/" in a class of the
+    // code-and-comment form): what may never be cut; npos when SetComment did not write the field (all
+    // of it then counts as the code).
+    size_t GetCommentCodeLength() const { return m_commentCodeLength; }
     std::string GetFirmCode() const { return TextAt(kOrderTextFirm, kNegDealCodeLength + 1); }
     void SetFirmCode(const char* code) { SetText(kOrderTextFirm, kNegDealCodeLength + 1, code); }
     std::string GetPartnerCode() const { return TextAt(kOrderTextPartner, kNegDealCodeLength + 1); }
@@ -244,6 +248,7 @@ private:
     double m_commission = 0;
     std::string m_fileName;
     std::map<size_t, MOVE_ORDER_CUT_TEXT> m_cutTexts;
+    size_t m_commentCodeLength = std::string::npos;
 };
 
 

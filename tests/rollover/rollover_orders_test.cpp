@@ -292,10 +292,10 @@ TEST_F(RolloverOrdersTest, ValuesHoldingTheSeparatorAndTextsThatDoNotFitAreRefus
     EXPECT_STREQ(small, "");
 }
 
-// Every text of an order that goes into a field of fixed room goes whole or not at all: one longer than
-// the order's record holds it (a matchref 10 characters, a code 12, the client code with the comment 34),
-// or longer than the form's own field, refuses the order, to the terminal as into a file, its reason
-// naming the field, the room and the whole text; the longest text that fits goes as it stands.
+// Every code and reference of an order that goes into a field of fixed room goes whole or not at all:
+// one longer than the order's record holds it (a matchref 10 characters, a code 12), or longer than the
+// form's own field, refuses the order, to the terminal as into a file, its reason naming the field, the
+// room and the whole text; the longest text that fits goes as it stands.
 TEST_F(RolloverOrdersTest, TextsLongerThanTheirFieldAreRefusedNotSentCut) {
     constexpr int kRoleFirm = 0x100000;
     constexpr int kRoleReference = 0x20000000;
@@ -325,10 +325,6 @@ TEST_F(RolloverOrdersTest, TextsLongerThanTheirFieldAreRefusedNotSentCut) {
         {"SETTLE_CODE", "SETTLE", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetSettleCode(t.c_str()); }, 12, 0, "", ""},
         {"MATCHREF", "MATCH_REF", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetReference(t.c_str()); }, 10, 0, "", ""},
         {"MATCHREF", "MATCH_REF", [](CVantrel_MoveOrder& o, const std::string& t) { o.SetReference(t.c_str()); }, 8, 8, "", ""},
-        {"CLIENT_CODE", "CLIENT",
-         [](CVantrel_MoveOrder& o, const std::string& t) { o.SetComment(0, "C1", t.substr(3).c_str()); }, 34, 0, "C1/", ""},
-        {"CLIENT_CODE", "CLIENT",
-         [](CVantrel_MoveOrder& o, const std::string& t) { o.SetComment(0, "C1", t.substr(3).c_str()); }, 20, 20, "C1/", ""},
         // The client field opens with the client's code, which the record holds in 12 characters.
         {"CLIENT_CODE", "CLIENT",
          [](CVantrel_MoveOrder& o, const std::string& t) {
@@ -336,6 +332,13 @@ TEST_F(RolloverOrdersTest, TextsLongerThanTheirFieldAreRefusedNotSentCut) {
              o.SetComment(0, t.c_str(), "roll");
          },
          12, 0, "", "/roll"},
+        // A form's field as long as the code: the comment goes, cut to nothing, only while the code fits.
+        {"CLIENT_CODE", "CLIENT",
+         [](CVantrel_MoveOrder& o, const std::string& t) {
+             o.SetClientCode(t.c_str());
+             o.SetComment(0, t.c_str(), "roll");
+         },
+         4, 4, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " of " + std::to_string(c.room));
@@ -357,6 +360,59 @@ TEST_F(RolloverOrdersTest, TextsLongerThanTheirFieldAreRefusedNotSentCut) {
         c.set(order, fits);
         EXPECT_NE(BuildText(order, false).find(std::string(c.field) + "=" + fits + c.suffix + "[]|"), std::string::npos);
         EXPECT_NE(BuildText(order, true).find(std::string(c.fileName) + "=" + fits + c.suffix + ";"), std::string::npos);
+    }
+}
+
+// An order is never refused for its comment: the client's code goes whole, the comment cut to the room
+// the order's record (34 characters) and the form's field leave after it, to the terminal as into a file.
+// The cut is said once, in the message window and the log, for the room and the comment: neither the
+// next order with it (another client's too) nor the same order built again, into a file, says it again.
+TEST_F(RolloverOrdersTest, ACommentTooLongGoesCutAfterTheWholeCodeAndIsSaidOnce) {
+    SimTransForm& form = sim.Market().classes[0].transactions[0];
+    form.fields.clear();
+    AddField(form, "CLIENT_CODE", "CLIENT", kRoleComment);
+    SimTransField& client = form.fields[0];
+    const std::string thirty(30, 'x');
+    const struct {
+        const char* name;
+        int formRoom;  // 0: none of its own
+        const char* code;
+        std::string comment;
+        std::string sent;
+        bool said;
+    } cases[] = {
+        {"fits the form's field", 20, "CL01", "ROLL-RPS-EXTRA", "CL01/ROLL-RPS-EXTRA", false},
+        {"cut to the form's field", 20, "CL01", "ROLL-RPS-EXTRA-LONG-TEXT", "CL01/ROLL-RPS-EXTRA-", true},
+        {"the same comment of another client: said already", 20, "CL02", "ROLL-RPS-EXTRA-LONG-TEXT",
+         "CL02/ROLL-RPS-EXTRA-", false},
+        {"cut to the record's 34 characters", 0, "CL01", thirty, "CL01/" + std::string(29, 'x'), true},
+        {"a longer code leaves less of the same comment: said already", 20, "CLIENT12", "ROLL-RPS-EXTRA-LONG-TEXT",
+         "CLIENT12/ROLL-RPS-EX", false},
+        {"with a slash of its own", 20, "CL03/", "ROLL-RPS-EXTRA-LONG", "CL03//ROLL-RPS-EXTRA", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.field.maxLength = static_cast<int16_t>(c.formRoom);
+        CVantrel_MoveOrder order = Order(c.code, "L01", true);
+        order.SetComment(0, c.code, c.comment.c_str());
+        const size_t lines = sim.MessageWindow().size();
+        EXPECT_EQ(BuildText(order, false), "CLIENT_CODE=" + c.sent + "[]|");
+        EXPECT_EQ(BuildText(order, true), "CLIENT=" + c.sent + ";");
+        const std::string whole = std::string(c.code) + "/" + c.comment;
+        const std::vector<std::string> said = [&] {
+            std::vector<std::string> texts;
+            for (size_t i = lines; i < sim.MessageWindow().size(); ++i) texts.push_back(sim.MessageWindow()[i].text);
+            return texts;
+        }();
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << said.front();
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "The order's comment does not fit field \"CLIENT_CODE\", which holds at most " +
+                               std::to_string(c.sent.size()) + " characters with the client code: \"" + whole +
+                               "\" is sent as \"" + c.sent + "\". Orders with that comment go with it cut alike; this is "
+                               "said once.");
     }
 }
 

@@ -396,7 +396,8 @@ TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
 // Every value of the file that goes into a transaction field of fixed room (a matchref 10 characters, a
 // code 12, an orders' comment 34): as long as its room, it is taken without a word; one character more,
 // it is said once as the file is loaded, naming the file, section, key, value and room, and kept whole,
-// so that what shows it refuses it and no order carries it cut.
+// so that what shows it refuses it and no order carries a reference or a code cut; an order's comment is
+// free text, and the orders go with it cut to their field.
 TEST_F(VantrelSettingsTest, AValueLongerThanItsTransactionFieldIsSaidOnceAndKeptWhole) {
     using Getter = std::string (*)(const MemberProbe&);
     const struct {
@@ -440,11 +441,14 @@ TEST_F(VantrelSettingsTest, AValueLongerThanItsTransactionFieldIsSaidOnceAndKept
                 continue;
             }
             ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+            // A comment is free text: the orders go with it cut; a reference or a code is never sent cut.
+            const bool comment = std::string(c.key).find("BrokerRef") != std::string::npos;
             EXPECT_EQ(sim.MessageWindow().back().text,
-                      "Settings file \"" + ini + "\", section [" + c.section + "], key \"" + c.key + "\": the value \"" +
-                          value + "\" is longer than the " + std::to_string(c.room) +
-                          " characters its transaction field holds; no transaction is sent with it until it is "
-                          "shortened.");
+                      "Settings file \"" + ini + "\", section [" + c.section + "], key \"" + c.key + "\": the " +
+                          (comment ? "comment" : "value") + " \"" + value + "\" is longer than the " +
+                          std::to_string(c.room) + " characters its transaction field holds; " +
+                          (comment ? "orders go with it cut to the field."
+                                   : "no transaction is sent with it until it is shortened."));
         }
     }
 }

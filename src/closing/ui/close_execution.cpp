@@ -14,24 +14,15 @@
 #include "resources/resource.h"
 #include "settings/notice_channels.h"
 
-void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const std::list<CLOSE_PLANNED_ORDER>& planned,
-                          const CLOSING_PORTS& ports) {
+void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORTS& ports) {
     if (CVantrel_NoticeChannels::GetSaveToDB(1)) {
         const time_t now = ModuleNow();
         tm local = {};
         localtime_s(&local, &now);
         const int time = local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec;
-        // The log says whom the risk manager closes: a client whose orders were all removed from the list,
-        // or who got none, is not closed. The buy-backs of shorts are planned under the client's key
-        // without its tag.
-        std::set<FIRM_CLIENT_TAG> closed;
-        for (const CLOSE_PLANNED_ORDER& entry : planned) closed.insert(entry.client);
-        auto isClosed = [&closed](const FIRM_CLIENT_TAG& client) {
-            return closed.count(client) ||
-                   (client.HasTag() && closed.count(FIRM_CLIENT_TAG(client.GetFirmCode(), client.GetClientCode(), "")));
-        };
+        // The log is the audit of whom the calculation found beyond its trigger: a client whose orders
+        // the risk manager removed from the list, or who had nothing closable, is logged all the same.
         for (const FIRM_CLIENT_TAG& client : clients) {
-            if (!isClosed(client)) continue;
             CVantrel_MarginRow* row = FindClientMarginRow(ports.store, client);
             if (!row) continue;
             if (ports.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;

@@ -641,7 +641,7 @@ int CVantrel_ClosePosDlg::OnOK() {
     }
     if (plannedOrders.empty()) return 0;
     if (!ConfirmClosing()) return 0;
-    LogClosingPortfolios(closingLogClients, plannedOrders, m_ports);
+    LogClosingPortfolios(closingLogClients, m_ports);
     Execute();
     // The orders are sent: no check of the fields may keep the dialog open over them.
     EndDialog(IDOK);

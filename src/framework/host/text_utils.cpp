@@ -240,6 +240,12 @@ std::string ComposeWholeClientCodeComment(int flags, const char* clientCode, con
                                  TrimmedText(CleanControlCharacters(comment ? comment : "")));
 }
 
+size_t ClientCodePartLength(int flags, const char* clientCode) {
+    const std::string code = TrimmedText(clientCode ? clientCode : "");
+    // A class of the code-and-comment form writes the code with its own "/".
+    return code.size() + ((flags & kClientCodeSlashFlag) && code.find('/') == std::string::npos ? 1 : 0);
+}
+
 std::string LastErrorText(bool clean) {
     const DWORD error = GetLastError();
     char text[256] = {};

@@ -92,6 +92,9 @@ std::string ComposeClientCodeComment(int flags, const char* clientCode, const ch
 // The same field as it would be whole, neither code nor comment cut: longer than kOrderCommentLength
 // when the field cannot carry it.
 std::string ComposeWholeClientCodeComment(int flags, const char* clientCode, const char* comment);
+// The length of the code as that whole field opens with it (with its own "/" in a class of flag 0x200):
+// a field too short for the whole text keeps the code whole and cuts what follows it, the comment.
+size_t ClientCodePartLength(int flags, const char* clientCode);
 
 // A value of a transaction text, whose "NAME=value" fields each end with the separator: true when it
 // holds neither the separator, which would add fields of its own, nor a control character (a line end

@@ -1,12 +1,14 @@
 #include "framework/support/notices.h"
 
 #include <atomic>
+#include <set>
 
 #include "framework/host/front_client.h"
 
 namespace {
 
 std::atomic<NoticeSink> g_noticeSink{nullptr};
+std::set<std::string> g_saidLines;
 
 }  // namespace
 
@@ -29,3 +31,7 @@ void ShowNoticeInMessageWindow(const NOTICE& notice) {
     CFrontClient::ShowMessage(notice.text, notice.kind, notice.flag, notice.source, notice.label,
                               notice.fromWorker);
 }
+
+bool FirstTimeSaid(const std::string& key) { return g_saidLines.insert(key).second; }
+
+void ForgetSaidLines() { g_saidLines.clear(); }

@@ -6,6 +6,8 @@
 // a sink is installed before any worker starts and uninstalled after the last one stopped.
 #pragma once
 
+#include <string>
+
 // The kinds of line the message window shows.
 constexpr int kNoticeInformation = 1;
 constexpr int kNoticeWarning = 2;
@@ -37,3 +39,9 @@ void PostNotice(const char* text, int kind, int flag, const char* source, const 
 
 // The terminal's message window itself: what the core's sink does with a notice.
 void ShowNoticeInMessageWindow(const NOTICE& notice);
+
+// Whether a line of this key is to be said: true the first time since the module started (or since
+// ForgetSaidLines), false after. A fact that every order of a run would repeat (its comment sent cut) is
+// said once. User-interface thread only.
+bool FirstTimeSaid(const std::string& key);
+void ForgetSaidLines();

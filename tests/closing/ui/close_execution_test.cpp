@@ -7,8 +7,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +221,49 @@ TEST_F(ClosingRun, OrdersWaitingForAKillGoWithTheRunsComment) {
     settings->SetComment("saved later");
     EXPECT_EQ(AnswerSentTransactions(Deliver), 3);
     EXPECT_EQ(Received(), (Texts{"KILL_ORDER 9011", "NEW_ORDER GAZP C2/run", "NEW_ORDER SBER C1/run"}));
+}
+
+// A closing order is never refused for its comment: the client's code goes whole and the run's comment is
+// cut to the room the form's field leaves after it, which is said once for all the orders of the run;
+// only a code the field cannot hold refuses the order.
+TEST_F(ClosingRun, ACommentTooLongForTheFieldGoesCutAndIsSaidOnce) {
+    const struct {
+        int room;
+        Texts received;
+        size_t cutLines;
+        size_t refusals;
+    } cases[] = {
+        {0, {"NEW_ORDER SBER C1/ROLL-RPS-EXTRA-LONG-TEXT", "NEW_ORDER GAZP C2/ROLL-RPS-EXTRA-LONG-TEXT"}, 0, 0},
+        {20, {"NEW_ORDER SBER C1/ROLL-RPS-EXTRA-LO", "NEW_ORDER GAZP C2/ROLL-RPS-EXTRA-LO"}, 1, 0},
+        {2, {"NEW_ORDER SBER C1", "NEW_ORDER GAZP C2"}, 1, 0},
+        {1, {}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        Begin("");
+        g_module = module.get();
+        for (SimTransField& field : sim.Market().classes[sim.Market().ClassIndex("TQBR")].transactions[0].fields) {
+            if (std::string(field.field.apiName) == "CLIENT_CODE") field.field.maxLength = static_cast<int16_t>(c.room);
+        }
+        planned.clear();
+        Plan("C1", "SBER");
+        Plan("C2", "GAZP");
+        comment = "ROLL-RPS-EXTRA-LONG-TEXT";
+        ASSERT_TRUE(Execute(false));
+        EXPECT_EQ(Received(), c.received);
+        size_t cutLines = 0, refusals = 0;
+        for (const std::string& line : Messages(2)) {
+            if (line.find("Комментарий заявки не помещается в поле \"CLIENT_CODE\"") == std::string::npos) continue;
+            ++cutLines;
+            EXPECT_EQ(line, "Комментарий заявки не помещается в поле \"CLIENT_CODE\", которое вместе с кодом клиента "
+                            "вмещает не более " + std::to_string(c.room) + " символов: \"C1/ROLL-RPS-EXTRA-LONG-TEXT\" "
+                            "отправляется как \"" + c.received.front().substr(15) + "\". Заявки с этим комментарием "
+                            "отправляются с так же сокращённым комментарием; сообщение выводится один раз.");
+        }
+        for (const std::string& line : Messages(3)) refusals += line.find("не вмещает код клиента") != std::string::npos;
+        EXPECT_EQ(cutLines, c.cutLines);
+        EXPECT_EQ(refusals, c.refusals);
+    }
 }
 
 TEST_F(ClosingRun, ActiveOrdersNotInTheWayAreLeftAlone) {
@@ -539,9 +584,10 @@ private:
 };
 
 // The portfolio log before the sends: only with the closing log switched on and only for clients with a
-// margin row and an order left in the list, one record each, all with one time of day, read back from
-// the database; the set is emptied either way. C8, whose orders the risk manager removed, is not closed
-// and has no row; C7's buy-back is planned under its key without the tag.
+// margin row, one record each, all with one time of day, read back from the database; the set is emptied
+// either way. The log is the audit of whom the calculation found beyond its trigger, whatever is left of
+// their orders in the list: no order is looked at (the calculation's own set, with the clients whose
+// orders were removed or who had nothing closable, is checked where the dialog calculates).
 TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
     ClosingLogDb db;
     ASSERT_TRUE(db.IsOpen());
@@ -561,27 +607,156 @@ TEST_F(ClosingRun, PortfolioLogOfTheClientsToCloseReachesTheDatabase) {
         module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
         std::set<FIRM_CLIENT_TAG> clients = {FIRM_CLIENT_TAG(kFirm, "C9", ""), FIRM_CLIENT_TAG(kFirm, "C8", ""),
                                              FIRM_CLIENT_TAG(kFirm, "C7", "EQTV"), FIRM_CLIENT_TAG(kFirm, "C1", "")};
-        planned.clear();
-        Plan("C9", "SBER");
-        Plan("C7", "GAZP", false);
-        Plan("C1", "SBER");
-        LogClosingPortfolios(clients, planned, module->GetClosingPorts());
+        LogClosingPortfolios(clients, module->GetClosingPorts());
         EXPECT_TRUE(clients.empty());
         if (!on) {
             EXPECT_EQ(module->GetDbClient()->GetQueueSize(), 0u);
             continue;
         }
-        // The writer thread takes the records; the wait ends as soon as both are there.
-        test_support::WaitUntil([&] { return db.Rows().size() >= 2; });
+        // The writer thread takes the records; the wait ends as soon as all are there.
+        test_support::WaitUntil([&] { return db.Rows().size() >= 3; });
         const auto rows = db.Rows();
-        ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].first + "," + rows[1].first, "C7,C9");
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].first + "," + rows[1].first + "," + rows[2].first, "C7,C8,C9");
         tm local = {};
         const time_t now = g_now;
         localtime_s(&local, &now);
         char time[16];
         snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
         for (const auto& row : rows) EXPECT_EQ(row.second.substr(11, 8), time) << row.second;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A risk manager's closing by hand through the dialog, on books worked out by hand: SBER and GAZP at 10
+// in lots of 10, discounts of 0.5 (initial) and 0.25 (minimal) as the sample day has them, one template
+// for all clients by funds level with a reserve of 5 % and the minimum volume. "Calculate", the risk
+// manager's removals from the list, "Execute" with the confirmation, the result dialog's counts, the
+// notices and the closing log read back from the database.
+class ClosingBook : public ClosingRun {
+protected:
+    struct Holder {
+        const char* code;
+        double money;
+        std::vector<std::pair<const char*, double>> positions;
+    };
+
+    void BuildMarket() override {
+        ClosingRun::BuildMarket();
+        HostMarket& market = sim.Market();
+        for (const char* code : {"SBER", "GAZP"}) {
+            const int index = market.SecIndex("TQBR", code);
+            SimSecurity& security = market.securities[index];
+            security.row.type = 1;
+            security.row.priceStep = 1;
+            strcpy(security.row.faceCurrency, "SUR");
+            for (const char* name : {"LAST", "BID", "OFFER"}) market.SetSecParam(index, name, 10);
+            market.prices[code] = 10;
+        }
+        for (const Holder& holder : book) {
+            AddClient(holder.code, 0, 4, holder.money);
+            market.FindClient(kFirm, holder.code)->classList = "TQBR";
+            market.FindClient(kFirm, holder.code)->limitKinds = {0};
+            market.AddMoneyPosition(kFirm, holder.code, "", "SUR", 0, holder.money);
+            for (const auto& [sec, quantity] : holder.positions) {
+                market.AddDepoPosition(kFirm, holder.code, "L01", sec, 0, quantity).classCode = "TQBR";
+            }
+            for (const char* code : {"SBER", "GAZP"}) {
+                market.discounts.AddDiscount({kFirm, holder.code, code, 0, 0.5, 0.5, 0.25, 0.25, 8});
+            }
+            market.discounts.AddDiscount({kFirm, holder.code, "SUR", 0, 0, 0, 0, 0, 0});
+        }
+    }
+
+    std::vector<Holder> book;
+};
+
+TEST_F(ClosingBook, EveryClientFoundBeyondItsTriggerIsLoggedAndOneLeftShortIsCounted) {
+    ClosingLogDb db;
+    ASSERT_TRUE(db.IsOpen());
+    ASSERT_TRUE(db.Exec("CREATE TABLE MCalls (TDate)"));
+    ASSERT_TRUE(db.Exec("CREATE TABLE PortfolioLog (TDate,TimeStamp,RecordType,ClientCode,FirmID,"
+                        "FuturesCode,LimitKind,MarginType,Assets,Margin,InitMargin,MinMargin,CorrMargin,VarMargin,RCV1,"
+                        "RCV2,FutRateAssetOpen,FutMrkAssets,CbplUsed,CbplUsedForPos)"));
+    const struct {
+        const char* name;
+        std::vector<Holder> book;
+        const char* removed;  // the client whose orders the risk manager removes before "Execute"
+        Texts planned;        // "client security lots" of the orders planned, in the list's order
+        Texts logged;         // the closing log's rows
+        int partial;          // the result dialog's count of orders that did not close in full
+        const char* partialClients;
+        Texts notices;        // the clients said to have too few assets
+    } cases[] = {
+        // K3 is short and the terminal lets it buy nothing back (its maximum is 0): nothing is closable.
+        {"K1 closed, K2's order removed, K3 short with nothing closable",
+         {{"K1", -1400, {{"SBER", 100}, {"GAZP", 50}}}, {"K2", -940, {{"SBER", 100}}}, {"K3", 1200, {{"SBER", -100}}}},
+         "K2",
+         {"K1 SBER 10", "K1 GAZP 4", "K2 SBER 9"},
+         {"K1", "K2", "K3"},
+         0,
+         "",
+         {"K3"}},
+        // 9 lots of Z1's 95 SBER leave it a deficit of 18.05; the 5 odd shares cannot be sold.
+        {"Z1 left short", {{"Z1", -940, {{"SBER", 95}}}}, "", {"Z1 SBER 9"}, {"Z1"}, 1, "Z1", {"Z1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        book = c.book;
+        Begin("SaveCLosingLogToDB=1\r\nCloseByDiscounts=1\r\nCloseSpread=0.0020\r\nCloseSmalSpread=0.0050\r\n"
+              "EnableSmallLots=1\r\nSmallLotsClassCode=SMAL\r\nCloseMktClasses=TQBR\r\nConsiderActiveOrders=1\r\n"
+              "MainClosePositionCurrencyCode=SUR\r\nComment=risk-close\r\n"
+              "[Vantrel2_ClosePosRules]\r\nCodes=AllClients\r\n"
+              "[Vantrel2_ClosePosRules_AllClients]\r\nTemplateType=0\r\nReserve=5.00\r\nPropPos=2\r\nCloseOrder=2\r\n");
+        g_module = module.get();
+        db.Exec("DELETE FROM PortfolioLog");  // no row to delete is no failure
+        Connect();
+        Pass();
+        module->GetDbClient()->Start("VantrelClosing", "", "", "MCalls", "PortfolioLog");
+        std::set<FIRM_CLIENT_TAG> clients;
+        for (const Holder& holder : c.book) clients.insert(FIRM_CLIENT_TAG(kFirm, holder.code, ""));
+        CVantrel_ClosePosDlg dialog(clients, clients, module->GetClosingPorts());
+        Texts planned;
+        std::string partial;
+        sim.Script().modalActions.push_back([&](HWND window) {
+            SendMessageA(GetDlgItem(window, IDC_CP_CALCULATE), BM_CLICK, 0, 0);
+            for (const CLOSE_PLANNED_ORDER& entry : dialog.plannedOrders) {
+                planned.push_back(std::string(entry.order.ClientCode) + " " + entry.order.SecCode + " " +
+                                  std::to_string(entry.order.RawQty / std::max<int64_t>(entry.order.QtyDivisor, 1)));
+            }
+            for (auto it = dialog.plannedOrders.begin(); it != dialog.plannedOrders.end();) {
+                auto next = std::next(it);
+                if (it->client.GetClientCode() == std::string(c.removed)) dialog.RemoveOrder(&*it);
+                it = next;
+            }
+            sim.Script().messageBoxAnswers = {IDYES};
+            sim.Script().modalActions.push_back([&](HWND result) {
+                partial = GetDlgItemString(result, IDC_RESULT_PARTIAL) + "|" + GetDlgItemString(result, IDC_RESULT_PARTIAL_CLIENTS);
+                SendMessageA(result, WM_COMMAND, IDOK, 0);
+            });
+            SendMessageA(window, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(dialog.DoModal(sim.MainWindow()), IDOK);
+        EXPECT_EQ(planned, c.planned);
+        EXPECT_EQ(partial, "Количество заявок, не закрывающих позиции полностью из-за недостаточности активов клиента: " +
+                               std::to_string(c.partial) + "|Для клиентов: " + c.partialClients);
+        Texts notices;
+        for (const HostMessageLine& line : sim.MessageWindow()) {
+            for (const Holder& holder : c.book) {
+                if (line.text.find(std::string(" ") + holder.code + " ") != std::string::npos &&
+                    line.text.find("не хватает активов") != std::string::npos) {
+                    notices.push_back(holder.code);
+                }
+            }
+        }
+        EXPECT_EQ(notices, c.notices);
+        test_support::WaitUntil([&] { return db.Rows().size() >= c.logged.size(); });
+        Texts logged;
+        for (const auto& row : db.Rows()) logged.push_back(row.first);
+        EXPECT_EQ(logged, c.logged);
     }
 }
 

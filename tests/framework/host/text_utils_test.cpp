@@ -221,6 +221,24 @@ INSTANTIATE_TEST_SUITE_P(
         ClientFieldCase{0, "C01", "0123456789012345678901234567890123456789",
                         "C01/012345678901234567890123456789"}}));
 
+// A field too short for the whole text keeps the code as the class writes it, with its own "/" in a class
+// of the code-and-comment form, and cuts what follows it.
+TEST(ClientCodeComment, TheCodePartIsTheCodeAsTheFieldOpensWithIt) {
+    const struct {
+        int flags;
+        const char* code;
+        const char* part;
+    } cases[] = {{0, "C01", "C01"},          {0x200, "C01", "C01/"},     {0x200, "C01/A", "C01/A"},
+                 {0, "  C01  ", "C01"},      {0, "C01/", "C01/"},        {0, nullptr, ""},
+                 {0, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code ? c.code : "(null)");
+        const size_t length = ClientCodePartLength(c.flags, c.code);
+        EXPECT_EQ(length, strlen(c.part));
+        EXPECT_EQ(ComposeWholeClientCodeComment(c.flags, c.code, "note").substr(0, length), c.part);
+    }
+}
+
 // ----- system texts and upper case ----------------------------------------------------------------
 
 TEST(LastErrorText, GivesTheSystemsTextOnOneLineWhenCleaned) {
