@@ -71,20 +71,20 @@ bool BuildCloseTransText(const TRANS_INFO& form, const CLOSE_ORDER& order, const
         } else if (flags & 0x400000) {
             const char* code = cls.type == 3 || cls.type == 4 ? order.Account : order.ClientCode;
             const int classFlags = static_cast<int>(cls.flags);
-            value = ComposeWholeClientCodeComment(classFlags, code, comment.c_str());
-            int room = kOrderCommentLength;
-            if (field->maxLength > 0 && field->maxLength < room) room = field->maxLength;
-            // The comment is cut to the room the code leaves it; the code itself never is.
-            if (value.size() > static_cast<size_t>(room)) {
-                const size_t codeLength = ClientCodePartLength(classFlags, code);
-                if (codeLength > static_cast<size_t>(room)) {
-                    error = FormatResText(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), room, code, order.SecCode);
+            // The order record's field, then the form's own room: the comment is cut to the room the code
+            // leaves it; the code itself never is.
+            value = ComposeClientCodeComment(classFlags, code, comment.c_str());
+            const size_t codeLength = ClientCodePartLength(classFlags, code);
+            if (field->maxLength > 0 && value.size() > static_cast<size_t>(field->maxLength)) {
+                if (codeLength > static_cast<size_t>(field->maxLength)) {
+                    error = FormatResText(IDS_CLOSE_CLIENT_FIELD_SHORT, name.c_str(), field->maxLength, code,
+                                          order.SecCode);
                     return false;
                 }
-                const std::string whole = value;
-                value.resize(static_cast<size_t>(room));
-                cut = {name, whole, value, codeLength};
+                value.resize(static_cast<size_t>(field->maxLength));
             }
+            const std::string whole = ComposeWholeClientCodeComment(classFlags, code, comment.c_str());
+            if (value != whole) cut = {name, whole, value, codeLength};
         } else if (flags & 0x80000000) {
             value = " ";
         } else if (flags & 0x40000000) {
