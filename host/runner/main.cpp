@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "rules.h"
 
 using namespace runner;
 
@@ -322,7 +323,7 @@ void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& a
     }
 }
 
-void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges) {
+void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges, DayRules& rules) {
     HostSim& sim = day.sim;
     day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
@@ -335,6 +336,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         day.showState = false;
         day.report.Scene(step.heading);
         const VerbEntry* entry = FindVerb(step.verb);
+        rules.BeforeStep(day);
         if (entry) {
             entry->play(day, step.args);
         } else {
@@ -348,6 +350,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
             day.report.Line("  Message window: " + line.text);
         }
         ShowSettingsChanges(day, seen, settingsChanges);
+        rules.AfterStep(day, step.verb, step.args);
         if (day.showState) menus.Show(sim, day.report);
         if (day.unscriptedWindows) {
             day.report.Line("The day ends at step " + std::to_string(step.number) + ": it met a window that no step scripts");
@@ -426,7 +429,7 @@ void OrderFigures(Day& day) {
 
 // Shut-down, the journal read back after a restart, the notices of the day, and the day in figures;
 // false when the day showed what must fail it.
-bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsChanges) {
+bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsChanges, DayRules& rules) {
     HostSim& sim = day.sim;
     PluginHost& host = day.host;
     Report& report = day.report;
@@ -519,6 +522,14 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
         for (const std::string& row : notices) report.Line("  " + row);
     }
     const std::vector<std::string> unscripted = UnscriptedFileNotFound(report, day.book);
+    NoticeOutputs outputs;
+    for (const std::string& name : mails) outputs.mailRecipients.push_back(MailHeader(setUp.outbox + "\\" + name, "To: "));
+    outputs.uidFiles = uidFiles;
+    for (const HostCall& call : traderMessages) outputs.traderMessages.push_back(call.args);
+    outputs.databaseRows = notices;
+    outputs.messageLines = messageLinesOfTheDay;
+    rules.CheckNotices(day, outputs);
+    const bool held = rules.Show(day);
 
     // The day in figures: one screen, checked by CI.
     report.Figure("== The day in figures");
@@ -545,7 +556,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     report.Figure("Closing-log rows in the database: " + std::to_string(day.closingLogRows));
     report.Figure("Outputs are in " + day.out);
-    return unscripted.empty() && foreign.empty() && unloaded && restarted;
+    return unscripted.empty() && foreign.empty() && unloaded && restarted && held;
 }
 
 }  // namespace
@@ -619,9 +630,10 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> settingsChanges;
-    PlayBook(day, menus, settingsChanges);
+    DayRules rules;
+    PlayBook(day, menus, settingsChanges, rules);
 
-    const bool sound = ReportDay(day, setUp, settingsChanges);
+    const bool sound = ReportDay(day, setUp, settingsChanges, rules);
     if (!report.Write(title)) fprintf(stderr, "hostsim: the summary could not be written\n");
     return sound && !day.unscriptedWindows ? 0 : 1;
 }
