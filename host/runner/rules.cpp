@@ -629,12 +629,12 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             notices.push_back({quotedClient(text, 1), stepOf(i)});
         } else if (text.find(Ansi(RU_NOT_DELIVERED)) != std::string::npos ||
                    text.find("was not delivered by any channel") != std::string::npos) {
+            // One such line may close several notices of the client in the pass (a short position in two
+            // securities is one kind): it speaks for every notice of the client in the step not yet closed.
             const std::string client = quotedClient(text, 2);
-            for (auto notice = notices.rbegin(); notice != notices.rend(); ++notice) {
-                if (notice->client == client) {
-                    notice->undelivered = true;
-                    break;
-                }
+            const int step = stepOf(i);
+            for (Notice& notice : notices) {
+                if (notice.client == client && notice.step == step) notice.undelivered = true;
             }
         } else if (!notices.empty() && (text.compare(0, failedByMail.size(), failedByMail) == 0 ||
                                         text.compare(0, 34, "Fail sending margin call by e-mail") == 0 ||
