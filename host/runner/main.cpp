@@ -24,6 +24,7 @@
 
 #include "crash_report.h"
 #include "hostsim.h"
+#include "rules.h"
 
 using namespace runner;
 
@@ -325,7 +326,7 @@ void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& a
     }
 }
 
-void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges) {
+void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges, DayRules& rules) {
     HostSim& sim = day.sim;
     day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
@@ -341,6 +342,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
         day.report.Scene(step.heading);
         StepClockStarts(step.number, day.stepText);
         const VerbEntry* entry = FindVerb(step.verb);
+        rules.BeforeStep(day);
         if (entry) {
             entry->play(day, step.args);
         } else {
@@ -354,6 +356,7 @@ void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChan
             day.report.Line("  Message window: " + line.text);
         }
         ShowSettingsChanges(day, seen, settingsChanges);
+        rules.AfterStep(day, step.verb, step.args);
         if (day.showState) menus.Show(sim, day.report);
         StepClockStops();
         if (day.unscriptedWindows) {
@@ -436,7 +439,7 @@ void OrderFigures(Day& day) {
 
 // Shut-down, the journal read back after a restart, the notices of the day, and the day in figures;
 // false when the day showed what must fail it.
-bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsChanges) {
+bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsChanges, DayRules& rules) {
     HostSim& sim = day.sim;
     PluginHost& host = day.host;
     Report& report = day.report;
@@ -532,6 +535,14 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
         for (const std::string& row : notices) report.Line("  " + row);
     }
     const std::vector<std::string> unscripted = UnscriptedFileNotFound(report, day.book);
+    NoticeOutputs outputs;
+    for (const std::string& name : mails) outputs.mailRecipients.push_back(MailHeader(setUp.outbox + "\\" + name, "To: "));
+    outputs.uidFiles = uidFiles;
+    for (const HostCall& call : traderMessages) outputs.traderMessages.push_back(call.args);
+    outputs.databaseRows = notices;
+    outputs.messageLines = messageLinesOfTheDay;
+    rules.CheckNotices(day, outputs);
+    const bool held = rules.Show(day);
 
     // The day in figures: one screen, checked by CI.
     report.Figure("== The day in figures");
@@ -559,7 +570,7 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Libraries the terminal could not load: " + std::to_string(sim.LibraryFailures().size()));
     report.Figure("Closing-log rows in the database: " + std::to_string(day.closingLogRows));
     report.Figure("Outputs are in " + day.out);
-    return unscripted.empty() && foreign.empty() && unloaded && restarted;
+    return unscripted.empty() && foreign.empty() && unloaded && restarted && held;
 }
 
 }  // namespace
@@ -641,10 +652,11 @@ int main(int argc, char** argv) {
     StepClockStops();
 
     std::vector<std::string> settingsChanges;
-    PlayBook(day, menus, settingsChanges);
+    DayRules rules;
+    PlayBook(day, menus, settingsChanges, rules);
 
     StepClockStarts(0, "The day's end");
-    const bool sound = ReportDay(day, setUp, settingsChanges);
+    const bool sound = ReportDay(day, setUp, settingsChanges, rules);
     StepClockStops();
     if (!report.Write(title)) fprintf(stderr, "hostsim: the summary could not be written\n");
     return sound && !day.unscriptedWindows && !day.refusedControls ? 0 : 1;

@@ -1,0 +1,753 @@
+// What must hold on every day: the rules of rules.h, each reckoned from the simulated terminal's tables
+// (as the step found them), the transactions it received, the module's windows and dialogs as the user
+// reads them, and the notices' outputs.
+#include "rules.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace runner {
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+
+std::string Code(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A text of the module written here in UTF-8, in the terminal's code page as its windows show it.
+std::string Ansi(const char* utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], n);
+    const int m = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(m > 0 ? m : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], m, nullptr, nullptr);
+    return std::string(ansi.c_str());
+}
+
+// The cells of a list line as ListLines writes it, each trimmed.
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = line.find(" | ", start);
+        cells.push_back(Trim(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+        if (bar == std::string::npos) break;
+        start = bar + 3;
+    }
+    return cells;
+}
+
+// The column of a header by its caption in either language; -1 when the list has none.
+int ColumnOf(const std::vector<std::string>& header, const char* russian, const char* english) {
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (header[i] == Ansi(russian) || header[i] == english) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string Cell(const std::vector<std::string>& cells, int column) {
+    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[column] : std::string();
+}
+
+// A number as the module's lists show it: a decimal comma, groups of thousands apart; false when the cell
+// holds none.
+bool Number(const std::string& cell, double* value) {
+    std::string text;
+    for (size_t i = 0; i < cell.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(cell[i]);
+        if (c == ' ' || c == 0xA0) {  // a space or a no-break space between groups
+        } else {
+            text += c == ',' ? '.' : static_cast<char>(c);
+        }
+    }
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *value = strtod(text.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(*value);
+}
+
+double Quantity(const SimDepoPosition& row) { return row.row.values[2] + row.row.values[3] - row.row.values[1]; }
+
+bool IsWhole(double value) { return std::fabs(value - std::round(value)) < kTolerance; }
+
+std::string Text(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+std::string Setting(const Day& day, const char* key) {
+    char value[512] = {};
+    GetPrivateProfileStringA("Vantrel2", key, "", value, sizeof value, day.iniPath.c_str());
+    return value;
+}
+
+// The security of that code in the class, else in the first class that lists it; -1 when none.
+int FindSecurity(const HostMarket& market, const std::string& classCode, const std::string& secCode) {
+    if (!classCode.empty()) {
+        const int index = market.SecIndex(classCode, secCode);
+        if (index >= 0) return index;
+    }
+    for (const SimClass& cls : market.classes) {
+        const int index = market.SecIndex(Code(cls.row.code, sizeof cls.row.code), secCode);
+        if (index >= 0) return index;
+    }
+    return -1;
+}
+
+int LotOf(const HostMarket& market, int secIndex) {
+    if (secIndex < 0) return 1;
+    const int lot = market.securities[secIndex].row.lotSize;
+    return lot >= 1 ? lot : 1;
+}
+
+double QuotedPrice(const HostMarket& market, int secIndex) {
+    if (secIndex < 0) return 0;
+    const SimSecParam* last = market.FindSecParam(secIndex, "LAST");
+    if (last && last->number != 0) return last->number;
+    const SimSecParam* previous = market.FindSecParam(secIndex, "PREVPRICE");
+    return previous ? previous->number : 0;
+}
+
+// The firm of a client's own rows: its margin row's, else the terminal's first.
+std::string FirmOf(const HostMarket& market, const std::string& client) {
+    for (const SimMarginClient& row : market.marginClients) {
+        if (row.client == client) return row.firm;
+    }
+    return market.FirmOfClient(client, "");
+}
+
+// Russian and English captions and words of the module that the rules read.
+#define RU_CLIENT_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код клиента"
+#define RU_SEC_CODE \
+    "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xB8\xD0\xBD\xD1\x81\xD1\x82\xD1\x80\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код инструмента"
+#define RU_CLASS_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0"  // "Код класса"
+#define RU_QTY "\xD0\x9A\xD0\xBE\xD0\xBB-\xD0\xB2\xD0\xBE"                                      // "Кол-во"
+#define RU_SIDE "\xD0\x9D\xD0\xB0\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5"  // "Направление"
+#define RU_OPERATION "\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x86\xD0\xB8\xD1\x8F"  // "Операция"
+#define RU_VOLUME "\xD0\x9E\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBC"                           // "Объем"
+#define RU_SELL "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB4\xD0\xB0\xD0\xB6\xD0\xB0"              // "Продажа"
+// "Плановый баланс донора с РЕПО-OTC-овернайт", "Сумма заявок РЕПО-OTC-овернайт", "Сумма позиций РЕПО-OTC-овернайт"
+#define RU_OTC_PLANNED                                                                                            \
+    "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9 \xD0\xB1\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xBD\xD1\x81 " \
+    "\xD0\xB4\xD0\xBE\xD0\xBD\xD0\xBE\xD1\x80\xD0\xB0 \xD1\x81 \xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-"                  \
+    "\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
+#define RU_OTC_ORDERS                                                                                   \
+    "\xD0\xA1\xD1\x83\xD0\xBC\xD0\xBC\xD0\xB0 \xD0\xB7\xD0\xB0\xD1\x8F\xD0\xB2\xD0\xBE\xD0\xBA " \
+    "\xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
+#define RU_OTC_POSITIONS                                                                                       \
+    "\xD0\xA1\xD1\x83\xD0\xBC\xD0\xBC\xD0\xB0 \xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD0\xB9 " \
+    "\xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
+// "Ошибка отправки маржин-колла" and "по e-mail"
+#define RU_SEND_FAILED \
+    "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB8 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0"
+#define RU_BY_MAIL "\xD0\xBF\xD0\xBE e-mail"
+#define RU_FOR_CLIENTS "\xD0\x94\xD0\xBB\xD1\x8F \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xBE\xD0\xB2:"  // "Для клиентов:"
+// "Отправка маржин-колла (" and "не отправлен ни по одному каналу"
+#define RU_NOTICE_SENT \
+    "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0 ("
+#define RU_NOT_DELIVERED                                                                                    \
+    "\xD0\xBD\xD0\xB5 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD \xD0\xBD\xD0\xB8 " \
+    "\xD0\xBF\xD0\xBE \xD0\xBE\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xBC\xD1\x83 \xD0\xBA\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x83"
+
+// A planned or prepared order as a list shows it.
+struct ListedOrder {
+    std::string client, classCode, secCode;
+    bool sell = false;
+    double lots = 0, volume = 0;
+    bool hasVolume = false;
+};
+
+// The rows of one list block of the close-positions dialog's lines (its header first), from `at`.
+std::vector<ListedOrder> ClosingRows(const std::vector<std::string>& lines, size_t at, std::vector<std::string>* qtyTexts) {
+    std::vector<ListedOrder> orders;
+    if (at >= lines.size()) return orders;
+    const std::vector<std::string> header = Cells(lines[at]);
+    const int client = ColumnOf(header, RU_CLIENT_CODE, "Client code");
+    const int cls = ColumnOf(header, RU_CLASS_CODE, "Class code");
+    const int sec = ColumnOf(header, RU_SEC_CODE, "Instrument code");
+    const int operation = ColumnOf(header, RU_OPERATION, "Operation");
+    const int qty = ColumnOf(header, RU_QTY, "Qty");
+    const int volume = ColumnOf(header, RU_VOLUME, "Volume");
+    for (size_t i = at + 1; i < lines.size() && lines[i].find(" | ") != std::string::npos; ++i) {
+        const std::vector<std::string> cells = Cells(lines[i]);
+        ListedOrder order;
+        order.client = Cell(cells, client);
+        order.classCode = Cell(cells, cls);
+        order.secCode = Cell(cells, sec);
+        order.sell = Cell(cells, operation) == Ansi(RU_SELL) || Cell(cells, operation) == "Sell";
+        if (!Number(Cell(cells, qty), &order.lots)) order.lots = NAN;
+        if (qtyTexts) qtyTexts->push_back(Cell(cells, qty));
+        order.hasVolume = Number(Cell(cells, volume), &order.volume);
+        orders.push_back(order);
+    }
+    return orders;
+}
+
+// The clients a "For the clients:" text lists after its count.
+std::set<std::string> ListedClients(const std::string& line) {
+    std::set<std::string> clients;
+    const std::string russian = Ansi(RU_FOR_CLIENTS);
+    size_t at = line.find(russian);
+    size_t skip = russian.size();
+    if (at == std::string::npos) {
+        at = line.find("For the clients:");
+        skip = strlen("For the clients:");
+    }
+    if (at == std::string::npos) return clients;
+    for (const std::string& code : SplitText(line.substr(at + skip), ',')) {
+        if (!Trim(code).empty()) clients.insert(Trim(code));
+    }
+    return clients;
+}
+
+// The client's assets in the terminal's margin model (host/sim/market.h) with these orders filled at
+// their volumes (at the quoted price where a row gives none), and what they are measured against: for a
+// client judged by funds its initial margin, the funds level being their ratio, which must reach 1; for
+// one judged by margin a hundredth of its gross exposure, the margin level reaching 100. A client with a
+// debt and nothing left to margin stays beyond either.
+struct Standing {
+    double assets, base, trigger;
+};
+Standing LevelAfter(const HostMarket& market, const std::vector<SimDepoPosition>& depo,
+                                     const std::vector<SimMoneyPosition>& money, const std::string& firm,
+                                     const std::string& client, const std::vector<ListedOrder>& orders) {
+    double cash = 0;
+    for (const SimMoneyPosition& row : money) {
+        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != 0) continue;
+        const std::string currency = Code(row.row.currency, sizeof row.row.currency);
+        const double amount = (row.row.values[2] + row.row.values[3] - row.row.values[1]) / std::pow(10.0, market.CurrencyDecimals(currency));
+        const double rate = currency == "SUR" ? 1 : market.CrossRate(currency, "SUR");
+        cash += amount * rate;
+    }
+    std::map<std::string, std::pair<int, double>> holdings;  // security code: index, units
+    for (const SimDepoPosition& row : depo) {
+        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != 0) continue;
+        const std::string code = Code(row.row.secCode, sizeof row.row.secCode);
+        auto found = holdings.find(code);
+        if (found == holdings.end()) found = holdings.emplace(code, std::make_pair(FindSecurity(market, row.classCode, code), 0.0)).first;
+        found->second.second += Quantity(row);
+    }
+    for (const ListedOrder& order : orders) {
+        const int index = FindSecurity(market, order.classCode, order.secCode);
+        const double units = order.lots * LotOf(market, index);
+        auto& holding = holdings[order.secCode];
+        holding.first = index;
+        holding.second += order.sell ? -units : units;
+        const double value = order.hasVolume ? order.volume : units * QuotedPrice(market, index);
+        cash += order.sell ? value : -value;
+    }
+    double assets = cash, initial = 0, gross = cash < 0 ? -cash : 0;
+    for (const auto& [code, holding] : holdings) {
+        if (holding.first < 0 || std::fabs(holding.second) < kTolerance) continue;
+        const double value = holding.second * QuotedPrice(market, holding.first);
+        const SimDiscount* discount = market.discounts.FindDiscount(firm, client, code, 0);
+        const double rate = !discount ? 1 : value >= 0 ? discount->initialLong : discount->initialShort;
+        assets += value;
+        gross += std::fabs(value);
+        initial += std::fabs(value) * rate;
+    }
+    const SimMarginClient* row = nullptr;
+    for (const SimMarginClient& candidate : market.marginClients) {
+        if (candidate.firm == firm && candidate.client == client) row = &candidate;
+    }
+    const bool byFunds = !row || row->clientType == 4 || row->clientType == 5;
+    if (byFunds) return {assets, initial, 1.0};
+    return {assets, gross / 100, 100.0};
+}
+
+}  // namespace
+
+DayRules::Rule& DayRules::RuleById(const char* id) {
+    for (Rule& rule : m_rules) {
+        if (strcmp(rule.id, id) == 0) return rule;
+    }
+    return m_rules.front();
+}
+
+void DayRules::AddBreach(Rule& rule, int step, const std::string& what) { rule.breaches.push_back({step, what}); }
+
+double DayRules::Held(const HostMarket& market, const std::string& client, const std::string& secCode) const {
+    const std::string firm = FirmOf(market, client);
+    double held = 0;
+    for (const SimDepoPosition& row : m_depo) {
+        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client &&
+            Code(row.row.secCode, sizeof row.row.secCode) == secCode && row.row.limitKind == 0) {
+            held += Quantity(row);
+        }
+    }
+    return held;
+}
+
+void DayRules::BeforeStep(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    m_depo = market.depoPositions;
+    m_money = market.moneyPositions;
+    m_sentBefore = market.sentTransactions.size();
+    CheckCollectors(day);
+}
+
+void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& args) {
+    m_stepTexts[day.step] = day.stepText;
+    if (verb == "marginrollover") {
+        m_donors.insert(Setting(day, "LastMoveMarginalDonor"));
+        CheckDonor(day);
+    }
+    if (verb == "fxrollover") {
+        const std::vector<std::string> words = SplitText(args, ' ');
+        if (words.size() > 1) m_donors.insert(words[1]);
+    }
+    if (!day.closingLines.empty() && day.closingLines != m_closingChecked) {
+        CheckClosing(day);
+        m_closingChecked = day.closingLines;
+    }
+    CheckOrders(day);
+    m_messageEnds.emplace_back(day.step, day.sim.MessageWindowCopy().size());
+    auto on = [&day](const char* key) { return GetPrivateProfileIntA("Vantrel2", key, 0, day.iniPath.c_str()) != 0; };
+    m_channels[day.step] = (on("SendMCByEMail") ? kMail : 0) | (on("SendMCByMC2Y") || on("SendMCByTraderMsg") ? kUid : 0) |
+                           (on("SaveMCToDB") && day.databaseReady ? kDatabase : 0);
+}
+
+// The module collects a client's rows walking from its first row and stops at the first row of another
+// client: a row of the client beyond that is one the module never sees.
+void DayRules::CheckCollectors(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("collectors");
+    struct Row {
+        std::string owner, id;
+    };
+    auto check = [&](const char* table, const std::vector<Row>& rows) {
+        std::map<std::string, size_t> first;
+        for (size_t i = 0; i < rows.size(); ++i) first.emplace(rows[i].owner, i);
+        std::set<size_t> reached;
+        for (const auto& [owner, start] : first) {
+            for (size_t i = start; i < rows.size() && rows[i].owner == owner; ++i) reached.insert(i);
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string id = std::string(table) + " row " + rows[i].id;
+            rule.cases.insert(id);
+            if (reached.count(i) || !m_hiddenRows.insert(id).second) continue;
+            AddBreach(rule, day.step, id + " (row " + std::to_string(i) + ") lies after another client's rows, below its first row " +
+                                          std::to_string(first[rows[i].owner]));
+        }
+    };
+    std::vector<Row> rows;
+    for (const SimDepoPosition& p : market.depoPositions) {
+        const std::string owner = p.firm + ":" + Code(p.row.clientCode, sizeof p.row.clientCode);
+        rows.push_back({owner, owner + ":" + Code(p.row.tradeAccount, sizeof p.row.tradeAccount) + ":" +
+                                   Code(p.row.secCode, sizeof p.row.secCode) + ":" + std::to_string(p.row.limitKind)});
+    }
+    check("securities", rows);
+    rows.clear();
+    for (const SimMoneyPosition& m : market.moneyPositions) {
+        const std::string owner = m.firm + ":" + Code(m.row.clientCode, sizeof m.row.clientCode);
+        rows.push_back({owner, owner + ":" + Code(m.row.currency, sizeof m.row.currency) + ":" + Code(m.row.tag, sizeof m.row.tag) +
+                                   ":" + std::to_string(m.row.limitKind)});
+    }
+    check("money", rows);
+    rows.clear();
+    for (const SimHolding& h : market.holdings) {
+        const std::string owner = h.firm + ":" + Code(h.row.tradeAccount, sizeof h.row.tradeAccount);
+        rows.push_back({owner, owner + ":" + Code(h.row.secCode, sizeof h.row.secCode)});
+    }
+    check("holdings", rows);
+}
+
+// The margin rollover's orders as its window lists them, the donor's against the donor's positions in the
+// partner firm as the run found them: each security in which the donor covered a client's short or
+// borrowed overnight ends at 0 or above, and where it borrowed overnight, at most one lot above what it
+// needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order.
+void DayRules::CheckDonor(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("donor");
+    const std::vector<ShownWindow> windows = ModuleWindows(day.sim.MdiClient());
+    const ShownWindow* shown = nullptr;
+    for (const ShownWindow& window : windows) {
+        if (window.lists.size() > 1) shown = &window;
+    }
+    if (!shown) return;
+    const std::vector<std::string> orders = ListLines(shown->lists.back(), 40);
+    const std::vector<std::string> balances = ListLines(shown->lists.front(), 40);
+    if (orders.empty()) return;
+    const size_t rows = orders.size() - 1;
+    const size_t from = m_marginOrdersSeen <= rows ? m_marginOrdersSeen : 0;
+    m_marginOrdersSeen = rows;
+    const std::string donor = Setting(day, "LastMoveMarginalDonor"), partner = Setting(day, "LastMoveMarginalFirm");
+    const std::vector<std::string> overnightClasses = SplitText(Setting(day, "LastOTCClass"), ',');
+    const double minimalValue = atof(Setting(day, "OTCMinOrderValue").c_str()) * 100;
+    const std::vector<std::string> header = Cells(orders[0]);
+    const int client = ColumnOf(header, RU_CLIENT_CODE, "Client code"), sec = ColumnOf(header, RU_SEC_CODE, "Instrument code");
+    const int cls = ColumnOf(header, RU_CLASS_CODE, "Class code"), qty = ColumnOf(header, RU_QTY, "Qty");
+    const int side = ColumnOf(header, RU_SIDE, "Side");
+    struct Security {
+        double net = 0;
+        bool covered = false, overnight = false;
+        int lot = 1;
+        double lastOvernightUnits = 0;
+        int secIndex = -1;
+    };
+    std::map<std::string, Security> securities;
+    Rule& lots = RuleById("lots");
+    for (size_t i = 1 + from; i < orders.size(); ++i) {
+        const std::vector<std::string> cells = Cells(orders[i]);
+        const std::string classCode = Cell(cells, cls), secCode = Cell(cells, sec);
+        double quantity = 0;
+        const bool known = Number(Cell(cells, qty), &quantity);
+        const std::string id = "step " + std::to_string(day.step) + " margin rollover order " + Cell(cells, 0);
+        lots.cases.insert(id);
+        if (!known || quantity <= 0 || !IsWhole(quantity)) {
+            AddBreach(lots, day.step, "the margin rollover window's order " + Cell(cells, 0) + " of " + Cell(cells, client) + " in " +
+                                          secCode + " has the quantity \"" + Cell(cells, qty) + "\", not a whole number of lots");
+        }
+        if (Cell(cells, client) != donor) continue;
+        Security& s = securities[secCode];
+        s.secIndex = market.SecIndex(classCode, secCode);
+        s.lot = LotOf(market, s.secIndex);
+        const bool sells = Cell(cells, side) == Ansi(RU_SELL) || Cell(cells, side) == "Sell";
+        const double units = quantity * s.lot;
+        s.net += sells ? -units : units;
+        const bool overnight = std::find(overnightClasses.begin(), overnightClasses.end(), classCode) != overnightClasses.end();
+        if (overnight) {
+            s.overnight = true;
+            s.lastOvernightUnits = units;
+        } else if (sells) {
+            s.covered = true;
+        }
+    }
+    const std::vector<std::string> balanceHeader = balances.empty() ? std::vector<std::string>() : Cells(balances[0]);
+    const int balanceSec = ColumnOf(balanceHeader, RU_SEC_CODE, "Instrument code");
+    const int planned = ColumnOf(balanceHeader, RU_OTC_PLANNED, "Donor planned balance with REPO-OTC-overnight");
+    const int overnightOrders = ColumnOf(balanceHeader, RU_OTC_ORDERS, "REPO-OTC-overnight orders sum");
+    const int offered = ColumnOf(balanceHeader, RU_OTC_POSITIONS, "REPO-OTC-overnight positions sum");
+    for (const auto& [code, s] : securities) {
+        if (!s.covered && !s.overnight) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + code);
+        double start = 0;
+        for (const SimDepoPosition& row : m_depo) {
+            if (row.firm == partner && Code(row.row.clientCode, sizeof row.row.clientCode) == donor &&
+                Code(row.row.secCode, sizeof row.row.secCode) == code && row.row.limitKind == 0) {
+                start += Quantity(row);
+            }
+        }
+        const double end = start + s.net;
+        const std::string told = donor + " in " + code + ": holds " + Text(start) + " units, its orders of the run net " +
+                                 Text(s.net) + ", it ends at " + Text(end);
+        if (end < -kTolerance) {
+            // The window says that the donor stays short with every offer taken.
+            bool said = false;
+            for (size_t i = 1; i < balances.size(); ++i) {
+                const std::vector<std::string> cells = Cells(balances[i]);
+                double shownEnd = 0, taken = 0, offers = 0;
+                if (Cell(cells, balanceSec) == code && Number(Cell(cells, planned), &shownEnd) &&
+                    Number(Cell(cells, overnightOrders), &taken) && Number(Cell(cells, offered), &offers)) {
+                    said = std::fabs(shownEnd - end) < kTolerance && taken >= offers - kTolerance;
+                }
+            }
+            if (!said) AddBreach(rule, day.step, told + ", short, and the window does not say that the offers ran out");
+        } else if (s.overnight) {
+            double allowed = s.lot;
+            const double price = QuotedPrice(market, FindSecurity(market, "", code));
+            if (minimalValue > kTolerance && price > kTolerance) {
+                const double raised = std::ceil(std::ceil(minimalValue / price - kTolerance) / s.lot - kTolerance) * s.lot;
+                if (std::fabs(s.lastOvernightUnits - raised) < kTolerance) allowed = std::max(allowed, raised);
+            }
+            if (end > allowed + kTolerance) {
+                AddBreach(rule, day.step, told + ", more than one lot (" + Text(allowed) + ") above the short it borrowed for");
+            }
+        }
+    }
+}
+
+// An executed closing: the clients of the first calculation, each with its orders filled, against the
+// closing result's clients whose orders "did not close positions in full".
+void DayRules::CheckClosing(Day& day) {
+    const std::vector<std::string>& lines = day.closingLines;
+    size_t calculated = lines.size(), result = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (calculated == lines.size() && lines[i].compare(0, 11, "Calculated:") == 0) calculated = i + 1;
+        if (result == lines.size() && lines[i] == "Closing result as opened:") result = i;
+    }
+    if (calculated >= lines.size()) return;
+    std::vector<std::string> qtyTexts;
+    const std::vector<ListedOrder> orders = ClosingRows(lines, calculated, &qtyTexts);
+    Rule& lots = RuleById("lots");
+    for (size_t i = 0; i < orders.size(); ++i) {
+        lots.cases.insert("step " + std::to_string(day.step) + " closing order " + std::to_string(i + 1));
+        if (std::isnan(orders[i].lots) || orders[i].lots <= 0 || !IsWhole(orders[i].lots)) {
+            AddBreach(lots, day.step, "the closing's order " + std::to_string(i + 1) + " of " + orders[i].client + " in " +
+                                          orders[i].secCode + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
+        }
+    }
+    // The plan sells no more than the client holds, whatever the user then makes of it.
+    const HostMarket& planMarket = day.sim.Market();
+    std::map<std::pair<std::string, std::string>, double> planned;
+    for (const ListedOrder& order : orders) {
+        if (order.sell && !std::isnan(order.lots)) {
+            planned[{order.client, order.secCode}] += order.lots * LotOf(planMarket, FindSecurity(planMarket, order.classCode, order.secCode));
+        }
+    }
+    for (const auto& [key, units] : planned) {
+        const double held = Held(planMarket, key.first, key.second);
+        if (units > held + kTolerance) {
+            AddBreach(lots, day.step, "the closing plans " + key.first + " to sell " + Text(units) + " units of " + key.second +
+                                          " and it held " + Text(held));
+        }
+    }
+    if (result + 3 >= lines.size()) return;  // not executed: nothing counted
+    const std::set<std::string> counted = ListedClients(lines[result + 3]);
+    std::map<std::string, std::vector<ListedOrder>> byClient;
+    for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("closing");
+    for (const auto& [client, own] : byClient) {
+        rule.cases.insert("step " + std::to_string(day.step) + " " + client);
+        const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, own);
+        const double trigger = standing.trigger;
+        // The default template of the client's kind closes to its target: the trigger raised by the
+        // template's reserve, or the target value it names. A client left between the trigger and the
+        // target may be counted either way; one beyond the trigger must be, one at its target must not.
+        const bool byFunds = trigger < 50;
+        const std::string section = byFunds ? "Vantrel2_ClosePosRules_AllClients" : "Vantrel2_ClosePosRules_M_AllClients";
+        char value[64] = {};
+        GetPrivateProfileStringA(section.c_str(), "Reserve", "0", value, sizeof value, day.iniPath.c_str());
+        const bool toTarget = GetPrivateProfileIntA(section.c_str(), "UpToTargetFundsLevel", 0, day.iniPath.c_str()) != 0;
+        const double target = byFunds && toTarget ? std::max(trigger, atof(value)) : trigger * (1 + std::max(0.0, atof(value)) / 100);
+        const bool beyond = standing.assets < trigger * standing.base - kTolerance;
+        const bool reached = standing.assets >= target * standing.base - kTolerance;
+        const std::string level = standing.base > kTolerance ? "level " + Text(std::round(standing.assets / standing.base * 10000) / 10000)
+                                                            : "assets " + Text(standing.assets) + " and nothing to margin";
+        const std::string told = client + " after its " + std::to_string(own.size()) + (own.size() == 1 ? " order" : " orders") +
+                                 ": " + level + " against the trigger " + Text(trigger) + " and the target " + Text(target);
+        if (beyond && !counted.count(client)) AddBreach(rule, day.step, told + ", beyond the trigger, and not counted as not closed in full");
+        if (reached && counted.count(client)) AddBreach(rule, day.step, told + ", at its target, yet counted as not closed in full");
+    }
+    for (const std::string& client : counted) {
+        if (!byClient.count(client)) AddBreach(rule, day.step, client + " is counted as not closed in full without a planned order");
+    }
+}
+
+// The orders the terminal received in the step: each quantity a whole number of lots, and the sells of
+// each client (a rollover's donor apart, whom the run itself covers) within what it held as the step began.
+void DayRules::CheckOrders(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("lots");
+    constexpr int kRoleSec = 0x1, kRoleClass = 0x800, kRoleAccount = 0x1000, kRoleQty = 0x20000, kRoleSide = 0x40000,
+                  kRoleClient = 0x400000;
+    std::map<std::pair<std::string, std::string>, double> sold;  // (client, security): units
+    std::map<std::pair<std::string, std::string>, std::string> soldIn;
+    for (size_t i = m_sentBefore; i < market.sentTransactions.size(); ++i) {
+        const SimSentTransaction& sent = market.sentTransactions[i];
+        if (sent.classIndex < 0 || sent.classIndex >= static_cast<int>(market.classes.size())) continue;
+        const SimClass& cls = market.classes[sent.classIndex];
+        if (sent.position < 0 || sent.position >= static_cast<int>(cls.transactions.size())) continue;
+        const std::map<std::string, std::string> values = SplitTransactionText(sent.text);
+        std::map<int, std::string> byRole;
+        for (const SimTransField& field : cls.transactions[sent.position].fields) {
+            const auto value = values.find(Code(field.field.apiName, sizeof field.field.apiName));
+            if (value == values.end()) continue;
+            for (int role : {kRoleSec, kRoleClass, kRoleAccount, kRoleQty, kRoleSide, kRoleClient}) {
+                if (field.field.roleFlags & role) byRole[role] = value->second;
+            }
+        }
+        if (!byRole.count(kRoleSec) || !byRole.count(kRoleQty)) continue;  // a kill
+        const std::string id = "transaction " + std::to_string(i + 1);
+        rule.cases.insert(id);
+        const std::string& quantityText = byRole[kRoleQty];
+        char* end = nullptr;
+        const double lots = strtod(quantityText.c_str(), &end);
+        std::string client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
+        client = client.substr(0, client.find('/'));
+        if (client.empty()) client = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
+        const std::string secCode = byRole[kRoleSec];
+        if (!end || *end || !(lots > 0) || !IsWhole(lots)) {
+            AddBreach(rule, day.step, id + " (" + client + " in " + secCode + ") has the quantity \"" + quantityText +
+                                          "\", not a whole number of lots");
+            continue;
+        }
+        if (byRole[kRoleSide] != "S" || m_donors.count(client)) continue;
+        const int secIndex = market.SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : Code(cls.row.code, sizeof cls.row.code), secCode);
+        std::string base, quote;
+        if (secIndex < 0 || market.PairCurrencies(secIndex, base, quote)) continue;  // a currency is money, not a position
+        sold[{client, secCode}] += lots * LotOf(market, secIndex);
+        soldIn[{client, secCode}] += (soldIn[{client, secCode}].empty() ? "" : ", ") + id;
+    }
+    for (const auto& [key, units] : sold) {
+        const double held = Held(market, key.first, key.second);
+        if (units > held + kTolerance) {
+            AddBreach(rule, day.step, key.first + " sells " + Text(units) + " units of " + key.second + " (" + soldIn[key] +
+                                          ") and held " + Text(held));
+        }
+    }
+}
+
+void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
+    Rule& rule = RuleById("notices");
+    auto stepOf = [this](size_t line) {
+        for (const auto& [step, end] : m_messageEnds) {
+            if (line < end) return step;
+        }
+        return 0;
+    };
+    // The code of the client that a quoted "CODE [FIRM]" names, the n-th quoted text of the line.
+    auto quotedClient = [](const std::string& line, size_t n) {
+        std::vector<size_t> quotes;
+        for (size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) quotes.push_back(at);
+        if (quotes.size() < 2 * n) return std::string();
+        const std::string quoted = line.substr(quotes[2 * n - 2] + 1, quotes[2 * n - 1] - quotes[2 * n - 2] - 1);
+        return Trim(quoted.substr(0, quoted.find(" [")));
+    };
+    // Each notice the window reported, with the channels it said failed for it: the e-mail, the channels
+    // by user id (UID file, trader message), or every one ("not delivered by any channel").
+    struct Notice {
+        std::string client;
+        int step;
+        bool mailFailed = false, uidFailed = false, undelivered = false;
+    };
+    std::vector<Notice> notices;
+    const std::string failed = Ansi(RU_SEND_FAILED), failedByMail = Ansi(RU_SEND_FAILED " " RU_BY_MAIL);
+    for (size_t i = 0; i < outputs.messageLines.size(); ++i) {
+        const std::string& text = outputs.messageLines[i].text;
+        if (text.find(Ansi(RU_NOTICE_SENT)) != std::string::npos || text.find("Sending Margin Call (") != std::string::npos) {
+            notices.push_back({quotedClient(text, 1), stepOf(i)});
+        } else if (text.find(Ansi(RU_NOT_DELIVERED)) != std::string::npos ||
+                   text.find("was not delivered by any channel") != std::string::npos) {
+            // One such line may close several notices of the client in the pass (a short position in two
+            // securities is one kind): it speaks for every notice of the client in the step not yet closed.
+            const std::string client = quotedClient(text, 2);
+            const int step = stepOf(i);
+            for (Notice& notice : notices) {
+                if (notice.client == client && notice.step == step) notice.undelivered = true;
+            }
+        } else if (!notices.empty() && (text.compare(0, failedByMail.size(), failedByMail) == 0 ||
+                                        text.compare(0, 34, "Fail sending margin call by e-mail") == 0 ||
+                                        text.compare(0, 43, "The margin call could not be sent by e-mail") == 0)) {
+            notices.back().mailFailed = true;
+        } else if (!notices.empty() && (text.compare(0, failed.size(), failed) == 0 ||
+                                        text.compare(0, 24, "Fail sending margin call") == 0 ||
+                                        text.compare(0, 43, "The margin call could not be sent to client") == 0)) {
+            notices.back().uidFailed = true;
+        }
+    }
+    // The pair files: a client's codes ("CLIENT[,FIRM]=A,B") by the address or user id.
+    auto pairs = [&day](const char* key) {
+        std::map<std::string, std::string> owner;
+        if (FILE* file = fopen(Setting(day, key).c_str(), "rb")) {
+            char buffer[1024];
+            while (fgets(buffer, sizeof buffer, file)) {
+                const std::string line = Trim(std::string(buffer).substr(0, strcspn(buffer, "\r\n")));
+                const size_t equals = line.find('=');
+                if (equals == std::string::npos) continue;
+                const std::string client = Trim(line.substr(0, std::min(equals, line.find(','))));
+                for (const std::string& item : SplitText(line.substr(equals + 1), ',')) owner[Trim(item)] = client;
+            }
+            fclose(file);
+        }
+        return owner;
+    };
+    // Per client and channel, the notices the channel holds: one per message to each of its recipients.
+    std::map<std::string, std::map<std::string, std::map<std::string, int>>> held;  // client, channel, recipient
+    const std::map<std::string, std::string> mailOwners = pairs("CodeEMailsPairsFile"), uidOwners = pairs("CodeUIDsPairsFile");
+    for (std::string to : outputs.mailRecipients) {
+        if (to.compare(0, 4, "To: ") == 0) to.erase(0, 4);
+        for (const std::string& address : SplitText(to, ',')) {
+            const auto owner = mailOwners.find(Trim(address));
+            const std::string client = owner == mailOwners.end() ? "(address " + Trim(address) + ")" : owner->second;
+            ++held[client]["e-mail"][Trim(address)];
+        }
+    }
+    for (const std::string& name : outputs.uidFiles) {
+        const size_t dash = name.rfind('-'), dot = name.rfind('.');
+        if (dash == std::string::npos || dot == std::string::npos || dot < dash) continue;
+        ++held[name.substr(dash + 1, dot - dash - 1)]["UID file"][""];
+    }
+    for (const std::string& message : outputs.traderMessages) {
+        const std::string uid = message.substr(0, message.find('|'));
+        const auto owner = uidOwners.find(uid);
+        ++held[owner == uidOwners.end() ? "(user id " + uid + ")" : owner->second]["trader message"][uid];
+    }
+    for (const std::string& row : outputs.databaseRows) {
+        const std::vector<std::string> cells = SplitText(row, '|');
+        if (cells.size() > 3) ++held[Trim(cells[3])]["database row"][""];
+    }
+    // Per client and channel: the notices the channel may hold (reported, and not said failed for it), and
+    // the notices some output must hold (reported, and not said failed in every channel switched on).
+    std::map<std::string, std::map<std::string, int>> allowed;
+    std::map<std::string, int> required, lastStep;
+    for (const Notice& notice : notices) {
+        lastStep[notice.client] = notice.step;
+        if (notice.undelivered) continue;
+        const int on = ChannelsOn(notice.step);
+        if (!notice.mailFailed) ++allowed[notice.client]["e-mail"];
+        if (!notice.uidFailed) {
+            ++allowed[notice.client]["UID file"];
+            ++allowed[notice.client]["trader message"];
+        }
+        ++allowed[notice.client]["database row"];
+        const bool mailTook = (on & kMail) && !notice.mailFailed, uidTook = (on & kUid) && !notice.uidFailed;
+        if (mailTook || uidTook || (on & kDatabase)) ++required[notice.client];
+    }
+    std::set<std::string> clients;
+    for (const Notice& notice : notices) clients.insert(notice.client);
+    for (const auto& [client, channels] : held) clients.insert(client);
+    for (const std::string& client : clients) {
+        rule.cases.insert(client);
+        const int step = lastStep.count(client) ? lastStep[client] : 0;
+        int most = 0;
+        for (const auto& [channel, recipients] : held[client]) {
+            int count = 0;
+            for (const auto& [recipient, n] : recipients) count = std::max(count, n);
+            most = std::max(most, count);
+            const int may = allowed[client][channel];
+            if (count > may) {
+                AddBreach(rule, step, client + ": " + std::to_string(count) + " in " + channel + "s, where the message window reported " +
+                                          std::to_string(may) + " sent that it did not say failed there");
+            }
+        }
+        if (required[client] > most) {
+            AddBreach(rule, step, client + ": the message window reported " + std::to_string(required[client]) +
+                                      " sent through a channel it did not say failed, the outputs hold " + std::to_string(most));
+        }
+    }
+}
+
+bool DayRules::Show(Day& day) const {
+    size_t cases = 0, breaches = 0;
+    for (const Rule& rule : m_rules) {
+        cases += rule.cases.size();
+        breaches += rule.breaches.size();
+    }
+    Report& report = day.report;
+    report.Line("What must hold: " + std::to_string(m_rules.size()) + " rules, " + std::to_string(cases) + " cases, " +
+                std::to_string(breaches) + (breaches == 1 ? " breach" : " breaches"));
+    for (const Rule& rule : m_rules) {
+        report.Line("  " + std::string(rule.id) + ": " + rule.statement + ": " + std::to_string(rule.cases.size()) + (rule.cases.size() == 1 ? " case, " : " cases, ") +
+                    (rule.breaches.empty() ? std::string("held") : std::to_string(rule.breaches.size()) + " breached"));
+        for (const Breach& breach : rule.breaches) {
+            const std::string where = breach.step ? "Step " + std::to_string(breach.step) + " (" + StepText(breach.step) + ")"
+                                                  : std::string("The day's end");
+            const std::string key = std::string(rule.id) + "@" + (breach.step ? std::to_string(breach.step) : std::string("end"));
+            report.Line("    BREACH " + key + ": " + where + ": " + breach.what);
+        }
+    }
+    return breaches == 0;
+}
+
+}  // namespace runner
