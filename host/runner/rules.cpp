@@ -31,6 +31,36 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A user's file in the terminal's code page: read as UTF-16 or UTF-8 when its mark says so, else as
+// written; empty when it cannot be read.
+std::string CodePageText(const std::string& path) {
+    std::string bytes;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+        fclose(file);
+    }
+    std::wstring wide;
+    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        const bool big = bytes[0] == '\xFE';
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+            wide += static_cast<wchar_t>(big ? (a << 8 | b) : (b << 8 | a));
+        }
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), nullptr, 0);
+        wide.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), &wide[0], n);
+    } else {
+        return bytes;
+    }
+    if (wide.empty()) return std::string();
+    const int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(m > 0 ? m : 0), '\0');
+    if (m > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], m, nullptr, nullptr);
+    return ansi;
+}
+
 // A text of the module written here in UTF-8, in the terminal's code page as its windows show it.
 std::string Ansi(const char* utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -619,6 +649,7 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     struct Notice {
         std::string client;
         int step;
+        std::string status;  // the status the line names, without the security a short position adds
         bool mailFailed = false, uidFailed = false, undelivered = false;
     };
     std::vector<Notice> notices;
@@ -626,15 +657,21 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     for (size_t i = 0; i < outputs.messageLines.size(); ++i) {
         const std::string& text = outputs.messageLines[i].text;
         if (text.find(Ansi(RU_NOTICE_SENT)) != std::string::npos || text.find("Sending Margin Call (") != std::string::npos) {
-            notices.push_back({quotedClient(text, 1), stepOf(i)});
+            const std::string status = quotedClient(text, 2);
+            notices.push_back({quotedClient(text, 1), stepOf(i), status.substr(0, status.find(" ("))});
         } else if (text.find(Ansi(RU_NOT_DELIVERED)) != std::string::npos ||
                    text.find("was not delivered by any channel") != std::string::npos) {
-            // One such line may close several notices of the client in the pass (a short position in two
-            // securities is one kind): it speaks for every notice of the client in the step not yet closed.
+            // The line follows the notice of its kind that no channel took, and speaks for it and for the
+            // notices of the same status just before it (a short position in two securities is one kind);
+            // the client's other notices of the pass may have been taken (by the database log).
             const std::string client = quotedClient(text, 2);
             const int step = stepOf(i);
-            for (Notice& notice : notices) {
-                if (notice.client == client && notice.step == step) notice.undelivered = true;
+            std::string status;
+            for (auto notice = notices.rbegin(); notice != notices.rend(); ++notice) {
+                if (notice->client != client || notice->step != step) continue;
+                if (!status.empty() && notice->status != status) break;
+                status = notice->status;
+                notice->undelivered = true;
             }
         } else if (!notices.empty() && (text.compare(0, failedByMail.size(), failedByMail) == 0 ||
                                         text.compare(0, 34, "Fail sending margin call by e-mail") == 0 ||
@@ -646,19 +683,20 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             notices.back().uidFailed = true;
         }
     }
-    // The pair files: a client's codes ("CLIENT[,FIRM]=A,B") by the address or user id.
+    // The pair files: a client's codes ("CLIENT[,FIRM]=A,B") by the address or user id, the file read in
+    // the encoding its mark names and its lines ended as an editor left them.
     auto pairs = [&day](const char* key) {
         std::map<std::string, std::string> owner;
-        if (FILE* file = fopen(Setting(day, key).c_str(), "rb")) {
-            char buffer[1024];
-            while (fgets(buffer, sizeof buffer, file)) {
-                const std::string line = Trim(std::string(buffer).substr(0, strcspn(buffer, "\r\n")));
-                const size_t equals = line.find('=');
-                if (equals == std::string::npos) continue;
-                const std::string client = Trim(line.substr(0, std::min(equals, line.find(','))));
-                for (const std::string& item : SplitText(line.substr(equals + 1), ',')) owner[Trim(item)] = client;
-            }
-            fclose(file);
+        std::string text = CodePageText(Setting(day, key));
+        for (char& c : text) {
+            if (c == '\r') c = '\n';
+        }
+        for (const std::string& raw : SplitText(text, '\n')) {
+            const std::string line = Trim(raw);
+            const size_t equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string client = Trim(line.substr(0, std::min(equals, line.find(','))));
+            for (const std::string& item : SplitText(line.substr(equals + 1), ',')) owner[Trim(item)] = client;
         }
         return owner;
     };
