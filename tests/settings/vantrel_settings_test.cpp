@@ -137,7 +137,12 @@ protected:
     // A save that could not be made left the file as it was, no new file beside it, and said so once
     // (the message window held `messages` lines before).
     void ExpectNothingSaved(const std::string& before, size_t messages) {
-        ExpectNothingSaved(before, messages);
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        EXPECT_EQ(GetFileAttributesA((ini + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string& text = sim.MessageWindow()[messages].text;
+        EXPECT_NE(text.find(ini), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was saved"), std::string::npos) << text;
     }
     Section Read(const char* section) const {
         Section map;
