@@ -46,6 +46,20 @@ std::string ShownFileText(const std::string& text) {
     return shown;
 }
 
+// The system's text of an error on one line, without its closing full stop; its number when it has none.
+std::string SystemErrorText(DWORD error) {
+    char reason[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                   sizeof reason, nullptr);
+    std::string why = reason;
+    for (char& c : why) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
+    if (why.empty()) why = "error " + std::to_string(error);
+    return why;
+}
+
 // False only for a file that is there and holds no section of the module's.
 bool HasModuleSection(const char* file) {
     std::vector<char> names;
@@ -58,7 +72,11 @@ bool HasModuleSection(const char* file) {
 
 // Each value of the load that did not read as its key's kind, once, with what was taken instead; and a
 // file in which no section of the module's was found.
-void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
+void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readError) {
+    if (readError) {
+        ShowNotice(FormatResText(IDS_SETTINGS_NOT_READ, file, SystemErrorText(readError).c_str()));
+        return;
+    }
     static const int kKindNames[] = {IDS_INI_KIND_FLAG, IDS_INI_KIND_INTEGER, IDS_INI_KIND_NUMBER,
                                      IDS_INI_KIND_TIMES_OF_DAY, IDS_INI_KIND_TIME_WINDOWS};
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
@@ -154,6 +172,8 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     const char* file = fileName ? fileName : "";
     // Every key of the load is read from one reading of the file.
     IniFileInMemory text(file);
+    // A file that another program holds for a moment reads as an empty one: its values are not known.
+    m_loadReadError = text.ReadError();
     IniReadCheck reads;
     VantrelSettingsTextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -173,12 +193,11 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         }
     }
     ReloadTemplates(false);
-    TellUnreadSettings(file, reads);
+    TellUnreadSettings(file, reads, m_loadReadError);
     TellTooLongTransactionTexts(file);
-    m_unreadAtLoad.clear();
-    for (const IniReadCheck::Unreadable& unread : reads.Found()) {
-        if (!unread.inPart) m_unreadAtLoad.push_back(unread);
-    }
+    m_unreadAtLoad = reads.Found();
+    // The closing style is kept for the life of the process once read: not from a file that was not.
+    if (m_loadReadError) m_closePositionStyle = kNotSetInt;
     const bool loaded = LoadHostSections(fileName);
     // A password the file held plain and marked for protection was protected as it was read; should the
     // file refuse the protected form, the next load tries again.
@@ -202,6 +221,8 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
+    // Settings that hold the defaults of a file never read would replace every value it holds.
+    if (m_loadReadError) return LoadAgainBeforeSave(target);
     m_passwordsWritten.clear();
     bool stored = true;
     if (!RewriteWhole(target, [&](const char* file) { stored = WriteAll(file); })) return false;
@@ -292,18 +313,42 @@ void CVantrel_Settings::TellReplacedValues(const char* file, const IniFileInMemo
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
-    char reason[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                   sizeof reason, nullptr);
-    std::string why = reason;
-    for (char& c : why) {
-        if (c == '\r' || c == '\n') c = ' ';
-    }
-    while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
-    if (why.empty()) why = "error " + std::to_string(error);
-    const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
+    const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, SystemErrorText(error).c_str());
     LogWrite(1, "CVantrel_Settings::ReportSaveFailure", __LINE__, "%s", text.c_str());
     ShowNotice(text);
+}
+
+bool CVantrel_Settings::FileReadAtLoad(const char* file) {
+    if (!m_loadReadError) return true;
+    const std::string text =
+        FormatResText(IDS_SETTINGS_NOT_READ_NOT_SAVED, file, SystemErrorText(m_loadReadError).c_str());
+    LogWrite(1, "CVantrel_Settings::FileReadAtLoad", __LINE__, "%s", text.c_str());
+    ShowNotice(text);
+    return false;
+}
+
+bool CVantrel_Settings::LoadAgainBeforeSave(const char* file) {
+    DWORD error = 0;
+    {
+        IniFileInMemory text(file);
+        error = text.ReadError();
+    }
+    if (!error) {
+        m_closePositionStyle = kNotSetInt;
+        Load(file, false);
+        // A file taken again in the meantime was said by the load itself.
+        if (m_loadReadError) return false;
+        const std::string text = FormatResText(IDS_SETTINGS_READ_AT_LAST, file);
+        LogWrite(1, "CVantrel_Settings::LoadAgainBeforeSave", __LINE__, "%s", text.c_str());
+        ShowNotice(text);
+        // The module applies what the file holds as it applies a save.
+        m_saved = true;
+        return false;
+    }
+    m_loadReadError = error;
+    m_lastSaveError = error;
+    FileReadAtLoad(file);
+    return false;
 }
 
 bool CVantrel_Settings::WriteAll(const char* file) {
@@ -343,7 +388,7 @@ void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
-    if (iniFile.empty()) return;
+    if (iniFile.empty() || !FileReadAtLoad(iniFile.c_str())) return;
     // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
     RewriteWhole(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
@@ -354,6 +399,6 @@ void CVantrel_Settings::SaveLastValues() {
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
-    if (!file || !file[0]) return;
+    if (!file || !file[0] || !FileReadAtLoad(file)) return;
     RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
 }

@@ -92,8 +92,14 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
-    // Puts back, as they stood, the values the last load could not read at all whose settings still hold
-    // what was taken instead; a setting the user changed since is written as it is, and no longer kept.
+    // True when the last full load read the file; otherwise says once that nothing is written into it.
+    bool FileReadAtLoad(const char* file);
+    // A save of settings whose load could not read the file: the file is loaded again instead of written,
+    // and the user told that the changes made on the defaults were not saved; false, nothing written.
+    bool LoadAgainBeforeSave(const char* file);
+    // Puts back, as they stood, the values the last load could not read at all or read only in part whose
+    // settings still hold what was taken; a setting the user changed since is written as it is, and no
+    // longer kept.
     void KeepUnreadValues(const char* file);
     // Tells the user of each value the file held with characters the code page cannot carry that the save
     // replaced by what the settings now hold.
@@ -146,7 +152,10 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // The values the last load could not read at all, with the defaults taken (KeepUnreadValues).
+    // The error that kept the last full load from reading the file; 0 when it was read or is not there.
+    DWORD m_loadReadError = 0;
+    // The values the last load could not read at all or read only in part, with what was taken
+    // (KeepUnreadValues).
     std::vector<IniReadCheck::Unreadable> m_unreadAtLoad;
 };
 

@@ -28,6 +28,7 @@ class MemberProbe : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_additionalLongCommission;
     using CVantrel_Settings::m_classes;
+    using CVantrel_Settings::m_closePositionStyle;
     using CVantrel_Settings::m_clientFilters;
     using CVantrel_Settings::m_clientsRepoParams;
     using CVantrel_Settings::m_clientsSecPriority;
@@ -110,6 +111,18 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
         return text.substr(from, text.find('\n', at) - from);
     };
     return line(a) + " | " + line(b);
+}
+
+// The system's text of an error as the module's messages quote it: on one line, without its full stop.
+std::string SystemText(DWORD error) {
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                   nullptr);
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+    return line;
 }
 
 class VantrelSettingsTest : public HostTest {
@@ -1010,6 +1023,26 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "key CloseSpread: the value \"0.002%\" is read as 0.002;",
           "the value \"yes\" of key PlaySoundOnMCall cannot be read as a flag (0 or 1); 0 is used instead."},
          {}},
+        {"numbers with a decimal comma",
+         "[Vantrel2]\r\nCloseSpread=0,002\r\nMinSendingDimensionlessThreshold=0,05\r\nMinSendingThreshold=5000,50\r\n"
+         "SmtpServerPort=587 ; submission port\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetCloseSpread(false), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(false), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(true), 5000);
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 587);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"MinSendingDimensionlessThreshold"), L"0,05");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000,50");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerPort"), L"587 ; submission port");
+         },
+         {"key CloseSpread: the value \"0,002\" is read as 0;",
+          "key MinSendingDimensionlessThreshold: the value \"0,05\" is read as 0;",
+          "key MinSendingThreshold: the value \"5000,50\" is read as 5000;"},
+         {}},
         {"UTF-16 with letters the code page has not", Utf16File(foreign), 0,
          [](const PlatformReader&) {
              EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
@@ -1113,33 +1146,143 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
     }
 }
 
-// A value of the module's that the load could not take as it stood, with letters the code page has not or
-// not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
+// A value of the module's that the load could not take as it stood, with letters the code page has not,
+// read only in part or not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
 // user sets in its place is written, the first once said, and a later save does not bring the old back.
 TEST_F(VantrelSettingsTest, AValueTheModuleCouldNotTakeIsWrittenOnceTheUserChangesIt) {
-    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"));
+    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"
+                   L"MinSendingThreshold=5000,50\r\nCloseSpread=0,002\r\n"));
     ASSERT_TRUE(settings->Save(ini.c_str()));
     PlatformReader file(ini);
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"yes");
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000,50");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
 
     const size_t before = sim.MessageWindow().size();
     settings->SetSmtpServerLogin("Lukas");
     settings->SetPlaySoundOnMCall(true);
+    settings->SetMinSendingThreshold(true, 5000.5);
     ASSERT_TRUE(settings->Save(ini.c_str()));
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"Lukas");
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"1");
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000.5000");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
     ASSERT_EQ(sim.MessageWindow().size(), before + 1);
     EXPECT_EQ(sim.MessageWindow()[before].text,
               "The settings file " + ini + ", section [Vantrel2]: the value of key SmtpServerLogin held characters that "
               "the module cannot show; it is replaced by the value set in the module.");
 
     settings->SetPlaySoundOnMCall(false);
+    settings->SetMinSendingThreshold(true, 5000);
     ASSERT_TRUE(settings->Save(ini.c_str()));
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"0");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000.0000");
     EXPECT_EQ(sim.MessageWindow().size(), before + 1);
+}
+
+// Another program holds the settings file while the module loads (a backup or a scan that lets nobody
+// read it for a moment). The load says that the file could not be read and why, not that it holds no
+// section of the module's, and nothing is written over a file that was never read: not by the shut-down,
+// nor by the margin position rollover's confirmation, nor by an OK while the file is still held. An OK
+// once the file is free reads it again instead of writing and says that the changes made on the defaults
+// were not saved; from then on the settings hold the file's values, and the next OK keeps what the
+// platform reads in every section.
+TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAgainBeforeAnySave) {
+    const struct {
+        const char* name;
+        DWORD sharing;
+    } holders[] = {
+        {"nothing shared", 0},
+        {"writes and replacement shared", FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        NewFile(SampleWith({"LastMatchRef=MR-7", "LastPartnerCode=PARTNER1", "LastDonorAccount=D-ACC"}));
+        const std::string before = ReadFileBytes(ini);
+        Start(sim.Functions(), ini);
+        auto hold = [&] {
+            HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, holder.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(held, INVALID_HANDLE_VALUE);
+            return held;
+        };
+        HANDLE held = hold();
+        size_t messages = sim.MessageWindow().size();
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        CloseHandle(held);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string said = sim.MessageWindow()[messages].text;
+        EXPECT_EQ(said, "The settings file " + ini + " could not be read (" + SystemText(ERROR_SHARING_VIOLATION) +
+                            "). Every setting of the module takes its default, and nothing is written into the file "
+                            "until it has been read.");
+
+        // The shut-down, held and free, and the rollover's confirmation.
+        for (bool free : {false, true}) {
+            SCOPED_TRACE(free ? "shut-down, file free" : "shut-down, file held");
+            held = free ? INVALID_HANDLE_VALUE : hold();
+            messages = sim.MessageWindow().size();
+            settings->SaveLastValues();
+            if (!free) CloseHandle(held);
+            ExpectNothingSaved(before, messages);
+        }
+        messages = sim.MessageWindow().size();
+        settings->SaveMarginalRolloverLastValues(ini.c_str());
+        ExpectNothingSaved(before, messages);
+        // The closing style, kept once read, is read from the file itself while the file was not.
+        EXPECT_TRUE(CVantrel_Settings::IsClosePositionStyleTypeS());
+
+        // An OK while the file is held again, and the closing style asked for then, where nothing answers.
+        settings->m_smtpServerUrl = "changed.broker.ru";
+        held = hold();
+        settings->m_closePositionStyle = kNotSetInt;
+        CVantrel_Settings::IsClosePositionStyleTypeS();
+        messages = sim.MessageWindow().size();
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        CloseHandle(held);
+        EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        ExpectNothingSaved(before, messages);
+        EXPECT_FALSE(settings->TakeSavedFlag());
+
+        // An OK once the file is free: read again, not written.
+        messages = sim.MessageWindow().size();
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        // The load's own notices (the sample's template files are not in the test's folder), then this one.
+        ASSERT_GT(sim.MessageWindow().size(), messages);
+        EXPECT_EQ(sim.MessageWindow().back().text,
+                  "The settings file " + ini + ", which could not be read when the module started, has been read now "
+                  "and its settings are taken. The changes made before were not saved, since they were made on the "
+                  "defaults: make them again.");
+        EXPECT_TRUE(settings->TakeSavedFlag());
+        EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.example");
+
+        // From here on the file is saved as one that was read at once: the OK and the shut-down leave the
+        // same bytes in it.
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        settings->SaveLastValues();
+        EXPECT_EQ(settings->GetLastSaveError(), 0u);
+        const std::string saved = ReadFileBytes(ini);
+        settings.reset();
+        WriteFileBytes(ini, before);
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        settings->SaveLastValues();
+        // A password is protected afresh by each save, in other bytes.
+        auto unprotected = [](std::string text) {
+            for (const char* key : {"\nSmtpServerPwd=#", "\nDbPwd=#"}) {
+                const size_t at = text.find(key);
+                if (at != std::string::npos) text.erase(at + strlen(key), text.find('\r', at) - at - strlen(key));
+            }
+            return text;
+        };
+        EXPECT_EQ(FirstDifference(unprotected(saved), unprotected(ReadFileBytes(ini))), "");
+        EXPECT_EQ(PlatformReader(ini).Value(L"Vantrel2", L"LastMatchRef"), L"MR-7");
+        EXPECT_EQ(PlatformReader(ini).Value(L"Vantrel2", L"ClosePositionStyle"), L"TypeS");
+    }
 }
 
 // ----- protected passwords --------------------------------------------------------------------------
