@@ -84,6 +84,13 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
         }
     }
     m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
+    if (m_minSendingTimeDelta < 0) {
+        // No time between sends is shorter than none.
+        std::string text;
+        FindIniValue(kMainSection, "MinSendingTimeDelta", file, text);
+        NoteOutOfRangeIniValue(kMainSection, "MinSendingTimeDelta", text, "0", "0", "");
+        m_minSendingTimeDelta = 0;
+    }
     m_minSendingThreshold = ReadDouble(file, "MinSendingThreshold", 0, 4);
     m_minSendingThresholdInUnits = ReadFlag(file, "MinSendingThresholdInUnits", 1);
     m_minSendingDimensionlessThreshold = ReadDouble(file, "MinSendingDimensionlessThreshold", 0, 4);

@@ -80,10 +80,28 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readE
     static const int kKindNames[] = {IDS_INI_KIND_FLAG, IDS_INI_KIND_INTEGER, IDS_INI_KIND_NUMBER,
                                      IDS_INI_KIND_TIMES_OF_DAY, IDS_INI_KIND_TIME_WINDOWS};
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
-        const std::string kind = LoadResString(kKindNames[unread.kind]);
         const std::string section = ShownFileText(unread.section);
         const std::string value = ShownFileText(unread.value);
         const std::string key = ShownFileText(unread.key);
+        if (unread.outOfRange) {
+            const std::string taken = ShownFileText(unread.taken);
+            ShowNotice(unread.highest.empty()
+                           ? FormatResText(IDS_SETTINGS_VALUE_BELOW_RANGE, file, section.c_str(), key.c_str(),
+                                           value.c_str(), unread.lowest.c_str(), taken.c_str())
+                           : FormatResText(IDS_SETTINGS_VALUE_OUT_OF_RANGE, file, section.c_str(), key.c_str(),
+                                           value.c_str(), unread.lowest.c_str(), unread.highest.c_str(),
+                                           taken.c_str()));
+            continue;
+        }
+        if (unread.kind == kIniText) {
+            ShowNotice(unread.inPart ? FormatResText(IDS_SETTINGS_VALUE_CUT, file, section.c_str(), key.c_str(),
+                                                     static_cast<int>(unread.value.size()),
+                                                     static_cast<int>(unread.taken.size()))
+                                     : FormatResText(IDS_SETTINGS_VALUE_CONTROL_CHARACTER, file, section.c_str(),
+                                                     key.c_str(), value.c_str()));
+            continue;
+        }
+        const std::string kind = LoadResString(kKindNames[unread.kind]);
         if (unread.inPart) {
             ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, section.c_str(), key.c_str(), value.c_str(),
                                      ShownFileText(unread.taken).c_str()));
@@ -195,7 +213,11 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     ReloadTemplates(false);
     TellUnreadSettings(file, reads, m_loadReadError);
     TellTooLongTransactionTexts(file);
-    m_unreadAtLoad = reads.Found();
+    // A value out of its range is written as the setting holds it: the file held what the module cannot.
+    m_unreadAtLoad.clear();
+    for (const IniReadCheck::Unreadable& unread : reads.Found()) {
+        if (!unread.outOfRange) m_unreadAtLoad.push_back(unread);
+    }
     // The closing style is kept for the life of the process once read: not from a file that was not.
     if (m_loadReadError) m_closePositionStyle = kNotSetInt;
     const bool loaded = LoadHostSections(fileName);
@@ -279,6 +301,7 @@ bool SameIniValue(IniValueKind kind, const std::string& a, const std::string& b)
         }
         case kIniTimesOfDay:
         case kIniTimeWindows:
+        case kIniText:
             break;
     }
     return false;

@@ -1043,6 +1043,50 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "key MinSendingDimensionlessThreshold: the value \"0,05\" is read as 0;",
           "key MinSendingThreshold: the value \"5000,50\" is read as 5000;"},
          {}},
+        {"values the module does not take",
+         "[Vantrel2]\r\nSmtpServerPort=99999\r\nMinSendingTimeDelta=-5\r\nEmailSubject=" + std::string(5000, 'S') +
+             "\r\nComment=risk\tclose\r\n[Vantrel2_ClosePosRules]\r\nCodes=AllClients, Reserve10\r\n"
+             "[Vantrel2_ClosePosRules_AllClients]\r\nTemplateType=7\r\nPropPos=9\r\nCloseOrder=-1\r\nReserve=-5\r\n"
+             "[Vantrel2_ClosePosRules_Reserve10]\r\nTemplateType=2\r\nReserve=10\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 25);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingTimeDelta(), 0);
+             EXPECT_EQ(std::string(CVantrel_Settings::GetEmailSubject()), std::string(1023, 'S'));
+             EXPECT_STREQ(CVantrel_Settings::GetComment(), "risk\tclose");
+             const CLOSE_POS_RULE_SET& rules = CVantrel_Settings::GetClosePosRules();
+             ASSERT_EQ(rules.size(), 1u);
+             EXPECT_EQ(rules.begin()->TemplateType, kRuleAllClients);
+             EXPECT_EQ(rules.begin()->PropPos, 2);
+             EXPECT_EQ(rules.begin()->CloseOrder, 2);
+             EXPECT_EQ(rules.begin()->Reserve, 0);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Int("SmtpServerPort"), 25);
+             EXPECT_EQ(saved.Int("MinSendingTimeDelta"), 0);
+             EXPECT_NE(saved.Section(L"Vantrel2").find(L"EmailSubject=" + std::wstring(5000, L'S') + L'\0'),
+                       std::wstring::npos);
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"Comment"), L"risk\tclose");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_Reserve10", L"Reserve"), L"10");
+         },
+         {"section [Vantrel2], key SmtpServerPort: the value \"99999\" lies outside its range, from 1 to 65535; 25 is "
+          "used instead.",
+          "section [Vantrel2], key MinSendingTimeDelta: the value \"-5\" is less than 0; 0 is used instead.",
+          "section [Vantrel2], key EmailSubject: the value is 5000 characters long; the module takes its first 1023, "
+          "and the file keeps it whole until the setting is changed.",
+          "section [Vantrel2], key Comment: the value \"risk?close\" holds a control character (shown as ?); a settings "
+          "page that shows it refuses it at OK until it is changed.",
+          "section [Vantrel2_ClosePosRules], key Codes: the rule \" Reserve10\" has no section "
+          "[Vantrel2_ClosePosRules_ Reserve10] and is not read.",
+          "section [Vantrel2_ClosePosRules_AllClients], key TemplateType: the value \"7\" lies outside its range, from "
+          "0 to 2; 0 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key PropPos: the value \"9\" lies outside its range, from 0 "
+          "to 2; 2 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key CloseOrder: the value \"-1\" lies outside its range, from "
+          "0 to 2; 2 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key Reserve: the value \"-5\" is less than 0; 0 is used "
+          "instead."},
+         {}},
         {"UTF-16 with letters the code page has not", Utf16File(foreign), 0,
          [](const PlatformReader&) {
              EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);

@@ -714,6 +714,16 @@ void NotePartlyReadIniValue(const char* section, const char* key, const std::str
     if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, read, true});
 }
 
+void NoteOutOfRangeIniValue(const char* section, const char* key, const std::string& value, const std::string& taken,
+                            const std::string& lowest, const std::string& highest) {
+    if (!t_iniReadCheck) return;
+    IniReadCheck::Unreadable unreadable{section ? section : "", key ? key : "", value, kIniInteger, taken, false};
+    unreadable.outOfRange = true;
+    unreadable.lowest = lowest;
+    unreadable.highest = highest;
+    t_iniReadCheck->Note(std::move(unreadable));
+}
+
 bool FindIniValue(const char* section, const char* key, const char* file, std::string& value) {
     value.clear();
     if (!Given(section) || !Given(key) || !Given(file)) return false;
@@ -830,7 +840,19 @@ int ReadIniInt(const char* section, const char* key, int defaultValue, const cha
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue ? defaultValue : "";
     char text[1024] = {};
-    GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    const DWORD length = GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    if (t_iniReadCheck) {
+        // What the module holds of the value differs from what the file holds, or a settings page will
+        // refuse it: the load says so.
+        std::string whole = text;
+        if (length + 1 >= sizeof text) FindIniValue(section, key, file, whole);
+        if (whole.size() > length) {
+            NotePartlyReadIniValue(section, key, whole, kIniText, text);
+        } else if (std::any_of(whole.begin(), whole.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            NoteUnreadableIniValue(section, key, whole, kIniText, whole);
+        }
+    }
     return text;
 }
 
