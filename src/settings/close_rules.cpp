@@ -89,6 +89,9 @@ bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, C
     const int closingMode = DefaultClosingMode(closingType);
     rule.PropPos = RuleIntInRange(section, "PropPos", ReadIniInt(section.c_str(), "PropPos", closingMode, file), 0, 2,
                                   closingMode, file);
+    // Keys read only for some rules are the module's own in every rule's section.
+    NoteKnownIniKey(section.c_str(), "SecOrder");
+    NoteKnownIniKey(section.c_str(), "QualClient");
     if (rule.PropPos == 0) {
         rule.SecOrder = ParseRuleInstrumentList(ReadLongValue(file, section.c_str(), "SecOrder").c_str());
     }

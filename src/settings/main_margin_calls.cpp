@@ -147,6 +147,14 @@ void CVantrel_MainMarginCalls::LoadLeverageTemplates(const char* file, const std
         }
         names.insert(name);
     }
+    // The keys of a template left out are the module's own, which the save keeps as they stand.
+    for (const auto& entry : section) {
+        const std::string& key = entry.first;
+        const size_t underscore = key.find('_');
+        if (underscore == std::string::npos) continue;
+        const std::string name = key.substr(underscore + 1);
+        if (skipped.count(name) || tooLong.count(name)) NoteKnownIniKey(kMainSection, key.c_str());
+    }
     for (const auto& entry : skipped) {
         names.erase(entry.first);
         ReportSkippedSettingsKey(file, kMainSection, entry.second);

@@ -209,10 +209,13 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
             if (LoadMarginRolloverClasses(file, *keys)) LoadRememberedMarginalRollover(file);
             LoadMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
         }
+    } else {
+        AskMarginRolloverKeys(file);
     }
     ReloadTemplates(false);
     TellUnreadSettings(file, reads, m_loadReadError);
     TellTooLongTransactionTexts(file);
+    NoteUnknownKeys(file, reads);
     // A value out of its range is written as the setting holds it: the file held what the module cannot.
     m_unreadAtLoad.clear();
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
@@ -225,6 +228,60 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     // file refuse the protected form, the next load tries again.
     if (text.Changed()) text.Store();
     return loaded;
+}
+
+namespace {
+
+// The margin position rollovers' options, read only for the keys they ask for.
+struct MarginRolloverKeysOnly : CVantrel_RolloverOptions, CVantrel_RememberedValues {
+    using CVantrel_RememberedValues::LoadRememberedMarginalRollover;
+    using CVantrel_RolloverOptions::LoadMarginRolloverClasses;
+    using CVantrel_RolloverOptions::LoadMarginRolloverKind;
+};
+
+}  // namespace
+
+void CVantrel_Settings::AskMarginRolloverKeys(const char* file) {
+    // Read into settings of their own, with their faults unsaid: the keys are the module's, which the save
+    // leaves out with another closing style, though this one takes none of their values.
+    IniReadCheck unsaid;
+    MarginRolloverKeysOnly scratch;
+    CVantrel_LeverageFilter filter;
+    for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+        if (scratch.LoadMarginRolloverClasses(file, *keys)) scratch.LoadRememberedMarginalRollover(file);
+        scratch.LoadMarginRolloverKind(file, *keys, filter);
+    }
+}
+
+bool CVantrel_Settings::SectionWrittenWhole(const char* section) const {
+    if (_stricmp(section, kMainSection) == 0 || _stricmp(section, kFxSection) == 0) return true;
+    for (const CLOSE_POS_RULE& rule : m_closePosRules) {
+        if (_stricmp(section, MakeClosePosRuleSectionName(rule.ClosingType, rule.Name).c_str()) == 0) return true;
+    }
+    return false;
+}
+
+void CVantrel_Settings::NoteUnknownKeys(const char* file, const IniReadCheck& reads) {
+    m_unknownAtLoad.clear();
+    std::vector<char> names;
+    if (!*file || !ReadIniSectionNames(file, names)) return;
+    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
+        if (!SectionWrittenWhole(name)) continue;
+        std::vector<char> entries;
+        GetIniSection(file, name, entries);
+        std::string listed;
+        for (const char* entry = entries.data(); *entry; entry += strlen(entry) + 1) {
+            const char* equals = strchr(entry, '=');
+            if (!equals || equals == entry) continue;
+            const std::string key(entry, equals);
+            if (reads.Asked(name, key)) continue;
+            m_unknownAtLoad.emplace_back(name, key);
+            listed += (listed.empty() ? "" : ", ") + ShownFileText(key);
+        }
+        if (!listed.empty()) {
+            ShowNotice(FormatResText(IDS_SETTINGS_UNKNOWN_KEYS, file, ShownFileText(name).c_str(), listed.c_str()));
+        }
+    }
 }
 
 void CVantrel_Settings::LoadClosingArea(const char* file) {
@@ -266,6 +323,7 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
             EnsureIniSection(target, kMainSection);
             write(target);
             KeepUnreadValues(target);
+            KeepUnknownKeys(target);
             error = writes.Error() ? writes.Error() : text.Store();
         }
         if (!error) TellReplacedValues(target, text);
@@ -325,6 +383,17 @@ void CVantrel_Settings::KeepUnreadValues(const char* file) {
         }
         if (!RestoreIniValue(section, key, file)) WriteIniString(section, key, unread->value.c_str(), file);
         ++unread;
+    }
+}
+
+void CVantrel_Settings::KeepUnknownKeys(const char* file) {
+    for (const auto& unknown : m_unknownAtLoad) {
+        const char* section = unknown.first.c_str();
+        const char* key = unknown.second.c_str();
+        std::string now;
+        // A section that the save removed takes nothing back.
+        if (FindIniValue(section, key, file, now) || !IniSectionExists(file, section)) continue;
+        RestoreIniValue(section, key, file);
     }
 }
 

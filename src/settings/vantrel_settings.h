@@ -101,6 +101,16 @@ protected:
     // settings still hold what was taken; a setting the user changed since is written as it is, and no
     // longer kept.
     void KeepUnreadValues(const char* file);
+    // With a closing style other than "TypeS": the keys that style reads, asked for and not taken.
+    void AskMarginRolloverKeys(const char* file);
+    // Whether the save writes the section whole from what the settings hold: a key it does not know would
+    // be lost there.
+    bool SectionWrittenWhole(const char* section) const;
+    // The keys of the sections written whole that no read of the load asked for (a newer version's, or the
+    // user's own): each section's are said in one notice.
+    void NoteUnknownKeys(const char* file, const IniReadCheck& reads);
+    // Puts back, as they stood, the keys of the last load's that the module does not know.
+    void KeepUnknownKeys(const char* file);
     // Tells the user of each value the file held with characters the code page cannot carry that the save
     // replaced by what the settings now hold.
     static void TellReplacedValues(const char* file, const IniFileInMemory& text);
@@ -157,6 +167,8 @@ protected:
     // The values the last load could not read at all or read only in part, with what was taken
     // (KeepUnreadValues).
     std::vector<IniReadCheck::Unreadable> m_unreadAtLoad;
+    // The keys the last load did not know (section, key), kept by every save (KeepUnknownKeys).
+    std::vector<std::pair<std::string, std::string>> m_unknownAtLoad;
 };
 
 // The one settings object of the process seen whole; null while there is none, or while the one there is

@@ -614,7 +614,7 @@ TEST_F(VantrelSettingsTest, SaveKeepsPreservedAndRememberedKeys) {
     EXPECT_EQ(saved.at("OfflineMode"), "1");
     EXPECT_EQ(saved.at("SuspendedMakeOrdersDelayMs"), "2500");
     EXPECT_EQ(saved.count("DebugLevel"), 0u);  // absent before, absent after
-    EXPECT_EQ(saved.count("UnknownKey"), 0u);
+    EXPECT_EQ(saved.at("UnknownKey"), "1");  // a newer version's, kept
     EXPECT_EQ(saved.at("LastDonorAccount"), "ACC1");
     EXPECT_EQ(saved.at("LastDiscount"), "");
     EXPECT_EQ(saved.at("ClosePosLastClosingMarginLevel"), "30.00");
@@ -1087,6 +1087,24 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "section [Vantrel2_ClosePosRules_AllClients], key Reserve: the value \"-5\" is less than 0; 0 is used "
           "instead."},
          {}},
+        {"keys the module does not know",
+         "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\nFutureOption=3\r\nfuture option 2 = a=b\r\n"
+         "[VantrelFX]\r\nRolloverFx=1\r\nNewFxKey=x\r\n[Vantrel2_ClosePosRules]\r\nCodes=R1\r\n"
+         "[Vantrel2_ClosePosRules_R1]\r\nReserve=5.00\r\nNewRuleKey=7\r\n",
+         0,
+         [](const PlatformReader&) { EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.ru"); },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"FutureOption"), L"3");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"future option 2"), L"a=b");
+             EXPECT_EQ(saved.Value(L"VantrelFX", L"NewFxKey"), L"x");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_R1", L"NewRuleKey"), L"7");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_R1", L"Reserve"), L"5.00");
+         },
+         {"section [Vantrel2]: the module does not know the keys FutureOption, future option 2; they are kept in the "
+          "file as they stand.",
+          "section [VantrelFX]: the module does not know the keys NewFxKey; they are kept",
+          "section [Vantrel2_ClosePosRules_R1]: the module does not know the keys NewRuleKey; they are kept"},
+         {}},
         {"UTF-16 with letters the code page has not", Utf16File(foreign), 0,
          [](const PlatformReader&) {
              EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
@@ -1302,6 +1320,10 @@ TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAg
                   "defaults: make them again.");
         EXPECT_TRUE(settings->TakeSavedFlag());
         EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.example");
+        // The module knows every key of its sample.
+        for (size_t i = messages; i < sim.MessageWindow().size(); ++i) {
+            EXPECT_EQ(sim.MessageWindow()[i].text.find("does not know"), std::string::npos) << sim.MessageWindow()[i].text;
+        }
 
         // From here on the file is saved as one that was read at once: the OK and the shut-down leave the
         // same bytes in it.

@@ -555,8 +555,13 @@ DWORD IniFileInMemory::Store() {
     return ReplaceFileWhole(m_file, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
+namespace {
+void NoteAskedIniKey(const char* section, const char* key);
+}  // namespace
+
 DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                           const char* file) {
+    NoteAskedIniKey(section, key);
     if (IniFileInMemory::Text* text = HeldIniText(file)) {
         if (section && key) return text->String(section, key, defaultValue, buffer, size);
     }
@@ -692,7 +697,10 @@ int ReadIniInteger(const char* section, const char* key, int defaultValue, const
 
 IniReadCheck::IniReadCheck() : m_outer(t_iniReadCheck) { t_iniReadCheck = this; }
 
-IniReadCheck::~IniReadCheck() { t_iniReadCheck = m_outer; }
+IniReadCheck::~IniReadCheck() {
+    t_iniReadCheck = m_outer;
+    if (m_outer) m_outer->m_asked.insert(m_asked.begin(), m_asked.end());
+}
 
 void IniReadCheck::Note(Unreadable unreadable) {
     for (const Unreadable& found : m_found) {
@@ -703,6 +711,29 @@ void IniReadCheck::Note(Unreadable unreadable) {
     }
     m_found.push_back(std::move(unreadable));
 }
+
+namespace {
+
+// A section and key as one text, in lower case: the platform finds them without regard to case.
+std::string AskedKeyName(const std::string& section, const std::string& key) {
+    std::string name = section + "]" + key;
+    CharLowerBuffA(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+}
+
+void NoteAskedIniKey(const char* section, const char* key) {
+    if (t_iniReadCheck && section && key) t_iniReadCheck->NoteAsked(section, key);
+}
+
+}  // namespace
+
+void NoteKnownIniKey(const char* section, const char* key) { NoteAskedIniKey(section, key); }
+
+bool IniReadCheck::Asked(const std::string& section, const std::string& key) const {
+    return m_asked.count(AskedKeyName(section, key)) != 0;
+}
+
+void IniReadCheck::NoteAsked(const char* section, const char* key) { m_asked.insert(AskedKeyName(section, key)); }
 
 void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& taken) {
@@ -952,6 +983,7 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section) || !Given(key)) return 0;
+    NoteAskedIniKey(section, key);
     if (const IniFileInMemory::Text* held = HeldIniText(file)) {
         const std::string value = held->Value(section, key);
         try {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,9 +106,15 @@ public:
     const std::vector<Unreadable>& Found() const { return m_found; }
     void Note(Unreadable unreadable);
 
+    // Whether a read of the thread asked for the key (a value's read, present or not) while this lived, or
+    // a check inside it did: a key of the file that none asked for is one its reader does not know.
+    bool Asked(const std::string& section, const std::string& key) const;
+    void NoteAsked(const char* section, const char* key);
+
 private:
     IniReadCheck* m_outer;
     std::vector<Unreadable> m_found;
+    std::set<std::string> m_asked;  // "section]key" in lower case
 };
 
 // Notes a value that does not read as its key's kind with the thread's innermost check; nothing without one.
@@ -116,6 +123,8 @@ void NoteUnreadableIniValue(const char* section, const char* key, const std::str
 // Notes a value of which only the leading number was read (`read`, as text).
 void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& read);
+// Notes a key as one its reader knows, though it does not read the value now.
+void NoteKnownIniKey(const char* section, const char* key);
 // Notes a value read whole that lies outside its key's range, from `lowest` to `highest` (empty: no
 // upper bound), with the value taken instead.
 void NoteOutOfRangeIniValue(const char* section, const char* key, const std::string& value, const std::string& taken,
