@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kErrorTextSize = 513;  // at most 512 characters
+const char kFilterSection[] = "Filter";
 
 // The message of a string-table entry with its placeholders filled, cut to the error buffer.
 template <class... Args>
@@ -46,7 +47,7 @@ void ReadFilterCodes(std::set<std::string>& codes, const char* file, const std::
         for (char& c : shown) {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
         }
-        TellFilterFile(IDS_CODES_FILTER_CODE_REFUSED, file, key.c_str(), shown.c_str());
+        TellFilterFile(IDS_CODES_FILTER_CODE_REFUSED, file, kFilterSection, key.c_str(), shown.c_str());
         code = codes.erase(code);
     }
 }
@@ -75,7 +76,7 @@ bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
 
     std::map<std::string, std::string> entries;
     std::vector<char> section;
-    if (!IniSectionExists(file, "Filter") || GetIniSection(file, "Filter", section) == 0) {
+    if (!IniSectionExists(file, kFilterSection) || GetIniSection(file, kFilterSection, section) == 0) {
         errorText = CodesFilterFormatError(IDS_INCORRECT_FILE_FORMAT, file);
         return false;
     }
@@ -97,7 +98,8 @@ bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
     filter.includeMode = include != entries.end();
     // Of the two lists the include list counts: the file's author meant one of them.
     if (filter.includeMode && exclude != entries.end()) {
-        TellFilterFile(IDS_CODES_FILTER_BOTH_LISTS, file, include->first.c_str(), exclude->first.c_str());
+        TellFilterFile(IDS_CODES_FILTER_BOTH_LISTS, file, kFilterSection, include->first.c_str(),
+                       exclude->first.c_str());
     }
     const auto list = filter.includeMode ? include : exclude;
     ReadFilterCodes(filter.codes, file, list->first, list->second);

@@ -204,6 +204,8 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
+    // The closing style is read once, maybe before this load: its key is the module's all the same.
+    NoteKnownIniKey(kMainSection, "ClosePositionStyle");
     if (IsClosePositionStyleTypeS()) {
         for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
             if (LoadMarginRolloverClasses(file, *keys)) LoadRememberedMarginalRollover(file);

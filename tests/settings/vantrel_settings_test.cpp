@@ -603,6 +603,21 @@ TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
     EXPECT_EQ(saved.at("LastMoveMarginalClass"), "RPMA");
 }
 
+// The closing style asked for before the load (the terminal's menus are built first) is read once, and
+// its key is the module's all the same: the load does not call it one it does not know.
+TEST_F(VantrelSettingsTest, TheClosingStyleReadBeforeTheLoadIsAKeyOfTheModule) {
+    NewFile("[Vantrel2]\nClosePositionStyle=TypeS\nFutureOption=1\n");
+    Start(sim.Functions(), ini);
+    settings = std::make_unique<MemberProbe>();
+    EXPECT_TRUE(CVantrel_Settings::IsClosePositionStyleTypeS());
+    const size_t before = sim.MessageWindow().size();
+    settings->Load(ini.c_str(), false);
+    ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+    EXPECT_EQ(sim.MessageWindow()[before].text,
+              "The settings file " + ini + ", section [Vantrel2]: the module does not know the keys FutureOption; they "
+              "are kept in the file as they stand.");
+}
+
 // ----- save ------------------------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, SaveKeepsPreservedAndRememberedKeys) {
