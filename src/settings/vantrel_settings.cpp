@@ -70,8 +70,10 @@ bool HasModuleSection(const char* file) {
     return false;
 }
 
-// Each value of the load that did not read as its key's kind, once, with what was taken instead; and a
-// file in which no section of the module's was found.
+// Each value of the load that did not read as its key's kind or lay outside its range, once, with what was
+// taken instead, and each text cut to its room or holding a control character, naming the file and the
+// key; a file that could not be read, with the reason; and a file in which no section of the module's was
+// found.
 void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readError) {
     if (readError) {
         ShowNotice(FormatResText(IDS_SETTINGS_NOT_READ, file, SystemErrorText(readError).c_str()));
