@@ -31,6 +31,11 @@ using settings_access::ModuleIniFile;
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
+// A backup or a scan holds a file for a moment: the load waits for it as the journal's does.
+constexpr int kLoadReadTries = 10;
+constexpr DWORD kLoadReadDelayMs = 500;
+int g_loadReadTries = kLoadReadTries;
+std::function<void()> g_loadReadWait;
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
 using VantrelSettingsTextMap = std::map<std::string, std::string>;
@@ -190,9 +195,21 @@ bool CVantrel_Settings::TakeSavedFlag() {
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file.
-    IniFileInMemory text(file);
-    // A file that another program holds for a moment reads as an empty one: its values are not known.
+    // Every key of the load is read from one reading of the file, tried again while another program holds
+    // it; one still held reads as an empty one: its values are not known.
+    std::unique_ptr<IniFileInMemory> held = std::make_unique<IniFileInMemory>(file);
+    for (int attempt = 1; attempt < g_loadReadTries; ++attempt) {
+        const DWORD error = held->ReadError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
+        LogWrite(2, "CVantrel_Settings::Load", __LINE__,
+                 "the settings file '%s' is held by another program (error %lu); trying again", file,
+                 static_cast<unsigned long>(error));
+        held.reset();
+        if (g_loadReadWait) g_loadReadWait();
+        else Sleep(kLoadReadDelayMs);
+        held = std::make_unique<IniFileInMemory>(file);
+    }
+    IniFileInMemory& text = *held;
     m_loadReadError = text.ReadError();
     IniReadCheck reads;
     VantrelSettingsTextMap section;
@@ -497,4 +514,9 @@ void CVantrel_Settings::SaveLastValues() {
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
     if (!file || !file[0] || !FileReadAtLoad(file)) return;
     RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
+}
+
+void settings_testing::SetLoadReadRetries(int tries, std::function<void()> wait) {
+    g_loadReadTries = tries < 1 ? 1 : tries;
+    g_loadReadWait = std::move(wait);
 }

@@ -185,3 +185,9 @@ Section* SettingsSection() {
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);
+
+namespace settings_testing {
+// How often the load tries a settings file that another program holds, and what is done between tries
+// (the default waits half a second).
+void SetLoadReadRetries(int tries, std::function<void()> wait);
+}  // namespace settings_testing

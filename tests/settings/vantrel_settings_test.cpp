@@ -135,6 +135,7 @@ protected:
     }
     void FinishTest() override {
         settings.reset();
+        settings_testing::SetLoadReadRetries(10, nullptr);
         // What the module's shut-down does: the next test loads the password library anew.
         ReleaseProtectedValueLibrary();
     }
@@ -601,6 +602,29 @@ TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
     EXPECT_EQ(saved.at("OTCMinOrderValue"), "100.0000");
     EXPECT_EQ(saved.at("LastMoveMarginalRepoRate0"), "7.500000");
     EXPECT_EQ(saved.at("LastMoveMarginalClass"), "RPMA");
+}
+
+// A program that holds the settings file only for a moment while the module loads: the load tries again,
+// reads the file once it is let go and has nothing to say of it.
+TEST_F(VantrelSettingsTest, ASettingsFileHeldForAMomentAtLoadIsReadOnceLetGo) {
+    NewFile(SampleWith({}));
+    Start(sim.Functions(), ini);
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    settings_testing::SetLoadReadRetries(3, [&] {
+        if (++waits == 1) CloseHandle(held);
+    });
+    const size_t before = sim.MessageWindow().size();
+    settings = std::make_unique<MemberProbe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_EQ(waits, 1);
+    EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.example");
+    for (size_t i = before; i < sim.MessageWindow().size(); ++i) {
+        EXPECT_EQ(sim.MessageWindow()[i].text.find("could not be read"), std::string::npos) << sim.MessageWindow()[i].text;
+    }
+    EXPECT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "mail.broker.example");
 }
 
 // The closing style asked for before the load (the terminal's menus are built first) is read once, and
@@ -1286,10 +1310,13 @@ TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAg
             return held;
         };
         HANDLE held = hold();
+        int waits = 0;
+        settings_testing::SetLoadReadRetries(3, [&] { ++waits; });
         size_t messages = sim.MessageWindow().size();
         settings = std::make_unique<MemberProbe>();
         settings->Load(ini.c_str(), false);
         CloseHandle(held);
+        EXPECT_EQ(waits, 2);
         ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
         const std::string said = sim.MessageWindow()[messages].text;
         EXPECT_EQ(said, "The settings file " + ini + " could not be read (" + SystemText(ERROR_SHARING_VIOLATION) +
