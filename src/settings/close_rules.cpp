@@ -8,9 +8,12 @@
 
 #include "records/close_pos_rule.h"
 #include "records/static_tables.h"
+#include "framework/host/resources.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
+#include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/main_section.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -38,6 +41,17 @@ std::string ReadLongValue(const char* file, const char* section, const char* key
 
 bool UsesFundsLevelKeys(int closingType) { return closingType == 0 || closingType == 3; }
 
+// A rule's integer within its key's range; one outside it takes `fallback`, which the load says.
+int RuleIntInRange(const std::string& section, const char* key, int value, int lowest, int highest, int fallback,
+                   const char* file) {
+    if (value >= lowest && value <= highest) return value;
+    std::string text;
+    FindIniValue(section.c_str(), key, file, text);
+    NoteOutOfRangeIniValue(section.c_str(), key, text, std::to_string(fallback), std::to_string(lowest),
+                           std::to_string(highest));
+    return fallback;
+}
+
 }  // namespace
 
 const char* ClosePosRuleSectionSuffix(int closingType) {
@@ -59,17 +73,31 @@ bool ReadClosePosRule(const char* ruleName, int closingType, const char* file, C
     if (!IniSectionExists(file, section.c_str())) return false;
     rule.ClosingType = closingType;
     rule.SetName(ruleName);
+    const int templateType = lstrcmpA(ruleName, kAllClientsRuleName) == 0 ? kRuleAllClients : kRuleClient;
     rule.TemplateType = ReadIniInt(section.c_str(), "TemplateType", -1, file);
-    if (rule.TemplateType == -1) {
-        rule.TemplateType = lstrcmpA(ruleName, kAllClientsRuleName) == 0 ? kRuleAllClients : kRuleClient;
-    }
+    if (rule.TemplateType == -1) rule.TemplateType = templateType;
+    rule.TemplateType =
+        RuleIntInRange(section, "TemplateType", rule.TemplateType, kRuleAllClients, kRuleClient, templateType, file);
     rule.Reserve = ReadIniDouble(section.c_str(), "Reserve", 0, 2, file);
-    rule.PropPos = ReadIniInt(section.c_str(), "PropPos", DefaultClosingMode(closingType), file);
+    if (rule.Reserve < 0) {
+        // A reserve below none would free more than the client holds.
+        std::string text;
+        FindIniValue(section.c_str(), "Reserve", file, text);
+        NoteOutOfRangeIniValue(section.c_str(), "Reserve", text, "0", "0", "");
+        rule.Reserve = 0;
+    }
+    const int closingMode = DefaultClosingMode(closingType);
+    rule.PropPos = RuleIntInRange(section, "PropPos", ReadIniInt(section.c_str(), "PropPos", closingMode, file), 0, 2,
+                                  closingMode, file);
+    // Keys read only for some rules are the module's own in every rule's section.
+    NoteKnownIniKey(section.c_str(), "SecOrder");
+    NoteKnownIniKey(section.c_str(), "QualClient");
     if (rule.PropPos == 0) {
         rule.SecOrder = ParseRuleInstrumentList(ReadLongValue(file, section.c_str(), "SecOrder").c_str());
     }
     rule.UseOnlyFixedFutList = ReadIniFlag(section.c_str(), "UseOnlyFixedFutList", 0, file);
-    rule.CloseOrder = ReadIniInt(section.c_str(), "CloseOrder", 2, file);
+    rule.CloseOrder = RuleIntInRange(section, "CloseOrder", ReadIniInt(section.c_str(), "CloseOrder", 2, file), 0, 2, 2,
+                                     file);
     rule.QualClient = closingType == 0 || closingType == 1 || closingType == 3
                           ? ReadIniDouble(section.c_str(), "QualClient", kNotSetValue, 2, file)
                           : kNotSetValue;
@@ -112,7 +140,15 @@ bool CVantrel_CloseRules::LoadClosePosRules(const char* file, CLOSE_POS_RULE_SET
         for (const std::string& name : names) {
             if (name.empty()) continue;
             CLOSE_POS_RULE rule;
-            if (ReadClosePosRule(name.c_str(), listKey.closingType, file, rule)) rules.insert(rule);
+            if (ReadClosePosRule(name.c_str(), listKey.closingType, file, rule)) {
+                rules.insert(rule);
+            } else if (name != kAllClientsRuleName) {
+                // A name written with a blank after its comma is a name with that blank: its section is
+                // another than the one the user meant.
+                main_section::ShowNotice(FormatResText(
+                    IDS_SETTINGS_RULE_WITHOUT_SECTION, file, kClosePosRulesSection, listKey.key, name.c_str(),
+                    MakeClosePosRuleSectionName(listKey.closingType, name.c_str()).c_str()));
+            }
         }
     }
     return true;

@@ -88,6 +88,8 @@ bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
 }
 
 void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {
+    // Those that their getters read on first use are the module's keys as well.
+    for (const char* key : kFileOnlyKeys) NoteKnownIniKey(kMainSection, key);
     m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
     m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
     m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);

@@ -84,6 +84,13 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
         }
     }
     m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
+    if (m_minSendingTimeDelta < 0) {
+        // No time between sends is shorter than none.
+        std::string text;
+        FindIniValue(kMainSection, "MinSendingTimeDelta", file, text);
+        NoteOutOfRangeIniValue(kMainSection, "MinSendingTimeDelta", text, "0", "0", "");
+        m_minSendingTimeDelta = 0;
+    }
     m_minSendingThreshold = ReadDouble(file, "MinSendingThreshold", 0, 4);
     m_minSendingThresholdInUnits = ReadFlag(file, "MinSendingThresholdInUnits", 1);
     m_minSendingDimensionlessThreshold = ReadDouble(file, "MinSendingDimensionlessThreshold", 0, 4);
@@ -139,6 +146,14 @@ void CVantrel_MainMarginCalls::LoadLeverageTemplates(const char* file, const std
             continue;
         }
         names.insert(name);
+    }
+    // The keys of a template left out are the module's own, which the save keeps as they stand.
+    for (const auto& entry : section) {
+        const std::string& key = entry.first;
+        const size_t underscore = key.find('_');
+        if (underscore == std::string::npos) continue;
+        const std::string name = key.substr(underscore + 1);
+        if (skipped.count(name) || tooLong.count(name)) NoteKnownIniKey(kMainSection, key.c_str());
     }
     for (const auto& entry : skipped) {
         names.erase(entry.first);

@@ -56,8 +56,9 @@ void CVantrel_NoticeChannels::LoadChannels(const char* file) {
     } else {
         // A port out of range would wrap into another port: keep the default instead.
         m_smtpServerPort = 25;
-        LogWrite(1, "CVantrel_NoticeChannels::LoadChannels", __LINE__, "SmtpServerPort %d is out of range, 25 is used",
-                 port);
+        std::string text;
+        FindIniValue(kMainSection, "SmtpServerPort", file, text);
+        NoteOutOfRangeIniValue(kMainSection, "SmtpServerPort", text, "25", "1", "65535");
     }
     m_smtpSenderAddress = ReadText(file, "SmtpSenderAddress");
     m_smtpServerLogin = ReadText(file, "SmtpServerLogin");

@@ -46,10 +46,23 @@ bool ReadTemplateRate(const std::string& text, double* rate) {
     return true;
 }
 
-void ReportRefusedRate(const char* file, const char* section, const std::string& key, const std::string& value) {
+// The amount threshold of a template entry's key (after "Long_" for a long-position rate); false when it
+// is not a decimal whole number of 0 or more that 64 bits hold: "1e6" or "100 000" read by their leading
+// digits would give the rate to amounts it was never meant for.
+bool ReadTemplateThreshold(const char* text, int64_t* threshold) {
+    if (*text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = strtoll(text, &end, 10);
+    if (errno == ERANGE || *end != 0) return false;
+    *threshold = value;
+    return true;
+}
+
+void ReportRefusedEntry(int id, const char* file, const char* section, const std::string& key,
+                        const std::string& value) {
     char text[kErrorSize] = {};
-    snprintf(text, sizeof text, LoadResString(IDS_REPO_TEMPLATE_RATE_REFUSED).c_str(), file, section, key.c_str(),
-             value.c_str());
+    snprintf(text, sizeof text, LoadResString(id).c_str(), file, section, key.c_str(), value.c_str());
     PostNotice(text, kNoticeWarning, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
 }
 
@@ -61,18 +74,21 @@ REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const c
     // The map walks the keys in text order, so of two keys with one threshold the first in that order
     // counts.
     for (const auto& entry : keys) {
+        // An entry left out leaves the client's own rate or the run's to apply, as if it were absent.
         double rate = 0;
         if (!ReadTemplateRate(entry.second, &rate)) {
-            // The entry is left out: the client's own rate or the run's applies as if it were absent.
-            ReportRefusedRate(file, section, entry.first, entry.second);
+            ReportRefusedEntry(IDS_REPO_TEMPLATE_RATE_REFUSED, file, section, entry.first, entry.second);
             continue;
         }
         const char* key = entry.first.c_str();
-        if (_strnicmp(key, kLongPrefix, sizeof kLongPrefix - 1) == 0) {
-            repo.longRates.emplace(_atoi64(key + sizeof kLongPrefix - 1), rate);
-        } else {
-            repo.rates.emplace(_atoi64(key), rate);
+        const bool isLong = _strnicmp(key, kLongPrefix, sizeof kLongPrefix - 1) == 0;
+        const char* thresholdText = isLong ? key + sizeof kLongPrefix - 1 : key;
+        int64_t threshold = 0;
+        if (!ReadTemplateThreshold(thresholdText, &threshold)) {
+            ReportRefusedEntry(IDS_REPO_TEMPLATE_THRESHOLD_REFUSED, file, section, entry.first, thresholdText);
+            continue;
         }
+        (isLong ? repo.longRates : repo.rates).emplace(threshold, rate);
     }
     return repo;
 }

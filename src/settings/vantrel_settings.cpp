@@ -31,6 +31,11 @@ using settings_access::ModuleIniFile;
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
+// A backup or a scan holds a file for a moment: the load waits for it as the journal's does.
+constexpr int kLoadReadTries = 10;
+constexpr DWORD kLoadReadDelayMs = 500;
+int g_loadReadTries = kLoadReadTries;
+std::function<void()> g_loadReadWait;
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
 using VantrelSettingsTextMap = std::map<std::string, std::string>;
@@ -46,6 +51,20 @@ std::string ShownFileText(const std::string& text) {
     return shown;
 }
 
+// The system's text of an error on one line, without its closing full stop; its number when it has none.
+std::string SystemErrorText(DWORD error) {
+    char reason[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                   sizeof reason, nullptr);
+    std::string why = reason;
+    for (char& c : why) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
+    if (why.empty()) why = "error " + std::to_string(error);
+    return why;
+}
+
 // False only for a file that is there and holds no section of the module's.
 bool HasModuleSection(const char* file) {
     std::vector<char> names;
@@ -56,16 +75,40 @@ bool HasModuleSection(const char* file) {
     return false;
 }
 
-// Each value of the load that did not read as its key's kind, once, with what was taken instead; and a
-// file in which no section of the module's was found.
-void TellUnreadSettings(const char* file, const IniReadCheck& reads) {
+// Each value of the load that did not read as its key's kind or lay outside its range, once, with what was
+// taken instead, and each text cut to its room or holding a control character, naming the file and the
+// key; a file that could not be read, with the reason; and a file in which no section of the module's was
+// found.
+void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readError) {
+    if (readError) {
+        ShowNotice(FormatResText(IDS_SETTINGS_NOT_READ, file, SystemErrorText(readError).c_str()));
+        return;
+    }
     static const int kKindNames[] = {IDS_INI_KIND_FLAG, IDS_INI_KIND_INTEGER, IDS_INI_KIND_NUMBER,
                                      IDS_INI_KIND_TIMES_OF_DAY, IDS_INI_KIND_TIME_WINDOWS};
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
-        const std::string kind = LoadResString(kKindNames[unread.kind]);
         const std::string section = ShownFileText(unread.section);
         const std::string value = ShownFileText(unread.value);
         const std::string key = ShownFileText(unread.key);
+        if (unread.outOfRange) {
+            const std::string taken = ShownFileText(unread.taken);
+            ShowNotice(unread.highest.empty()
+                           ? FormatResText(IDS_SETTINGS_VALUE_BELOW_RANGE, file, section.c_str(), key.c_str(),
+                                           value.c_str(), unread.lowest.c_str(), taken.c_str())
+                           : FormatResText(IDS_SETTINGS_VALUE_OUT_OF_RANGE, file, section.c_str(), key.c_str(),
+                                           value.c_str(), unread.lowest.c_str(), unread.highest.c_str(),
+                                           taken.c_str()));
+            continue;
+        }
+        if (unread.kind == kIniText) {
+            ShowNotice(unread.inPart ? FormatResText(IDS_SETTINGS_VALUE_CUT, file, section.c_str(), key.c_str(),
+                                                     static_cast<int>(unread.value.size()),
+                                                     static_cast<int>(unread.taken.size()))
+                                     : FormatResText(IDS_SETTINGS_VALUE_CONTROL_CHARACTER, file, section.c_str(),
+                                                     key.c_str(), value.c_str()));
+            continue;
+        }
+        const std::string kind = LoadResString(kKindNames[unread.kind]);
         if (unread.inPart) {
             ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, section.c_str(), key.c_str(), value.c_str(),
                                      ShownFileText(unread.taken).c_str()));
@@ -154,8 +197,22 @@ bool CVantrel_Settings::TakeSavedFlag() {
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     if (generalOnly) return LoadHostSections(fileName);
     const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file.
-    IniFileInMemory text(file);
+    // Every key of the load is read from one reading of the file, tried again while another program holds
+    // it; one still held reads as an empty one: its values are not known.
+    std::unique_ptr<IniFileInMemory> held = std::make_unique<IniFileInMemory>(file);
+    for (int attempt = 1; attempt < g_loadReadTries; ++attempt) {
+        const DWORD error = held->ReadError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
+        LogWrite(2, "CVantrel_Settings::Load", __LINE__,
+                 "the settings file '%s' is held by another program (error %lu); trying again", file,
+                 static_cast<unsigned long>(error));
+        held.reset();
+        if (g_loadReadWait) g_loadReadWait();
+        else Sleep(kLoadReadDelayMs);
+        held = std::make_unique<IniFileInMemory>(file);
+    }
+    IniFileInMemory& text = *held;
+    m_loadReadError = text.ReadError();
     IniReadCheck reads;
     VantrelSettingsTextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -168,24 +225,86 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
+    // The closing style is read once, maybe before this load: its key is the module's all the same.
+    NoteKnownIniKey(kMainSection, "ClosePositionStyle");
     if (IsClosePositionStyleTypeS()) {
         for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
             if (LoadMarginRolloverClasses(file, *keys)) LoadRememberedMarginalRollover(file);
             LoadMarginRolloverKind(file, *keys, LeverageFilterSlot(5));
         }
+    } else {
+        AskMarginRolloverKeys(file);
     }
     ReloadTemplates(false);
-    TellUnreadSettings(file, reads);
+    TellUnreadSettings(file, reads, m_loadReadError);
     TellTooLongTransactionTexts(file);
+    NoteUnknownKeys(file, reads);
+    // A value out of its range is written as the setting holds it: the file held what the module cannot.
     m_unreadAtLoad.clear();
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
-        if (!unread.inPart) m_unreadAtLoad.push_back(unread);
+        if (!unread.outOfRange) m_unreadAtLoad.push_back(unread);
     }
+    // The closing style is kept for the life of the process once read: not from a file that was not.
+    if (m_loadReadError) m_closePositionStyle = kNotSetInt;
     const bool loaded = LoadHostSections(fileName);
     // A password the file held plain and marked for protection was protected as it was read; should the
     // file refuse the protected form, the next load tries again.
     if (text.Changed()) text.Store();
     return loaded;
+}
+
+namespace {
+
+// The margin position rollovers' options, read only for the keys they ask for.
+struct MarginRolloverKeysOnly : CVantrel_RolloverOptions, CVantrel_RememberedValues {
+    using CVantrel_RememberedValues::LoadRememberedMarginalRollover;
+    using CVantrel_RolloverOptions::LoadMarginRolloverClasses;
+    using CVantrel_RolloverOptions::LoadMarginRolloverKind;
+};
+
+}  // namespace
+
+void CVantrel_Settings::AskMarginRolloverKeys(const char* file) {
+    // Read into settings of their own, with their faults unsaid: the keys are the module's, which the save
+    // leaves out with another closing style, though this one takes none of their values.
+    IniReadCheck unsaid;
+    MarginRolloverKeysOnly scratch;
+    CVantrel_LeverageFilter filter;
+    for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
+        if (scratch.LoadMarginRolloverClasses(file, *keys)) scratch.LoadRememberedMarginalRollover(file);
+        scratch.LoadMarginRolloverKind(file, *keys, filter);
+    }
+}
+
+bool CVantrel_Settings::SectionWrittenWhole(const char* section) const {
+    if (_stricmp(section, kMainSection) == 0 || _stricmp(section, kFxSection) == 0) return true;
+    for (const CLOSE_POS_RULE& rule : m_closePosRules) {
+        if (_stricmp(section, MakeClosePosRuleSectionName(rule.ClosingType, rule.Name).c_str()) == 0) return true;
+    }
+    return false;
+}
+
+void CVantrel_Settings::NoteUnknownKeys(const char* file, const IniReadCheck& reads) {
+    m_unknownAtLoad.clear();
+    std::vector<char> names;
+    if (!*file || !ReadIniSectionNames(file, names)) return;
+    for (const char* name = names.data(); *name; name += strlen(name) + 1) {
+        if (!SectionWrittenWhole(name)) continue;
+        std::vector<char> entries;
+        GetIniSection(file, name, entries);
+        std::string listed;
+        for (const char* entry = entries.data(); *entry; entry += strlen(entry) + 1) {
+            const char* equals = strchr(entry, '=');
+            if (!equals || equals == entry) continue;
+            const std::string key(entry, equals);
+            if (reads.Asked(name, key)) continue;
+            m_unknownAtLoad.emplace_back(name, key);
+            listed += (listed.empty() ? "" : ", ") + ShownFileText(key);
+        }
+        if (!listed.empty()) {
+            ShowNotice(FormatResText(IDS_SETTINGS_UNKNOWN_KEYS, file, ShownFileText(name).c_str(), listed.c_str()));
+        }
+    }
 }
 
 void CVantrel_Settings::LoadClosingArea(const char* file) {
@@ -204,6 +323,8 @@ void CVantrel_Settings::LoadClosingArea(const char* file) {
 bool CVantrel_Settings::Save(const char* fileName) {
     const char* target = fileName ? fileName : "";
     if (!target[0]) return false;
+    // Settings that hold the defaults of a file never read would replace every value it holds.
+    if (m_loadReadError) return LoadAgainBeforeSave(target);
     m_passwordsWritten.clear();
     bool stored = true;
     if (!RewriteWhole(target, [&](const char* file) { stored = WriteAll(file); })) return false;
@@ -225,6 +346,7 @@ bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<voi
             EnsureIniSection(target, kMainSection);
             write(target);
             KeepUnreadValues(target);
+            KeepUnknownKeys(target);
             error = writes.Error() ? writes.Error() : text.Store();
         }
         if (!error) TellReplacedValues(target, text);
@@ -260,6 +382,7 @@ bool SameIniValue(IniValueKind kind, const std::string& a, const std::string& b)
         }
         case kIniTimesOfDay:
         case kIniTimeWindows:
+        case kIniText:
             break;
     }
     return false;
@@ -286,6 +409,17 @@ void CVantrel_Settings::KeepUnreadValues(const char* file) {
     }
 }
 
+void CVantrel_Settings::KeepUnknownKeys(const char* file) {
+    for (const auto& unknown : m_unknownAtLoad) {
+        const char* section = unknown.first.c_str();
+        const char* key = unknown.second.c_str();
+        std::string now;
+        // A section that the save removed takes nothing back.
+        if (FindIniValue(section, key, file, now) || !IniSectionExists(file, section)) continue;
+        RestoreIniValue(section, key, file);
+    }
+}
+
 void CVantrel_Settings::TellReplacedValues(const char* file, const IniFileInMemory& text) {
     for (const auto& replaced : text.ReplacedValues()) {
         ShowNotice(FormatResText(IDS_SETTINGS_FOREIGN_VALUE_REPLACED, file, ShownFileText(replaced.first).c_str(),
@@ -294,18 +428,42 @@ void CVantrel_Settings::TellReplacedValues(const char* file, const IniFileInMemo
 }
 
 void CVantrel_Settings::ReportSaveFailure(const char* file, DWORD error) {
-    char reason[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                   sizeof reason, nullptr);
-    std::string why = reason;
-    for (char& c : why) {
-        if (c == '\r' || c == '\n') c = ' ';
-    }
-    while (!why.empty() && (why.back() == ' ' || why.back() == '.')) why.pop_back();
-    if (why.empty()) why = "error " + std::to_string(error);
-    const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, why.c_str());
+    const std::string text = FormatResText(IDS_SETTINGS_NOT_SAVED, file, SystemErrorText(error).c_str());
     LogWrite(1, "CVantrel_Settings::ReportSaveFailure", __LINE__, "%s", text.c_str());
     ShowNotice(text);
+}
+
+bool CVantrel_Settings::FileReadAtLoad(const char* file) {
+    if (!m_loadReadError) return true;
+    const std::string text =
+        FormatResText(IDS_SETTINGS_NOT_READ_NOT_SAVED, file, SystemErrorText(m_loadReadError).c_str());
+    LogWrite(1, "CVantrel_Settings::FileReadAtLoad", __LINE__, "%s", text.c_str());
+    ShowNotice(text);
+    return false;
+}
+
+bool CVantrel_Settings::LoadAgainBeforeSave(const char* file) {
+    DWORD error = 0;
+    {
+        IniFileInMemory text(file);
+        error = text.ReadError();
+    }
+    if (!error) {
+        m_closePositionStyle = kNotSetInt;
+        Load(file, false);
+        // A file taken again in the meantime was said by the load itself.
+        if (m_loadReadError) return false;
+        const std::string text = FormatResText(IDS_SETTINGS_READ_AT_LAST, file);
+        LogWrite(1, "CVantrel_Settings::LoadAgainBeforeSave", __LINE__, "%s", text.c_str());
+        ShowNotice(text);
+        // The module applies what the file holds as it applies a save.
+        m_saved = true;
+        return false;
+    }
+    m_loadReadError = error;
+    m_lastSaveError = error;
+    FileReadAtLoad(file);
+    return false;
 }
 
 bool CVantrel_Settings::WriteAll(const char* file) {
@@ -345,7 +503,7 @@ void CVantrel_Settings::SaveLastValues() {
     // No loader may hand a map to a module that is shutting down.
     StopPairFileLoaders(kPairLoaderStopWaitMs);
     const std::string iniFile = ModuleIniFile();
-    if (iniFile.empty()) return;
+    if (iniFile.empty() || !FileReadAtLoad(iniFile.c_str())) return;
     // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
     RewriteWhole(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
@@ -356,6 +514,11 @@ void CVantrel_Settings::SaveLastValues() {
 }
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
-    if (!file || !file[0]) return;
+    if (!file || !file[0] || !FileReadAtLoad(file)) return;
     RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
+}
+
+void settings_testing::SetLoadReadRetries(int tries, std::function<void()> wait) {
+    g_loadReadTries = tries < 1 ? 1 : tries;
+    g_loadReadWait = std::move(wait);
 }

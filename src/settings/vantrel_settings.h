@@ -92,9 +92,25 @@ protected:
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
-    // Puts back, as they stood, the values the last load could not read at all whose settings still hold
-    // what was taken instead; a setting the user changed since is written as it is, and no longer kept.
+    // True when the last full load read the file; otherwise says once that nothing is written into it.
+    bool FileReadAtLoad(const char* file);
+    // A save of settings whose load could not read the file: the file is loaded again instead of written,
+    // and the user told that the changes made on the defaults were not saved; false, nothing written.
+    bool LoadAgainBeforeSave(const char* file);
+    // Puts back, as they stood, the values the last load could not read at all or read only in part whose
+    // settings still hold what was taken; a setting the user changed since is written as it is, and no
+    // longer kept.
     void KeepUnreadValues(const char* file);
+    // With a closing style other than "TypeS": the keys that style reads, asked for and not taken.
+    void AskMarginRolloverKeys(const char* file);
+    // Whether the save writes the section whole from what the settings hold: a key it does not know would
+    // be lost there.
+    bool SectionWrittenWhole(const char* section) const;
+    // The keys of the sections written whole that no read of the load asked for (a newer version's, or the
+    // user's own): each section's are said in one notice.
+    void NoteUnknownKeys(const char* file, const IniReadCheck& reads);
+    // Puts back, as they stood, the keys of the last load's that the module does not know.
+    void KeepUnknownKeys(const char* file);
     // Tells the user of each value the file held with characters the code page cannot carry that the save
     // replaced by what the settings now hold.
     static void TellReplacedValues(const char* file, const IniFileInMemory& text);
@@ -146,8 +162,13 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
-    // The values the last load could not read at all, with the defaults taken (KeepUnreadValues).
+    // The error that kept the last full load from reading the file; 0 when it was read or is not there.
+    DWORD m_loadReadError = 0;
+    // The values the last load could not read at all or read only in part, with what was taken
+    // (KeepUnreadValues).
     std::vector<IniReadCheck::Unreadable> m_unreadAtLoad;
+    // The keys the last load did not know (section, key), kept by every save (KeepUnknownKeys).
+    std::vector<std::pair<std::string, std::string>> m_unknownAtLoad;
 };
 
 // The one settings object of the process seen whole; null while there is none, or while the one there is
@@ -164,3 +185,9 @@ Section* SettingsSection() {
 
 // Whether status a (0 restriction, 1 demand, 2 close, 3 none, 4 neither) is more severe than status b.
 bool IsStatusAbove(int a, int b);
+
+namespace settings_testing {
+// How often the load tries a settings file that another program holds, and what is done between tries
+// (the default waits half a second).
+void SetLoadReadRetries(int tries, std::function<void()> wait);
+}  // namespace settings_testing

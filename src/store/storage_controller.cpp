@@ -13,6 +13,7 @@
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/text_utils.h"
+#include "framework/support/dates.h"
 #include "framework/support/file_replace.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
@@ -130,6 +131,15 @@ void ShowJournalMessage(int id, const std::string& path, int entries, const std:
     snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), entries, kept.c_str());
     LogWrite(1, "ShowJournalMessage", __LINE__, "%s", text);
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
+// Whether an entry read back is one the module can have made: a client type of one byte, the spot or the
+// derivatives view, a calendar date. A damaged journal can hand out any numbers in their places.
+bool PossibleStatusChange(int clientType, int view, int date) {
+    SYSTEMTIME day = {};
+    return clientType >= 0 && clientType <= 0xFF &&
+           (view == CVantrel_StatusChange::kSpotView || view == CVantrel_StatusChange::kDerivativesView) && date > 0 &&
+           DateToSystemTime(date, &day);
 }
 
 // Opens the journal for reading, trying again while another program holds it.
@@ -604,6 +614,8 @@ bool CVantrel_StorageController::LoadStatusChanges() {
     stored.bytes = bytes.data();
     DATA_READER root, list, entry, rest;
     int entries = 0, field = 0;
+    // Entries no status change can have: left out, the first of them said.
+    int impossible = 0, firstType = 0, firstView = 0, firstDate = 0;
     bool complete = false;
     try {
         if (!OpenDataObject(&root, &stored)) throw 1;
@@ -629,8 +641,12 @@ bool CVantrel_StorageController::LoadStatusChanges() {
             ++field, ReadDataInt(handle, &newLevel);
             ++field, ReadDataDouble(handle, &newValue);
             field = 0;
-            m_statusChanges.emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel,
-                                         previousValue, newLevel, newValue);
+            if (PossibleStatusChange(type, view, date)) {
+                m_statusChanges.emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel,
+                                             previousValue, newLevel, newValue);
+            } else if (impossible++ == 0) {
+                firstType = type, firstView = view, firstDate = date;
+            }
             ++entries;
             CloseDataObject(&entry);
         }
@@ -645,6 +661,13 @@ bool CVantrel_StorageController::LoadStatusChanges() {
     CloseDataObject(&entry);
     CloseDataObject(&list);
     CloseDataObject(&root);
+    if (impossible) {
+        char text[1024];
+        snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_ENTRIES_LEFT_OUT).c_str(), path.c_str(), impossible,
+                 firstType, firstView, firstDate);
+        LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "%s", text);
+        PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+    }
     if (!complete) {
         char where[64];
         if (field > 0) snprintf(where, sizeof where, "field %d of entry %d", field, entries + 1);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host_test.h"
 #include "settings/codes_filter.h"
@@ -106,6 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"LinesWithoutEquals", "[Filter]\r\nIncludeClients\r\n"},
         BrokenCase{"EmptyFile", ""}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// What a list file holds that the filter does not take is said, naming the file and the key: an exclude
+// list beside an include list (the include list counts) and a code with a control character (left out: no
+// client's code has one). A file without either reads in silence.
+TEST_F(CodesFilterTest, WhatTheFilterDoesNotTakeIsSaid) {
+    const struct {
+        const char* content;
+        CodeSet codes;
+        CodeSet longCodes;
+        std::vector<std::string> said;  // each with the file's name before it
+    } cases[] = {
+        {"[Filter]\r\nIncludeClients=C1\r\nExcludeRollOverForLong=L1\r\n", {"C1"}, {"L1"}, {}},
+        {"[Filter]\r\nExcludeClients=X1\r\nincludeclients=C1\r\n", {"C1"}, {},
+         {"\", section [Filter]: it holds both includeclients and ExcludeClients; only the clients of the first pass, "
+          "and the second is not read."}},
+        {"[Filter]\r\nIncludeClients=C1,C\t2,C3\x7F\r\nExcludeRollOverForLong=L\x01\r\n", {"C1"}, {},
+         {"\", section [Filter], key \"ExcludeRollOverForLong\": the code \"L?\" holds a control character (shown as ?), "
+          "which no client code has. The code is left out.",
+          "\", section [Filter], key \"IncludeClients\": the code \"C?2\" holds a control character (shown as ?), which "
+          "no client code has. The code is left out.",
+          "\", section [Filter], key \"IncludeClients\": the code \"C3?\" holds a control character (shown as ?), which "
+          "no client code has. The code is left out."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string file = Write(c.content);
+        CODES_FILTER filter;
+        filter.SetFileName(file);
+        filter.SetExcludeLong(true);
+        const size_t before = sim.MessageWindow().size();
+        std::string error;
+        ASSERT_TRUE(ReadClientFilterFile(filter, error));
+        EXPECT_EQ(filter.codes, c.codes);
+        EXPECT_EQ(filter.longExclusionCodes, c.longCodes);
+        ASSERT_EQ(sim.MessageWindow().size(), before + c.said.size());
+        for (size_t i = 0; i < c.said.size(); ++i) {
+            EXPECT_EQ(sim.MessageWindow()[before + i].text, "File \"" + file + c.said[i]);
+        }
+    }
+}
 
 TEST_F(CodesFilterTest, FileThatCannotBeOpenedFailsWithTheOpenMessage) {
     CODES_FILTER filter;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,8 +39,8 @@ TEST_F(RepoTemplatesTest, TemplatesRatesAndClients) {
     ASSERT_TRUE(ParseRepoTemplatesFile(path, templates, error)) << error;
     ASSERT_EQ(templates.size(), 2u);
     const REPO_TEMPLATE& std = templates.at("Std");
-    // A key without digits is threshold 0; the long-position key gives no general rate.
-    EXPECT_EQ(std.rates, (std::map<int64_t, double>{{0, 0.02}, {1, 0.05}, {7, 0.065}}));
+    // A key without digits is no threshold (said below); the long-position key gives no general rate.
+    EXPECT_EQ(std.rates, (std::map<int64_t, double>{{1, 0.05}, {7, 0.065}}));
     EXPECT_EQ(std.longRates, (std::map<int64_t, double>{{30, 0.07}}));
     EXPECT_EQ(std.clients, (std::set<std::string>{"C1"}));
     EXPECT_EQ(templates.at("X").clients, (std::set<std::string>{"__TEMPLATE__"}));
@@ -98,6 +99,41 @@ TEST_F(RepoTemplatesTest, RatesThatAreNoRatesAreLeftOutAndSaid) {
             ASSERT_EQ(sim.MessageWindow().size(), before + 1);
             EXPECT_EQ(sim.MessageWindow()[before].text, "File \"" + path + "\", section [RepoTemplate_Std], key \"Long_0\": the rate \"" +
                                                        c.text + "\" is not a number from -100 to 1000 percent. The entry is left out.");
+        }
+    }
+}
+
+// An amount threshold that is not a decimal whole number of 0 or more is left out as a refused rate is,
+// and said: read by its leading digits, "1e6" would be threshold 1 and "100 000" threshold 100.
+TEST_F(RepoTemplatesTest, ThresholdsThatAreNoThresholdsAreLeftOutAndSaid) {
+    struct Case {
+        const char* key;
+        int64_t threshold;  // -1: left out
+    } cases[] = {
+        {"1e6", -1}, {"100 000", -1}, {"abc", -1}, {"-5", -1}, {"+5", -1}, {"5.0", -1}, {"0x10", -1},
+        {"99999999999999999999", -1}, {"Long_1e6", -1}, {"Long_", -1}, {"0", 0}, {"100000", 100000},
+        {"Long_250", 250}, {"9223372036854775807", 9223372036854775807LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const size_t before = sim.MessageWindow().size();
+        const std::string path = NewFile(std::string("[RepoTemplate_Std]\n1=5\n") + c.key + "=8\n[Clients]\nC1=Std\n");
+        REPO_TEMPLATE_MAP templates;
+        std::string error;
+        ASSERT_TRUE(ParseRepoTemplatesFile(path, templates, error)) << error;
+        const REPO_TEMPLATE& std = templates.at("Std");
+        const bool isLong = strncmp(c.key, "Long_", 5) == 0;
+        std::map<int64_t, double> rates{{1, 0.05}}, longRates;
+        if (c.threshold >= 0) (isLong ? longRates : rates)[c.threshold] = 0.08;
+        EXPECT_EQ(std.rates, rates);
+        EXPECT_EQ(std.longRates, longRates);
+        if (c.threshold >= 0) {
+            EXPECT_EQ(sim.MessageWindow().size(), before);
+        } else {
+            ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+            EXPECT_EQ(sim.MessageWindow()[before].text, "File \"" + path + "\", section [RepoTemplate_Std], key \"" +
+                                                           c.key + "\": the amount threshold \"" + (c.key + (isLong ? 5 : 0)) +
+                                                           "\" is not a whole number of 0 or more. The entry is left out.");
         }
     }
 }

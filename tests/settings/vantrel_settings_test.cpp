@@ -28,6 +28,7 @@ class MemberProbe : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_additionalLongCommission;
     using CVantrel_Settings::m_classes;
+    using CVantrel_Settings::m_closePositionStyle;
     using CVantrel_Settings::m_clientFilters;
     using CVantrel_Settings::m_clientsRepoParams;
     using CVantrel_Settings::m_clientsSecPriority;
@@ -112,6 +113,18 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return line(a) + " | " + line(b);
 }
 
+// The system's text of an error as the module's messages quote it: on one line, without its full stop.
+std::string SystemText(DWORD error) {
+    char text[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                   nullptr);
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
+    return line;
+}
+
 class VantrelSettingsTest : public HostTest {
 protected:
     VantrelSettingsTest() : HostTest(Startup::ByTest) {}
@@ -122,6 +135,7 @@ protected:
     }
     void FinishTest() override {
         settings.reset();
+        settings_testing::SetLoadReadRetries(10, nullptr);
         // What the module's shut-down does: the next test loads the password library anew.
         ReleaseProtectedValueLibrary();
     }
@@ -594,6 +608,44 @@ TEST_F(VantrelSettingsTest, MarginalRolloverKeysOnlyWithTypeS) {
     EXPECT_EQ(saved.at("LastMoveMarginalClass"), "RPMA");
 }
 
+// A program that holds the settings file only for a moment while the module loads: the load tries again,
+// reads the file once it is let go and has nothing to say of it.
+TEST_F(VantrelSettingsTest, ASettingsFileHeldForAMomentAtLoadIsReadOnceLetGo) {
+    NewFile(SampleWith({}));
+    Start(sim.Functions(), ini);
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    settings_testing::SetLoadReadRetries(3, [&] {
+        if (++waits == 1) CloseHandle(held);
+    });
+    const size_t before = sim.MessageWindow().size();
+    settings = std::make_unique<MemberProbe>();
+    settings->Load(ini.c_str(), false);
+    EXPECT_EQ(waits, 1);
+    EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.example");
+    for (size_t i = before; i < sim.MessageWindow().size(); ++i) {
+        EXPECT_EQ(sim.MessageWindow()[i].text.find("could not be read"), std::string::npos) << sim.MessageWindow()[i].text;
+    }
+    EXPECT_TRUE(settings->Save(ini.c_str()));
+    EXPECT_EQ(Read("Vantrel2").at("SmtpServerUrl"), "mail.broker.example");
+}
+
+// The closing style asked for before the load (the terminal's menus are built first) is read once, and
+// its key is the module's all the same: the load does not call it one it does not know.
+TEST_F(VantrelSettingsTest, TheClosingStyleReadBeforeTheLoadIsAKeyOfTheModule) {
+    NewFile("[Vantrel2]\nClosePositionStyle=TypeS\nFutureOption=1\n");
+    Start(sim.Functions(), ini);
+    settings = std::make_unique<MemberProbe>();
+    EXPECT_TRUE(CVantrel_Settings::IsClosePositionStyleTypeS());
+    const size_t before = sim.MessageWindow().size();
+    settings->Load(ini.c_str(), false);
+    ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+    EXPECT_EQ(sim.MessageWindow()[before].text,
+              "The settings file " + ini + ", section [Vantrel2]: the module does not know the keys FutureOption; they "
+              "are kept in the file as they stand.");
+}
+
 // ----- save ------------------------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, SaveKeepsPreservedAndRememberedKeys) {
@@ -605,7 +657,7 @@ TEST_F(VantrelSettingsTest, SaveKeepsPreservedAndRememberedKeys) {
     EXPECT_EQ(saved.at("OfflineMode"), "1");
     EXPECT_EQ(saved.at("SuspendedMakeOrdersDelayMs"), "2500");
     EXPECT_EQ(saved.count("DebugLevel"), 0u);  // absent before, absent after
-    EXPECT_EQ(saved.count("UnknownKey"), 0u);
+    EXPECT_EQ(saved.at("UnknownKey"), "1");  // a newer version's, kept
     EXPECT_EQ(saved.at("LastDonorAccount"), "ACC1");
     EXPECT_EQ(saved.at("LastDiscount"), "");
     EXPECT_EQ(saved.at("ClosePosLastClosingMarginLevel"), "30.00");
@@ -1014,6 +1066,88 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "key CloseSpread: the value \"0.002%\" is read as 0.002;",
           "the value \"yes\" of key PlaySoundOnMCall cannot be read as a flag (0 or 1); 0 is used instead."},
          {}},
+        {"numbers with a decimal comma",
+         "[Vantrel2]\r\nCloseSpread=0,002\r\nMinSendingDimensionlessThreshold=0,05\r\nMinSendingThreshold=5000,50\r\n"
+         "SmtpServerPort=587 ; submission port\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetCloseSpread(false), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(false), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(true), 5000);
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 587);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"MinSendingDimensionlessThreshold"), L"0,05");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000,50");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerPort"), L"587 ; submission port");
+         },
+         {"key CloseSpread: the value \"0,002\" is read as 0;",
+          "key MinSendingDimensionlessThreshold: the value \"0,05\" is read as 0;",
+          "key MinSendingThreshold: the value \"5000,50\" is read as 5000;"},
+         {}},
+        {"values the module does not take",
+         "[Vantrel2]\r\nSmtpServerPort=99999\r\nMinSendingTimeDelta=-5\r\nEmailSubject=" + std::string(5000, 'S') +
+             "\r\nComment=risk\tclose\r\n[Vantrel2_ClosePosRules]\r\nCodes=AllClients, Reserve10\r\n"
+             "[Vantrel2_ClosePosRules_AllClients]\r\nTemplateType=7\r\nPropPos=9\r\nCloseOrder=-1\r\nReserve=-5\r\n"
+             "[Vantrel2_ClosePosRules_Reserve10]\r\nTemplateType=2\r\nReserve=10\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetSmtpServerPort(), 25);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingTimeDelta(), 0);
+             EXPECT_EQ(std::string(CVantrel_Settings::GetEmailSubject()), std::string(1023, 'S'));
+             EXPECT_STREQ(CVantrel_Settings::GetComment(), "risk\tclose");
+             const CLOSE_POS_RULE_SET& rules = CVantrel_Settings::GetClosePosRules();
+             ASSERT_EQ(rules.size(), 1u);
+             EXPECT_EQ(rules.begin()->TemplateType, kRuleAllClients);
+             EXPECT_EQ(rules.begin()->PropPos, 2);
+             EXPECT_EQ(rules.begin()->CloseOrder, 2);
+             EXPECT_EQ(rules.begin()->Reserve, 0);
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Int("SmtpServerPort"), 25);
+             EXPECT_EQ(saved.Int("MinSendingTimeDelta"), 0);
+             EXPECT_NE(saved.Section(L"Vantrel2").find(L"EmailSubject=" + std::wstring(5000, L'S') + L'\0'),
+                       std::wstring::npos);
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"Comment"), L"risk\tclose");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_Reserve10", L"Reserve"), L"10");
+         },
+         {"section [Vantrel2], key SmtpServerPort: the value \"99999\" lies outside its range, from 1 to 65535; 25 is "
+          "used instead.",
+          "section [Vantrel2], key MinSendingTimeDelta: the value \"-5\" is less than 0; 0 is used instead.",
+          "section [Vantrel2], key EmailSubject: the value is 5000 characters long; the module takes its first 1023, "
+          "and the file keeps it whole until the setting is changed.",
+          "section [Vantrel2], key Comment: the value \"risk?close\" holds a control character (shown as ?); a settings "
+          "page that shows it refuses it at OK until it is changed.",
+          "section [Vantrel2_ClosePosRules], key Codes: the rule \" Reserve10\" has no section "
+          "[Vantrel2_ClosePosRules_ Reserve10] and is not read.",
+          "section [Vantrel2_ClosePosRules_AllClients], key TemplateType: the value \"7\" lies outside its range, from "
+          "0 to 2; 0 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key PropPos: the value \"9\" lies outside its range, from 0 "
+          "to 2; 2 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key CloseOrder: the value \"-1\" lies outside its range, from "
+          "0 to 2; 2 is used instead.",
+          "section [Vantrel2_ClosePosRules_AllClients], key Reserve: the value \"-5\" is less than 0; 0 is used "
+          "instead."},
+         {}},
+        {"keys the module does not know",
+         "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\nFutureOption=3\r\nfuture option 2 = a=b\r\n"
+         "[VantrelFX]\r\nRolloverFx=1\r\nNewFxKey=x\r\n[Vantrel2_ClosePosRules]\r\nCodes=R1\r\n"
+         "[Vantrel2_ClosePosRules_R1]\r\nReserve=5.00\r\nNewRuleKey=7\r\n",
+         0,
+         [](const PlatformReader&) { EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.ru"); },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"FutureOption"), L"3");
+             EXPECT_EQ(saved.Value(L"Vantrel2", L"future option 2"), L"a=b");
+             EXPECT_EQ(saved.Value(L"VantrelFX", L"NewFxKey"), L"x");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_R1", L"NewRuleKey"), L"7");
+             EXPECT_EQ(saved.Value(L"Vantrel2_ClosePosRules_R1", L"Reserve"), L"5.00");
+         },
+         {"section [Vantrel2]: the module does not know the keys FutureOption, future option 2; they are kept in the "
+          "file as they stand.",
+          "section [VantrelFX]: the module does not know the keys NewFxKey; they are kept",
+          "section [Vantrel2_ClosePosRules_R1]: the module does not know the keys NewRuleKey; they are kept"},
+         {}},
         {"UTF-16 with letters the code page has not", Utf16File(foreign), 0,
          [](const PlatformReader&) {
              EXPECT_EQ(CVantrel_Settings::GetSilentPeriodSeconds(), 5);
@@ -1117,33 +1251,150 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
     }
 }
 
-// A value of the module's that the load could not take as it stood, with letters the code page has not or
-// not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
+// A value of the module's that the load could not take as it stood, with letters the code page has not,
+// read only in part or not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
 // user sets in its place is written, the first once said, and a later save does not bring the old back.
 TEST_F(VantrelSettingsTest, AValueTheModuleCouldNotTakeIsWrittenOnceTheUserChangesIt) {
-    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"));
+    Load(Utf16File(L"[Vantrel2]\r\nSmtpServerLogin=\u0141ukasz\r\nPlaySoundOnMCall=yes\r\nSmtpServerPort=abc\r\n"
+                   L"MinSendingThreshold=5000,50\r\nCloseSpread=0,002\r\n"));
     ASSERT_TRUE(settings->Save(ini.c_str()));
     PlatformReader file(ini);
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"\u0141ukasz");
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"yes");
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000,50");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
 
     const size_t before = sim.MessageWindow().size();
     settings->SetSmtpServerLogin("Lukas");
     settings->SetPlaySoundOnMCall(true);
+    settings->SetMinSendingThreshold(true, 5000.5);
     ASSERT_TRUE(settings->Save(ini.c_str()));
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerLogin"), L"Lukas");
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"1");
     EXPECT_EQ(file.Value(L"Vantrel2", L"SmtpServerPort"), L"abc");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000.5000");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"CloseSpread"), L"0,002");
     ASSERT_EQ(sim.MessageWindow().size(), before + 1);
     EXPECT_EQ(sim.MessageWindow()[before].text,
               "The settings file " + ini + ", section [Vantrel2]: the value of key SmtpServerLogin held characters that "
               "the module cannot show; it is replaced by the value set in the module.");
 
     settings->SetPlaySoundOnMCall(false);
+    settings->SetMinSendingThreshold(true, 5000);
     ASSERT_TRUE(settings->Save(ini.c_str()));
     EXPECT_EQ(file.Value(L"Vantrel2", L"PlaySoundOnMCall"), L"0");
+    EXPECT_EQ(file.Value(L"Vantrel2", L"MinSendingThreshold"), L"5000.0000");
     EXPECT_EQ(sim.MessageWindow().size(), before + 1);
+}
+
+// Another program holds the settings file while the module loads (a backup or a scan that lets nobody
+// read it for a moment). The load says that the file could not be read and why, not that it holds no
+// section of the module's, and nothing is written over a file that was never read: not by the shut-down,
+// nor by the margin position rollover's confirmation, nor by an OK while the file is still held. An OK
+// once the file is free reads it again instead of writing and says that the changes made on the defaults
+// were not saved; from then on the settings hold the file's values, and the next OK keeps what the
+// platform reads in every section.
+TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAgainBeforeAnySave) {
+    const struct {
+        const char* name;
+        DWORD sharing;
+    } holders[] = {
+        {"nothing shared", 0},
+        {"writes and replacement shared", FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        NewFile(SampleWith({"LastMatchRef=MR-7", "LastPartnerCode=PARTNER1", "LastDonorAccount=D-ACC"}));
+        const std::string before = ReadFileBytes(ini);
+        Start(sim.Functions(), ini);
+        auto hold = [&] {
+            HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, holder.sharing, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(held, INVALID_HANDLE_VALUE);
+            return held;
+        };
+        HANDLE held = hold();
+        int waits = 0;
+        settings_testing::SetLoadReadRetries(3, [&] { ++waits; });
+        size_t messages = sim.MessageWindow().size();
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        CloseHandle(held);
+        EXPECT_EQ(waits, 2);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        const std::string said = sim.MessageWindow()[messages].text;
+        EXPECT_EQ(said, "The settings file " + ini + " could not be read (" + SystemText(ERROR_SHARING_VIOLATION) +
+                            "). Every setting of the module takes its default, and nothing is written into the file "
+                            "until it has been read.");
+
+        // The shut-down, held and free, and the rollover's confirmation.
+        for (bool free : {false, true}) {
+            SCOPED_TRACE(free ? "shut-down, file free" : "shut-down, file held");
+            held = free ? INVALID_HANDLE_VALUE : hold();
+            messages = sim.MessageWindow().size();
+            settings->SaveLastValues();
+            if (!free) CloseHandle(held);
+            ExpectNothingSaved(before, messages);
+        }
+        messages = sim.MessageWindow().size();
+        settings->SaveMarginalRolloverLastValues(ini.c_str());
+        ExpectNothingSaved(before, messages);
+        // The closing style, kept once read, is read from the file itself while the file was not.
+        EXPECT_TRUE(CVantrel_Settings::IsClosePositionStyleTypeS());
+
+        // An OK while the file is held again, and the closing style asked for then, where nothing answers.
+        settings->m_smtpServerUrl = "changed.broker.ru";
+        held = hold();
+        settings->m_closePositionStyle = kNotSetInt;
+        CVantrel_Settings::IsClosePositionStyleTypeS();
+        messages = sim.MessageWindow().size();
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        CloseHandle(held);
+        EXPECT_EQ(settings->GetLastSaveError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        ExpectNothingSaved(before, messages);
+        EXPECT_FALSE(settings->TakeSavedFlag());
+
+        // An OK once the file is free: read again, not written.
+        messages = sim.MessageWindow().size();
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        EXPECT_EQ(FirstDifference(ReadFileBytes(ini), before), "");
+        // The load's own notices (the sample's template files are not in the test's folder), then this one.
+        ASSERT_GT(sim.MessageWindow().size(), messages);
+        EXPECT_EQ(sim.MessageWindow().back().text,
+                  "The settings file " + ini + ", which could not be read when the module started, has been read now "
+                  "and its settings are taken. The changes made before were not saved, since they were made on the "
+                  "defaults: make them again.");
+        EXPECT_TRUE(settings->TakeSavedFlag());
+        EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.example");
+        // The module knows every key of its sample.
+        for (size_t i = messages; i < sim.MessageWindow().size(); ++i) {
+            EXPECT_EQ(sim.MessageWindow()[i].text.find("does not know"), std::string::npos) << sim.MessageWindow()[i].text;
+        }
+
+        // From here on the file is saved as one that was read at once: the OK and the shut-down leave the
+        // same bytes in it.
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        settings->SaveLastValues();
+        EXPECT_EQ(settings->GetLastSaveError(), 0u);
+        const std::string saved = ReadFileBytes(ini);
+        settings.reset();
+        WriteFileBytes(ini, before);
+        settings = std::make_unique<MemberProbe>();
+        settings->Load(ini.c_str(), false);
+        ASSERT_TRUE(settings->Save(ini.c_str()));
+        settings->SaveLastValues();
+        // A password is protected afresh by each save, in other bytes.
+        auto unprotected = [](std::string text) {
+            for (const char* key : {"\nSmtpServerPwd=#", "\nDbPwd=#"}) {
+                const size_t at = text.find(key);
+                if (at != std::string::npos) text.erase(at + strlen(key), text.find('\r', at) - at - strlen(key));
+            }
+            return text;
+        };
+        EXPECT_EQ(FirstDifference(unprotected(saved), unprotected(ReadFileBytes(ini))), "");
+        EXPECT_EQ(PlatformReader(ini).Value(L"Vantrel2", L"LastMatchRef"), L"MR-7");
+        EXPECT_EQ(PlatformReader(ini).Value(L"Vantrel2", L"ClosePositionStyle"), L"TypeS");
+    }
 }
 
 // ----- protected passwords --------------------------------------------------------------------------

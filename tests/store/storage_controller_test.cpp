@@ -433,6 +433,52 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
     EXPECT_EQ(sim.Data().LiveObjects(), 0u);
 }
 
+// An entry whose client type, view or date no status change can have (a damaged journal gave type
+// 33554433, view 8388609, date 20186114) is left out; the entries around it are read, and one notice
+// names the journal, how many were left out and the first of them.
+class JournalNoticeTest : public JournalTest {
+protected:
+    void PrepareTest() override {
+        JournalTest::PrepareTest();
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    }
+};
+
+TEST_F(JournalNoticeTest, EntriesNoStatusChangeCanHaveAreLeftOutAndSaid) {
+    const struct {
+        int type, view, date;
+        bool possible;
+    } cases[] = {
+        {33554433, 0, 20240131, false}, {-1, 0, 20240131, false}, {4, 8388609, 20240131, false},
+        {4, -1, 20240131, false},       {4, 1, 20186114, false},  {4, 0, 20240230, false},
+        {4, 0, 0, false},               {255, 1, 20240229, true}, {0, 0, 19991231, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.view) + " " + std::to_string(c.date));
+        CVantrel_StorageController writer;
+        Add(writer, "C001", 0, 1);
+        writer.GetStatusChanges().emplace_back("MC0001", "C002", c.type, c.view, c.date, 101500, 3, 1.5, 1, 0.75);
+        Add(writer, "C003", 1, 2);
+        ASSERT_TRUE(writer.SaveStatusChanges());
+        const size_t before = sim.MessageWindow().size();
+        CVantrel_StorageController reader;
+        EXPECT_TRUE(reader.LoadStatusChanges());
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : reader.GetStatusChanges()) clients.push_back(entry.clientCode);
+        if (c.possible) {
+            EXPECT_EQ(clients, (std::vector<std::string>{"C001", "C002", "C003"}));
+            EXPECT_EQ(sim.MessageWindow().size(), before);
+            continue;
+        }
+        EXPECT_EQ(clients, (std::vector<std::string>{"C001", "C003"}));
+        ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+        EXPECT_EQ(sim.MessageWindow()[before].text,
+                  "The status change journal " + folder.File("Vantrel.dat") + " holds 1 entries with a client type, view "
+                  "or date that no entry can have (the first: type " + std::to_string(c.type) + ", view " +
+                  std::to_string(c.view) + ", date " + std::to_string(c.date) + "); they are left out.");
+    }
+}
+
 // A journal cut short: the entries before the cut are read, the file is kept under a dated name and
 // the user told where and how many; the next journal is written as always.
 TEST_F(JournalTest, JournalNotReadWholeIsKeptBesideIt) {

@@ -512,8 +512,13 @@ DWORD IniFileInMemory::Store() {
     return ReplaceFileWhole(m_file, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
+namespace {
+void NoteAskedIniKey(const char* section, const char* key);
+}  // namespace
+
 DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                           const char* file) {
+    NoteAskedIniKey(section, key);
     if (IniFileInMemory::Text* text = HeldIniText(file)) {
         if (section && key) return text->String(section, key, defaultValue, buffer, size);
     }
@@ -649,7 +654,10 @@ int ReadIniInteger(const char* section, const char* key, int defaultValue, const
 
 IniReadCheck::IniReadCheck() : m_outer(t_iniReadCheck) { t_iniReadCheck = this; }
 
-IniReadCheck::~IniReadCheck() { t_iniReadCheck = m_outer; }
+IniReadCheck::~IniReadCheck() {
+    t_iniReadCheck = m_outer;
+    if (m_outer) m_outer->m_asked.insert(m_asked.begin(), m_asked.end());
+}
 
 void IniReadCheck::Note(Unreadable unreadable) {
     for (const Unreadable& found : m_found) {
@@ -661,6 +669,29 @@ void IniReadCheck::Note(Unreadable unreadable) {
     m_found.push_back(std::move(unreadable));
 }
 
+namespace {
+
+// A section and key as one text, in lower case: the platform finds them without regard to case.
+std::string AskedKeyName(const std::string& section, const std::string& key) {
+    std::string name = section + "]" + key;
+    CharLowerBuffA(&name[0], static_cast<DWORD>(name.size()));
+    return name;
+}
+
+void NoteAskedIniKey(const char* section, const char* key) {
+    if (t_iniReadCheck && section && key) t_iniReadCheck->NoteAsked(section, key);
+}
+
+}  // namespace
+
+void NoteKnownIniKey(const char* section, const char* key) { NoteAskedIniKey(section, key); }
+
+bool IniReadCheck::Asked(const std::string& section, const std::string& key) const {
+    return m_asked.count(AskedKeyName(section, key)) != 0;
+}
+
+void IniReadCheck::NoteAsked(const char* section, const char* key) { m_asked.insert(AskedKeyName(section, key)); }
+
 void NoteUnreadableIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& taken) {
     if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, taken, false});
@@ -669,6 +700,16 @@ void NoteUnreadableIniValue(const char* section, const char* key, const std::str
 void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& read) {
     if (t_iniReadCheck) t_iniReadCheck->Note({section ? section : "", key ? key : "", value, kind, read, true});
+}
+
+void NoteOutOfRangeIniValue(const char* section, const char* key, const std::string& value, const std::string& taken,
+                            const std::string& lowest, const std::string& highest) {
+    if (!t_iniReadCheck) return;
+    IniReadCheck::Unreadable unreadable{section ? section : "", key ? key : "", value, kIniInteger, taken, false};
+    unreadable.outOfRange = true;
+    unreadable.lowest = lowest;
+    unreadable.highest = highest;
+    t_iniReadCheck->Note(std::move(unreadable));
 }
 
 bool FindIniValue(const char* section, const char* key, const char* file, std::string& value) {
@@ -787,7 +828,19 @@ int ReadIniInt(const char* section, const char* key, int defaultValue, const cha
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue ? defaultValue : "";
     char text[1024] = {};
-    GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    const DWORD length = GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
+    if (t_iniReadCheck) {
+        // What the module holds of the value differs from what the file holds, or a settings page will
+        // refuse it: the load says so.
+        std::string whole = text;
+        if (length + 1 >= sizeof text) FindIniValue(section, key, file, whole);
+        if (whole.size() > length) {
+            NotePartlyReadIniValue(section, key, whole, kIniText, text);
+        } else if (std::any_of(whole.begin(), whole.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            NoteUnreadableIniValue(section, key, whole, kIniText, whole);
+        }
+    }
     return text;
 }
 
@@ -887,6 +940,7 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section) || !Given(key)) return 0;
+    NoteAskedIniKey(section, key);
     if (const IniFileInMemory::Text* held = HeldIniText(file)) {
         const std::string value = held->Value(section, key);
         try {

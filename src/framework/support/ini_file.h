@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,12 +75,13 @@ DWORD GetIniProfileString(const char* section, const char* key, const char* defa
 UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 
 // The kinds of value a key holds: the typed reads below read the first three, the settings the lists of
-// times of day ("hh:mm,...") and of the "Margin Call" mode's time windows.
-enum IniValueKind : int { kIniFlag, kIniInteger, kIniNumber, kIniTimesOfDay, kIniTimeWindows };
+// times of day ("hh:mm,...") and of the "Margin Call" mode's time windows; a text is any value.
+enum IniValueKind : int { kIniFlag, kIniInteger, kIniNumber, kIniTimesOfDay, kIniTimeWindows, kIniText };
 
 // While one of these lives, a read of its thread that finds a value which does not read as its key's kind
 // takes the key's default and notes the key here, once per section and key, for its maker to tell; so
-// does a read that takes a number from the start of a value and leaves the rest.
+// does a read that takes a number from the start of a value and leaves the rest, a text read cut to its
+// room or holding a control character, and a reader that finds a value outside its key's range.
 class IniReadCheck {
 public:
     struct Unreadable {
@@ -88,7 +90,12 @@ public:
         std::string value;  // the text as the file holds it
         IniValueKind kind;
         std::string taken;  // the default taken, as text; or what was read, with inPart
-        bool inPart;        // the value's leading number was read, the rest ignored
+        bool inPart;        // the value's leading number was read, the rest ignored; a text was cut
+        // A value read whole that its key cannot hold, replaced by `taken`: the lowest value it can, and
+        // the highest (empty for no bound).
+        bool outOfRange = false;
+        std::string lowest = std::string();
+        std::string highest = std::string();
     };
 
     IniReadCheck();
@@ -99,9 +106,15 @@ public:
     const std::vector<Unreadable>& Found() const { return m_found; }
     void Note(Unreadable unreadable);
 
+    // Whether a read of the thread asked for the key (a value's read, present or not) while this lived, or
+    // a check inside it did: a key of the file that none asked for is one its reader does not know.
+    bool Asked(const std::string& section, const std::string& key) const;
+    void NoteAsked(const char* section, const char* key);
+
 private:
     IniReadCheck* m_outer;
     std::vector<Unreadable> m_found;
+    std::set<std::string> m_asked;  // "section]key" in lower case
 };
 
 // Notes a value that does not read as its key's kind with the thread's innermost check; nothing without one.
@@ -110,6 +123,12 @@ void NoteUnreadableIniValue(const char* section, const char* key, const std::str
 // Notes a value of which only the leading number was read (`read`, as text).
 void NotePartlyReadIniValue(const char* section, const char* key, const std::string& value, IniValueKind kind,
                             const std::string& read);
+// Notes a key as one its reader knows, though it does not read the value now.
+void NoteKnownIniKey(const char* section, const char* key);
+// Notes a value read whole that lies outside its key's range, from `lowest` to `highest` (empty: no
+// upper bound), with the value taken instead.
+void NoteOutOfRangeIniValue(const char* section, const char* key, const std::string& value, const std::string& taken,
+                            const std::string& lowest, const std::string& highest);
 
 // How much of a text reads as a number: whole (blanks and tabs may end it), its start only, or none.
 enum IniRead : int { kIniReadWhole, kIniReadInPart, kIniNotRead };
@@ -145,7 +164,8 @@ std::string FormatIniDouble(double value, int precision);
 // The module's plain text forms: a flag is any non-zero integer and is written "1" or "0"; an integer
 // is written "%d"; a flag or an integer is its value's leading integer (ReadIniIntegerText), and one that
 // is missing, empty or has none takes the default; a text is read into 1023 characters (a longer value is
-// cut) and written as held.
+// cut, and noted with what was kept; a value with a control character is noted as it stands) and written
+// as held.
 bool ReadIniFlag(const char* section, const char* key, int defaultValue, const char* file);
 int ReadIniInt(const char* section, const char* key, int defaultValue, const char* file);
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file);
