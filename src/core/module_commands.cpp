@@ -484,20 +484,16 @@ namespace {
 // The status or level that decides a kind's template, for the kinds that have one; the level is
 // computed as the automatic sending of the kind would see it.
 bool CommonLevelOf(int kind, const CVantrel_MarginRow& row, int& level) {
-    const bool automatic = CVantrel_Settings::IsSendEnabled(row.GetFirmCode(), kind, MCALL_AUTO, nullptr);
-    switch (kind) {
-        case 0: level = row.GetSpotLevel(automatic); return true;
-        case 2: level = row.GetSpotMarginLevel(automatic); return true;
-        case 5:
-        case 6: level = row.GetDerivativesLevel(kind - 5, automatic); return true;
-        default: return false;
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (!entry || !entry->status) return false;
+    level = entry->status(row);
+    return true;
 }
 
 // SMS is the kind's only channel: the common text is then the SMS template.
 bool SmsOnlyForKind(int kind) {
     return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != 11 || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS()) &&
+           (kind != MCALL_GROSS_LIMIT || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS()) &&
            !CVantrel_NoticeChannels::GetSendMCByEMail() && !CVantrel_NoticeChannels::GetSendMCByTraderMsg() &&
            !CVantrel_NoticeChannels::GetSendMCByMC2Y() && !CVantrel_NoticeChannels::GetSaveToDB(0);
 }
@@ -530,7 +526,7 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     bool levelKnown = false;
     bool levelsDiffer = false;
     int commonLevel = 0;
-    if (kind == 0 || kind == 2 || kind == 5 || kind == 6) {
+    if (const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind); entry && entry->status) {
         for (CVantrel_MarginRow* row : rows) {
             if (!CheckMarginCallCriterion(kind, kManualToAll, nullptr, *row)) continue;
             int level = 0;

@@ -40,8 +40,8 @@ namespace {
 std::string SettingsSnapshotText(const char* text) { return text ? text : ""; }
 
 // The margin-call kinds whose criteria the user picks from the risk parameters.
-constexpr int kCompositeCriterionKind = 9;
-constexpr int kRiskParamKind = 10;
+constexpr int kCompositeCriterionKind = MCALL_COMPOSITE_CRITERION;
+constexpr int kRiskParamKind = MCALL_RISK_PARAM;
 
 }  // namespace
 

@@ -131,11 +131,6 @@ std::string MsgTextColumnName(size_t n) {
     return text;
 }
 
-int MarginCallKindToDbType(int kind) {
-    static const int kTypes[] = {8, -1, 0, -1, 1, 2, 9, 3, 4, 5, 6, 11};
-    return kind >= 0 && kind < 12 ? kTypes[kind] : -1;
-}
-
 // ----- filling the records ----------------------------------------------------------------------
 
 bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
@@ -151,10 +146,10 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
         item.MinMargin = row.GetSpotMinMargin();
     };
     switch (kind) {
-    case 0:
+    case MCALL_PORTFOLIO_VALUATION:
         fillAsPortfolioValuation();
         break;
-    case 2: {
+    case MCALL_MARGIN_LEVEL: {
         const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
         item.Equity = row.GetSpotAssets();
         item.Margin = row.GetSpotMargin();
@@ -166,31 +161,31 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
         item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
         break;
     }
-    case 4:
+    case MCALL_NEGATIVE_FUNDS:
         item.Margin = row.GetValue(28);
         break;
-    case 5:
-        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevel(
-            row.GetDerivativesLevel(0, CVantrel_Settings::IsSendEnabled(firm.c_str(), 5, 0, nullptr)));
+    case MCALL_FUNDS_ADEQUACY:
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevel(row.GetDerivativesLevel(
+            0, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY, 0, nullptr)));
         item.Margin = row.GetValue(18);
         break;
-    case 6:
-        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevelFp(
-            row.GetDerivativesLevel(1, CVantrel_Settings::IsSendEnabled(firm.c_str(), 6, 0, nullptr)));
+    case MCALL_FUNDS_ADEQUACY_OPEN:
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevelFp(row.GetDerivativesLevel(
+            1, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY_OPEN, 0, nullptr)));
         item.Margin = row.GetValue(19);
         break;
-    case 7: {
+    case MCALL_COLLATERAL_RATIO: {
         const double value = row.GetValue(20);
         const bool below = DoubleLess(value, CVantrel_MarginCallKinds::GetCLGOLevel());
         item.MCLevel = below ? 0.0 : 1.0;
         item.Margin = below ? value : row.GetSumValue();
         break;
     }
-    case 8:
+    case MCALL_PLANNED_COLLATERAL_RATIO:
         item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
         item.Margin = row.GetValue(21);
         break;
-    case 9:
+    case MCALL_COMPOSITE_CRITERION:
         item.RiskParam = CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row.GetRowKind());
         if (item.RiskParam == 31) {
             fillAsPortfolioValuation();
@@ -199,11 +194,11 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
             item.Margin = row.GetValue(item.RiskParam);
         }
         break;
-    case 10:
+    case MCALL_RISK_PARAM:
         item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
         item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
         break;
-    case 11:
+    case MCALL_GROSS_LIMIT:
         item.MCLevel = row.GetGrossLimitOfClient();
         item.Margin = row.GetValue(32);
         break;
@@ -306,10 +301,11 @@ bool CVantrel_DBConnection::BuildInsert(const char* tableName, const DB_COLUMN_V
 
 void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns) {
     const int kind = item.MCKind;
-    const bool withEquity = kind == 0 || kind == 2 || (kind == 9 && item.RiskParam == 31);
+    const bool withEquity = kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL ||
+                            (kind == MCALL_COMPOSITE_CRITERION && item.RiskParam == 31);
     // Clamped like every other number column: a level or value beyond the columns' room would make a
     // value of twenty digits and more that fails the insert, and the record would be lost.
-    const bool levels = kind == 2;
+    const bool levels = kind == MCALL_MARGIN_LEVEL;
     const DB_VALUE noNumber = DB_VALUE::Null(DB_VALUE::Type::Number);
     columns = {{"MCType", DB_VALUE::Integer(MarginCallKindToDbType(kind))},
                {"TDate", DB_VALUE::Integer(item.TDate)},
@@ -342,9 +338,10 @@ void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLU
     columns.emplace_back("SubjText", DB_VALUE::Text(item.SubjText));
     columns.emplace_back("EMails", DB_VALUE::Text(item.EMails));
     // The sub-type, a whole number, of kinds 0 and 2 only; the correction margin of kind 0 only.
+    const bool withSubType = kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL;
     const DB_VALUE optionalValues[kOptionalColumnCount] = {
-        kind == 0 || kind == 2 ? DB_VALUE::Integer(item.SubType) : DB_VALUE::Null(DB_VALUE::Type::Integer),
-        DB_VALUE::NumberOrNull(kind == 0 ? item.CorrMargin : kNotSet, 2),
+        withSubType ? DB_VALUE::Integer(item.SubType) : DB_VALUE::Null(DB_VALUE::Type::Integer),
+        DB_VALUE::NumberOrNull(kind == MCALL_PORTFOLIO_VALUATION ? item.CorrMargin : kNotSet, 2),
         DB_VALUE::NumberOrNull(item.Rcv1, 2),
         DB_VALUE::NumberOrNull(item.Rcv2, 2),
         DB_VALUE::NumberOrNull(item.VarMargin, 4),

@@ -343,7 +343,8 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     }
     // The log of notices is a channel as the others are: the broker's own systems take the notice from
     // it, and a record once queued is written or kept until it is.
-    if (kind != 1 && kind != 3 && CVantrel_NoticeChannels::GetSaveToDB(0) && g_dbClient) {
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if ((!entry || entry->logged) && CVantrel_NoticeChannels::GetSaveToDB(0) && g_dbClient) {
         const CVantrel_MarginRowDBValues values(row);
         error[0] = '\0';
         if (g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,

@@ -195,7 +195,7 @@ bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_
     const double funds = row.GetValue(kRiskPlannedNettoPositions, false);
     if (!BelowAtTwo(funds, 0)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, 4, funds, kRiskPlannedNettoPositions);
+    return RepeatAllowed(row, MCALL_NEGATIVE_FUNDS, funds, kRiskPlannedNettoPositions);
 }
 
 bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers) {
@@ -236,11 +236,11 @@ bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCAL
     const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (row.IsNotified(7)) return false;
+        if (row.IsNotified(MCALL_COLLATERAL_RATIO)) return false;
         if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !BelowAtTwo(sum, saved->sumValue)) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(7, row)) {
+    } else if (IsMarginCallConditionMet(MCALL_COLLATERAL_RATIO, row)) {
         return false;
     }
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
@@ -251,7 +251,7 @@ bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, con
     const double ratio = row.GetValue(kRiskPlannedCollateralRatio, false);
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, 8, ratio, kRiskPlannedCollateralRatio);
+    return RepeatAllowed(row, MCALL_PLANNED_COLLATERAL_RATIO, ratio, kRiskPlannedCollateralRatio);
 }
 
 bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
@@ -274,12 +274,12 @@ bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const M
     const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (row.IsNotified(9)) return false;
+        if (row.IsNotified(MCALL_COMPOSITE_CRITERION)) return false;
         auto within = [&](int i) { return IsWithinThreshold(values[i], saved->values[i], params[i]); };
         if (within(0) && (params[1] == kRiskNotUsed || within(1)) && (params[2] == kRiskNotUsed || within(2))) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(9, row)) {
+    } else if (IsMarginCallConditionMet(MCALL_COMPOSITE_CRITERION, row)) {
         return false;
     }
     double current = values[0];
@@ -299,7 +299,7 @@ bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND
     const double current = row.GetValue(param, false);
     if (IsWithinThreshold(current, CVantrel_MarginCallKinds::GetUPLevel(), param)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, 10, current, param);
+    return RepeatAllowed(row, MCALL_RISK_PARAM, current, param);
 }
 
 bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
@@ -308,8 +308,8 @@ bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEN
     if (IsWithinThreshold(gross, row.GetGrossLimitOfClient(), kRiskGrossValue)) return false;
     if (sendType != kAutomatic) return true;
     // The growth since the last notice counts, measured against the current volume.
-    const double saved = row.GetSnapshotValue(11);
+    const double saved = row.GetSnapshotValue(MCALL_GROSS_LIMIT);
     if (IsWithinThreshold(gross, saved, kRiskGrossValue)) return false;
     if (!IsValueChangeEnough(true, saved, gross)) return false;
-    return IsSendIntervalPassed(MarginCallNow(), row.GetSnapshotTime(11));
+    return IsSendIntervalPassed(MarginCallNow(), row.GetSnapshotTime(MCALL_GROSS_LIMIT));
 }

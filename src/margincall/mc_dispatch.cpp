@@ -7,8 +7,6 @@
 
 #include "framework/host/front_client.h"
 #include "framework/support/numbers.h"
-#include "margincall/mc_criteria.h"
-#include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "settings/vantrel_settings.h"
@@ -18,83 +16,15 @@ const size_t kMarginCallKindListCount = sizeof kMarginCallKindList / sizeof kMar
 
 namespace {
 
-constexpr int kLeverageFilterSlot = 0;
-
-bool SpotOrFxEnabled() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
-bool DerivativesEnabled() { return IsMarketEnabled(kDerivativesMarketId); }
-
-// Kinds 0 to 3 reach only clients whose leverage passes the margin-call leverage filter, once it holds
-// anything; a client without a leverage never passes a filter that does.
-bool PassesLeverageGate(const CVantrel_MarginRow& row) {
-    if (!CVantrel_LeverageFilters::HasLeverageFilter(kLeverageFilterSlot)) return true;
-    const double leverage = row.GetLeverage();
-    if (DoubleEqualPrec(leverage, kMarginNoValue, 2)) return false;
-    return CVantrel_LeverageFilters::LeverageFilterMatches(kLeverageFilterSlot, leverage);
-}
-
-// Kinds 5 and 6: the funds adequacy on all positions and on open positions.
-bool CheckFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return CheckFundsAdequacyMCall(row, 0, sendType, answers);
-}
-bool CheckFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return CheckFundsAdequacyMCall(row, 1, sendType, answers);
-}
-void SendFundsAdequacyOnAll(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports) {
-    SendFundsAdequacyMCall(0, row, sendType, text, ports);
-}
-void SendFundsAdequacyOnOpen(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                             const MCALL_SEND_PORTS& ports) {
-    SendFundsAdequacyMCall(1, row, sendType, text, ports);
-}
-
-// The gates in front of a row's test; a market that is off is asked before the row. Kinds 0 and 1: the
-// row, then the leverage filter.
-template <auto check>
-bool LeverageDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return check(row, sendType, answers) && PassesLeverageGate(row);
-}
-// Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
-template <auto check>
-bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, answers);
-}
-// Kinds 4 to 11: the derivatives market, then the row.
-template <auto check>
-bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return DerivativesEnabled() && check(row, sendType, answers);
-}
-
-}  // namespace
-
-const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
-    {LeverageDue<CheckPortfolioValuationMCall>, SendPortfolioValuationMCall, kStockMarketId},
-    {LeverageDue<CheckShortPositionMCall>, SendShortPositionMCall, kStockMarketId},
-    {SpotOrFxDue<CheckMarginLevelMCall>, SendMarginLevelMCall, kStockMarketId},
-    {SpotOrFxDue<CheckUnusedQuotaMCall>, SendUnusedQuotaMCall, kStockMarketId},
-    {DerivativesDue<CheckNegativeFundsMCall>, SendNegativeFundsMCall, kDerivativesMarketId},
-    {DerivativesDue<CheckFundsAdequacyOnAll>, SendFundsAdequacyOnAll, kDerivativesMarketId},
-    {DerivativesDue<CheckFundsAdequacyOnOpen>, SendFundsAdequacyOnOpen, kDerivativesMarketId},
-    {DerivativesDue<CheckCollateralRatioMCall>, SendCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<CheckPlannedCollateralRatioMCall>, SendPlannedCollateralRatioMCall, kDerivativesMarketId},
-    {DerivativesDue<CheckCompositeCriterionMCall>, SendCompositeCriterionMCall, kDerivativesMarketId},
-    {DerivativesDue<CheckRiskParamMCall>, SendRiskParamMCall, kDerivativesMarketId},
-    {DerivativesDue<CheckGrossLimitMCall>, SendGrossLimitMCall, kDerivativesMarketId},
-};
-const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
-static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");
-
-namespace {
-
 const MCALL_KIND_ENTRY* KindEntry(int kind, const MCALL_KIND_ENTRY* kinds) {
-    return kind >= 0 && kind < kMarginCallKinds ? &kinds[kind] : nullptr;
+    return MarginCallKindEntry(kind) ? &kinds[kind] : nullptr;
 }
 
 }  // namespace
 
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
     if (!CFrontClient::IsConnected() && !CVantrel_FileOnlyValues::GetOfflineMode()) return false;
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
     if (!entry) return false;
     const char* firm = row.GetFirmCode();
     const MCALL_SEND_ANSWERS answers{CVantrel_Settings::IsSendEnabled(firm, kind, sendType, value),
@@ -105,7 +35,7 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 bool CheckMarginCallCriterion(int kind, int sendType, CVantrel_MarginRow& row, bool online,
                               const MCALL_FIRM_KINDS& kinds) {
     if (!online) return false;
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
     return entry && entry->check(row, sendType, kinds.Answers(kind, sendType));
 }
 
@@ -153,7 +83,7 @@ MCALL_FIRM_KINDS MCALL_KINDS_OF_FIRMS::Of(const char* firm) const {
 }
 
 int GetMarginCallKindMarket(int kind) {
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kMarginCallKindTable);
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
     return entry ? entry->market : -1;
 }
 
@@ -169,7 +99,7 @@ void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds) {
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
         if (!CVantrel_Settings::IsSendEnabled(nullptr, kind, 1, &minute)) continue;
-        if (kind == 0 || kind == 1) {
+        if (kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_SHORT_POSITION) {
             for (const auto& set : CVantrel_MainMarginCalls::GetParamSets()) {
                 if (scheduledAt(set.second.GetSendDescriptors())) {
                     kinds.insert(kind);

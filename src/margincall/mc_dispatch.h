@@ -71,17 +71,45 @@ private:
     MCALL_FIRM_KINDS m_others;
 };
 
-// One margin-call kind: whether its notice is due for a row under a send type with the settings'
-// answers for it (the connection is asked by the caller), the kind's sender, and the market the kind
-// belongs to.
+// One margin-call kind, all its facts in one row (the table is kept in mc_kinds.cpp, a row for each
+// kind in kind order):
+// - whether its notice is due for a row under a send type with the settings' answers for it (the
+//   connection is asked by the caller), its sender, and the market the kind belongs to;
+// - its title's string id;
+// - the status or level its notice is about (the row's levels read as the automatic sending sets them),
+//   for the kinds that have one (0, 2, 5 and 6), else null;
+// - its template for a firm ("" the default parameter set), e-mail or SMS (SMS only where the kind's
+//   use-SMS-template flag is on) and the status, and that flag;
+// - its composer (5 and 6 the funds-adequacy variant of their set), true when some placeholder was found;
+// - its subject's text for a firm and status, empty where the settings give none;
+// - the status text of its message-window line, `extra` naming the position of kinds 1 and 3;
+// - the notice memory a notice leaves in the row (null for kinds 1 and 3, which keep it per position)
+//   and whether the kind has a notified flag; whether the values saved with its last notice still break
+//   its threshold (null: kinds that keep no value to ask, which never stand);
+// - whether its notices are logged to the database, and the code of its column MCType.
 struct MCALL_KIND_ENTRY {
     bool (*check)(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
     void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
     int market;
+    int titleId = 0;
+    int (*status)(const CVantrel_MarginRow& row) = nullptr;
+    const std::string& (*templateOf)(const char* firm, bool sms, const int* status) = nullptr;
+    bool (*usesSmsTemplate)(const char* firm, const int* status) = nullptr;
+    bool (*compose)(const std::string& tmpl, const CVantrel_MarginRow* row, const CVantrel_StoredRows* stored,
+                    std::string& out) = nullptr;
+    std::string (*subject)(const char* firm, const int* status) = nullptr;
+    std::string (*statusText)(const CVantrel_MarginRow& row, const std::string& extra) = nullptr;
+    void (*saveMemory)(CVantrel_MarginRow& row, int64_t now) = nullptr;
+    bool notifiedFlag = false;
+    bool (*stillStands)(CVantrel_MarginRow& row) = nullptr;
+    bool logged = false;
+    int dbType = -1;
 };
 // The kinds 0 to 11, one entry each in kind order.
 extern const MCALL_KIND_ENTRY kMarginCallKindTable[];
 extern const size_t kMarginCallKindTableCount;
+// The kind's row; null for a number outside 0 to 11.
+const MCALL_KIND_ENTRY* MarginCallKindEntry(int kind);
 
 // `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
 // is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.

@@ -4,6 +4,7 @@
 
 #include "framework/support/module_clock.h"
 #include "framework/support/numbers.h"
+#include "margincall/mc_dispatch.h"
 #include "model/margin_row.h"
 #include "settings/main_margin_calls.h"
 #include "settings/margin_call_kinds.h"
@@ -52,28 +53,8 @@ bool IsCompositeCriterionMet(int slot, const double values[3], double spotLimit0
 }
 
 bool IsMarginCallConditionMet(int kind, CVantrel_MarginRow& row) {
-    switch (kind) {
-        case 4:
-            return BelowAtTwo(row.GetSnapshotValue(4), 0);
-        case 7: {
-            const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
-            return saved && (BelowAtTwo(saved->collateralRatio, CVantrel_MarginCallKinds::GetCLGOLevel()) ||
-                             BelowAtTwo(saved->sumValue, 0));
-        }
-        case 8: return BelowAtTwo(row.GetSnapshotValue(8), CVantrel_MarginCallKinds::GetECLGOLevel());
-        case 9: {
-            const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
-            return saved && IsCompositeCriterionMet(row.GetRowKind(), saved->values, saved->correctedMargin);
-        }
-        case 10: {
-            const int param = CVantrel_MarginCallKinds::GetUPParam();
-            return !IsWithinThreshold(row.GetSnapshotValue(10), CVantrel_MarginCallKinds::GetUPLevel(), param);
-        }
-        case 11:
-            return !IsWithinThreshold(row.GetSnapshotValue(11), row.GetGrossLimitOfClient(), kRiskGrossValue);
-        default:
-            return false;
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    return entry && entry->stillStands && entry->stillStands(row);
 }
 
 int64_t MarginCallNow() { return static_cast<int64_t>(ModuleNow()); }

@@ -53,7 +53,7 @@ int64_t RetryDelay() {
 // Statuses 0 to 2 of kinds 0 and 2 (3 none), levels 0 and 1 of kinds 5 and 6 (2 none).
 bool IsMoreSevere(int kind, int status, int than) {
     if (status == kNoAttemptStatus || than == kNoAttemptStatus) return false;
-    return kind == 5 || kind == 6 ? IsLevelStatusAbove(status, than) : IsStatusAbove(status, than);
+    return IsFundsAdequacyKind(kind) ? IsLevelStatusAbove(status, than) : IsStatusAbove(status, than);
 }
 
 // An automatic notice that no channel took a moment ago waits for the retry delay, unless its status
@@ -100,15 +100,8 @@ const char* FirmOrDefault(const char* firmCode) { return firmCode ? firmCode : "
 
 // The kind's use-SMS-template flag for the firm, status or level.
 bool UsesSmsTemplate(const char* firmCode, int kind, const int* status) {
-    const char* firm = FirmOrDefault(firmCode);
-    switch (kind) {
-        case 0: return status && CVantrel_Settings::GetMDStatusUseSmsTemplate(firm, 1, *status);
-        case 1: return CVantrel_MainMarginCalls::GetShortMCallUseSmsTemplate(firm, 1);
-        case 2: return status && CVantrel_Settings::GetMLStatusUseSmsTemplate(*status);
-        case 5: return status && CVantrel_MarginCallKinds::GetUseSmsSFRFile(*status);
-        case 6: return status && CVantrel_MarginCallKinds::GetUseSmsSFRFileFp(*status);
-        default: return CVantrel_Settings::GetUseSmsTemplate(kind);
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    return entry && entry->usesSmsTemplate(FirmOrDefault(firmCode), status);
 }
 
 bool EditText(const MCALL_SEND_PORTS& ports, int kind, bool forSms, const CVantrel_MarginRow& row,
@@ -125,46 +118,18 @@ std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* s
     return subject;
 }
 
-// The status or level of the kinds that have one.
-bool NoticeStatus(CVantrel_MarginRow& row, int kind, int& status) {
-    const char* firm = row.GetFirmCode();
-    switch (kind) {
-        case 0:
-            status = row.GetSpotLevel(CVantrel_Settings::IsSendEnabled(firm, 0, MCALL_AUTO, nullptr));
-            return true;
-        case 2:
-            status = row.GetSpotMarginLevel(CVantrel_MainMarginCalls::GetSendMLStatus(0) ||
-                                            CVantrel_MainMarginCalls::GetSendMLStatus(1) ||
-                                            CVantrel_MainMarginCalls::GetSendMLStatus(2));
-            return true;
-        case 5:
-        case 6:
-            status = row.GetDerivativesLevel(kind - 5, CVantrel_Settings::IsSendEnabled(firm, kind, MCALL_AUTO, nullptr));
-            return true;
-        default:
-            return false;
-    }
-}
-
-void SaveNoticeMemory(CVantrel_MarginRow& row, int kind, int64_t now) {
-    switch (kind) {
-        case 0: row.SaveSpotLevelSnapshot(now, false); return;
-        case 2: row.SaveSpotMarginLevelSnapshot(now, false); return;
-        case 5:
-        case 6: row.SaveDerivLevelSnapshot(kind - 5, now, false); break;
-        case 7: row.SaveType7Snapshot(now); break;
-        case 9: row.SaveType9Snapshot(now); break;
-        default: row.SaveTypeSnapshot(kind, now); break;
-    }
-    if (kind >= 4 && kind <= 10) row.SetNotified(kind, true);
+void SaveNoticeMemory(CVantrel_MarginRow& row, const MCALL_KIND_ENTRY& entry, int kind, int64_t now) {
+    entry.saveMemory(row, now);
+    if (entry.notifiedFlag) row.SetNotified(kind, true);
 }
 
 // Kinds 0, 2 and 4 to 11.
 void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
                    const MCALL_SEND_PORTS& ports) {
+    const MCALL_KIND_ENTRY& entry = *MarginCallKindEntry(kind);
     const int64_t now = MarginCallNow();
-    int status = 0;
-    const int* statusPtr = NoticeStatus(row, kind, status) ? &status : nullptr;
+    const int status = entry.status ? entry.status(row) : 0;
+    const int* statusPtr = entry.status ? &status : nullptr;
     const int attemptStatus = statusPtr ? status : kNoAttemptStatus;
     if (IsRetryHeldBack(row, kind, sendType, now, attemptStatus)) return;
     const char* firm = row.GetFirmCode();
@@ -191,7 +156,7 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
     const bool taken = SendMCallNotice(row, kind, status, &subject, &body, &sms);
     if (sendType == MCALL_SCHEDULED) return;
     NoteDelivery(row, kind, taken, now, attemptStatus);
-    if (taken) SaveNoticeMemory(row, kind, MarginCallNow());
+    if (taken) SaveNoticeMemory(row, entry, kind, MarginCallNow());
 }
 
 // The texts that a manual send of kinds 1 and 3 offers once for all positions: only plain templates.
@@ -234,14 +199,14 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
     std::string body;
     std::string sms;
-    if (kind == 1 && sendType == MCALL_MANUAL_ALL && common) {
+    if (kind == MCALL_SHORT_POSITION && sendType == MCALL_MANUAL_ALL && common) {
         body = sms = *common;
     } else {
         if (texts.hasBody) body = texts.body;
-        else if (kind == 3 && common) body = *common;
+        else if (kind == MCALL_UNUSED_QUOTA && common) body = *common;
         else compose(GetMarginCallTemplate(firm, kind, false, nullptr), body);
         if (texts.hasSms) sms = texts.sms;
-        else if (kind == 3 && common) sms = *common;
+        else if (kind == MCALL_UNUSED_QUOTA && common) sms = *common;
         else compose(GetMarginCallTemplate(firm, kind, true, nullptr), sms);
     }
     ShowMCallNotice(row, kind, extra.c_str(), sendType);
@@ -257,105 +222,54 @@ std::string PositionName(const DEPO_ROW& position) {
 }  // namespace
 
 const std::string& GetMarginCallTemplate(const char* firmCode, int kind, bool forSms, const int* status) {
-    const char* firm = FirmOrDefault(firmCode);
-    const bool sms = forSms && UsesSmsTemplate(firmCode, kind, status);
-    switch (kind) {
-        case 0:
-            if (!status || !CVantrel_MainMarginCalls::FindParamSet(firm, 1)) return kEmptyText;
-            return sms ? CVantrel_Settings::GetMDStatusSmsBodyText(firm, 1, *status)
-                       : CVantrel_Settings::GetMDStatusBodyText(firm, 1, *status);
-        case 1:
-            return sms ? CVantrel_MainMarginCalls::GetShortMCallSmsText(firm, 1)
-                       : CVantrel_MainMarginCalls::GetShortMCallText(firm, 1);
-        case 2:
-            if (!status) return kEmptyText;
-            return sms ? CVantrel_Settings::GetMLStatusSmsBodyText(*status) : CVantrel_Settings::GetMLStatusBodyText(*status);
-        case 3: case 4: case 7: case 8: case 9: case 10: case 11:
-            return sms ? CVantrel_Settings::GetSmsBodyText(kind) : CVantrel_Settings::GetBodyText(kind);
-        case 5:
-            if (!status) return kEmptyText;
-            return sms ? CVantrel_MarginCallKinds::GetSmsSFRBody(*status)
-                       : CVantrel_MarginCallKinds::GetSFRBody(*status);
-        case 6:
-            if (!status) return kEmptyText;
-            return sms ? CVantrel_MarginCallKinds::GetSmsSFRBodyFp(*status)
-                       : CVantrel_MarginCallKinds::GetSFRBodyFp(*status);
-        default:
-            return kEmptyText;
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (!entry) return kEmptyText;
+    return entry->templateOf(FirmOrDefault(firmCode), forSms && UsesSmsTemplate(firmCode, kind, status), status);
 }
 
 bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_MarginRow* row,
                            const CVantrel_StoredRows* stored, std::string& out) {
-    switch (kind) {
-        case 0: return ComposePortfolioValuationText(tmpl, row, stored, out);
-        case 1: return ComposeShortPositionText(tmpl, row, stored, nullptr, out);
-        case 2: return ComposeMarginLevelText(tmpl, row, out);
-        case 3: return ComposeSecurityQuotaText(tmpl, row, nullptr, out);
-        case 4: return ComposeNegativeFundsText(tmpl, row, out);
-        case 5: return ComposeFundsAdequacyText(tmpl, row, false, out);
-        case 6: return ComposeFundsAdequacyText(tmpl, row, true, out);
-        case 7: return ComposeCollateralRatioText(tmpl, row, out);
-        case 8: return ComposePlannedCollateralRatioText(tmpl, row, out);
-        case 9: return ComposeCompositeCriterionText(tmpl, row, out);
-        case 10: return ComposeRiskParamText(tmpl, row, out);
-        case 11: return ComposeGrossLimitText(tmpl, row, out);
-        default: out = tmpl; return false;
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (entry) return entry->compose(tmpl, row, stored, out);
+    out = tmpl;
+    return false;
 }
 
 bool IsMarginCallTemplatePlain(const char* firmCode, int kind, bool forSms, const int* status) {
-    if (kind == 0 && CVantrel_MainMarginCalls::GetParamSets().size() > 1) return false;
+    if (kind == MCALL_PORTFOLIO_VALUATION && CVantrel_MainMarginCalls::GetParamSets().size() > 1) return false;
     const std::string& tmpl = GetMarginCallTemplate(firmCode, kind, forSms, status);
-    if ((kind == 0 || kind == 2) && !status) return false;
-    if (kind < 0 || kind > 11) return false;
+    if ((kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL) && !status) return false;
+    if (!MarginCallKindEntry(kind)) return false;
     std::string out;
-    if (kind == 3) {
-        // Either kind-3 composer knows the same tokens.
-        return !ComposeSecurityQuotaText(tmpl, nullptr, nullptr, out);
-    }
     return !ComposeMarginCallText(kind, tmpl, nullptr, nullptr, out);
 }
 
 std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* status) {
-    if (kind < 0 || kind > 11) return std::string();
-    std::string subject;
-    if (kind == 0 || kind == 1) {
-        if (const MCALL_SEND_OPTIONS* options = CVantrel_Settings::GetMDSendDescriptors(FirmOrDefault(firmCode), 1)) {
-            subject = options->GetText(0);
-        }
-    } else if (VantrelSettings()) {
-        const int scheduleKind = kind == 3 ? 2 : kind;
-        int slot = 0;
-        if (kind == 5 || kind == 6) {
-            if (!status) return CVantrel_NoticeChannels::GetEmailSubject();
-            slot = *status;
-        }
-        if (const MCALL_SEND_OPTIONS* options = VantrelSettings()->GetSendScheduleOrEmpty(scheduleKind)) {
-            subject = options->GetText(slot);
-        }
-    }
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (!entry) return std::string();
+    std::string subject = entry->subject(FirmOrDefault(firmCode), status);
     if (subject.empty()) subject = CVantrel_NoticeChannels::GetEmailSubject();
     return subject;
 }
 
 void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                                  const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 0, sendType, text, ports);
+    SendOneNotice(row, MCALL_PORTFOLIO_VALUATION, sendType, text, ports);
 }
 
 void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
+    constexpr int kind = MCALL_SHORT_POSITION;
     const int64_t now = MarginCallNow();
-    if (IsRetryHeldBack(row, 1, sendType, now)) return;
+    if (IsRetryHeldBack(row, kind, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 1, ports, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         const DEPO_ROW& position = entry.second;
         if (!IsShortPositionDue(row, position, sendType)) continue;
-        const bool taken = SendPositionNotice(row, 1, sendType, text, texts, PositionName(position),
+        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, PositionName(position),
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
                                               });
@@ -363,26 +277,27 @@ void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::st
         all = all && taken;
         if (sendType != MCALL_SCHEDULED && taken) row.SaveShortPositionSnapshot(position, now, false);
     }
-    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, 1, all, now);
+    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
 }
 
 void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                           const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 2, sendType, text, ports);
+    SendOneNotice(row, MCALL_MARGIN_LEVEL, sendType, text, ports);
 }
 
 void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                           const MCALL_SEND_PORTS& ports) {
+    constexpr int kind = MCALL_UNUSED_QUOTA;
     const int64_t now = MarginCallNow();
-    if (IsRetryHeldBack(row, 3, sendType, now)) return;
+    if (IsRetryHeldBack(row, kind, sendType, now)) return;
     PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, 3, ports, texts)) return;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
     bool any = false;
     bool all = true;
     for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
         const CVantrel_MoneyAsset& position = entry.second;
         if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
-        const bool taken = SendPositionNotice(row, 3, sendType, text, texts, GetKeyCurrencyCode(position),
+        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, GetKeyCurrencyCode(position),
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeCurrencyQuotaText(tmpl, &row, &position, out);
                                               });
@@ -393,7 +308,7 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         const DEPO_ROW& position = entry.second;
         if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
-        const bool taken = SendPositionNotice(row, 3, sendType, text, texts, position.secCode,
+        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, position.secCode,
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeSecurityQuotaText(tmpl, &row, &position, out);
                                               });
@@ -401,37 +316,37 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
         all = all && taken;
         if (sendType != MCALL_SCHEDULED && taken) row.SaveSecurityQuotaSnapshot(position, now, false);
     }
-    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, 3, all, now);
+    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
 }
 
 void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 4, sendType, text, ports);
+    SendOneNotice(row, MCALL_NEGATIVE_FUNDS, sendType, text, ports);
 }
 void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
     if (levelSet != 0 && levelSet != 1) return;
-    SendOneNotice(row, 5 + levelSet, sendType, text, ports);
+    SendOneNotice(row, MCALL_FUNDS_ADEQUACY + levelSet, sendType, text, ports);
 }
 void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                               const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 7, sendType, text, ports);
+    SendOneNotice(row, MCALL_COLLATERAL_RATIO, sendType, text, ports);
 }
 void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                                      const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 8, sendType, text, ports);
+    SendOneNotice(row, MCALL_PLANNED_COLLATERAL_RATIO, sendType, text, ports);
 }
 void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                                  const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 9, sendType, text, ports);
+    SendOneNotice(row, MCALL_COMPOSITE_CRITERION, sendType, text, ports);
 }
 void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                         const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 10, sendType, text, ports);
+    SendOneNotice(row, MCALL_RISK_PARAM, sendType, text, ports);
 }
 void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                          const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, 11, sendType, text, ports);
+    SendOneNotice(row, MCALL_GROSS_LIMIT, sendType, text, ports);
 }
 
 namespace margincall_testing {

@@ -480,7 +480,7 @@ void CVantrel_MarginPass::ProcessMarginRow(CVantrel_MarginRow* row, const ROW_CO
     if (globalLimit.IsGlobalLimitRow()) {
         if (mc) {
             if (m_settings.keepSnapshots) row->SaveQuotaSnapshots(now);
-            CheckAndSend(m_links, 3, *row, kinds, online, m_settings.offlineMode);
+            CheckAndSend(m_links, MCALL_UNUSED_QUOTA, *row, kinds, online, m_settings.offlineMode);
         }
         return;
     }
@@ -553,8 +553,8 @@ void CVantrel_MarginPass::ProcessSpotPortfolio(RowWork& work) {
             if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotLevel(true))) {
                 row.SaveSpotLevelSnapshot(work.now, true);
             }
-            CheckAndSend(m_links, 0, row, work.kinds, work.online, m_settings.offlineMode);
-            CheckAndSend(m_links, 1, row, work.kinds, work.online, m_settings.offlineMode);
+            CheckAndSend(m_links, MCALL_PORTFOLIO_VALUATION, row, work.kinds, work.online, m_settings.offlineMode);
+            CheckAndSend(m_links, MCALL_SHORT_POSITION, row, work.kinds, work.online, m_settings.offlineMode);
         }
     }
     if (mc && m_settings.keepSnapshots) row.SaveShortPositionSnapshots(work.now);
@@ -583,7 +583,7 @@ void CVantrel_MarginPass::ProcessSpotMargin(RowWork& work) {
         if (changed && m_settings.keepSnapshots && IsStatusAbove(oldSendLevel, row.GetSpotMarginLevel(true))) {
             row.SaveSpotMarginLevelSnapshot(work.now, true);
         }
-        CheckAndSend(m_links, 2, row, work.kinds, work.online, m_settings.offlineMode);
+        CheckAndSend(m_links, MCALL_MARGIN_LEVEL, row, work.kinds, work.online, m_settings.offlineMode);
     }
 }
 
@@ -642,7 +642,7 @@ void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
 void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES_SEND_LEVELS& before) {
     CVantrel_MarginRow& row = work.row;
     const MARGIN_PASS_KINDS& kinds = work.kinds;
-    for (int kind = 4; kind <= 10; ++kind) {
+    for (int kind = kFirstNotifiedKind; kind <= kLastNotifiedKind; ++kind) {
         if (!CriterionHolds(kind, row, kinds, work.online)) row.SetNotified(kind, false);
     }
     if (m_settings.keepSnapshots) {
@@ -650,18 +650,19 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
         auto eased = [&](int kind) {
             return ConditionMet(kind, row) && !CriterionHolds(kind, row, kinds, work.online);
         };
-        if (eased(4)) row.SaveTypeSnapshot(4, now);
-        if (before.changed && IsLevelStatusAbove(before.level, row.GetDerivativesLevel(0, true))) {
-            row.SaveDerivLevelSnapshot(0, now, true);
+        // Kinds 5 and 6 keep the level their set eased to; the others whose last notice can stand keep
+        // the values they eased to, as a notice of the kind would save them.
+        const int levelsBefore[] = {before.level, before.openLevel};
+        for (int kind = kFirstDerivativesKind; kind < kMarginCallKinds; ++kind) {
+            if (IsFundsAdequacyKind(kind)) {
+                const int set = FundsAdequacyLevelSet(kind);
+                if (before.changed && IsLevelStatusAbove(levelsBefore[set], row.GetDerivativesLevel(set, true))) {
+                    row.SaveDerivLevelSnapshot(set, now, true);
+                }
+            } else if (MarginCallKindEntry(kind)->stillStands && eased(kind)) {
+                MarginCallKindEntry(kind)->saveMemory(row, now);
+            }
         }
-        if (before.changed && IsLevelStatusAbove(before.openLevel, row.GetDerivativesLevel(1, true))) {
-            row.SaveDerivLevelSnapshot(1, now, true);
-        }
-        if (eased(7)) row.SaveType7Snapshot(now);
-        if (eased(8)) row.SaveTypeSnapshot(8, now);
-        if (eased(9)) row.SaveType9Snapshot(now);
-        if (eased(10)) row.SaveTypeSnapshot(10, now);
-        if (eased(11)) row.SaveTypeSnapshot(11, now);
     }
     // Most firms let few derivatives kinds send, if any: the kinds' walk is for those.
     const uint16_t sendable = kinds.sendable & DerivativesKinds();

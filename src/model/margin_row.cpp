@@ -300,35 +300,35 @@ std::set<int>* CVantrel_MarginRow::GetEarlierTrades() {
 
 void CVantrel_MarginRow::ClearSnapshot(int kind) {
     switch (kind) {
-        case 0:
+        case MCALL_PORTFOLIO_VALUATION:
             if (m_spot) m_spot->spotLevel.reset();
             break;
-        case 1:
+        case MCALL_SHORT_POSITION:
             if (m_spot) m_spot->shortPositions.reset();
             break;
-        case 2:
+        case MCALL_MARGIN_LEVEL:
             if (m_spot) m_spot->marginLevel.reset();
             break;
-        case 3:
+        case MCALL_UNUSED_QUOTA:
             m_securityQuotas.reset();
             m_currencyQuotas.reset();
             break;
-        case 4:
-        case 8:
-        case 10:
-        case 11:
+        case MCALL_NEGATIVE_FUNDS:
+        case MCALL_PLANNED_COLLATERAL_RATIO:
+        case MCALL_RISK_PARAM:
+        case MCALL_GROSS_LIMIT:
             if (m_deriv) ValueRecordSlot(kind)->reset();
             break;
-        case 5:
+        case MCALL_FUNDS_ADEQUACY:
             if (m_deriv) m_deriv->derivLevel[0].reset();
             break;
-        case 6:
+        case MCALL_FUNDS_ADEQUACY_OPEN:
             if (m_deriv) m_deriv->derivLevel[1].reset();
             break;
-        case 7:
+        case MCALL_COLLATERAL_RATIO:
             if (m_deriv) m_deriv->kind7.reset();
             break;
-        case 9:
+        case MCALL_COMPOSITE_CRITERION:
             if (m_deriv) m_deriv->kind9.reset();
             break;
         default:

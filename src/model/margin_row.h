@@ -12,6 +12,7 @@
 #include <set>
 
 #include "records/client_keys.h"
+#include "settings/mcall_kind.h"
 #include "model/positions.h"
 #include "model/snapshots.h"
 
@@ -60,7 +61,7 @@ enum MarginRowStatus : uint16_t {
     kStatusGlobalLimitHeld = 8192,
 };
 
-constexpr int kMarginCallKinds = 12;
+constexpr int kMarginCallKinds = kMarginCallKindCount;
 
 class CVantrel_MarginRowBasic : public FIRM_CLIENT_TAG_KIND {
 public:
@@ -260,7 +261,7 @@ public:
     void SaveSpotMarginLevelSnapshot(int64_t time, bool byLevel);
     void SaveDerivLevelSnapshot(int variant, int64_t time, bool byLevel);
     void SaveTypeSnapshot(int kind, int64_t time);
-    void SaveType7Snapshot(int64_t time) { SaveTypeSnapshot(7, time); }
+    void SaveType7Snapshot(int64_t time) { SaveTypeSnapshot(MCALL_COLLATERAL_RATIO, time); }
     void SaveType9Snapshot(int64_t time);
     void SaveSecurityQuotaSnapshot(const DEPO_ROW& position, int64_t time, bool useQuota);
     void SaveCurrencyQuotaSnapshot(const CVantrel_MoneyAsset& position, int64_t time, bool useQuota);

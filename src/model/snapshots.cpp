@@ -80,15 +80,30 @@ double NoValueBaseline(int riskParamId) {
     }
 }
 
+namespace {
+
+// The risk parameter that a notice of kinds 4, 8, 10 and 11 saves with its value; false for the other kinds.
+bool ValueSnapshotParam(int kind, int& id) {
+    switch (kind) {
+        case MCALL_NEGATIVE_FUNDS: id = kRiskPlannedNettoPositions; return true;
+        case MCALL_PLANNED_COLLATERAL_RATIO: id = kRiskPlannedCollateralRatio; return true;
+        case MCALL_RISK_PARAM: id = CVantrel_MarginCallKinds::GetUPParam(); return true;
+        case MCALL_GROSS_LIMIT: id = kRiskGrossValue; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 // ----- the row's records
 
 std::unique_ptr<VALUE_SNAPSHOT>* CVantrel_MarginRow::ValueRecordSlot(int kind) const {
     if (!m_deriv) return nullptr;
     switch (kind) {
-        case 4: return &m_deriv->kind4;
-        case 8: return &m_deriv->kind8;
-        case 10: return &m_deriv->kind10;
-        case 11: return &m_deriv->kind11;
+        case MCALL_NEGATIVE_FUNDS: return &m_deriv->kind4;
+        case MCALL_PLANNED_COLLATERAL_RATIO: return &m_deriv->kind8;
+        case MCALL_RISK_PARAM: return &m_deriv->kind10;
+        case MCALL_GROSS_LIMIT: return &m_deriv->kind11;
         default: return nullptr;
     }
 }
@@ -158,7 +173,7 @@ void CVantrel_MarginRow::SaveDerivLevelSnapshot(int variant, int64_t time, bool 
 
 void CVantrel_MarginRow::SaveTypeSnapshot(int kind, int64_t time) {
     if (!m_deriv) return;
-    if (kind == 7) {
+    if (kind == MCALL_COLLATERAL_RATIO) {
         if (!m_deriv->kind7) m_deriv->kind7 = std::make_unique<KIND7_SNAPSHOT>();
         m_deriv->kind7->time = time;
         m_deriv->kind7->collateralRatio = GetValue(kRiskCollateralRatio, false);
@@ -166,13 +181,7 @@ void CVantrel_MarginRow::SaveTypeSnapshot(int kind, int64_t time) {
         return;
     }
     int id = 0;
-    switch (kind) {
-        case 4: id = kRiskPlannedNettoPositions; break;
-        case 8: id = kRiskPlannedCollateralRatio; break;
-        case 10: id = CVantrel_MarginCallKinds::GetUPParam(); break;
-        case 11: id = kRiskGrossValue; break;
-        default: return;
-    }
+    if (!ValueSnapshotParam(kind, id)) return;
     std::unique_ptr<VALUE_SNAPSHOT>& record = *ValueRecordSlot(kind);
     if (!record) record = std::make_unique<VALUE_SNAPSHOT>();
     record->time = time;
@@ -257,30 +266,24 @@ void CVantrel_MarginRow::SaveShortPositionSnapshots(int64_t time) {
 int64_t CVantrel_MarginRow::GetSnapshotTime(int kind) const {
     if (!m_deriv) return 0;
     switch (kind) {
-        case 4:
-        case 8:
-        case 10:
-        case 11: {
+        case MCALL_NEGATIVE_FUNDS:
+        case MCALL_PLANNED_COLLATERAL_RATIO:
+        case MCALL_RISK_PARAM:
+        case MCALL_GROSS_LIMIT: {
             const VALUE_SNAPSHOT* record = ValueRecord(kind);
             return record ? record->time : 0;
         }
-        case 5:
-        case 6: return GetDerivLevelSnapshotTime(kind - 5);
-        case 7: return m_deriv->kind7 ? m_deriv->kind7->time : 0;
-        case 9: return m_deriv->kind9 ? m_deriv->kind9->time : 0;
+        case MCALL_FUNDS_ADEQUACY:
+        case MCALL_FUNDS_ADEQUACY_OPEN: return GetDerivLevelSnapshotTime(FundsAdequacyLevelSet(kind));
+        case MCALL_COLLATERAL_RATIO: return m_deriv->kind7 ? m_deriv->kind7->time : 0;
+        case MCALL_COMPOSITE_CRITERION: return m_deriv->kind9 ? m_deriv->kind9->time : 0;
         default: return 0;
     }
 }
 
 double CVantrel_MarginRow::GetSnapshotValue(int kind) const {
     int id = 0;
-    switch (kind) {
-        case 4: id = kRiskPlannedNettoPositions; break;
-        case 8: id = kRiskPlannedCollateralRatio; break;
-        case 10: id = CVantrel_MarginCallKinds::GetUPParam(); break;
-        case 11: id = kRiskGrossValue; break;
-        default: return 0;
-    }
+    if (!ValueSnapshotParam(kind, id)) return 0;
     const VALUE_SNAPSHOT* record = ValueRecord(kind);
     return record ? record->value : NoValueBaseline(id);
 }
@@ -368,13 +371,13 @@ int64_t CVantrel_MarginRow::GetShortPositionSnapshotTime(const DEPO_ROW& positio
 }
 
 bool CVantrel_MarginRow::IsNotified(int kind) const {
-    if (kind < 4 || kind > 10) return false;
-    return (m_status & (kStatusNotifiedFirst << (kind - 4))) != 0;
+    if (!HasNotifiedFlag(kind)) return false;
+    return (m_status & (kStatusNotifiedFirst << (kind - kFirstNotifiedKind))) != 0;
 }
 
 void CVantrel_MarginRow::SetNotified(int kind, bool on) {
-    if (kind < 4 || kind > 10) return;
-    SetBit(static_cast<uint16_t>(kStatusNotifiedFirst << (kind - 4)), on);
+    if (!HasNotifiedFlag(kind)) return;
+    SetBit(static_cast<uint16_t>(kStatusNotifiedFirst << (kind - kFirstNotifiedKind)), on);
 }
 
 void CVantrel_MarginRow::RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force) {

@@ -34,9 +34,10 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 // Kinds whose send flag and templates are kept in the per-kind slots (5, 6 and 9 keep theirs in their
 // own records of section "Vantrel").
 bool HasOwnSendFlag(int kind) {
-    return kind == 3 || kind == 4 || kind == 7 || kind == 8 || kind == 10 || kind == 11;
+    return kind == MCALL_UNUSED_QUOTA || kind == MCALL_NEGATIVE_FUNDS || kind == MCALL_COLLATERAL_RATIO ||
+           kind == MCALL_PLANNED_COLLATERAL_RATIO || kind == MCALL_RISK_PARAM || kind == MCALL_GROSS_LIMIT;
 }
-bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == 9; }
+bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == MCALL_COMPOSITE_CRITERION; }
 
 void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
     level.bodyText = ReadTemplateBody(level.templateFile, silent);
@@ -52,7 +53,8 @@ void ShowGrossLimitNotice(const char* text) {
 MCALL_SEND_OPTIONS& CVantrel_MarginCallKinds::KindSendOptions(int kind) {
     std::unique_ptr<MCALL_SEND_OPTIONS>& options = m_sendOptions[kind];
     if (!options) {
-        options = std::make_unique<MCALL_SEND_OPTIONS>(kind == 5 || kind == 6 ? std::set<int>{0, 1} : MakeSingleLevelSet());
+        options =
+            std::make_unique<MCALL_SEND_OPTIONS>(IsFundsAdequacyKind(kind) ? std::set<int>{0, 1} : MakeSingleLevelSet());
     }
     return *options;
 }

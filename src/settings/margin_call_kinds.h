@@ -11,11 +11,10 @@
 
 #include "records/send_options.h"
 #include "settings/mc_settings.h"
+#include "settings/mcall_kind.h"
 
-// Margin-call kinds 0 to 11.
-constexpr int kMarginCallKindCount = 12;
 // The gross limit excess.
-constexpr int kGrossLimitKind = 11;
+constexpr int kGrossLimitKind = MCALL_GROSS_LIMIT;
 
 class CVantrel_MarginCallKinds {
 public:

@@ -29,7 +29,7 @@ bool PassesTiming(const MD_TEMPLATE_SETTINGS& settings, int sendType, const int*
 
 bool TemplateSends(const MD_TEMPLATE_SETTINGS& settings, int kind, int sendType, const int* time) {
     if (!PassesTiming(settings, sendType, time)) return false;
-    if (kind == 1) return settings.GetSendShortMCall();
+    if (kind == MCALL_SHORT_POSITION) return settings.GetSendShortMCall();
     return settings.GetSendStatus(0) || settings.GetSendStatus(1) || settings.GetSendStatus(2);
 }
 
@@ -47,8 +47,8 @@ const REPO_TEMPLATE* FindTemplateOf(const std::map<std::string, REPO_TEMPLATE>& 
 bool CVantrel_Settings::IsSendEnabled(const char* templateName, int kind, int sendType, const int* time) {
     if (IsManualSending(sendType) && GetAlwaysAllowManualSending()) return true;
     switch (kind) {
-        case 0:
-        case 1: {
+        case MCALL_PORTFOLIO_VALUATION:
+        case MCALL_SHORT_POSITION: {
             if (templateName) {
                 const MD_TEMPLATE_SETTINGS* settings = FindParamSet(templateName, 1);
                 return settings && TemplateSends(*settings, kind, sendType, time);
@@ -58,20 +58,20 @@ bool CVantrel_Settings::IsSendEnabled(const char* templateName, int kind, int se
             }
             return false;
         }
-        case 2:
+        case MCALL_MARGIN_LEVEL:
             return GetSendMLStatus(0) || GetSendMLStatus(1) || GetSendMLStatus(2);
-        case 3:
-        case 4:
-        case 7:
-        case 8:
-        case 10:
-        case 11:
+        case MCALL_UNUSED_QUOTA:
+        case MCALL_NEGATIVE_FUNDS:
+        case MCALL_COLLATERAL_RATIO:
+        case MCALL_PLANNED_COLLATERAL_RATIO:
+        case MCALL_RISK_PARAM:
+        case MCALL_GROSS_LIMIT:
             return GetSendMsg(kind);
-        case 5:
+        case MCALL_FUNDS_ADEQUACY:
             return GetSendSFRMsg(0) || GetSendSFRMsg(1);
-        case 6:
+        case MCALL_FUNDS_ADEQUACY_OPEN:
             return GetSendSFRMsgFp(0) || GetSendSFRMsgFp(1);
-        case 9:
+        case MCALL_COMPOSITE_CRITERION:
             return GetSendMLMsg(0) || GetSendMLMsg(1) || GetSendMLMsg(2);
         default:
             return false;

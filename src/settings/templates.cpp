@@ -6,10 +6,14 @@
 #include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
 #include "settings/main_margin_calls.h"
+#include "settings/mcall_kind.h"
 
 namespace {
 
-bool IsPlainKind(int kind) { return kind == 3 || kind == 4 || (kind >= 7 && kind <= 11); }
+bool IsPlainKind(int kind) {
+    return kind == MCALL_UNUSED_QUOTA || kind == MCALL_NEGATIVE_FUNDS ||
+           (kind >= MCALL_COLLATERAL_RATIO && kind <= MCALL_GROSS_LIMIT);
+}
 
 const CVantrel_Settings* Self() { return VantrelSettings(); }
 
@@ -91,7 +95,7 @@ MCALL_SEND_OPTIONS* CVantrel_Settings::GetMDSendDescriptors(const char* name, in
 }
 
 MCALL_SEND_OPTIONS* CVantrel_Settings::GetSendSchedule(int kind) {
-    if (kind != 2 && (kind < 4 || kind >= kMarginCallKindCount)) return nullptr;
+    if (kind != MCALL_MARGIN_LEVEL && (kind < kFirstDerivativesKind || kind >= kMarginCallKindCount)) return nullptr;
     return &KindSendOptions(kind);
 }
 

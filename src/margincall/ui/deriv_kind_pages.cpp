@@ -16,7 +16,7 @@ namespace {
 
 // ----- kind 4
 
-constexpr int kNegFundsKind = 4;
+constexpr int kNegFundsKind = MCALL_NEGATIVE_FUNDS;
 
 const KIND_PAGE kNegFundsPage = {
     {{{0, IDC_NEGF_NOTIFY}}, {{0, IDC_NEGF_SCHEDULE}}, IDC_NEGF_TIMES, {{0, IDC_NEGF_SUBJECT}}},
@@ -67,8 +67,8 @@ INT_PTR CALLBACK NegFundBalancePage_DialogProc(HWND page, UINT message, WPARAM w
 
 namespace {
 
-constexpr int kFundsKind = 5;
-constexpr int kFundsOpenPosKind = 6;
+constexpr int kFundsKind = MCALL_FUNDS_ADEQUACY;
+constexpr int kFundsOpenPosKind = MCALL_FUNDS_ADEQUACY_OPEN;
 
 // A status row of the funds adequacy page: 0 dangerous, 1 critical.
 struct FUNDS_STATUS_ROW {
@@ -223,8 +223,8 @@ INT_PTR CALLBACK AdequacyFundsPage_DialogProc(HWND page, UINT message, WPARAM wP
 
 namespace {
 
-constexpr int kLiquidityKind = 7;
-constexpr int kPlannedLiquidityKind = 8;
+constexpr int kLiquidityKind = MCALL_COLLATERAL_RATIO;
+constexpr int kPlannedLiquidityKind = MCALL_PLANNED_COLLATERAL_RATIO;
 
 const KIND_PAGE kLiquidityPage = {
     {{{0, IDC_CLGO_NOTIFY}}, {{0, IDC_CLGO_SCHEDULE}}, IDC_CLGO_TIMES, {{0, IDC_CLGO_SUBJECT}}},

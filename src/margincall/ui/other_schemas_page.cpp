@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kMarginLevelKind = 2;
-constexpr int kGlobalQuotaKind = 3;
+constexpr int kMarginLevelKind = MCALL_MARGIN_LEVEL;
+constexpr int kGlobalQuotaKind = MCALL_UNUSED_QUOTA;
 
 // A margin-level status: its check box, its template controls, and the host's levels shown beside it
 // for all clients and for qualified clients.

@@ -67,7 +67,7 @@ int FillCompositeParamCombo(HWND combo, int group, bool withNotUsed, int dropWid
 
 namespace {
 
-constexpr int kCompositeKind = 9;
+constexpr int kCompositeKind = MCALL_COMPOSITE_CRITERION;
 
 // A client group's controls: its notify box, then per condition (the main one and the two
 // additional ones) the label and combo of the parameter and the label and edit of its value.
@@ -262,7 +262,7 @@ INT_PTR CALLBACK CompositeCriterionPage_DialogProc(HWND page, UINT message, WPAR
 
 namespace {
 
-constexpr int kRiskParamKind = 10;
+constexpr int kRiskParamKind = MCALL_RISK_PARAM;
 
 const KIND_PAGE kRiskParamPage = {
     {{{0, IDC_UP_NOTIFY}}, {{0, IDC_UP_SCHEDULE}}, IDC_UP_TIMES, {{0, IDC_UP_SUBJECT}}},
