@@ -325,9 +325,10 @@ constexpr int kMostPasses = 200;
 constexpr int kMostFloors = 1000;
 
 template <typename Prepare, typename Operation, typename Floor>
-AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor) {
+AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor,
+                                 int runs = bench::kRuns) {
     std::vector<double> passes, floors, ratios;
-    for (int run = 0; run < bench::kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         passes.push_back(bench::OneRun(most, prepare, operation));
         floors.push_back(bench::OneRun(kMostFloors, [] {}, floor));
         ratios.push_back(floors.back() > 0 ? passes.back() / floors.back() : 0);
@@ -468,10 +469,9 @@ int main(int argc, char** argv) {
         TerminalPartOfPass(there);
         TerminalPartOfPass(back);
     };
-    AgainstFloor marginCall = MeasureAgainstFloor(
-        kMostPasses,
-        twoPasses,
-        twoPassesFloor);
+    // Their ratio is the base of the journal's aim below: more runs than the rest, for a steadier median.
+    const int journalRuns = bench::SmallRun() ? 1 : 9;
+    AgainstFloor marginCall = MeasureAgainstFloor(kMostPasses, [] {}, twoPasses, twoPassesFloor, journalRuns);
     // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
     // the same passes are also given against the terminal's loop with a steady pass's answers.
     AgainstFloor marginCallOnLoop = MeasureAgainstFloor(
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
                 }
                 storage->SaveStatusChanges();
             },
-            twoPasses, twoPassesFloor);
+            twoPasses, twoPassesFloor, journalRuns);
         journalled.push_back({before, passes, storage->GetStatusChanges().size(), journalBytesNow()});
     }
     for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor}) {
@@ -568,11 +568,12 @@ int main(int argc, char** argv) {
         bench::Line("pass", "  the journal after the second pass", std::to_string(j.entries) + " entries, " +
                     std::to_string(j.bytes) + " bytes", "-", "-");
         Ratio("  against its floor", j.passes.ratio, 8);
-        // The journal costs a pass its own changes, whatever the journal held before them. A small run's
-        // times are a tick or none.
-        const double against = marginCall.pass.median > 0 ? j.passes.pass.median / marginCall.pass.median : 0;
-        bench::Counted("pass", "  against the same passes without the journal (times)", against, "<= 1.5",
-                       bench::SmallRun() || against <= 1.5);
+        // The journal costs a pass its own changes, whatever the journal held before them: the passes
+        // with it against those without, each as its ratio to its floor, which the load weighs on less
+        // than on the times. A small run's times are a tick or none.
+        const double against = marginCall.ratio.median > 0 ? j.passes.ratio.median / marginCall.ratio.median : 0;
+        bench::Counted("pass", "  against the same passes without the journal, each to its floor (times)", against,
+                       "<= 1.5", bench::SmallRun() || against <= 1.5);
     }
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);

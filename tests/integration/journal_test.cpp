@@ -42,7 +42,9 @@ protected:
     void SetUp() override {
         sim.Reset();
         journal = ProgramFolder() + "\\Vantrel.dat";
+        // Another test's module may have left its log of appends beside the program.
         DeleteFileA(journal.c_str());
+        DeleteFileA((journal + ".log").c_str());
         char folder[MAX_PATH] = {};
         GetTempPathA(sizeof folder, folder);
         iniPath = std::string(folder) + "vantrel_journal_test.ini";
