@@ -652,6 +652,7 @@ void CVantrel_StorageController::PutJournalLogAside(const std::string& path) {
     LogWrite(1, "CVantrel_StorageController::PutJournalLogAside", __LINE__,
              "the journal '%s' was not read whole: its log of appends %s", path.c_str(),
              moved ? ("is kept as '" + aside + "'").c_str() : "stays where it is");
+    if (!moved) LeaveJournalLog();
 }
 
 void CVantrel_StorageController::ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base,
