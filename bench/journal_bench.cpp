@@ -1,15 +1,19 @@
 // Saving the status-change journal: the list of status changes written through the terminal's
-// data-object writer into "Vantrel.dat", and read back whole; and the write that follows a pass of a
-// third as many changes when the session wrote the journal before, with ENTRIES and five times as many
-// entries already in it (the new entries become the terminal's fields, the whole file is written).
+// data-object writer into "Vantrel.dat", and read back whole; what a pass of a third as many changes
+// costs the journal with none, two and a half and five times ENTRIES entries journalled before it (a
+// pass's changes are appended; the whole file is written only at shut-down); and the flush that makes
+// a pass's changes reach the disk, at 1, 100 and a third of ENTRIES changes a pass, on the wall clock
+// (a flush waits for the disk rather than using the processor).
 //
 //   journal_bench.exe [ENTRIES]      (default 40000)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "store/storage_controller.h"
@@ -17,6 +21,36 @@
 #include "hostsim.h"
 
 namespace journal_bench {
+namespace {
+
+int64_t FileBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The wall time of `length` bytes written at the end of a file, and of its flush after.
+struct WriteAndFlush {
+    double write = 0;
+    double flush = 0;
+};
+WriteAndFlush WriteThenFlush(const std::string& path, const std::string& bytes) {
+    WriteAndFlush took;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return took;
+    const double start = bench::WallSeconds();
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const double wrote = bench::WallSeconds();
+    FlushFileBuffers(file);
+    took.write = wrote - start;
+    took.flush = bench::WallSeconds() - wrote;
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    return took;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const int entries = argc > 1 ? atoi(argv[1]) : 40000;
@@ -35,6 +69,7 @@ int main(int argc, char** argv) {
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     const std::string path = std::string(folder) + "journal_bench_Vantrel.dat";
+    const std::string log = path + ".log";
     storage_testing::SetJournalPath(path);
     const auto add = [](CVantrel_StorageController& storage, int count) {
         for (int i = 0; i < count; ++i) {
@@ -44,13 +79,17 @@ int main(int argc, char** argv) {
                                                     1.5 + i % 7, (i + 1) % 5, 0.75);
         }
     };
+    const auto removeJournal = [&] {
+        DeleteFileA(path.c_str());
+        DeleteFileA(log.c_str());
+    };
     // Each save is a session's first, which turns every entry into the terminal's fields.
     std::unique_ptr<CVantrel_StorageController> writer;
     bool saved = true;
     const bench::Sample save = bench::PerOperation(
         bench::kRuns, 1,
         [&] {
-            DeleteFileA(path.c_str());
+            removeJournal();
             writer = std::make_unique<CVantrel_StorageController>();
             add(*writer, entries);
         },
@@ -66,28 +105,82 @@ int main(int argc, char** argv) {
     bench::Counted("journal", "entries read back of " + size, static_cast<double>(readBack), "all",
                    saved && loaded && readBack == static_cast<size_t>(entries));
 
+    // A session that read the journal at start (none), had `before` entries written whole, as a
+    // shut-down leaves them, and then a pass of `changes`: the journal's part of that pass, on the wall
+    // clock: a few milliseconds of writing and waiting for the disk, below the thread clock's tick. The
+    // median of eleven runs, and their fastest: on a shared machine the wait for the disk varies more than
+    // the journal's work, and the fastest run is the one the others' writes weighed on least.
+    std::unique_ptr<CVantrel_StorageController> session;
+    const int journalRuns = bench::SmallRun() ? 1 : 11;
+    double fastest = 0;
+    const auto journalAfterPass = [&](int before, int changes, bool* written, int64_t* bytes) {
+        std::vector<double> walls;
+        for (int run = 0; run < journalRuns; ++run) {
+            removeJournal();
+            session = std::make_unique<CVantrel_StorageController>();
+            session->LoadStatusChanges();
+            add(*session, before);
+            *written = session->SaveStatusChanges() && *written;
+            add(*session, changes);
+            *bytes = FileBytes(path) + FileBytes(log);
+            const double start = bench::WallSeconds();
+            *written = session->SaveChangedStatusChanges() && *written;
+            walls.push_back(bench::WallSeconds() - start);
+        }
+        fastest = *std::min_element(walls.begin(), walls.end());
+        return bench::Summarize(walls);
+    };
     const int passChanges = entries / 3;
-    for (const int before : {entries, entries * 5}) {
-        std::unique_ptr<CVantrel_StorageController> session;
+    const std::string pass = "a pass of " + std::to_string(passChanges) + " changes";
+    double withNone = 0;
+    for (const int before : {0, entries * 5 / 2, entries * 5}) {
         bool written = true;
-        const bench::Sample afterPass = bench::PerOperation(
-            bench::kRuns, 1,
-            [&] {
-                session = std::make_unique<CVantrel_StorageController>();
-                add(*session, before);
-                written = session->SaveStatusChanges() && written;
-                add(*session, passChanges);
-            },
-            [&] { written = session->SaveStatusChanges() && written; });
-        printf("journal_bench before=%d pass_changes=%d write_ms=%.1f spread_ms=%.1f\n", before, passChanges,
-               afterPass.median * 1e3, afterPass.spread * 1e3);
+        int64_t bytesBefore = 0;
+        const bench::Sample afterPass = journalAfterPass(before, passChanges, &written, &bytesBefore);
+        const int64_t bytesWritten = FileBytes(path) + FileBytes(log) - bytesBefore;
+        if (before == 0) withNone = fastest;
+        const double ratio = withNone > 0 ? fastest / withNone : 0;
+        printf("journal_bench before=%d pass_changes=%d write_ms=%.1f spread_ms=%.1f bytes=%lld ratio=%.2f\n", before,
+               passChanges, afterPass.median * 1e3, afterPass.spread * 1e3, static_cast<long long>(bytesWritten), ratio);
         bench::Timed("journal",
-                     "write after a pass of " + std::to_string(passChanges) + " changes, " + std::to_string(before) +
-                         " entries before them",
+                     "the journal's part of " + pass + ", " + std::to_string(before) + " entries before them, wall clock",
                      afterPass, 1e3, "ms", 0);
+        bench::Line("journal", "  bytes written", std::to_string(bytesWritten), "-", "-");
+        bench::Line("journal", "  the fastest run", bench::Format("%.3g ms", fastest * 1e3), "-", "-");
+        // The aim holds a pass's journal to its own changes; a small run's single times prove nothing.
+        if (before > 0) {
+            const bool met = bench::SmallRun() || ratio <= 1.2;
+            bench::Counted("journal", "  the fastest run against the same with no entries before them (times)", ratio,
+                           "<= 1.2", met);
+        }
         bench::Counted("journal", "  written", written ? 1 : 0, "1", written);
     }
-    DeleteFileA(path.c_str());
+
+    // The flush: a pass's changes appended at 1, 100 and a pass's worth; the module's part on the wall
+    // clock, and a write of as many bytes then its flush, by the bench itself, to tell the flush's share.
+    for (const int changes : {1, 100, passChanges}) {
+        bool written = true;
+        int64_t bytesBefore = 0;
+        const bench::Sample module = journalAfterPass(entries, changes, &written, &bytesBefore);
+        const std::string bytes(static_cast<size_t>(FileBytes(path) + FileBytes(log) - bytesBefore), 'x');
+        std::vector<double> flushes, writes;
+        for (int run = 0; run < journalRuns; ++run) {
+            const WriteAndFlush took = WriteThenFlush(std::string(folder) + "journal_bench_flush.tmp", bytes);
+            flushes.push_back(took.flush);
+            writes.push_back(took.write);
+        }
+        const bench::Sample flush = bench::Summarize(flushes);
+        const bench::Sample write = bench::Summarize(writes);
+        printf("journal_bench pass_changes=%d journal_wall_ms=%.2f bytes=%zu write_ms=%.3f flush_ms=%.3f\n", changes,
+               module.median * 1e3, bytes.size(), write.median * 1e3, flush.median * 1e3);
+        const std::string of = std::to_string(changes) + " changes a pass, " + std::to_string(entries) + " journalled";
+        bench::Timed("journal", "the journal's part of a pass, wall clock: " + of, module, 1e3, "ms", 0);
+        bench::Timed("journal", "  a flush after writing its " + std::to_string(bytes.size()) + " bytes, wall clock",
+                     flush, 1e3, "ms", 0);
+        bench::Counted("journal", "  written", written ? 1 : 0, "1", written);
+    }
+    session.reset();
+    removeJournal();
     storage_testing::SetJournalPath("");
     module.reset();
     sim.Reset();

@@ -325,9 +325,10 @@ constexpr int kMostPasses = 200;
 constexpr int kMostFloors = 1000;
 
 template <typename Prepare, typename Operation, typename Floor>
-AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor) {
+AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor,
+                                 int runs = bench::kRuns) {
     std::vector<double> passes, floors, ratios;
-    for (int run = 0; run < bench::kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         passes.push_back(bench::OneRun(most, prepare, operation));
         floors.push_back(bench::OneRun(kMostFloors, [] {}, floor));
         ratios.push_back(floors.back() > 0 ? passes.back() / floors.back() : 0);
@@ -468,10 +469,9 @@ int main(int argc, char** argv) {
         TerminalPartOfPass(there);
         TerminalPartOfPass(back);
     };
-    AgainstFloor marginCall = MeasureAgainstFloor(
-        kMostPasses,
-        twoPasses,
-        twoPassesFloor);
+    // Their ratio is the base of the journal's aim below: more runs than the rest, for a steadier median.
+    const int journalRuns = bench::SmallRun() ? 1 : 9;
+    AgainstFloor marginCall = MeasureAgainstFloor(kMostPasses, [] {}, twoPasses, twoPassesFloor, journalRuns);
     // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
     // the same passes are also given against the terminal's loop with a steady pass's answers.
     AgainstFloor marginCallOnLoop = MeasureAgainstFloor(
@@ -482,26 +482,51 @@ int main(int argc, char** argv) {
             TerminalPartOfPass(steady);
         });
     // The same passes once the terminal had the journal read, as it has at start: each pass writes its
-    // status changes to the journal before the next. The list is emptied (and that written) before each
-    // two passes, so the journal they write holds their own changes, one pass's and then two passes'.
+    // status changes to the journal before the next. Before each two passes the journal holds a number
+    // of entries already, written whole as a shut-down leaves them: none, a day's worth, two days'.
     const std::string journal = std::string(folder) + "pass_bench_Vantrel.dat";
+    const auto journalBytesNow = [&] {
+        size_t bytes = 0;
+        for (const std::string& file : {journal, journal + ".log"}) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data)) bytes += data.nFileSizeLow;
+        }
+        return bytes;
+    };
     DeleteFileA(journal.c_str());
+    DeleteFileA((journal + ".log").c_str());
     module->LoadStatusChanges();
-    size_t journalBytes = 0;
-    AgainstFloor journalled = MeasureAgainstFloor(
-        kMostPasses,
-        [&] {
-            storage->ClearStatusChanges();
-            storage->SaveChangedStatusChanges();
-        },
-        twoPasses,
-        twoPassesFloor);
-    WIN32_FILE_ATTRIBUTE_DATA journalFile = {};
-    if (GetFileAttributesExA(journal.c_str(), GetFileExInfoStandard, &journalFile)) journalBytes = journalFile.nFileSizeLow;
-    const size_t journalEntries = storage->GetStatusChanges().size();
-    for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor, &journalled.pass, &journalled.floor}) {
+    struct Journalled {
+        int before;
+        AgainstFloor passes;
+        size_t entries;
+        size_t bytes;
+    };
+    std::vector<Journalled> journalled;
+    for (const int before : {0, rows, rows * 2}) {
+        AgainstFloor passes = MeasureAgainstFloor(
+            kMostPasses,
+            [&] {
+                storage->ClearStatusChanges();
+                STATUS_CHANGE_LIST& list = storage->GetStatusChanges();
+                for (int i = 0; i < before; ++i) {
+                    const HOST_CLIENT_RECORD& record = g_records[static_cast<size_t>(i) % g_records.size()];
+                    list.emplace_back("MC0001", record.clientCode, 4, i % 2, 20240131, 101500, 3, 1.5, 0, 0.75);
+                }
+                storage->SaveStatusChanges();
+            },
+            twoPasses, twoPassesFloor, journalRuns);
+        journalled.push_back({before, passes, storage->GetStatusChanges().size(), journalBytesNow()});
+    }
+    for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor}) {
         halved->median /= 2;
         halved->spread /= 2;
+    }
+    for (Journalled& j : journalled) {
+        for (bench::Sample* halved : {&j.passes.pass, &j.passes.floor}) {
+            halved->median /= 2;
+            halved->spread /= 2;
+        }
     }
     module->SwitchMarginCallMode(false, 0);
 
@@ -536,10 +561,20 @@ int main(int argc, char** argv) {
                  perRowSample(marginCall.pass), 1e9, "ns", 1000);
     bench::Shown("pass", "  of it: the terminal's loop and replayed answers per row (the floor)",
                  perRowSample(marginCall.floor), 1e9, "ns");
-    bench::Timed("pass", "the same, each pass's status changes written to the journal" + size,
-                 perRowSample(journalled.pass), 1e9, "ns", 2000);
-    bench::Line("pass", "  the journal after the second pass", std::to_string(journalEntries) + " entries, " +
-                std::to_string(journalBytes) + " bytes", "-", "-");
+    for (const Journalled& j : journalled) {
+        const std::string already = ", " + std::to_string(j.before) + " entries journalled before" + size;
+        bench::Timed("pass", "the same, each pass's status changes written to the journal" + already,
+                     perRowSample(j.passes.pass), 1e9, "ns", 2000);
+        bench::Line("pass", "  the journal after the second pass", std::to_string(j.entries) + " entries, " +
+                    std::to_string(j.bytes) + " bytes", "-", "-");
+        Ratio("  against its floor", j.passes.ratio, 8);
+        // The journal costs a pass its own changes, whatever the journal held before them: the passes
+        // with it against those without, each as its ratio to its floor, which the load weighs on less
+        // than on the times. A small run's times are a tick or none.
+        const double against = marginCall.ratio.median > 0 ? j.passes.ratio.median / marginCall.ratio.median : 0;
+        bench::Counted("pass", "  against the same passes without the journal, each to its floor (times)", against,
+                       "<= 1.5", bench::SmallRun() || against <= 1.5);
+    }
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);
     Ratio("Margin Call mode on against its floor" + size, marginCall.ratio, 8);

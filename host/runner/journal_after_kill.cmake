@@ -1,25 +1,26 @@
 # The terminal's process killed after two passes, SBER falling between them: each pass's status changes
-# already lie in the journal beside the terminal's program when it dies, and the terminal started again
-# from that folder reads them back (its shut-down writes them again). Run by CTest with OWN_FOLDER (the
-# tool), TERMINAL (the terminal's folder of its own), EMULATOR, HOSTSIM, SAMPLES and OUT set.
+# already lie in the journal's log of appends beside the terminal's program when it dies (the journal
+# file itself is written whole only at shut-down, so there is none yet; the log is the module's own and
+# shown by its size: a header of 32 bytes and a record of 80 for each change), and the terminal started
+# again from that folder reads them back: its shut-down writes the four into the journal file. Run by
+# CTest with OWN_FOLDER (the tool), TERMINAL (the terminal's folder of its own), EMULATOR, HOSTSIM,
+# SAMPLES and OUT set.
 set(changes
   "C001 [MC0001] spot view, client type 4: normal -> restriction (1.08)"
   "C002 [MC0001] spot view, client type 2: normal -> restriction (47.50)"
   "C001 [MC0001] spot view, client type 4: restriction (1.08) -> closing (0.43)"
   "C002 [MC0001] spot view, client type 2: restriction (47.50) -> closing (10.00)")
-set(killed "Step 5: The terminal's process is killed: no shut-down\n  The journal Vantrel.dat holds 4 status changes")
-set(restart "Journal of an earlier run kept: 4 status changes")
+set(killed "Step 5: The terminal's process is killed: no shut-down\n  No journal Vantrel.dat beside the terminal's program\n  The module's log of appends Vantrel.dat.log: 352 bytes")
+set(restart "No journal of an earlier run to keep\nLog of appends of an earlier run kept: 352 bytes")
 set(ended "Status changes of the day (journal Vantrel.dat): 4")
 foreach(change IN LISTS changes)
-  string(APPEND killed "\n    ${change}")
-  string(APPEND restart "\n  ${change}")
   string(APPEND ended "\n  ${change}")
 endforeach()
 set(days
   "book-journal-killed.ini" 9 "${killed}"
   "book-journal-restart.ini" 0 "${restart}\n"
   "book-journal-restart.ini" 0 "${ended}\nAfter a restart the journal holds 4 status changes, the same as before")
-file(REMOVE "${TERMINAL}/Vantrel.dat")
+file(REMOVE "${TERMINAL}/Vantrel.dat" "${TERMINAL}/Vantrel.dat.log")
 set(failed 0)
 set(played "")
 foreach(i RANGE 0 8 3)

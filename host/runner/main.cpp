@@ -163,9 +163,13 @@ std::vector<HostMessageLine> StepMessageLines(const HostSim& sim, size_t& shown)
 // The journal an earlier run left beside the terminal's program goes, so that the day starts without
 // one, unless the book keeps it ([Terminal] EarlierJournal=keep): the terminal started again after a
 // day that was killed, whose journal the module reads back. The kept journal's entries are shown.
+// The module's log of appends beside the journal, which holds the passes since the journal was last
+// written whole, goes and stays with it; only the module reads it, so only its size is shown.
 void EarlierJournal(Day& day, const std::string& journal) {
+    const std::string log = journal + ".log";
     if (ReadBook(day.book, "Terminal", "EarlierJournal", "") != "keep") {
         if (DeleteFileA(journal.c_str())) day.report.Line("Journal of an earlier run removed");
+        if (DeleteFileA(log.c_str())) day.report.Line("Log of appends of an earlier run removed");
         return;
     }
     bool readable = false;
@@ -173,6 +177,11 @@ void EarlierJournal(Day& day, const std::string& journal) {
     day.report.Line(readable ? "Journal of an earlier run kept: " + std::to_string(changes.size()) + " status changes"
                              : std::string("No journal of an earlier run to keep"));
     for (const std::string& line : changes) day.report.Line("  " + line);
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(log.c_str(), GetFileExInfoStandard, &data)) {
+        const unsigned long long bytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        day.report.Line("Log of appends of an earlier run kept: " + std::to_string(bytes) + " bytes");
+    }
 }
 
 // The module loaded into the terminal and started with its settings; false (with the reason in the

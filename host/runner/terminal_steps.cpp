@@ -278,6 +278,13 @@ void PlayDie(Day& day, const std::string&) {
     day.report.Line(readable ? "  The journal Vantrel.dat holds " + std::to_string(changes.size()) + " status changes"
                              : std::string("  No journal Vantrel.dat beside the terminal's program"));
     for (const std::string& line : changes) day.report.Line("    " + line);
+    // The passes since the journal was last written whole lie in the module's log of appends beside it,
+    // which only the module reads.
+    WIN32_FILE_ATTRIBUTE_DATA log = {};
+    if (GetFileAttributesExA((ExeFolder() + "\\Vantrel.dat.log").c_str(), GetFileExInfoStandard, &log)) {
+        const unsigned long long bytes = (static_cast<unsigned long long>(log.nFileSizeHigh) << 32) | log.nFileSizeLow;
+        day.report.Line("  The module's log of appends Vantrel.dat.log: " + std::to_string(bytes) + " bytes");
+    }
     fflush(stdout);
     TerminateProcess(GetCurrentProcess(), kKilledExitCode);
 }

@@ -193,6 +193,7 @@ CVantrel_StorageController::~CVantrel_StorageController() {
     ClearMarginRolloverBalances();
     ClearMarginRows(false);
     FreeDataBuffer(&m_journalObject);
+    CloseJournalLog();
 }
 
 // ----- margin rows and clients ----------------------------------------------------------------------
@@ -534,6 +535,14 @@ bool CVantrel_StorageController::SaveStatusChanges() {
         }
         const DATA_BLOCK* block = GetDataHandle(root);
         error = ReplaceFileWhole(target, block->bytes, static_cast<DWORD>(block->length));
+        if (!error && target == path && !m_journalLogLeft) {
+            // The file holds what the log held: the log goes, and the next one extends this file.
+            CloseJournalLog();
+            DeleteFileA(journal_log::PathFor(path).c_str());
+            m_journalLogBytes = 0;
+            m_journalLogBase = IdentifyJournal(block->bytes, static_cast<size_t>(block->length));
+            m_journalLogBaseKnown = true;
+        }
     }
     FreeDataBuffer(&root);
     if (error) {
@@ -545,14 +554,196 @@ bool CVantrel_StorageController::SaveStatusChanges() {
     m_journalFailureShown = false;
     m_journalFileEntries = m_statusChanges.size();
     m_journalFileClearings = m_statusChanges.Clearings();
+    m_journalIsListStart = true;
     return true;
 }
 
 bool CVantrel_StorageController::SaveChangedStatusChanges() {
-    const bool inJournal = m_journalFileClearings == m_statusChanges.Clearings() &&
+    const bool inJournal = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
                            m_journalFileEntries == m_statusChanges.size();
     if (!m_journalRead || inJournal) return true;
+    // A journal not read whole and not kept yet, or the list written beside it, is written whole.
+    const std::string path = GetJournalPath();
+    if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
+        AppendStatusChanges(path)) {
+        return true;
+    }
     return SaveStatusChanges();
+}
+
+void CVantrel_StorageController::LeaveJournalLog() {
+    m_journalLogLeft = true;
+    m_journalLogBaseKnown = false;
+}
+
+void CVantrel_StorageController::CloseJournalLog() {
+    if (m_journalLog != INVALID_HANDLE_VALUE) CloseHandle(m_journalLog);
+    m_journalLog = INVALID_HANDLE_VALUE;
+}
+
+bool CVantrel_StorageController::AppendStatusChanges(const std::string& path) {
+    const std::string logPath = journal_log::PathFor(path);
+    // After an emptying, or over entries the list does not begin with, the log empties the journal and
+    // then holds the whole list.
+    const bool extends = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
+                         m_journalFileEntries <= m_statusChanges.size();
+    std::string bytes;
+    size_t from = extends ? m_journalFileEntries : 0;
+    bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
+    if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase);
+    if (!extends) journal_log::AppendClearing(&bytes);
+    for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
+
+    DWORD error = 0;
+    if (m_journalLog == INVALID_HANDLE_VALUE) {
+        m_journalLog = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, m_journalLogBytes ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+        if (m_journalLog == INVALID_HANDLE_VALUE) error = GetLastError();
+    }
+    LARGE_INTEGER end = {};
+    end.QuadPart = static_cast<LONGLONG>(m_journalLogBytes);
+    if (!error && !SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) error = GetLastError();
+    DWORD written = 0;
+    if (!error && !WriteFile(m_journalLog, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        error = GetLastError();
+    }
+    // A write may store fewer bytes than asked and still answer success.
+    if (!error && written != bytes.size()) error = ERROR_DISK_FULL;
+    // One flush a pass: the pass's changes reach the disk together.
+    if (!error && !FlushFileBuffers(m_journalLog)) error = GetLastError();
+    if (error) {
+        LogWrite(1, "CVantrel_StorageController::AppendStatusChanges", __LINE__,
+                 "the journal's log '%s' did not take %llu bytes (error %lu); the whole journal is written instead",
+                 logPath.c_str(), static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long>(error));
+        if (m_journalLog != INVALID_HANDLE_VALUE && SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) {
+            SetEndOfFile(m_journalLog);
+        }
+        CloseJournalLog();
+        if (m_journalLogBytes == 0) DeleteFileA(logPath.c_str());
+        return false;
+    }
+    m_journalLogBytes += bytes.size();
+    m_journalFailureShown = false;
+    m_journalFileEntries = m_statusChanges.size();
+    m_journalFileClearings = m_statusChanges.Clearings();
+    m_journalIsListStart = true;
+    return true;
+}
+
+void CVantrel_StorageController::AddJournalLogEntry(const JOURNAL_LOG_RECORD& record) {
+    m_statusChanges.emplace_back(record.firmCode, record.clientCode, record.clientType, record.view, record.date,
+                                 record.time, record.previousLevel, record.previousValue, record.newLevel,
+                                 record.newValue);
+}
+
+void CVantrel_StorageController::ReplayJournalLog(const std::vector<JOURNAL_LOG_RECORD>& records, bool listWasEmpty) {
+    // What the log holds after its last emptying; the file's entries were left out when there is one.
+    size_t from = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].clearing) from = i + 1;
+    }
+    for (size_t i = from; i < records.size(); ++i) AddJournalLogEntry(records[i]);
+    if (listWasEmpty) {
+        // The list is the journal's: nothing to write until it changes.
+        m_journalFileEntries = m_statusChanges.size();
+        m_journalFileClearings = m_statusChanges.Clearings();
+        m_journalIsListStart = true;
+    } else {
+        m_journalIsListStart = false;
+    }
+}
+
+void CVantrel_StorageController::PutJournalLogAside(const std::string& path) {
+    const std::string logPath = journal_log::PathFor(path);
+    if (GetFileAttributesA(logPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    const std::string aside = DatedJournalName(logPath);
+    const bool moved = MoveFileA(logPath.c_str(), aside.c_str());
+    LogWrite(1, "CVantrel_StorageController::PutJournalLogAside", __LINE__,
+             "the journal '%s' was not read whole: its log of appends %s", path.c_str(),
+             moved ? ("is kept as '" + aside + "'").c_str() : "stays where it is");
+    if (!moved) LeaveJournalLog();
+}
+
+void CVantrel_StorageController::ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base,
+                                                std::vector<JOURNAL_LOG_RECORD>* replayed, bool* clears) {
+    const std::string logPath = journal_log::PathFor(path);
+    DWORD openError = 0;
+    HANDLE file = OpenJournal(logPath, &openError);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
+            LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
+                     "the journal's log '%s' could not be read (error %lu); it stays where it is", logPath.c_str(),
+                     static_cast<unsigned long>(openError));
+            LeaveJournalLog();
+        }
+        return;
+    }
+    LARGE_INTEGER size = {};
+    std::vector<char> bytes;
+    bool read = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxJournalBytes;
+    if (read) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        read = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                                 got == bytes.size());
+    }
+    CloseHandle(file);
+    if (!read) {
+        LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
+                 "the journal's log '%s' could not be read whole; it stays where it is", logPath.c_str());
+        LeaveJournalLog();
+        return;
+    }
+    const JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    if (content.headerSound && !(content.base == base)) {
+        // Written into the journal by a shut-down that died before removing it.
+        LogWrite(2, "CVantrel_StorageController::ReadJournalLog", __LINE__,
+                 "the journal's log '%s' extends another journal file: the journal holds it already; removed",
+                 logPath.c_str());
+        DeleteFileA(logPath.c_str());
+        return;
+    }
+    const int records = static_cast<int>(content.records.size());
+    // Less than a record after the last whole one is an append a kill cut short; anything more is damage,
+    // whose file is kept as it is before the log is cut back.
+    const bool torn = content.headerSound ? content.restBytes < journal_log::kRecordBytes : !content.headerWhole;
+    if (content.restBytes > 0 && torn) {
+        LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
+                 "the journal's log '%s' ends in a record written in part (%llu bytes): cut off; %d records read",
+                 logPath.c_str(), static_cast<unsigned long long>(content.restBytes), records);
+        ShowJournalMessage(IDS_JOURNAL_LOG_CUT, logPath, records, "");
+    } else if (content.restBytes > 0) {
+        const std::string kept = DatedJournalName(logPath);
+        const bool copied = CopyFileA(logPath.c_str(), kept.c_str(), TRUE) != 0;
+        LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
+                 "the journal's log '%s' is damaged after %d records (%llu bytes not read)%s", logPath.c_str(), records,
+                 static_cast<unsigned long long>(content.restBytes), copied ? "" : "; it could not be copied");
+        if (!copied) {
+            // Cut nothing that is not kept: the log stays as it is, and the session writes the journal whole.
+            LeaveJournalLog();
+            return;
+        }
+        ShowJournalMessage(IDS_JOURNAL_LOG_DAMAGED, logPath, records, kept);
+    }
+    if (!content.headerSound) {
+        DeleteFileA(logPath.c_str());
+        return;
+    }
+    if (content.restBytes > 0) {
+        HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER end = {};
+        end.QuadPart = static_cast<LONGLONG>(content.soundBytes);
+        const bool cut = log != INVALID_HANDLE_VALUE && SetFilePointerEx(log, end, nullptr, FILE_BEGIN) &&
+                         SetEndOfFile(log) && FlushFileBuffers(log);
+        if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+        // A log that cannot be cut back takes no appends: the journal is written whole.
+        if (!cut) m_journalLogBaseKnown = false;
+    }
+    m_journalLogBytes = content.soundBytes;
+    replayed->assign(content.records.begin(), content.records.end());
+    for (const JOURNAL_LOG_RECORD& record : *replayed) *clears = *clears || record.clearing;
 }
 
 void CVantrel_StorageController::JournalNotReadWhole(const std::string& path, int entriesRead) {
@@ -580,14 +771,27 @@ bool CVantrel_StorageController::KeepUnreadJournal(const std::string& path) {
 
 bool CVantrel_StorageController::LoadStatusChanges() {
     m_journalRead = true;
+    CloseJournalLog();
+    m_journalLogBytes = 0;
+    m_journalLogBaseKnown = false;
     const bool listWasEmpty = m_statusChanges.empty();
     const std::string path = GetJournalPath();
     if (path.empty()) return false;
+    std::vector<JOURNAL_LOG_RECORD> logRecords;
+    bool logClears = false;
     DWORD openError = 0;
     HANDLE file = OpenJournal(path, &openError);
     if (file == INVALID_HANDLE_VALUE) {
         // No journal yet is no loss; one that is there but cannot be read is kept from being replaced.
-        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) JournalNotReadWhole(path, 0);
+        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
+            JournalNotReadWhole(path, 0);
+            PutJournalLogAside(path);
+            return false;
+        }
+        m_journalLogBase = NoJournal();
+        m_journalLogBaseKnown = true;
+        ReadJournalLog(path, m_journalLogBase, &logRecords, &logClears);
+        ReplayJournalLog(logRecords, listWasEmpty);
         return false;
     }
     LARGE_INTEGER size = {};
@@ -596,6 +800,7 @@ bool CVantrel_StorageController::LoadStatusChanges() {
         LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__, "'%s' is not a journal: size %lld",
                  path.c_str(), static_cast<long long>(size.QuadPart));
         JournalNotReadWhole(path, 0);
+        PutJournalLogAside(path);
         return false;
     }
     std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
@@ -604,10 +809,18 @@ bool CVantrel_StorageController::LoadStatusChanges() {
     CloseHandle(file);
     if (!ok || read != bytes.size()) {
         JournalNotReadWhole(path, 0);
+        PutJournalLogAside(path);
         return false;
     }
+    // The log extends the file as read: the file's entries come first, unless the log empties them.
+    m_journalLogBase = IdentifyJournal(bytes.data(), bytes.size());
+    m_journalLogBaseKnown = true;
+    ReadJournalLog(path, m_journalLogBase, &logRecords, &logClears);
     // An empty file holds nothing to lose.
-    if (bytes.empty()) return false;
+    if (bytes.empty()) {
+        ReplayJournalLog(logRecords, listWasEmpty);
+        return false;
+    }
 
     DATA_BLOCK stored = {};
     stored.length = static_cast<int32_t>(bytes.size());
@@ -641,11 +854,11 @@ bool CVantrel_StorageController::LoadStatusChanges() {
             ++field, ReadDataInt(handle, &newLevel);
             ++field, ReadDataDouble(handle, &newValue);
             field = 0;
-            if (PossibleStatusChange(type, view, date)) {
+            if (!PossibleStatusChange(type, view, date)) {
+                if (impossible++ == 0) firstType = type, firstView = view, firstDate = date;
+            } else if (!logClears) {
                 m_statusChanges.emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel,
                                              previousValue, newLevel, newValue);
-            } else if (impossible++ == 0) {
-                firstType = type, firstView = view, firstDate = date;
             }
             ++entries;
             CloseDataObject(&entry);
@@ -675,11 +888,14 @@ bool CVantrel_StorageController::LoadStatusChanges() {
         LogWrite(1, "CVantrel_StorageController::LoadStatusChanges", __LINE__,
                  "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where, entries);
         JournalNotReadWhole(path, entries);
-    } else if (listWasEmpty) {
-        // The list is the file's: nothing to write until it changes.
-        m_journalFileEntries = m_statusChanges.size();
-        m_journalFileClearings = m_statusChanges.Clearings();
+        // The file is replaced whole by the next write, with the log's entries in the list.
+        m_journalLogBaseKnown = false;
+        for (const JOURNAL_LOG_RECORD& record : logRecords) {
+            if (!record.clearing) AddJournalLogEntry(record);
+        }
+        return false;
     }
+    ReplayJournalLog(logRecords, listWasEmpty);
     return complete;
 }
 

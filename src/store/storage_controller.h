@@ -18,6 +18,7 @@
 
 #include "store/margin_row_index.h"
 #include "store/move_order.h"
+#include "store/journal_log.h"
 #include "store/status_change.h"
 #include "framework/host/data_objects.h"
 #include "framework/host/host_api.h"
@@ -177,11 +178,14 @@ public:
     // Writes the whole list. The previous journal is replaced only by a file written whole, and never
     // while it is a journal that was not read whole and could not be kept: the list then goes to a
     // dated file beside it, and so do the later writes of the session. False when it could not be
-    // written; the user is told once until a write succeeds again.
+    // written; the user is told once until a write succeeds again. The journal's log of appends goes
+    // once the list is in the journal: what it held is in the file now.
     bool SaveStatusChanges();
-    // The same when the list differs from what the journal holds, once the journal was read: a write
-    // before would replace entries not read back yet. Each marginal-calculation pass calls it, so the
-    // terminal dying loses at most the pass in progress; a pass that changed nothing writes nothing.
+    // Once the journal was read (a write before would replace entries not read back yet), the entries
+    // the journal does not hold yet are appended to its log, in one write and one flush, so that the
+    // terminal dying, or the machine losing power, loses at most the pass in progress. Each
+    // marginal-calculation pass calls it; a pass that changed nothing writes nothing. When the log
+    // cannot take them the whole list is written instead.
     bool SaveChangedStatusChanges();
     // The dated file that keeps a journal not read whole; empty when none was made.
     const std::string& GetKeptJournalPath() const { return m_keptJournal; }
@@ -345,6 +349,26 @@ private:
     void NoteClient(const FIRM_CLIENT& client);
     // Keeps a copy of a journal not read whole (true when made), telling the user where.
     void JournalNotReadWhole(const std::string& path, int entriesRead);
+    // The log of appends of the journal just read: replayed when it extends the file read (`base`),
+    // removed when it extends another (a shut-down wrote the file and died before removing it), a last
+    // record cut short cut off and said. Its records, and whether it empties the entries read from
+    // the file, come back through `replayed`.
+    void ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base, std::vector<JOURNAL_LOG_RECORD>* replayed,
+                        bool* clears);
+    // The log of a journal that was not read whole is kept aside under a dated name: it extends a file
+    // this session cannot vouch for.
+    void PutJournalLogAside(const std::string& path);
+    // The log's entries after its last emptying appended to the list; the journal is then what the list
+    // begins with when the list was empty before the journal was read.
+    void ReplayJournalLog(const std::vector<JOURNAL_LOG_RECORD>& records, bool listWasEmpty);
+    void AddJournalLogEntry(const JOURNAL_LOG_RECORD& record);
+    // Appends what the journal does not hold to its log; false when the log could not take it all
+    // (then cut back to where it stood).
+    bool AppendStatusChanges(const std::string& path);
+    void CloseJournalLog();
+    // A log this session could not read, or not keep a copy of before cutting it, is left as it is: the
+    // session writes the journal whole and never removes the log.
+    void LeaveJournalLog();
     bool KeepUnreadJournal(const std::string& path);
 
     // Brings the list's data object up to the list: the entries added since are appended to it, or it
@@ -369,6 +393,17 @@ private:
     uint64_t m_journalFileClearings = 0;
     bool m_journalRead = false;
     bool m_journalFailureShown = false;
+    // The journal (file and log) holds the list's first m_journalFileEntries entries; false when it
+    // holds entries the list does not begin with (read into a list that held entries already).
+    bool m_journalIsListStart = true;
+    // The journal file the log extends, known once the file was read whole or written whole by this
+    // session; until then the whole list is written. The log's handle and the bytes it holds whole
+    // (0: no log yet).
+    bool m_journalLogBaseKnown = false;
+    JOURNAL_IDENTITY m_journalLogBase;
+    HANDLE m_journalLog = INVALID_HANDLE_VALUE;
+    uint64_t m_journalLogBytes = 0;
+    bool m_journalLogLeft = false;
     std::map<int32_t, CVantrel_MoveOrder> m_moveOrders;
     // Pair records stay when their orders are deleted. Numbers only grow, so appended records stay sorted.
     // A deque keeps a record where it was put and many records in one block: one heap block per record,

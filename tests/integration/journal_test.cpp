@@ -1,6 +1,6 @@
 // The module as the terminal loads it: passes over the simulated market record the status changes of
-// a price move, each pass's are in the journal beside the terminal's program before the next pass, and
-// the journal survives a restart.
+// a price move, each pass's are in the journal beside the terminal's program (its log of appends)
+// before the next pass, and the journal survives a restart and a kill.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -42,7 +42,9 @@ protected:
     void SetUp() override {
         sim.Reset();
         journal = ProgramFolder() + "\\Vantrel.dat";
+        // Another test's module may have left its log of appends beside the program.
         DeleteFileA(journal.c_str());
+        DeleteFileA((journal + ".log").c_str());
         char folder[MAX_PATH] = {};
         GetTempPathA(sizeof folder, folder);
         iniPath = std::string(folder) + "vantrel_journal_test.ini";
@@ -67,6 +69,7 @@ protected:
         host.Unload();
         DeleteFileA(iniPath.c_str());
         DeleteFileA(journal.c_str());
+        DeleteFileA((journal + ".log").c_str());
     }
     void Start() {
         ASSERT_TRUE(host.Load("Vantrel.dll"));
@@ -101,36 +104,57 @@ TEST_F(JournalModuleTest, PriceMoveIsJournalledOnceAndARestartKeepsIt) {
     EXPECT_EQ(JournalEntries(journal), 6);
 }
 
-// The terminal killed after two passes leaves their changes in the journal, a pass that changes no
-// level does not write it, and the terminal started again on what the kill left reads them back.
+// The terminal killed after two passes leaves their changes in the journal's log of appends, a pass
+// that changes no level appends nothing, and the terminal started again on what the kill left reads
+// them back. A kill during the second pass's append leaves its last record cut short: the restart
+// cuts it off, says so, and keeps the rest.
 TEST_F(JournalModuleTest, EachPassIsJournalledBeforeTheNextSoAKillLosesNone) {
-    Start();
-    host.RunMarginalPass();
-    sim.Market().prices = {{"SBER", 5}, {"SiM5", 100}};
-    host.RunMarginalPass();
-    EXPECT_EQ(JournalEntries(journal), 2);
-    FILETIME longAgo = {0x12345678u, 0x01c00000u};
-    HANDLE file = CreateFileA(journal.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &longAgo));
-    CloseHandle(file);
-    host.RunMarginalPass();
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    ASSERT_TRUE(GetFileAttributesExA(journal.c_str(), GetFileExInfoStandard, &data));
-    EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &longAgo), 0);
-    const std::string leftByAKill = FileBytes(journal);
-    ASSERT_TRUE(host.Shutdown());
-    host.Unload();
+    const struct {
+        const char* name;
+        size_t cut;  // bytes of the log's end the kill did not write
+        int entries;
+        int notices;
+    } cases[] = {
+        {"killed between passes", 0, 2, 0},
+        {"killed during the second pass's append", 30, 1, 1},
+    };
+    const std::string log = journal + ".log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        host.RunMarginalPass();
+        sim.Market().prices = {{"SBER", 5}, {"SiM5", 100}};
+        host.RunMarginalPass();
+        EXPECT_EQ(GetFileAttributesA(journal.c_str()), INVALID_FILE_ATTRIBUTES);
+        std::string leftByAKill = FileBytes(log);
+        ASSERT_FALSE(leftByAKill.empty());
+        host.RunMarginalPass();
+        EXPECT_EQ(FileBytes(log), leftByAKill);
+        // Its shut-down writes the journal whole and removes the log.
+        ASSERT_TRUE(host.Shutdown());
+        host.Unload();
+        EXPECT_EQ(JournalEntries(journal), 2);
+        EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+        sim.Market().prices = {{"SBER", 10}, {"SiM5", 50}};
 
-    FILE* left = fopen(journal.c_str(), "wb");
-    ASSERT_NE(left, nullptr);
-    fwrite(leftByAKill.data(), 1, leftByAKill.size(), left);
-    fclose(left);
-    Start();
-    ASSERT_TRUE(host.Shutdown());
-    host.Unload();
-    EXPECT_EQ(JournalEntries(journal), 2);
+        DeleteFileA(journal.c_str());
+        leftByAKill.resize(leftByAKill.size() - c.cut);
+        FILE* left = fopen(log.c_str(), "wb");
+        ASSERT_NE(left, nullptr);
+        fwrite(leftByAKill.data(), 1, leftByAKill.size(), left);
+        fclose(left);
+        const size_t messages = sim.MessageWindow().size();
+        Start();
+        ASSERT_TRUE(host.Shutdown());
+        host.Unload();
+        EXPECT_EQ(JournalEntries(journal), c.entries);
+        int notices = 0;
+        for (size_t i = messages; i < sim.MessageWindow().size(); ++i) {
+            notices += sim.MessageWindow()[i].text.find("Vantrel.dat.log") != std::string::npos;
+        }
+        EXPECT_EQ(notices, c.notices);
+        DeleteFileA(journal.c_str());
+    }
 }
 
 }  // namespace

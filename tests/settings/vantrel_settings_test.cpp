@@ -1207,6 +1207,11 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
          [](const PlatformReader& saved) { EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerUrl"), L"mail.broker.ru"); },
          {},
          {}},
+        {"hidden and system", "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\n", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+         [](const PlatformReader&) { EXPECT_STREQ(CVantrel_Settings::GetSmtpServerUrl(), "mail.broker.ru"); },
+         [](const PlatformReader& saved) { EXPECT_EQ(saved.Value(L"Vantrel2", L"SmtpServerUrl"), L"mail.broker.ru"); },
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

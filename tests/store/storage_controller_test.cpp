@@ -1,6 +1,6 @@
-// The storage controller's numbering and bounds, and the status-change journal: written whole after
-// each pass that changed the list and at shut-down, read back after what the list holds, damaged files
-// and files that cannot be written.
+// The storage controller's numbering and bounds, and the status-change journal: each pass's changes
+// appended to its log, the whole file written at shut-down, both read back after what the list holds,
+// damaged and cut files and logs, and files that cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +298,29 @@ protected:
         if (!GetFileAttributesExA(folder.File("Vantrel.dat").c_str(), GetFileExInfoStandard, &data)) return true;
         return CompareFileTime(&data.ftLastWriteTime, &kLongAgo) != 0;
     }
+    std::string LogPath() const { return folder.File("Vantrel.dat.log"); }
+    std::string LogBytes() const { return ReadFileBytes(LogPath()); }
+    bool LogExists() const { return GetFileAttributesA(LogPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // The files beside the journal whose names begin with `stem`.
+    std::vector<std::string> FilesLike(const std::string& stem) const {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(folder.File(stem + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+    // A session that read the journal at start and journalled passes of these clients.
+    void JournalPasses(const std::vector<std::vector<const char*>>& passes) {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const auto& pass : passes) {
+            for (const char* client : pass) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+        }
+    }
     static constexpr FILETIME kLongAgo = {0x12345678u, 0x01c00000u};
     std::string JournalBytes() const {
         std::ifstream file(folder.File("Vantrel.dat"), std::ios::binary);
@@ -570,52 +593,179 @@ TEST_F(JournalTest, HeldJournalIsTriedAgainAndNeverOverwritten) {
     EXPECT_STREQ(later.GetStatusChanges().back().clientCode, "C004");
 }
 
-// What a pass writes: the list once the journal was read (a write before would replace entries not
-// read back yet), only when it differs from the journal, and whole after entries were added, after the
-// list was emptied and after the journal was read into a list that held entries already.
-TEST_F(JournalTest, APassWritesTheListOnceReadAndOnlyWhenItDiffersFromTheJournal) {
+// What a pass writes: once the journal was read (a write before would replace entries not read back
+// yet), only when the list differs from the journal, and then only to the journal's log, whose appends
+// a restart reads back after the file: entries added, the list emptied and filled again, and the list
+// that held entries before the journal was read. The file itself is written only whole, at shut-down.
+TEST_F(JournalTest, APassAppendsWhatTheJournalLacksOnceReadAndARestartReadsItBack) {
     CVantrel_StorageController earlier;
     Add(earlier, "A", 0, 1);
     Add(earlier, "B", 0, 1);
     ASSERT_TRUE(earlier.SaveStatusChanges());
-    CVantrel_StorageController storage;
+    auto storage = std::make_unique<CVantrel_StorageController>();
     const struct {
         const char* step;
         std::function<void()> act;
-        bool written;
+        size_t records;  // appended to the log
         std::vector<std::string> journal;
     } steps[] = {
-        {"a change before the journal is read", [&] { Add(storage, "X", 0, 1); }, false, {"A", "B"}},
-        {"the journal read after it", [&] { storage.LoadStatusChanges(); }, true, {"X", "A", "B"}},
-        {"nothing changed", [] {}, false, {"X", "A", "B"}},
-        {"an entry added", [&] { Add(storage, "C", 0, 1); }, true, {"X", "A", "B", "C"}},
-        {"two entries added", [&] { Add(storage, "D", 1, 0), Add(storage, "E", 0, 2); }, true,
+        {"a change before the journal is read", [&] { Add(*storage, "X", 0, 1); }, 0, {"A", "B"}},
+        // The log empties the journal, then holds the whole list.
+        {"the journal read after it", [&] { storage->LoadStatusChanges(); }, 4, {"X", "A", "B"}},
+        {"nothing changed", [] {}, 0, {"X", "A", "B"}},
+        {"an entry added", [&] { Add(*storage, "C", 0, 1); }, 1, {"X", "A", "B", "C"}},
+        {"two entries added", [&] { Add(*storage, "D", 1, 0), Add(*storage, "E", 0, 2); }, 2,
          {"X", "A", "B", "C", "D", "E"}},
-        {"the list emptied", [&] { storage.ClearStatusChanges(); }, true, {}},
-        {"nothing changed after the emptying", [] {}, false, {}},
-        {"an entry added to the emptied list", [&] { Add(storage, "F", 0, 1); }, true, {"F"}},
+        {"the list emptied", [&] { storage->ClearStatusChanges(); }, 1, {}},
+        {"nothing changed after the emptying", [] {}, 0, {}},
+        {"an entry added to the emptied list", [&] { Add(*storage, "F", 0, 1); }, 1, {"F"}},
         {"the list emptied and filled beyond what it held",
          [&] {
-             storage.ClearStatusChanges();
-             for (const char* client : {"G", "H", "I"}) Add(storage, client, 0, 1);
+             storage->ClearStatusChanges();
+             for (const char* client : {"G", "H", "I"}) Add(*storage, client, 0, 1);
          },
-         true, {"G", "H", "I"}},
+         4, {"G", "H", "I"}},
     };
+    AgeJournal();
+    const std::string file = JournalBytes();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);
-        AgeJournal();
+        const size_t logBefore = LogBytes().size();
         step.act();
-        EXPECT_TRUE(storage.SaveChangedStatusChanges());
-        EXPECT_EQ(JournalWrittenSinceAged(), step.written);
+        EXPECT_TRUE(storage->SaveChangedStatusChanges());
+        const size_t header = logBefore == 0 && step.records > 0 ? 32 : 0;
+        EXPECT_EQ(LogBytes().size(), logBefore + header + step.records * 80);
         EXPECT_EQ(JournalClients(), step.journal);
     }
-    // A journal read whole into an empty list is what the list holds: nothing to write.
+    EXPECT_FALSE(JournalWrittenSinceAged());
+    EXPECT_EQ(JournalBytes(), file);
+    // A journal read whole into an empty list is what the list holds: nothing to write. (The session
+    // before holds its log for writing until it ends.)
+    storage.reset();
     CVantrel_StorageController restarted;
     ASSERT_TRUE(restarted.LoadStatusChanges());
-    AgeJournal();
+    const std::string log = LogBytes();
     EXPECT_TRUE(restarted.SaveChangedStatusChanges());
+    EXPECT_EQ(LogBytes(), log);
+    // Later passes append to the same log.
+    Add(restarted, "J", 0, 1);
+    EXPECT_TRUE(restarted.SaveChangedStatusChanges());
+    EXPECT_EQ(LogBytes().size(), log.size() + 80);
+    EXPECT_EQ(LogBytes().substr(0, log.size()), log);
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"G", "H", "I", "J"}));
     EXPECT_FALSE(JournalWrittenSinceAged());
     EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// The shut-down writes the journal whole, in the terminal's format as it always was, and removes the
+// log: the file is the one the same list written whole at once makes, byte for byte.
+TEST_F(JournalTest, TheShutDownFoldsTheLogIntoTheFileAndRemovesIt) {
+    CVantrel_StorageController storage;
+    storage.LoadStatusChanges();
+    for (const char* client : {"C001", "C002"}) Add(storage, client, 0, 1);
+    ASSERT_TRUE(storage.SaveChangedStatusChanges());
+    storage.ClearStatusChanges();
+    for (const char* client : {"C003", "C004", "C005"}) Add(storage, client, 1, 2);
+    ASSERT_TRUE(storage.SaveChangedStatusChanges());
+    ASSERT_TRUE(LogExists());
+    storage_testing::SetJournalPath(folder.File("Whole.dat"));
+    ASSERT_TRUE(storage.SaveStatusChanges());
+    storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
+    storage.SaveAndClear();
+    EXPECT_FALSE(LogExists());
+    EXPECT_EQ(JournalBytes(), ReadFileBytes(folder.File("Whole.dat")));
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"C003", "C004", "C005"}));
+}
+
+// A kill between the shut-down's write of the file and its removal of the log leaves a log that the
+// file holds already: it names another file, so it is removed, not read again.
+TEST_F(JournalTest, ALogTheFileHoldsAlreadyIsRemovedNotReadAgain) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<const char*>> passes;
+        std::vector<std::string> journal;
+    } cases[] = {
+        {"no file before the log", {{"A", "B"}, {"C"}}, {"A", "B", "C"}},
+        {"a file before the log", {{"D"}}, {"A", "B", "C", "D"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalPasses(c.passes);
+        const std::string log = LogBytes();
+        ASSERT_FALSE(log.empty());
+        {
+            CVantrel_StorageController shutDown;
+            shutDown.LoadStatusChanges();
+            shutDown.SaveAndClear();
+        }
+        ASSERT_FALSE(LogExists());
+        WriteFileBytes(LogPath(), log);
+        EXPECT_EQ(JournalClients(), c.journal);
+        EXPECT_FALSE(LogExists());
+        EXPECT_EQ(JournalClients(), c.journal);
+    }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// A kill during an append leaves its last record, or the header of a new log, cut short at any byte: it
+// is cut off, the user told, and every record before it read; later passes append after them.
+TEST_F(JournalTest, ARecordCutShortByAKillIsCutOffAndSaid) {
+    JournalPasses({{"A", "B"}});
+    const std::string header = LogBytes().substr(0, 32);
+    JournalPasses({{"C"}});
+    const std::string whole = LogBytes();
+    ASSERT_EQ(whole.size(), 32u + 3 * 80);
+    const struct {
+        const char* name;
+        std::string before;  // the log's bytes before the cut append
+        std::string append;  // what the kill left of it: each of its lengths short of whole
+        std::vector<std::string> journal;
+    } cases[] = {
+        {"a record", whole.substr(0, 32 + 2 * 80), whole.substr(32 + 2 * 80), {"A", "B"}},
+        {"a new log's header", "", whole.substr(0, 32 + 80), {}},
+    };
+    for (const auto& c : cases) {
+        for (size_t length = 1; length < (c.before.empty() ? 32 : 80); ++length) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes of it");
+            const size_t messages = sim.MessageWindow().size();
+            WriteFileBytes(LogPath(), c.before + c.append.substr(0, length));
+            CVantrel_StorageController restarted;
+            restarted.LoadStatusChanges();
+            std::vector<std::string> clients;
+            for (const CVantrel_StatusChange& entry : restarted.GetStatusChanges()) clients.push_back(entry.clientCode);
+            EXPECT_EQ(clients, c.journal);
+            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+            EXPECT_NE(sim.MessageWindow()[messages].text.find(LogPath()), std::string::npos)
+                << sim.MessageWindow()[messages].text;
+            EXPECT_EQ(ReadFileBytes(LogPath()), c.before);
+            EXPECT_EQ(FilesLike("Vantrel.dat-").size(), 0u);
+            Add(restarted, "D", 0, 1);
+            ASSERT_TRUE(restarted.SaveChangedStatusChanges());
+            std::vector<std::string> after = c.journal;
+            after.push_back("D");
+            EXPECT_EQ(JournalClients(), after);
+        }
+    }
+}
+
+// Damage before the last record is more than a kill leaves: the log is kept under a dated name as it
+// was, then cut back to the records before the damage.
+TEST_F(JournalTest, ALogDamagedBeforeItsLastRecordIsKeptThenCutBack) {
+    JournalPasses({{"A", "B"}, {"C"}});
+    std::string damaged = LogBytes();
+    damaged[32 + 80 + 20] ^= 0x10;  // the second record's client code
+    WriteFileBytes(LogPath(), damaged);
+    CVantrel_StorageController restarted;
+    restarted.LoadStatusChanges();
+    ASSERT_EQ(restarted.GetStatusChanges().size(), 1u);
+    EXPECT_STREQ(restarted.GetStatusChanges().front().clientCode, "A");
+    const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].substr(kept[0].size() - 4), ".log");
+    EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), damaged);
+    EXPECT_EQ(LogBytes(), damaged.substr(0, 32 + 80));
+    ASSERT_EQ(sim.MessageWindow().size(), 1u);
+    EXPECT_NE(sim.MessageWindow()[0].text.find(kept[0]), std::string::npos) << sim.MessageWindow()[0].text;
 }
 
 // Each pass tries a journal that cannot be written again; the user hears of it once, and again only
@@ -623,22 +773,23 @@ TEST_F(JournalTest, APassWritesTheListOnceReadAndOnlyWhenItDiffersFromTheJournal
 TEST_F(JournalTest, AJournalThatCannotBeWrittenIsSaidOnceUntilAWriteSucceeds) {
     CVantrel_StorageController storage;
     EXPECT_FALSE(storage.LoadStatusChanges());
-    // The new file cannot be made: a folder has its name.
-    const std::string blocker = folder.File("Vantrel.dat.new");
-    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    // Neither the log nor the new file can be made: folders have their names.
+    const std::string blockers[] = {folder.File("Vantrel.dat.log"), folder.File("Vantrel.dat.new")};
+    for (const std::string& blocker : blockers) ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     Add(storage, "C001", 0, 1);
     EXPECT_FALSE(storage.SaveChangedStatusChanges());
     Add(storage, "C002", 0, 1);
     EXPECT_FALSE(storage.SaveChangedStatusChanges());
     EXPECT_EQ(sim.MessageWindow().size(), 1u);
-    RemoveDirectoryA(blocker.c_str());
+    for (const std::string& blocker : blockers) RemoveDirectoryA(blocker.c_str());
     EXPECT_TRUE(storage.SaveChangedStatusChanges());
     EXPECT_EQ(JournalClients(), (std::vector<std::string>{"C001", "C002"}));
-    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    // That write was an append; the whole journal failing after it is said again.
+    ASSERT_TRUE(CreateDirectoryA(blockers[1].c_str(), nullptr));
     Add(storage, "C003", 0, 1);
-    EXPECT_FALSE(storage.SaveChangedStatusChanges());
+    EXPECT_FALSE(storage.SaveStatusChanges());
     EXPECT_EQ(sim.MessageWindow().size(), 2u);
-    RemoveDirectoryA(blocker.c_str());
+    RemoveDirectoryA(blockers[1].c_str());
 }
 
 TEST_F(JournalTest, UnwritableJournalIsReportedAndThePreviousFileStays) {
@@ -703,6 +854,53 @@ TEST_F(JournalTest, AFailingDiskKeepsThePreviousJournalWhole) {
         CVantrel_StorageController reader;
         EXPECT_TRUE(reader.LoadStatusChanges());
         EXPECT_EQ(reader.GetStatusChanges().size(), 7u);
+    }
+}
+
+// The disk under the journal fills or turns read-only during a pass's append to a log that holds
+// entries: the log is cut back to what it held, the whole journal cannot be written either and that is
+// said, and once the disk is sound again the next pass loses nothing.
+TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+    } cases[] = {
+        {"full, part of the append fits", DiskFault::Full, 100},
+        {"full, nothing fits", DiskFault::Full, 0},
+        {"read-only", DiskFault::ReadOnly, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder disk;
+        storage_testing::SetJournalPath(disk.File("Vantrel.dat"));
+        const std::string log = disk.File("Vantrel.dat.log");
+        {
+            CVantrel_StorageController first;
+            first.LoadStatusChanges();
+            for (const char* client : {"C001", "C002", "C003"}) Add(first, client, 0, 1);
+            ASSERT_TRUE(first.SaveChangedStatusChanges());
+        }
+        const std::string before = ReadFileBytes(log);
+        CVantrel_StorageController storage;
+        storage.LoadStatusChanges();
+        ASSERT_EQ(storage.GetStatusChanges().size(), 3u);
+        for (const char* client : {"C004", "C005", "C006", "C007"}) Add(storage, client, 0, 1);
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, disk.Path(), c.fault, c.room);
+            EXPECT_FALSE(storage.SaveChangedStatusChanges());
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        EXPECT_EQ(ReadFileBytes(log), before);
+        EXPECT_EQ(GetFileAttributesA(disk.File("Vantrel.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA(disk.File("Vantrel.dat.new").c_str()), INVALID_FILE_ATTRIBUTES);
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_TRUE(storage.SaveChangedStatusChanges());
+        CVantrel_StorageController reader;
+        reader.LoadStatusChanges();
+        EXPECT_EQ(reader.GetStatusChanges().size(), 7u);
+        EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
     }
 }
 

@@ -22,14 +22,16 @@ DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length)
 }
 
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path) {
-    // The new file takes the attributes of the one it replaces (read-only, hidden, ...), so the user's mark
-    // on the file stays; a read-only file gives up its mark only for the move itself.
-    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    // The new file takes the user's marks of the one it replaces (read-only, hidden, system), so that they
+    // stay; a read-only file gives up its mark only for the move itself. A file without any, the usual
+    // case, costs no attribute call beyond the look.
+    const DWORD marks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD kept = marks | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool known = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    const bool readOnly = known && (attributes & FILE_ATTRIBUTE_READONLY);
-    if (known) SetFileAttributesA(replacement.c_str(), (attributes & kept) ? attributes & kept : FILE_ATTRIBUTE_NORMAL);
+    const bool marked = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                        (attributes & marks);
+    const bool readOnly = marked && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (marked) SetFileAttributesA(replacement.c_str(), attributes & kept);
     if (readOnly) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
     const DWORD error = GetLastError();

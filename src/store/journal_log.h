@@ -1,0 +1,64 @@
+// The status-change journal's log of appends, "Vantrel.dat.log" beside the journal: each pass's new
+// entries are appended to it and flushed once, so that a pass costs the journal its own changes, not
+// the whole list; an orderly shut-down writes the journal whole and removes the log. The log is the
+// module's own: a header naming the journal it extends (its byte count and a hash of its bytes), then
+// records of one size, each with its checksum, so that a record cut short by a kill is known and cut off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/status_change.h"
+
+// What a journal file is: its byte count (-1 when there was none) and a hash of its bytes. A log
+// extends only the file it names.
+struct JOURNAL_IDENTITY {
+    int64_t size = -1;
+    uint64_t hash = 0;
+    bool operator==(const JOURNAL_IDENTITY& other) const { return size == other.size && hash == other.hash; }
+};
+
+JOURNAL_IDENTITY IdentifyJournal(const void* bytes, size_t length);
+// No journal file.
+inline JOURNAL_IDENTITY NoJournal() { return JOURNAL_IDENTITY{}; }
+
+// One record of the log: an entry, or the list emptied by the user.
+struct JOURNAL_LOG_RECORD {
+    bool clearing = false;
+    char firmCode[13] = {};
+    char clientCode[13] = {};
+    int32_t date = 0;
+    int32_t time = 0;
+    int32_t view = 0;
+    int32_t clientType = 0;
+    int32_t previousLevel = 0;
+    int32_t newLevel = 0;
+    double previousValue = 0;
+    double newValue = 0;
+};
+
+// What a log's bytes hold.
+struct JOURNAL_LOG_CONTENT {
+    // The header is there whole and sound; `base` is then the journal it extends.
+    bool headerWhole = false;
+    bool headerSound = false;
+    JOURNAL_IDENTITY base;
+    // The sound records from the header on, up to the first that is not.
+    std::vector<JOURNAL_LOG_RECORD> records;
+    // The bytes of the header and those records, and the bytes after them.
+    size_t soundBytes = 0;
+    size_t restBytes = 0;
+};
+
+namespace journal_log {
+constexpr size_t kHeaderBytes = 32;
+constexpr size_t kRecordBytes = 80;
+
+std::string PathFor(const std::string& journalPath);
+void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base);
+void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry);
+void AppendClearing(std::string* bytes);
+JOURNAL_LOG_CONTENT Read(const char* bytes, size_t length);
+}  // namespace journal_log
