@@ -124,8 +124,6 @@ void TellWait(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
 
 // ----- storing a run's orders -------------------------------------------------------------------------
 
-const std::map<int, int>& GetRolloverTransFileCounters() { return g_transFileCounters; }
-
 void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
 void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result) {
