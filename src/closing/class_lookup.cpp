@@ -26,7 +26,3 @@ std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrumentOfPosition(const 
     }
     return list.end();
 }
-
-std::string RuleInstrumentText(const RULE_INSTRUMENT& entry) {
-    return entry.isBaseAsset ? "[" + std::string(entry.code) + "]" : std::string(entry.code);
-}

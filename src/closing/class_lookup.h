@@ -16,5 +16,3 @@ std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrument(const char* code
 // By the position's code; a holding not listed is found by its base asset among the flagged entries.
 std::vector<RULE_INSTRUMENT>::const_iterator FindRuleInstrumentOfPosition(const PositionRecord& position,
                                                                           const std::vector<RULE_INSTRUMENT>& list);
-// "[code]" for a flagged entry, the code otherwise.
-std::string RuleInstrumentText(const RULE_INSTRUMENT& entry);

@@ -48,7 +48,6 @@ CLOSE_ORDER& CLOSE_ORDER::operator=(const CLOSE_ORDER& other) {
     return *this;
 }
 
-int64_t CLOSE_ORDER::NextNumber() { return g_nextOrderNumber; }
 void CLOSE_ORDER::ResetNumbers() { g_nextOrderNumber = 0; }
 
 double CLOSE_ORDER::GetQuantity() const {

@@ -25,9 +25,7 @@ struct CLOSE_ORDER {
     // Takes a new number unless assigned to itself.
     CLOSE_ORDER& operator=(const CLOSE_ORDER& other);
 
-    // The counter that the next order takes its number from; the close-positions list starts it at 0
-    // again whenever it is cleared.
-    static int64_t NextNumber();
+    // The close-positions list numbers its orders from 0 again whenever it is cleared.
     static void ResetNumbers();
 
     // The transaction quantity: (RawQty / QtyDivisor, the remainder dropped) / 10^QtyDecimals; 0 for a

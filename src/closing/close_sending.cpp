@@ -293,7 +293,8 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         fail(entry.order);
         const std::string text = errors.str();
         if (!text.empty()) CloseSendingShowClosingMessage(text, kNoticeError);
-        LogWrite(2, "ExecuteClosingOrders", __LINE__, "err %s", text.c_str());
+        // Under the name of the dialog's command that sends the orders.
+        LogWrite(2, "CVantrel_ClosePosDlg::Execute", __LINE__, "err %s", text.c_str());
     }
     for (const auto& client : held) {
         // Kills of this client that did go out are answered all the same; nothing waits for them.

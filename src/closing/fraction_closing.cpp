@@ -19,13 +19,6 @@
 
 namespace {
 
-std::vector<PositionRecord>::const_iterator FindPartner(const std::vector<PositionRecord>& positions,
-                                                       int32_t secIndex) {
-    return std::find_if(positions.begin(), positions.end(), [secIndex](const PositionRecord& p) {
-        return p.Kind == kPositionCurrency && p.SecIndex == secIndex;
-    });
-}
-
 void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding, double fraction,
                           const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                           const std::vector<CLOSE_ORDER>& earlier, std::vector<CLOSE_ORDER>& output) {
@@ -71,7 +64,7 @@ void ClosePositionsByFraction(CVantrel_MarginRow& row, const std::vector<Positio
             case kPositionCurrency: {
                 if (closedPartners.count(position.SecIndex)) break;
                 if (DoubleLess(fraction, 1) && position.PairSecIndex >= 0) {
-                    const auto partner = FindPartner(positions, position.PairSecIndex);
+                    const auto partner = FindCurrencyPosition(positions, position.PairSecIndex);
                     if (partner != positions.end()) {
                         const PositionRecord combined(
                             position, (std::fabs(position.Qty) + std::fabs(partner->Qty)) * Sign(position.Qty));

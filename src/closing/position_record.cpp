@@ -100,7 +100,8 @@ std::string JoinFirstEntries(const std::map<std::string, std::string>& entries) 
     return text;
 }
 
-std::vector<PositionRecord>::iterator FindCurrencyPosition(std::vector<PositionRecord>& records, int32_t secIndex) {
+std::vector<PositionRecord>::const_iterator FindCurrencyPosition(const std::vector<PositionRecord>& records,
+                                                               int32_t secIndex) {
     for (auto it = records.begin(); it != records.end(); ++it) {
         if (it->Kind == kPositionCurrency && it->SecIndex == secIndex) return it;
     }

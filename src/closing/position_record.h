@@ -38,7 +38,6 @@ struct PositionRecord {
     PositionRecord& operator=(const PositionRecord& other) = default;
 
     bool IsLong() const;
-    bool IsNotLong() const { return !IsLong(); }
     // 1 stock, 2 FX, 3 derivatives; 10 for any other kind.
     int32_t MarketCode() const;
     double GetQty() const { return Kind == kPositionHolding ? static_cast<double>(QtyHeld) : Qty; }
@@ -105,4 +104,5 @@ int SignInt64(int64_t n);
 std::string JoinFirstEntries(const std::map<std::string, std::string>& entries);
 
 // The first currency record whose pair is the security; the end of the vector when none.
-std::vector<PositionRecord>::iterator FindCurrencyPosition(std::vector<PositionRecord>& records, int32_t secIndex);
+std::vector<PositionRecord>::const_iterator FindCurrencyPosition(const std::vector<PositionRecord>& records,
+                                                               int32_t secIndex);

@@ -103,7 +103,7 @@ BracketEnd NarrowBracket(CVantrel_MarginRow& row, const CLOSING_RUN_SETTINGS& se
                                    nullptr);
         double valueC = 0;
         if (!values.Value(work, valueC)) return BracketEnd::kFailed;
-        LogWrite(2, "NarrowBracket", __LINE__, "q_star %lld", static_cast<long long>(c * step));
+        LogWrite(2, kQuantitySearchLogName, __LINE__, "q_star %lld", static_cast<long long>(c * step));
         if (!Between(valueC, b.valueLo, b.valueHi)) return BracketEnd::kNotMonotone;
         if (Reached(valueC, target, rule)) {
             b.hi = c;

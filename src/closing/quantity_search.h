@@ -40,8 +40,6 @@ public:
     bool Known(const std::vector<CLOSE_ORDER>& orders, double& value);
 
     CVantrel_MarginRow& GetRow() const { return m_row; }
-    const CLOSE_POS_RULE& GetRule() const { return m_rule; }
-    const CLOSE_RUN_OPTIONS& GetOptions() const { return m_options; }
 
 private:
     void MakeKey(const std::vector<CLOSE_ORDER>& orders);

@@ -134,10 +134,6 @@ bool CVantrel_Module::StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& para
     return ::StartRolloverTimer(owner, params);
 }
 
-void CALLBACK CVantrel_Module::OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time) {
-    OnPositionRolloverTimer(window, message, timerId, time);
-}
-
 void CVantrel_Module::SetPositionRolloverRun(POSITION_ROLLOVER_RUN run) { m_rolloverPorts->positionRun = run; }
 
 CVantrel_WaitExecutionDlg* CVantrel_Module::GetWaitDialog() const { return GetOpenWaitDialog(); }

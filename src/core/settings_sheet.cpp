@@ -176,8 +176,6 @@ const PASS_CLIENTS_SOURCE kPassClients = {WatchPassClients, ForgetPassClientsRea
 
 }  // namespace
 
-const std::vector<SETTINGS_PAGE>& SettingsPageList() { return PageList(); }
-
 int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings,
                        const CVantrel_StorageController* storage, const char* caption) {
     SetPassClientsSource(&kPassClients);

@@ -17,6 +17,3 @@ class CVantrel_Settings;
 // store (`storage`) when they are made. Always 1.
 int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings,
                        const CVantrel_StorageController* storage, const char* caption);
-
-// The records of the last build, in tree order.
-const std::vector<SETTINGS_PAGE>& SettingsPageList();

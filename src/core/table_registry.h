@@ -64,7 +64,6 @@ public:
 
     const std::list<CTablePlugin*>& GetOrderWindows() const { return m_orderWindows; }
     const std::list<CTablePlugin*>& GetStatusWindows() const { return m_statusWindows; }
-    const std::list<CYPluginDialog*>& GetDialogs() const { return m_dialogs; }
     CVantrel_StorageController& GetStorage() const { return m_storage; }
 
 private:

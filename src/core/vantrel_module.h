@@ -222,7 +222,6 @@ public:
     void OnTransReplyReceived(int requestId, int flags, int status, uint64_t entity, const char* text) override;
     bool OnAddNegDeal(const HOST_NEG_DEAL_ORDER_ROW& row, bool fromHost);
     bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params);
-    static void CALLBACK OnRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
     bool FillRolloverParams(HWND owner, ROLLOVER_PARAMS& params);
     // A position rollover of the given clients (none: no restriction) with the settings' donors.
     bool RollOverPositions(HWND owner, const std::set<FIRM_CLIENT_TAG>* clients);

@@ -31,7 +31,8 @@ void CVantrel_MarginPass::OnDepoLimit(const HOST_DEPO_POS_ROW& row) {
     char client[kCodeSize] = {}, sec[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
     memcpy(sec, row.secCode, sizeof sec - 1);
-    LogWrite(2, "CVantrel_MarginPass::OnDepoLimit", __LINE__, "firm '%s' client '%s' sec '%s' kind %d curBal %.0f",
+    // Under the name of the module's callback that hands the row on, as the pass's own lines.
+    LogWrite(2, "CVantrel_Module::OnDepoLimit", __LINE__, "firm '%s' client '%s' sec '%s' kind %d curBal %.0f",
              row.firmCode ? row.firmCode : "", client, sec, row.limitKind, row.values[2]);
     DropShortPositionEntries(row, false);
 }
@@ -39,7 +40,7 @@ void CVantrel_MarginPass::OnDepoLimit(const HOST_DEPO_POS_ROW& row) {
 void CVantrel_MarginPass::OnDepoLimitKill(const HOST_DEPO_POS_ROW& row) {
     char client[kCodeSize] = {};
     memcpy(client, row.clientCode, sizeof client - 1);
-    LogWrite(2, "CVantrel_MarginPass::OnDepoLimitKill", __LINE__, "firm '%s' client '%s' kind %d curBal %.0f",
+    LogWrite(2, "CVantrel_Module::OnDepoLimitKill", __LINE__, "firm '%s' client '%s' kind %d curBal %.0f",
              row.firmCode ? row.firmCode : "", client, row.limitKind, row.values[2]);
     DropShortPositionEntries(row, true);
 }

@@ -287,7 +287,8 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
     m_settings = MARGIN_PASS_SETTINGS::FromSettings();
     RequestLease::StartPass();
     if (m_settings.grossVolume && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();
-    LogWrite(2, "CVantrel_MarginPass::OnStartMarginalCalculation", __LINE__, "%s", "");
+    // The pass's lines carry the names of the module's callbacks through which the terminal reports it.
+    LogWrite(2, "CVantrel_Module::OnStartMarginalCalculation", __LINE__, "%s", "");
     // A pass that never ended counts as ended here, and the journal takes what changed since the last
     // pass (a window's clearing among it).
     if (m_passOpen) EndPassMembers();
@@ -306,7 +307,7 @@ void CVantrel_MarginPass::OnStartMarginalCalculation() {
 void CVantrel_MarginPass::OnCalculateMarginalRow(const char* firm, const char* client, const char* currency,
                                                  const char* tag, int kind, int requestArgument) {
     if (m_settings.logRows) {
-        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld",
+        LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld",
                  firm ? firm : "", client ? client : "", static_cast<long>(kind));
     }
     if (m_passStartTime == 0 || !firm || !client || !tag) return;
@@ -324,7 +325,7 @@ void CVantrel_MarginPass::OnCalculateMarginalRow(const HOST_CLIENT_RECORD& recor
     memcpy(currency, record.currency, sizeof currency - 1);
     memcpy(tag, record.tag, sizeof tag - 1);
     if (m_settings.logRows) {
-        LogWrite(2, "CVantrel_MarginPass::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm,
+        LogWrite(2, "CVantrel_Module::OnCalculateMarginalRow", __LINE__, "firm %s client %s kind %ld", firm,
                  client.text, static_cast<long>(record.limitKind));
     }
     if (m_passStartTime == 0) return;
@@ -416,7 +417,7 @@ void CVantrel_MarginPass::EndPassMembers() {
 }
 
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
-    LogWrite(2, "CVantrel_MarginPass::OnStopMarginalCalculation", __LINE__, "%s", "");
+    LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
     // The pass's status changes are on disk before the next pass: the terminal dying loses none of them.
     m_storage->SaveChangedStatusChanges();

@@ -129,7 +129,6 @@ public:
     time_t GetPassStartTime() const { return m_passStartTime; }
     time_t GetConnectionTime() const { return m_connectionTime; }
     time_t GetLastTickTime() const { return m_lastTickTime; }
-    time_t GetLastDataChangeTime() const { return m_lastDataChangeTime; }
     PASS_CLIENT_SET& GetPassClientSet() { return m_passClientSet; }
     PASS_ROW_SET& GetPassRowSet() { return m_passRowSet; }
     // A reader that copies the pass's clients only when it first needs them: `copy(reader)` is called

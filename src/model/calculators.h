@@ -46,9 +46,6 @@ public:
     double GetFree() const override { return m_v - m_a; }
     void SetValues(double v, double a, double b) override;
     void SetPosition(double p) override { m_p = p; }
-    void SetPortfolioValue(double v) { m_v = v; }
-    void SetInitialMargin(double a) { m_a = a; }
-    void SetMinimalMargin(double b) { m_b = b; }
 
 protected:
     double m_v = 0;
@@ -70,8 +67,6 @@ public:
               double minimalShort, int32_t flags);
     // The value of one unit of position in the portfolio currency.
     void SetPrice(double price) { m_price = price; }
-    double GetInitialLongRate() const { return m_initialLong; }
-    double GetInitialShortRate() const { return m_initialShort; }
 
     void Apply(double x) override;
     double Solve(double target) override;

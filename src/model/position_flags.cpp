@@ -73,10 +73,6 @@ int PositionRow::GetHostFlags2(int clientType, const char* tag, CVantrel_DepoAss
     return 0;
 }
 
-bool PositionRow::IsFlagged2(int clientType, const char* tag, CVantrel_DepoAsset& asset) {
-    return NeedsFlags(clientType) && FlagsMark(clientType, GetHostFlags2(clientType, tag, asset));
-}
-
 bool PositionRow::IsAllowed(int clientType, const char* tag, const DEPO_ROW& row) {
     return (GetPositionHostFlags(clientType, tag, row) & kFlagsBlocked) == 0;
 }

@@ -10,7 +10,6 @@ int GetPositionHostFlags(int clientType, const char* tag, const DEPO_ROW& row);
 bool IsPositionFlagged(int clientType, const char* tag, const DEPO_ROW& row);
 struct PositionRow {
     static int GetHostFlags2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
-    static bool IsFlagged2(int clientType, const char* tag, CVantrel_DepoAsset& asset);
     // False only when the host's flags mark the position (bit 4).
     static bool IsAllowed(int clientType, const char* tag, const DEPO_ROW& row);
 };

@@ -153,8 +153,6 @@ CVantrel_MoneyAsset ConvertMoneyLimitRow(const HOST_MONEY_POS_ROW& row, uint8_t 
     return CVantrel_MoneyAsset(row, clientType);
 }
 
-void CopyMoneyAsset(CVantrel_MoneyAsset& target, const CVantrel_MoneyAsset& source) { target = source; }
-
 double CalcMoneyPosition(int clientType, const CVantrel_MoneyAsset& asset) {
     const double scale = Pow10(CurrencyDecimals(asset.currency));
     return CalcAssetPosition(clientType, asset.values[2] / scale, asset.values[3] / scale, asset.values[1] / scale);

@@ -82,7 +82,6 @@ public:
 };
 
 CVantrel_MoneyAsset ConvertMoneyLimitRow(const HOST_MONEY_POS_ROW& row, uint8_t clientType);
-void CopyMoneyAsset(CVantrel_MoneyAsset& target, const CVantrel_MoneyAsset& source);
 // The position of a money record or host row, scaled by the decimals the host gives for its currency now.
 double CalcMoneyPosition(int clientType, const CVantrel_MoneyAsset& asset);
 double CalcHostMoneyPosition(int clientType, const HOST_MONEY_POS_ROW& row);

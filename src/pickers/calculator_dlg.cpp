@@ -215,12 +215,6 @@ void CVantrel_MarginalCalculatorDlg::SetRiskType(bool derivatives) {
 
 bool CVantrel_MarginalCalculatorDlg::IsDerivativesRiskType() const { return !IsChecked(IDC_CALC_STOCK_RISK); }
 
-int CVantrel_MarginalCalculatorDlg::GetSelectedInstrument() const {
-    LPARAM data = 0;
-    if (!ComboGetSelectedData(GetItem(IDC_CALC_INSTRUMENT), &data)) return INT_MIN;
-    return static_cast<int>(data);
-}
-
 void CVantrel_MarginalCalculatorDlg::OnClientKillFocus() {
     HWND combo = GetItem(IDC_CALC_CLIENT);
     const std::string typed = GetWindowString(combo);

@@ -41,9 +41,6 @@ public:
     bool IsDerivativesRiskType() const;
     void FillClients();
     void OnClientChanged();
-    // The item data of the chosen instrument: -1 "Money assets", -2 a currency, else a security's host
-    // index; the smallest int32 when nothing is chosen.
-    int GetSelectedInstrument() const;
     void ReadRights();
     bool IsItemPermitted(const char* name, int kind) const;
     bool IsCalculatorClient(const FIRM_CLIENT_TAG& client) const;

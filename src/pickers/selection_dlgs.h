@@ -57,9 +57,6 @@ public:
     void ClearList(int listId) override;
     void MoveItems(int sourceId, int destinationId, const std::vector<int>& indexes) override;
 
-    const ClientKeyVector& AvailableKeys() const { return m_availableKeys; }
-    const ClientKeyVector& SelectedKeys() const { return m_selectedKeys; }
-
 private:
     void MoveOne(ClientKeyVector& from, ClientKeyVector& to, int fromId, int toId, int index, bool partial);
     void Refill(int listId);

@@ -20,5 +20,3 @@ struct CODE_PAIR {
     void SetSecond(const char* code) { CopyTextToBuffer(second, sizeof second, code); }
     bool operator<(const CODE_PAIR& other) const { return strcmp(first, other.first) < 0; }
 };
-
-inline const char* GetSecondCode(const CODE_PAIR& pair) { return pair.second; }

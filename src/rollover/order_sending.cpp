@@ -124,8 +124,6 @@ void TellWait(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
 
 // ----- storing a run's orders -------------------------------------------------------------------------
 
-const std::map<int, int>& GetRolloverTransFileCounters() { return g_transFileCounters; }
-
 void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
 void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result) {
@@ -236,7 +234,8 @@ bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& 
             order.SetState(kMoveOrderRejected);
             return false;
         }
-        LogWrite(2, "SendRolloverOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
+        // Sent and taken rollover orders are logged under the module's names for them.
+        LogWrite(2, "CVantrel_Module::SendMoveOrder", __LINE__, "trans '%s', requestID %d", text, requestId);
         if (storage) storage->SetRequestOrder(requestId, order.GetNumber(), IsMarginFamily(order.GetRolloverKind()));
         order.SetState(kMoveOrderSent);
         return true;
@@ -308,7 +307,7 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
     memcpy(&sequence, bytes, sizeof sequence);
     memcpy(&number, bytes + 8, sizeof number);
     memcpy(&secIndex, bytes + 168, sizeof secIndex);
-    LogWrite(2, "TakeRolloverDealRow", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
+    LogWrite(2, "CVantrel_Module::OnAddNegDeal", __LINE__, "seqNum %ld, num %llu", static_cast<long>(sequence),
              static_cast<unsigned long long>(number));
     if (fromHost) FireEvent(kEventOrderRow, 33063, reinterpret_cast<INT_PTR>(&row), 0);
     SEC_INFO security;

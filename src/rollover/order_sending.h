@@ -31,8 +31,6 @@ void StoreMarginRolloverOrders(const ROLLOVER_PORTS& ports, MARGIN_ORDER_PAIRS& 
 // The balances of a margin rollover replace the ones kept; they are the ports' store's from now on, or
 // freed.
 void StoreMarginRolloverBalances(const ROLLOVER_PORTS& ports, MARGIN_BALANCES& balances);
-// Counters of the transaction files' names by rollover kind.
-const std::map<int, int>& GetRolloverTransFileCounters();
 // A new trading session names its transaction files from the first counter again.
 void ClearRolloverTransFileCounters();
 
@@ -56,7 +54,6 @@ bool TakeRolloverDealRow(const ROLLOVER_PORTS& ports, const HOST_NEG_DEAL_ORDER_
 
 // The timer's procedure: the pending run makes its orders, with the ports of its parameters.
 void CALLBACK OnPositionRolloverTimer(HWND window, UINT message, UINT_PTR timerId, DWORD time);
-const ROLLOVER_PARAMS* GetPendingPositionRollover();
 // The timers of rollovers still to run.
 const std::set<UINT_PTR>& GetPositionRolloverTimers();
 void KillPositionRolloverTimers();

@@ -46,8 +46,6 @@ std::unique_ptr<ROLLOVER_PARAMS> g_pendingRollover;
 std::set<UINT_PTR> g_rolloverTimers;
 }  // namespace
 
-const ROLLOVER_PARAMS* GetPendingPositionRollover() { return g_pendingRollover.get(); }
-
 const std::set<UINT_PTR>& GetPositionRolloverTimers() { return g_rolloverTimers; }
 
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {

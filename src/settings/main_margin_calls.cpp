@@ -404,25 +404,6 @@ const MCALL_SEND_OPTIONS& CVantrel_MainMarginCalls::GetTemplateSchedule(const ch
 void CVantrel_MainMarginCalls::SetSendMDStatus(const char* name, int status, bool send) {
     if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetSendStatus(status, send);
 }
-void CVantrel_MainMarginCalls::SetMDStatusTemplateFile(const char* name, int status, const std::string& file) {
-    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetTemplateFile(status, file);
-}
-void CVantrel_MainMarginCalls::SetMDStatusUseSmsTemplate(const char* name, int status, bool use) {
-    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetUseSmsTemplate(status, use);
-}
-void CVantrel_MainMarginCalls::SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file) {
-    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) {
-        settings->SetSmsTemplateFile(status, file);
-    }
-}
-void CVantrel_MainMarginCalls::SetMDStatusBodyText(const char* name, int status, const std::string& text) {
-    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetTemplateText(status, text);
-}
-void CVantrel_MainMarginCalls::SetMDStatusSmsBodyText(const char* name, int status, const std::string& text) {
-    if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) {
-        settings->SetSmsTemplateText(status, text);
-    }
-}
 void CVantrel_MainMarginCalls::SetSendShortMCall(const char* name, bool send) {
     if (MD_TEMPLATE_SETTINGS* settings = FindExactParamSet(m_mdTemplates, name)) settings->SetSendShortMCall(send);
 }

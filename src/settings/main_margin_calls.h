@@ -80,11 +80,6 @@ public:
     static const MCALL_SEND_OPTIONS& GetTemplateSchedule(const char* name);
     // By exact name; an unknown name is left alone.
     void SetSendMDStatus(const char* name, int status, bool send);
-    void SetMDStatusTemplateFile(const char* name, int status, const std::string& file);
-    void SetMDStatusUseSmsTemplate(const char* name, int status, bool use);
-    void SetMDStatusSmsTemplateFile(const char* name, int status, const std::string& file);
-    void SetMDStatusBodyText(const char* name, int status, const std::string& text);
-    void SetMDStatusSmsBodyText(const char* name, int status, const std::string& text);
     void SetSendShortMCall(const char* name, bool send);
     void SetShortMCallTemplateFile(const char* name, const std::string& file);
     void SetShortMCallUseSmsTemplate(const char* name, bool use);

@@ -75,13 +75,9 @@ public:
     static const char* GetSmtpServerPwd();
     void SetSmtpServerPwd(const char* value);
     static bool IsSmtpServerPwdKnown();
-    bool GetSmtpServerPwdProtection() const { return m_smtpPwdProtected; }
-    void SetSmtpServerPwdProtection(bool value) { m_smtpPwdProtected = value; }
     static const char* GetDbPwd();
     void SetDbPwd(const char* value);
     static bool IsDbPwdKnown();
-    bool GetDbPwdProtection() const { return m_dbPwdProtected; }
-    void SetDbPwdProtection(bool value) { m_dbPwdProtected = value; }
     // "MC2YFolders" joined by ";".
     std::string JoinMc2yFolders() const;
     // A folder list as the user types it: split at ";" into trimmed folders, empty ones left out.

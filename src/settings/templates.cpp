@@ -84,10 +84,6 @@ const std::string& CVantrel_Settings::GetMDStatusTemplateFile(const char* name, 
     const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, 0);
     return found ? found->GetTemplateFile(status) : g_emptyString;
 }
-const std::string& CVantrel_Settings::GetMDStatusSmsTemplateFile(const char* name, int status) {
-    const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, 0);
-    return found ? found->GetSmsTemplateFile(status) : g_emptyString;
-}
 MCALL_SEND_OPTIONS* CVantrel_Settings::GetMDSendDescriptors(const char* name, int useDefault) {
     const MD_TEMPLATE_SETTINGS* found = FindParamSet(name, useDefault);
     MCALL_SEND_OPTIONS* options = found ? found->GetSendDescriptors() : nullptr;

@@ -138,7 +138,6 @@ public:
     static bool GetMDStatusUseSmsTemplate(const char* name, int useDefault, int status);
     // The exact name only.
     static const std::string& GetMDStatusTemplateFile(const char* name, int status);
-    static const std::string& GetMDStatusSmsTemplateFile(const char* name, int status);
     // The template's sending options, or the shared default ones.
     static MCALL_SEND_OPTIONS* GetMDSendDescriptors(const char* name, int useDefault);
     // Kinds 2 and 4 to 11, made on first use; null (or the shared empty record) for the others.

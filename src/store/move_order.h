@@ -294,15 +294,11 @@ struct MARGINAL_ROLLOVER_BALANCE {
     int64_t GetShortSum() const { return short_sum; }
     void SetShortSum(int64_t value) { short_sum = value; }
     int64_t GetMarginalBalance() const { return marginal_balance; }
-    void SetMarginalBalance(int64_t value) { marginal_balance = value; }
     int64_t GetCurBalance() const { return cur_balance; }
-    void SetCurBalance(int64_t value) { cur_balance = value; }
     int64_t GetPlannedBalance() const { return planned_balance; }
     void SetPlannedBalance(int64_t value) { planned_balance = value; }
     int64_t GetOtcOrders() const { return otc_orders; }
-    void SetOtcOrders(int64_t value) { otc_orders = value; }
     int64_t GetOtcPositions() const { return otc_positions; }
-    void SetOtcPositions(int64_t value) { otc_positions = value; }
     int64_t GetOtcPlannedBalance() const { return otc_planned_balance; }
     void SetOtcPlannedBalance(int64_t value) { otc_planned_balance = value; }
 

@@ -30,8 +30,6 @@ ROW_STYLE MakeStyle(COLORREF fore, COLORREF back) {
 
 static_assert(sizeof(CVantrel_StatusChange) <= 80, "an entry without gaps between its fields");
 
-int32_t status_change_testing::NextSequenceNumber() { return g_nextSequenceNumber; }
-
 CVantrel_StatusChange::CVantrel_StatusChange(const CVantrel_MarginRow& row, int changedView, int oldLevel,
                                              double oldValue)
     : sequenceNumber(g_nextSequenceNumber++),

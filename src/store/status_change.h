@@ -139,8 +139,3 @@ private:
     size_t m_size = 0;
     uint64_t m_clearings = 0;
 };
-
-namespace status_change_testing {
-// The number the next entry takes.
-int32_t NextSequenceNumber();
-}  // namespace status_change_testing

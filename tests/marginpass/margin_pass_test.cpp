@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/support/logger.h"
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
@@ -721,6 +722,28 @@ TEST_F(PassTest, DepoLimitRowsDropShortEntriesOnlyWhenAllowed) {
     sim.Market().connected = false;
     module->OnDepoLimitKill(row);
     EXPECT_EQ(entry(), 0);
+}
+
+// The pass's lines and those of its depo-limit rows are logged under the module's callbacks that report them.
+TEST_F(PassTest, ItsLogLinesCarryTheNamesOfTheModulesCallbacks) {
+    sim.SetRecording(true);
+    int level = 2;
+    InitLogger(&level);
+    Pass();
+    HOST_DEPO_POS_ROW row = {};
+    row.firmCode = "MC0001";
+    snprintf(row.clientCode, sizeof row.clientCode, "C001");
+    snprintf(row.secCode, sizeof row.secCode, "SBER");
+    module->OnDepoLimit(row);
+    module->OnDepoLimitKill(row);
+    CloseLogger();
+    std::string log;
+    for (const auto& call : sim.CallsTo(host_entry::LogSink)) log += call.args + "\n";
+    for (const char* label : {"|CVantrel_Module::OnStartMarginalCalculation(", "|CVantrel_Module::OnCalculateMarginalRow(",
+                              "|CVantrel_Module::OnStopMarginalCalculation(", "|CVantrel_Module::OnDepoLimit(",
+                              "|CVantrel_Module::OnDepoLimitKill("}) {
+        EXPECT_NE(log.find(label), std::string::npos) << label << "\n" << log;
+    }
 }
 
 TEST_F(PassTest, PositionFlagsByClientType) {

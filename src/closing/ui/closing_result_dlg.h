@@ -32,8 +32,6 @@ public:
     void Refresh();
     void UpdateButtons();
 
-    size_t GetSentCount() const { return m_sentRequests.size(); }
-    size_t GetRejectedCount() const { return m_rejectedCodes.size(); }
     size_t GetPartialCount() const;
 
 private:

@@ -65,7 +65,6 @@ public:
 
     // The selection in its order.
     std::vector<const INSTRUMENT_ENTRY*> GetSelection();
-    long long GetAvailableCount() const { return m_availableCount; }
 
 private:
     int ClosingType() const { return m_params.ClosingType; }

@@ -88,7 +88,6 @@ public:
     const PLUGIN_CALLBACK_TABLE& GetCallbackTable() const { return m_callbacks; }
     const std::map<int, int>& GetCommandMap() const { return m_commandMap; }
     const std::list<CYPluginDialog*>& GetOpenDialogs() const { return m_dialogs; }
-    HMENU GetModuleMenu() const { return m_menu; }
 
     // Calls host entry N of the module's copy of the table; an entry the host left empty is never
     // called and yields a zero result.

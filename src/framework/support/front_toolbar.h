@@ -39,7 +39,6 @@ public:
     bool IsDestroyed() const { return m_destroyed; }
     HWND GetWindow() const { return m_window; }
     HIMAGELIST GetImageList() const { return m_imageList; }
-    HIMAGELIST GetDarkImageList() const { return m_darkImageList; }
 
 private:
     int HostCommandId(int commandId, bool isHostId) const;

@@ -86,7 +86,8 @@ void FormatBounded(char (&message)[kMessageSize], const char* format, va_list ar
     }
 }
 
-// GetVersionEx answers with the version the executable was built for, not the running system's.
+// GetVersionEx answers with the version the executable was built for, not the running system's. The line
+// is one of the two that start the log, both under the name of the function that starts the logger.
 void WriteOsVersion(CLogger& logger) {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     OSVERSIONINFOW info = {};
@@ -99,7 +100,7 @@ void WriteOsVersion(CLogger& logger) {
     if (!WideCharToMultiByte(CP_ACP, 0, info.szCSDVersion, -1, servicePack, sizeof servicePack, nullptr, nullptr)) {
         servicePack[0] = '\0';
     }
-    logger.WriteLine(logger.Level(), "WriteOsVersion", __LINE__, "OS version %lu:%lu:%lu %lu %s", info.dwMajorVersion,
+    logger.WriteLine(logger.Level(), "InitLogger", __LINE__, "OS version %lu:%lu:%lu %lu %s", info.dwMajorVersion,
                      info.dwMinorVersion, info.dwBuildNumber, info.dwPlatformId, servicePack);
 }
 

@@ -160,11 +160,6 @@ void CMaskedNumericFilter::AddMaskPair(const std::string& integerPart, const std
     m_compiled.push_back(std::move(pair));
 }
 
-void CMaskedNumericFilter::SetMaskPairs(const std::set<std::pair<std::string, std::string>>& pairs) {
-    ClearMaskPairs();
-    for (const auto& pair : pairs) AddMaskPair(pair.first, pair.second);
-}
-
 void CMaskedNumericFilter::ClearMaskPairs() {
     m_maskPairs.clear();
     m_compiled.clear();

@@ -34,7 +34,6 @@ protected:
     // both must stay. Each pair is compiled when it is added, never while values are tested.
     const std::set<std::pair<std::string, std::string>>& GetMaskPairs() const { return m_maskPairs; }
     void AddMaskPair(const std::string& integerPart, const std::string& fractionPart);
-    void SetMaskPairs(const std::set<std::pair<std::string, std::string>>& pairs);
     void ClearMaskPairs();
 
     std::set<double> m_exactValues;

@@ -86,9 +86,6 @@ public:
     void CopyUserRightsTo(CBaseWnd* target) const;
     void CopyWindowSizeTo(CBaseWnd* target) const;
 
-    int GetGroupId() const { return m_groupId; }
-    uint32_t GetRights(int index) const { return index == 0 || index == 1 ? m_rights[index] : 0; }
-
 protected:
     // Creates the window and its list once the columns and the name are settled.
     bool CreateTableWindow(CTablePlugin* window);

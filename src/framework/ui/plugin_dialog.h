@@ -34,7 +34,6 @@ public:
 
     HWND GetDialog() const { return m_hDlg; }
     int GetTemplateId() const { return m_templateId; }
-    bool IsModal() const { return m_modal != 0; }
 
 protected:
     friend LRESULT CALLBACK DialogHookProc(int, WPARAM, LPARAM);

@@ -123,8 +123,6 @@ CYPluginChildWnd* GetWindowObject(HWND window) {
     return reinterpret_cast<CYPluginChildWnd*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-HWND GetWindowHandle(const CYPluginChildWnd* object) { return object ? object->GetHwnd() : nullptr; }
-
 int ReflectToChild(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     // Only windows of the module's own procedure carry an object in their user data; any other
     // control keeps its own data there.

@@ -47,7 +47,6 @@ void UnregisterPluginWindowClass();
 // Compares the window's class name with the name, ignoring case.
 bool IsWindowClass(HWND window, const char* name);
 CYPluginChildWnd* GetWindowObject(HWND window);
-HWND GetWindowHandle(const CYPluginChildWnd* object);
 // The reflected message's result when the child is a bound plug-in window, else 0.
 int ReflectToChild(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
@@ -96,7 +95,6 @@ public:
     HWND GetMdiClient() const { return m_mdiClient; }
     const char* GetTitle() const { return m_title; }
     const char* GetWindowClassName() const { return m_className; }
-    int GetWindowId() const { return m_windowId; }
 
     // The placement that Create hands to the host.
     static WINDOWPLACEMENT MakePlacement(int x, int y, int width, int height);

@@ -119,11 +119,6 @@ int SubTable::OnNotify(LIST_NOTIFY*, int, LRESULT*) { return 0; }
 void SubTable::OnContextMenu(HMENU, int, int) {}
 int SubTable::OnCommand(int) { return 0; }
 
-int SubTable::GetColumnType(int position) const {
-    const TABLE_COLUMN* column = ShownColumn(m_view, position);
-    return column ? column->type : 0;
-}
-
 int SubTableCompareCallback(void* context, void* rowA, void* rowB, LPARAM, LPARAM) {
     if (SubTable* table = SubTableOf(context)) return table->CompareRows(rowA, rowB);
     if (rowA == rowB) return 0;

@@ -47,8 +47,6 @@ public:
     virtual int OnCommand(int commandId);
     virtual void ShowAllRows() = 0;
 
-    // The type of the column at a list position; 0 without a view or outside the shown columns.
-    int GetColumnType(int position) const;
     void SetParentWindow(HWND window) { m_parent = window; }
     CYPluginTableView* GetView() const { return m_view; }
 

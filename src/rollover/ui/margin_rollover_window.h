@@ -48,7 +48,6 @@ public:
     void LayoutPanes(int width, int height);
 
     OrdersTable* GetOrdersTable() const { return m_ordersTable.get(); }
-    BalanceTable* GetBalanceTable() const { return m_balanceTable.get(); }
     HWND GetOrdersList() const { return m_ordersList; }
     HWND GetBalanceList() const { return m_balanceList; }
     HWND GetActiveList() const { return m_activeList; }

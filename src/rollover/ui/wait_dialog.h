@@ -21,7 +21,6 @@ public:
     // An awaited order reached a final state (rejected, filled or killed).
     void OnOrderDone(int number);
     void UpdateText();
-    const std::set<int>& GetAwaited() const { return m_awaited; }
 
 private:
     std::set<int> m_awaited;

@@ -92,7 +92,7 @@ TEST_F(LoggerTest, FileStartsWithTheSystemAndModuleVersionsAndEndsWithLoggingSto
 
     const auto lines = FileLines();
     ASSERT_EQ(lines.size(), 4u) << ReadFileBytes(logFile);
-    EXPECT_EQ(lines[0].rfind(std::string(kStamp) + "WriteOsVersion(", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(") <2>: OS version "), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("OS version 0:"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1].rfind(std::string(kStamp) + "InitLogger(", 0), 0u) << lines[1];

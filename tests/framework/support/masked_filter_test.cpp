@@ -19,7 +19,7 @@ using MaskPairs = std::set<std::pair<std::string, std::string>>;
 class FilledFilter : public CMaskedNumericFilter {
 public:
     FilledFilter(MaskPairs pairs, std::set<double> values) {
-        SetMaskPairs(pairs);
+        for (const auto& pair : pairs) AddMaskPair(pair.first, pair.second);
         m_exactValues = std::move(values);
     }
 };
