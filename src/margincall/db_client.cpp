@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "framework/host/module_identity.h"
@@ -67,8 +68,9 @@ struct DB_WRITER_STATE : WORKER_SIGNALS {
     uint64_t nextSequence = 1;
     MSG_TEXT_SIZES sizes;
     std::string keepingFile;
-    // The keeping file held open between appends (CloseKeptFile).
+    // The keeping file held open between appends (CloseKeptFile), and where it ends.
     HANDLE keptHandle = INVALID_HANDLE_VALUE;
+    LONGLONG keptEnd = 0;
     // An overflow is shown once, until its queue has room again.
     bool overflowShown[kDBTableCount] = {};
     // Whether the worker writes the table's records as they come: it runs, is connected and the table
@@ -162,15 +164,17 @@ bool EndOfWholeLines(HANDLE file, LONGLONG size, LONGLONG& whole) {
 
 // Appends the lines (each ending with a line end) to the open keeping file: each whole or not at all,
 // never a part of one for the next append to join. `checkTail` first cuts away a part of a line at the
-// file's end, which only a crash or another program can have left there. Without `flush` the lines are
-// the system's once written, which outlives the process, not yet the disk's. The number of lines that
-// reached the file, from the first; `error` says why not all did.
+// file's end, which only a crash or another program can have left there; without it, `end` is where
+// the file ends and its pointer is, as the last append left them. Without `flush` the lines are the
+// system's once written, which outlives the process, not yet the disk's. The number of lines that
+// reached the file, from the first; `error` says why not all did; `end` where the file ends now.
 size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<std::string>& lines, bool checkTail,
-                        bool flush, DWORD& error) {
+                        bool flush, DWORD& error, LONGLONG& end) {
     error = 0;
     if (lines.empty()) return 0;
     LARGE_INTEGER size = {}, whole = {};
-    if (!GetFileSizeEx(file, &size)) {
+    size.QuadPart = end;
+    if (checkTail && !GetFileSizeEx(file, &size)) {
         error = GetLastError();
         return 0;
     }
@@ -185,12 +189,16 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         LogWrite(1, "AppendToKeptFile", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
                  static_cast<long long>(size.QuadPart - whole.QuadPart), path.c_str());
     }
-    if (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
+    if (checkTail && !SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
         error = GetLastError();
         return 0;
     }
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line;
+    // One line, as an enqueue keeps it, goes as it is.
+    std::string joined;
+    if (lines.size() > 1) {
+        for (const std::string& line : lines) joined += line;
+    }
+    const std::string& bytes = lines.size() > 1 ? joined : lines.front();
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
         error = GetLastError();
@@ -199,6 +207,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         error = ERROR_DISK_FULL;
     }
     if (!error && flush && !FlushFileBuffers(file)) error = GetLastError();
+    end = whole.QuadPart + static_cast<LONGLONG>(bytes.size());
     if (!error) return lines.size();
     // The lines that reached the file whole stay; the part of the next one is cut away.
     LARGE_INTEGER now = {};
@@ -210,6 +219,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
     }
     LARGE_INTEGER cut = {};
     cut.QuadPart = whole.QuadPart + length;
+    end = cut.QuadPart;
     if (!SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         LogWrite(1, "AppendToKeptFile", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
                  path.c_str(), GetLastError());
@@ -262,7 +272,8 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
             return 0;
         }
     }
-    const size_t kept = AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error);
+    const size_t kept =
+        AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error, state.keptEnd);
     if (error) {
         RemoveIfEmpty(state.keptHandle, state.keepingFile);
         state.keptHandle = INVALID_HANDLE_VALUE;
@@ -279,18 +290,15 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
     std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
     auto first = queue.end();
     while (first != queue.begin() && std::prev(first)->keptLine.empty()) --first;
-    std::vector<DB_QUEUED_ITEM*> unkept;
-    std::vector<std::string> lines;
-    for (auto queued = first; queued != queue.end(); ++queued) {
-        unkept.push_back(&*queued);
-        lines.push_back(FormatKeptRecord(queued->item, "", ""));
-    }
-    if (lines.empty()) return true;
+    if (first == queue.end()) return true;
     if (state.keepingFile.empty()) return false;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(queue.end() - first));
+    for (auto queued = first; queued != queue.end(); ++queued) lines.push_back(FormatKeptRecord(queued->item, "", ""));
     DWORD error = 0;
     const size_t kept = AppendKept(state, lines, flush, error);
     if (kept && !flush) state.keptUnflushed = true;
-    for (size_t i = 0; i < kept; ++i) unkept[i]->keptLine = std::move(lines[i]);
+    for (size_t i = 0; i < kept; ++i) first[static_cast<ptrdiff_t>(i)].keptLine = std::move(lines[i]);
     if (kept < lines.size()) {
         LogWrite(1, "KeepQueued", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
                  static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
@@ -337,6 +345,19 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
         return added.empty();
     }
     CloseKeptFile(state);
+    // A file that holds as many bytes as the lines of the records written holds nothing else: every one
+    // of those lines was in it. It goes without being read.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (added.empty() && GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        uint64_t bytes = 0;
+        for (const std::string& line : state.writtenKeptLines) bytes += line.size();
+        if (((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes &&
+            ReplaceKeptLines(path, "")) {
+            state.writtenKeptLines.clear();
+            state.keptRewriteTick = GetTickCount();
+            return true;
+        }
+    }
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing) && !missing) return false;
@@ -362,18 +383,22 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
 }
 
 // The records written leave the keeping file: at once when none of its records waits any more, else at
-// most every kDBKeptRewriteMs (a crash meanwhile offers them again, and the search keeps them from being
-// written twice); under the lock.
+// most every kDBKeptRewriteMs and only once they are as many as the records still waiting in it, so that
+// writing the file anew costs a record the same however many the file holds (a crash meanwhile offers
+// them again, and the search keeps them from being written twice); under the lock.
 void LetKeptLinesGo(DB_WRITER_STATE& state, std::vector<std::string> lines, bool now = false) {
     for (std::string& line : lines) {
         if (!line.empty()) state.writtenKeptLines.push_back(std::move(line));
     }
     if (state.writtenKeptLines.empty()) return;
-    bool waiting = false;
+    size_t waiting = 0;
     for (const std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
-        for (const DB_QUEUED_ITEM& queued : queue) waiting = waiting || !queued.keptLine.empty();
+        for (const DB_QUEUED_ITEM& queued : queue) waiting += !queued.keptLine.empty();
     }
-    if (now || !waiting || GetTickCount() - state.keptRewriteTick >= kDBKeptRewriteMs) RewriteKeptFile(state, {});
+    if (now || !waiting ||
+        (GetTickCount() - state.keptRewriteTick >= kDBKeptRewriteMs && state.writtenKeptLines.size() >= waiting)) {
+        RewriteKeptFile(state, {});
+    }
 }
 
 // The worker's start record: what it connects with, and the texts it shows, loaded on the
@@ -1545,10 +1570,12 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     }
     // The lines of records queued already (kept while no worker ran) and of records written whose lines
     // are yet to leave the file are not queued again.
-    std::multiset<std::string> known(m_state->writtenKeptLines.begin(), m_state->writtenKeptLines.end());
+    // By the texts where they are, which stay until the lines are read.
+    std::unordered_map<std::string_view, size_t> known;
+    for (const std::string& line : m_state->writtenKeptLines) ++known[line];
     for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
         for (const DB_QUEUED_ITEM& queued : queue) {
-            if (!queued.keptLine.empty()) known.insert(queued.keptLine);
+            if (!queued.keptLine.empty()) ++known[queued.keptLine];
         }
     }
     std::vector<DB_QUEUED_ITEM> waiting;
@@ -1557,8 +1584,8 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     for (const std::string& line : WholeLines(text, torn)) {
         if (line == "\n" || line == "\r\n") continue;
         const auto queued = known.find(line);
-        if (queued != known.end()) {
-            known.erase(queued);
+        if (queued != known.end() && queued->second > 0) {
+            --queued->second;
             continue;
         }
         KEPT_RECORD kept;
@@ -1709,6 +1736,8 @@ void CVantrel_DBClient::SetKeepingFile(const std::string& path) {
 }
 
 const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->keepingFile; }
+
+void CVantrel_DBClient::FlushKeptRecords() { FlushKept(*m_state); }
 
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;

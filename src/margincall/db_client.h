@@ -326,6 +326,9 @@ public:
     // records again ahead of every other.
     void SetKeepingFile(const std::string& path);
     const std::string& GetKeepingFile() const;
+    // The records kept since the last flush go to the disk. The worker does so once for every batch of
+    // enqueues that wakes it; this is for a caller that wants them there at a moment of its own.
+    void FlushKeptRecords();
     // Makes the worker lose its connection before its next commit (tests).
     void BreakConnectionForTest();
     // Runs the action on the worker once, before its next commit, with the worker's connection (tests:

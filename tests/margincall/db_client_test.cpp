@@ -1012,7 +1012,7 @@ TEST_F(DBClientTest, AKeepingFileOnAFailingDiskKeepsWholeRecordsAndSaysExactlyWh
         uint64_t room;
         // The records that reach the file, 0 for "some, not all".
         size_t kept;
-    } cases[] = {{"a line torn mid-way", DiskFault::Full, 64 * 1024, 0},
+    } cases[] = {{"a line torn mid-way", DiskFault::Full, 32 * 1024 + 7, 0},
                  {"room for exactly 150 lines", DiskFault::Full, 150 * lineSize, 150},
                  {"a flush that fails after a whole write", DiskFault::FlushFails, 0, queued}};
     for (const auto& c : cases) {
