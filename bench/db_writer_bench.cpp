@@ -410,8 +410,8 @@ int main(int argc, char** argv) {
     const int enqueues = bench::SmallRun() ? 20 : 500;
     for (const int waiting : {10, records}) {
         std::vector<double> times[2];
-        // By turns, nine of each, so that what the machine does meanwhile falls on both alike.
-        for (int r = 0; r < (bench::SmallRun() ? 1 : 9); ++r) {
+        // By turns, fifteen of each, so that what the machine does meanwhile falls on both alike.
+        for (int r = 0; r < (bench::SmallRun() ? 1 : 15); ++r) {
             for (const bool kept : {false, true}) times[kept].push_back(EnqueueSeconds(waiting, kept, keepingFile, enqueues));
         }
         // The least of each kind's runs, as for the drains.

@@ -315,11 +315,12 @@ void FlushKept(DB_WRITER_STATE& state) {
     {
         std::lock_guard<std::mutex> guard(state.lock);
         if (!state.keptUnflushed || state.keptHandle == INVALID_HANDLE_VALUE) return;
-        if (!DuplicateHandle(GetCurrentProcess(), state.keptHandle, GetCurrentProcess(), &file, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS)) {
+        if (DuplicateHandle(GetCurrentProcess(), state.keptHandle, GetCurrentProcess(), &file, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS)) {
+            state.keptUnflushed = false;
+        } else {
             file = nullptr;
         }
-        state.keptUnflushed = false;
     }
     if (!file || !FlushFileBuffers(file)) {
         LogWrite(1, "FlushKept", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
@@ -1559,6 +1560,17 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     const std::string& path = m_state->keepingFile;
     if (path.empty()) return;
     CloseKeptFile(*m_state);
+    // A file that holds as many bytes as the lines of the records queued and of those written holds
+    // nothing else (every one of those lines is in it): there is nothing to take back.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        uint64_t bytes = 0;
+        for (const std::string& line : m_state->writtenKeptLines) bytes += line.size();
+        for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+            for (const DB_QUEUED_ITEM& queued : queue) bytes += queued.keptLine.size();
+        }
+        if (((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes) return;
+    }
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing)) {
