@@ -7,13 +7,25 @@
 // and leaves it once its commit was answered. What keeping a waiting record costs a notice is the time
 // of its enqueue, on the wall clock (most of it is the system's file work).
 //
+// The writer's drain, from its start to the last record written, is also given against its floor: the
+// same records put in by one prepared INSERT a table in one transaction, through the same driver. The
+// drain of kept records is held against the drain in memory, each over that floor; and a record's
+// enqueue kept on disk against its enqueue in memory, with 10 and with 10,000 records waiting: keeping
+// a record costs the same whatever the queue holds. Last, what flushing the records a pass kept costs,
+// for 1, 100 and 13,333 of them.
+//
 //   db_writer_bench.exe [RECORDS]      (default 10000)
 #include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../tests/database/db_row.h"
 #include "bench_module.h"
@@ -96,6 +108,8 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
                                      "risk@broker.example", row, time);
         }
     }
+    // The records kept go to the disk once for them all, as the worker flushes them when they wake it.
+    client.FlushKeptRecords();
     run.enqueue = bench::WallSeconds() - enqueueStart;
     const double wall = bench::WallSeconds();
     const double cpu = ProcessCpuSeconds();
@@ -114,6 +128,160 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
         if (!rows.empty()) run.rows += static_cast<size_t>(atoi(rows[0][0].c_str()));
     }
     return run;
+}
+
+// The floor of a drain: the records of WriteRecords put in by one prepared INSERT a table, every column
+// bound once, all in one transaction; wall seconds, 0 when the database could not be written.
+double FloorSeconds(const char* dsn, const char* user, const char* password, int records) {
+    {
+        test_support::OdbcConnection db(dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+        if (!db.Exec(std::string("CREATE TABLE mcalls") + kCalls) ||
+            !db.Exec(std::string("CREATE TABLE portfoliolog") + kLog)) {
+            return 0;
+        }
+    }
+    auto ok = [](SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; };
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    double seconds = 0;
+    if (ok(SQLConnect(dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)user, SQL_NTS, (SQLCHAR*)password, SQL_NTS))) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        // Each table's columns: 'i' a whole number, 'n' a number, 't' a text, 's' a timestamp.
+        struct COLUMN {
+            const char* name;
+            char type;
+        };
+        const std::vector<COLUMN> calls = {
+            {"MCType", 'i'},   {"TDate", 'i'},     {"MCTime", 'i'},       {"MCLevel", 'n'},  {"Equity", 'n'},
+            {"Margin", 'n'},   {"MinMargin", 'n'}, {"LimitMargin", 'n'},  {"TargetMargin", 'n'},
+            {"DepoValue", 'n'}, {"MoneyValue", 'n'}, {"CCode", 't'},      {"FirmID", 't'},   {"SubjText", 't'},
+            {"EMails", 't'},   {"MCSubType", 'i'}, {"CorrMargin", 'n'},   {"RCV1", 'n'},     {"RCV2", 'n'},
+            {"VarMargin", 'n'}, {"FutMrkAssets", 'n'}, {"CbplUsed", 'n'}, {"CbplUsedForPos", 'n'},
+            {"MsgText", 't'}};
+        const std::vector<COLUMN> log = {
+            {"TDate", 'i'},      {"TimeStamp", 's'},  {"RecordType", 'i'}, {"ClientCode", 't'}, {"FirmID", 't'},
+            {"FuturesCode", 't'}, {"LimitKind", 't'}, {"MarginType", 't'}, {"Assets", 'n'},     {"Margin", 'n'},
+            {"InitMargin", 'n'}, {"MinMargin", 'n'},  {"CorrMargin", 'n'}, {"VarMargin", 'n'},  {"RCV1", 'n'},
+            {"RCV2", 'n'},       {"FutRateAssetOpen", 'n'}, {"FutMrkAssets", 'n'}, {"CbplUsed", 'n'},
+            {"CbplUsedForPos", 'n'}};
+        struct PREPARED {
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            std::vector<SQLINTEGER> integers;
+            std::vector<double> numbers;
+            std::vector<std::wstring> texts;
+            std::vector<std::string> stamps;
+            std::vector<SQLLEN> lengths;
+            size_t client = 0;  // the client code's text
+        } prepared[2];
+        const wchar_t* const text = L"Уровень маржи ниже допустимого; пополните счёт";
+        bool ready = true;
+        for (int t = 0; t < 2; ++t) {
+            const std::vector<COLUMN>& columns = t == 0 ? calls : log;
+            PREPARED& p = prepared[t];
+            std::string names, markers;
+            for (const COLUMN& c : columns) {
+                names += (names.empty() ? "" : ",") + std::string(c.name);
+                markers += markers.empty() ? "?" : ",?";
+            }
+            const std::string sql = std::string("INSERT INTO ") + (t == 0 ? "mcalls" : "portfoliolog") + " (" + names +
+                                    ") VALUES (" + markers + ")";
+            const size_t n = columns.size();
+            p.integers.assign(n, 1);
+            p.numbers.assign(n, 1000.5);
+            p.texts.assign(n, std::wstring());
+            p.stamps.assign(n, "2026-01-05 10:00:00");
+            p.lengths.assign(n, 0);
+            ready = ready && ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &p.statement)) &&
+                    ok(SQLPrepare(p.statement, (SQLCHAR*)sql.c_str(), SQL_NTS));
+            for (size_t i = 0; ready && i < n; ++i) {
+                const COLUMN& c = columns[i];
+                SQLRETURN bound = SQL_ERROR;
+                if (c.type == 'i') {
+                    bound = SQLBindParameter(p.statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
+                                             SQL_INTEGER, 0, 0, &p.integers[i], 0, nullptr);
+                } else if (c.type == 'n') {
+                    bound = SQLBindParameter(p.statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                             SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &p.numbers[i], 0, nullptr);
+                } else if (c.type == 's') {
+                    p.lengths[i] = static_cast<SQLLEN>(p.stamps[i].size());
+                    bound = SQLBindParameter(p.statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                             SQL_TIMESTAMP, p.stamps[i].size(), 0, &p.stamps[i][0], 0, &p.lengths[i]);
+                } else {
+                    const bool code = strcmp(c.name, "CCode") == 0 || strcmp(c.name, "ClientCode") == 0;
+                    if (code) p.client = i;
+                    p.texts[i] = code ? std::wstring(12, L' ') : std::wstring(strcmp(c.name, "MsgText") == 0 ? text : L"F1");
+                    p.lengths[i] = static_cast<SQLLEN>(p.texts[i].size() * sizeof(wchar_t));
+                    bound = SQLBindParameter(p.statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                             SQL_WVARCHAR, code ? 12 : p.texts[i].size(), 0, &p.texts[i][0],
+                                             static_cast<SQLLEN>((p.texts[i].size() + 1) * sizeof(wchar_t)), &p.lengths[i]);
+                }
+                ready = ok(bound);
+            }
+        }
+        const double start = bench::WallSeconds();
+        for (int i = 0; ready && i < records; ++i) {
+            PREPARED& p = prepared[i % 2];
+            const std::wstring code = L"C" + std::to_wstring(i);
+            std::copy(code.begin(), code.end(), p.texts[p.client].begin());
+            p.lengths[p.client] = static_cast<SQLLEN>(code.size() * sizeof(wchar_t));
+            ready = ok(SQLExecute(p.statement));
+        }
+        ready = ready && ok(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+        if (ready) seconds = bench::WallSeconds() - start;
+        for (PREPARED& p : prepared) {
+            if (p.statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, p.statement);
+        }
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return seconds;
+}
+
+// Queues a record as WriteRecords does, the `i`th.
+void Enqueue(CVantrel_DBClient& client, test_support::DbRow& row, int i) {
+    row.client = "C" + std::to_string(i);
+    const int time = 100000 + i / 60 % 60 * 100 + i % 60;
+    if (i % 2) {
+        client.EnqueuePortfolioLog(row, time);
+    } else {
+        client.EnqueueMarginCall(2, 1, "Уровень маржи ниже допустимого; пополните счёт", "Маржинальное требование",
+                                 "risk@broker.example", row, time);
+    }
+}
+
+// The wall seconds of one enqueue with `waiting` records queued already, no writer running: in memory
+// without a keeping file, else kept in it. Taken over `count` enqueues after the waiting ones.
+double EnqueueSeconds(int waiting, bool kept, const std::string& keepingFile, int count) {
+    CVantrel_DBClient client;
+    DeleteFileA(keepingFile.c_str());
+    if (kept) client.SetKeepingFile(keepingFile);
+    test_support::DbRow row;
+    row.firm = "MC0001";
+    for (int i = 0; i < waiting; ++i) Enqueue(client, row, i);
+    const double start = bench::WallSeconds();
+    for (int i = 0; i < count; ++i) Enqueue(client, row, waiting + i);
+    const double seconds = (bench::WallSeconds() - start) / count;
+    client.Stop();
+    DeleteFileA(keepingFile.c_str());
+    return seconds;
+}
+
+// A ratio's aim, counted at full size; a small run's times prove nothing, so there it is only shown.
+void RatioAim(const std::string& figure, double ratio, double aim) {
+    const std::string value = bench::Format("%.2fx", ratio);
+    const std::string shownAim = "<= " + bench::Format("%.1fx", aim);
+    if (bench::SmallRun()) {
+        bench::Line("db_writer", figure, value, shownAim, "-");
+        return;
+    }
+    bench::Line("db_writer", figure, value, shownAim, ratio <= aim ? "met" : "FAILED");
+    if (ratio > aim) bench::FailedFlag() = true;
 }
 
 }  // namespace
@@ -180,6 +348,7 @@ int main(int argc, char** argv) {
     char folder[MAX_PATH] = {};
     GetTempPathA(sizeof folder, folder);
     const std::string keepingFile = std::string(folder) + "db_writer_bench.dat";
+    const int drainRuns = bench::SmallRun() ? 1 : 5;
     for (const DATABASE& database : databases) {
         if (!runs(database)) {
             bench::Line("db_writer", std::string(database.name) + ": not run (outside " + database.tool + " run)", "-",
@@ -187,17 +356,39 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string name = database.name;
+        const std::string user = database.user ? Env(database.user) : "";
+        const std::string password = database.password ? Env(database.password) : "";
+        std::vector<double> floors, drains[2];
+        RUN first[2];
+        // The runs of either kind by turns, so that what the machine does meanwhile falls on both.
+        for (int r = 0; r < drainRuns; ++r) {
+            floors.push_back(FloorSeconds(database.dsn, user.c_str(), password.c_str(), records));
+            for (const bool kept : {false, true}) {
+                const RUN run = WriteRecords(database.dsn, user.c_str(), password.c_str(), records,
+                                             kept ? keepingFile : std::string());
+                if (r == 0) first[kept] = run;
+                drains[kept].push_back(run.wall);
+                printf("db_writer_bench %s%s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu enqueue_s=%.3f kept_bytes=%zu "
+                       "floor_s=%.3f\n",
+                       database.name, kept ? " kept on disk" : " in memory", records, run.wall, run.cpu, run.rows,
+                       run.enqueue, run.keptBytes, floors.back());
+            }
+        }
+        // The ratios of the least of each kind's runs: what the machine does meanwhile only adds to a run.
+        auto least = [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); };
+        const double floor = least(floors);
+        double overFloor[2] = {};
         for (const bool kept : {false, true}) {
-            const RUN run = WriteRecords(database.dsn, database.user ? Env(database.user).c_str() : "",
-                                         database.password ? Env(database.password).c_str() : "", records,
-                                         kept ? keepingFile : std::string());
+            const RUN& run = first[kept];
             const std::string how = kept ? " kept on disk" : " in memory";
-            printf("db_writer_bench %s%s records=%d wall_s=%.3f cpu_s=%.3f rows=%zu enqueue_s=%.3f kept_bytes=%zu\n",
-                   database.name, how.c_str(), records, run.wall, run.cpu, run.rows, run.enqueue, run.keptBytes);
+            const double drain = least(drains[kept]);
+            overFloor[kept] = floor > 0 ? drain / floor : 0;
             bench::Line("db_writer", name + how + ": records per second over " + std::to_string(records),
-                        bench::Format("%.0f", run.wall > 0 ? records / run.wall : 0), "-", "-");
+                        bench::Format("%.0f", drain > 0 ? records / drain : 0), "-", "-");
             bench::Line("db_writer", name + how + ": CPU share of the wall time",
                         bench::Format("%.0f%%", run.wall > 0 ? 100 * run.cpu / run.wall : 0), "-", "-");
+            bench::Line("db_writer", name + how + ": the drain against its floor",
+                        bench::Format("%.2fx", overFloor[kept]), "-", "-");
             const double perNotice = run.enqueue / records * 1e6;
             bench::Line("db_writer", name + how + ": wall time of a record's enqueue",
                         bench::Format("%.1f us", perNotice), kept ? "< 1000 us" : "-",
@@ -209,6 +400,52 @@ int main(int argc, char** argv) {
                                static_cast<double>(run.keptBytes), "0", run.keptBytes == 0);
             }
         }
+        bench::Line("db_writer", name + ": the floor, one prepared INSERT a table in one transaction",
+                    bench::Format("%.0f records/s", floor > 0 ? records / floor : 0), "-", "-");
+        RatioAim(name + ": the drain of kept records against the drain in memory, each over its floor",
+                 overFloor[0] > 0 ? overFloor[1] / overFloor[0] : 0, 1.2);
+    }
+
+    // A record's enqueue with few and with many waiting, over runs of 500 enqueues.
+    const int enqueues = bench::SmallRun() ? 20 : 500;
+    for (const int waiting : {10, records}) {
+        std::vector<double> times[2];
+        // By turns, fifteen of each, so that what the machine does meanwhile falls on both alike.
+        for (int r = 0; r < (bench::SmallRun() ? 1 : 15); ++r) {
+            for (const bool kept : {false, true}) times[kept].push_back(EnqueueSeconds(waiting, kept, keepingFile, enqueues));
+        }
+        // The least of each kind's runs, as for the drains.
+        const double memory = *std::min_element(times[0].begin(), times[0].end());
+        const double kept = *std::min_element(times[1].begin(), times[1].end());
+        const std::string at = " with " + std::to_string(waiting) + " records waiting";
+        bench::Line("db_writer", "a record's enqueue in memory" + at, bench::Format("%.1f us", memory * 1e6), "-", "-");
+        bench::Line("db_writer", "a record's enqueue kept on disk" + at, bench::Format("%.1f us", kept * 1e6), "-", "-");
+        RatioAim("a record's enqueue kept on disk against in memory" + at, memory > 0 ? kept / memory : 0, 1.3);
+    }
+
+    // The flush of the records a pass kept, once for them all, against their enqueues.
+    for (const int notices : {1, 100, 13333}) {
+        std::vector<double> flushes, queued;
+        for (int r = 0; r < bench::kRuns; ++r) {
+            CVantrel_DBClient client;
+            DeleteFileA(keepingFile.c_str());
+            client.SetKeepingFile(keepingFile);
+            test_support::DbRow row;
+            row.firm = "MC0001";
+            const double start = bench::WallSeconds();
+            for (int i = 0; i < notices; ++i) Enqueue(client, row, i);
+            const double flushStart = bench::WallSeconds();
+            client.FlushKeptRecords();
+            flushes.push_back(bench::WallSeconds() - flushStart);
+            queued.push_back(flushStart - start);
+            client.Stop();
+            DeleteFileA(keepingFile.c_str());
+        }
+        const double flush = bench::Summarize(flushes).median, enqueue = bench::Summarize(queued).median;
+        const std::string of = " of a pass's " + std::to_string(notices) + " kept notices";
+        bench::Line("db_writer", "the flush" + of, bench::Format("%.2f ms", flush * 1e3), "-", "-");
+        bench::Line("db_writer", "the flush against the enqueues" + of,
+                    bench::Format("%.2fx", enqueue > 0 ? flush / enqueue : 0), "-", "-");
     }
     module.reset();
     sim.Reset();

@@ -11,6 +11,8 @@ namespace {
 
 using CreateFileAFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using FlushFileBuffersFn = BOOL(WINAPI*)(HANDLE);
+using DuplicateHandleFn = BOOL(WINAPI*)(HANDLE, HANDLE, HANDLE, LPHANDLE, DWORD, BOOL, DWORD);
 using CloseHandleFn = BOOL(WINAPI*)(HANDLE);
 using MoveFileExAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 using MoveFileAFn = BOOL(WINAPI*)(LPCSTR, LPCSTR);
@@ -30,6 +32,8 @@ struct FailingDiskState {
 
     CreateFileAFn createFile = nullptr;
     WriteFileFn writeFile = nullptr;
+    FlushFileBuffersFn flushFileBuffers = nullptr;
+    DuplicateHandleFn duplicateHandle = nullptr;
     CloseHandleFn closeHandle = nullptr;
     MoveFileExAFn moveFileEx = nullptr;
     MoveFileAFn moveFile = nullptr;
@@ -126,6 +130,27 @@ BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD w
         ++state.failedWrites;
     }
     return state.writeFile(file, bytes, room, written, overlapped);
+}
+
+BOOL WINAPI FailingFlushFileBuffers(HANDLE file) {
+    FailingDiskState& state = DiskState();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.fault != DiskFault::FlushFails || !state.handlesUnder.count(file)) {
+            return state.flushFileBuffers(file);
+        }
+    }
+    return Refuse(ERROR_IO_DEVICE);
+}
+
+// A copy of a handle under the folder is under it too.
+BOOL WINAPI FailingDuplicateHandle(HANDLE fromProcess, HANDLE handle, HANDLE toProcess, LPHANDLE copy, DWORD access,
+                                   BOOL inherit, DWORD options) {
+    FailingDiskState& state = DiskState();
+    if (!state.duplicateHandle(fromProcess, handle, toProcess, copy, access, inherit, options)) return FALSE;
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (copy && state.handlesUnder.count(handle)) state.handlesUnder.insert(*copy);
+    return TRUE;
 }
 
 BOOL WINAPI FailingCloseHandle(HANDLE handle) {
@@ -229,6 +254,10 @@ std::vector<Redirect> Redirects() {
     return {
         {"CreateFileA", reinterpret_cast<void*>(&FailingCreateFileA), reinterpret_cast<void**>(&s.createFile)},
         {"WriteFile", reinterpret_cast<void*>(&FailingWriteFile), reinterpret_cast<void**>(&s.writeFile)},
+        {"FlushFileBuffers", reinterpret_cast<void*>(&FailingFlushFileBuffers),
+         reinterpret_cast<void**>(&s.flushFileBuffers)},
+        {"DuplicateHandle", reinterpret_cast<void*>(&FailingDuplicateHandle),
+         reinterpret_cast<void**>(&s.duplicateHandle)},
         {"CloseHandle", reinterpret_cast<void*>(&FailingCloseHandle), reinterpret_cast<void**>(&s.closeHandle)},
         {"MoveFileExA", reinterpret_cast<void*>(&FailingMoveFileExA), reinterpret_cast<void**>(&s.moveFileEx)},
         {"MoveFileA", reinterpret_cast<void*>(&FailingMoveFileA), reinterpret_cast<void**>(&s.moveFile)},
@@ -289,7 +318,8 @@ FailingDisk::FailingDisk(HMODULE module, const std::string& folder, DiskFault fa
         std::lock_guard<std::mutex> guard(state.lock);
         state.folder = path;
         state.fault = fault;
-        state.freeBytes = freeBytes;
+        // A disk that fails only its flushes has room for every byte.
+        state.freeBytes = fault == DiskFault::FlushFails ? UINT64_MAX : freeBytes;
         state.failedWrites = 0;
         state.handlesUnder.clear();
     }

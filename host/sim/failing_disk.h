@@ -24,6 +24,9 @@ enum class DiskFault {
     ReadOnly,
     // The same, with ERROR_PATH_NOT_FOUND.
     FolderRemoved,
+    // Writes reach the files, but every flush of a file under the folder fails with ERROR_IO_DEVICE, as a
+    // disk whose cache cannot be written out answers.
+    FlushFails,
 };
 
 class FailingDisk {

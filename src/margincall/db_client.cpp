@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
@@ -30,6 +32,10 @@ constexpr DWORD kDBPromptMs = 2000;
 // often, each time by writing the file anew; and a keeping file that failed is not tried again by the
 // enqueues before this long.
 constexpr DWORD kDBKeptRewriteMs = 1000;
+// The records of one table written in one transaction: the database syncs its disk once per batch,
+// not once per record. More would only hold a stop longer. A record queued behind a whole batch waits
+// for it, so it is not written at once.
+constexpr size_t kDBBatchLimit = 256;
 
 }  // namespace
 
@@ -62,8 +68,9 @@ struct DB_WRITER_STATE : WORKER_SIGNALS {
     uint64_t nextSequence = 1;
     MSG_TEXT_SIZES sizes;
     std::string keepingFile;
-    // The keeping file held open between appends (CloseKeptFile).
+    // The keeping file held open between appends (CloseKeptFile), and where it ends.
     HANDLE keptHandle = INVALID_HANDLE_VALUE;
+    LONGLONG keptEnd = 0;
     // An overflow is shown once, until its queue has room again.
     bool overflowShown[kDBTableCount] = {};
     // Whether the worker writes the table's records as they come: it runs, is connected and the table
@@ -74,6 +81,9 @@ struct DB_WRITER_STATE : WORKER_SIGNALS {
     DWORD keptRewriteTick = 0;
     // When an enqueue last failed to keep records in the file (0: it did not).
     DWORD keepFailedTick = 0;
+    // Lines appended to the keeping file that the disk may not hold yet: the worker flushes them once
+    // for every batch of enqueues (FlushKept).
+    bool keptUnflushed = false;
 
     std::atomic<DWORD> stopTick{0};
     // When the worker's batch in hand began; 0 between batches.
@@ -154,15 +164,17 @@ bool EndOfWholeLines(HANDLE file, LONGLONG size, LONGLONG& whole) {
 
 // Appends the lines (each ending with a line end) to the open keeping file: each whole or not at all,
 // never a part of one for the next append to join. `checkTail` first cuts away a part of a line at the
-// file's end, which only a crash or another program can have left there. Without `flush` the lines are
-// the system's once written, which outlives the process, not yet the disk's. The number of lines that
-// reached the file, from the first; `error` says why not all did.
+// file's end, which only a crash or another program can have left there; without it, `end` is where
+// the file ends and its pointer is, as the last append left them. Without `flush` the lines are the
+// system's once written, which outlives the process, not yet the disk's. The number of lines that
+// reached the file, from the first; `error` says why not all did; `end` where the file ends now.
 size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<std::string>& lines, bool checkTail,
-                        bool flush, DWORD& error) {
+                        bool flush, DWORD& error, LONGLONG& end) {
     error = 0;
     if (lines.empty()) return 0;
     LARGE_INTEGER size = {}, whole = {};
-    if (!GetFileSizeEx(file, &size)) {
+    size.QuadPart = end;
+    if (checkTail && !GetFileSizeEx(file, &size)) {
         error = GetLastError();
         return 0;
     }
@@ -177,12 +189,16 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         LogWrite(1, "AppendToKeptFile", __LINE__, "A part of a line (%lld bytes) cut from the end of '%s'",
                  static_cast<long long>(size.QuadPart - whole.QuadPart), path.c_str());
     }
-    if (!SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
+    if (checkTail && !SetFilePointerEx(file, whole, nullptr, FILE_BEGIN)) {
         error = GetLastError();
         return 0;
     }
-    std::string bytes;
-    for (const std::string& line : lines) bytes += line;
+    // One line, as an enqueue keeps it, goes as it is.
+    std::string joined;
+    if (lines.size() > 1) {
+        for (const std::string& line : lines) joined += line;
+    }
+    const std::string& bytes = lines.size() > 1 ? joined : lines.front();
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
         error = GetLastError();
@@ -191,6 +207,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
         error = ERROR_DISK_FULL;
     }
     if (!error && flush && !FlushFileBuffers(file)) error = GetLastError();
+    end = whole.QuadPart + static_cast<LONGLONG>(bytes.size());
     if (!error) return lines.size();
     // The lines that reached the file whole stay; the part of the next one is cut away.
     LARGE_INTEGER now = {};
@@ -202,6 +219,7 @@ size_t AppendToKeptFile(HANDLE file, const std::string& path, const std::vector<
     }
     LARGE_INTEGER cut = {};
     cut.QuadPart = whole.QuadPart + length;
+    end = cut.QuadPart;
     if (!SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         LogWrite(1, "AppendToKeptFile", __LINE__, "'%s' could not be cut back to its whole lines (error %lu)",
                  path.c_str(), GetLastError());
@@ -224,9 +242,15 @@ void RemoveIfEmpty(HANDLE file, const std::string& path) {
 }
 
 // The keeping file is held open between appends, which cost a notice far less so; it is closed before
-// the file is read or written anew, and when the worker ends. Under the lock.
+// the file is read or written anew, and when the worker ends, its lines flushed to the disk first when
+// the worker has not yet. Under the lock.
 void CloseKeptFile(DB_WRITER_STATE& state) {
     if (state.keptHandle == INVALID_HANDLE_VALUE) return;
+    if (state.keptUnflushed && !FlushFileBuffers(state.keptHandle)) {
+        LogWrite(1, "CloseKeptFile", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
+                 GetLastError());
+    }
+    state.keptUnflushed = false;
     CloseHandle(state.keptHandle);
     state.keptHandle = INVALID_HANDLE_VALUE;
 }
@@ -248,7 +272,8 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
             return 0;
         }
     }
-    const size_t kept = AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error);
+    const size_t kept =
+        AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error, state.keptEnd);
     if (error) {
         RemoveIfEmpty(state.keptHandle, state.keepingFile);
         state.keptHandle = INVALID_HANDLE_VALUE;
@@ -257,20 +282,23 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
 }
 
 // The table's records that are in memory only go to the keeping file, as many as it takes whole; under
-// the lock. False when not all of them could. `flush` as AppendToKeptFile.
+// the lock. False when not all of them could. `flush` as AppendToKeptFile; without it the lines wait
+// for the worker's next flush. Records are kept in the order they came and leave the queue from its
+// head, so those in memory only are the queue's last ones: they are found from its end, and keeping a
+// record costs the same whatever the queue holds.
 bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
-    std::vector<DB_QUEUED_ITEM*> unkept;
-    std::vector<std::string> lines;
-    for (DB_QUEUED_ITEM& queued : state.queues[table]) {
-        if (!queued.keptLine.empty()) continue;
-        unkept.push_back(&queued);
-        lines.push_back(FormatKeptRecord(queued.item, "", ""));
-    }
-    if (lines.empty()) return true;
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    auto first = queue.end();
+    while (first != queue.begin() && std::prev(first)->keptLine.empty()) --first;
+    if (first == queue.end()) return true;
     if (state.keepingFile.empty()) return false;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(queue.end() - first));
+    for (auto queued = first; queued != queue.end(); ++queued) lines.push_back(FormatKeptRecord(queued->item, "", ""));
     DWORD error = 0;
     const size_t kept = AppendKept(state, lines, flush, error);
-    for (size_t i = 0; i < kept; ++i) unkept[i]->keptLine = std::move(lines[i]);
+    if (kept && !flush) state.keptUnflushed = true;
+    for (size_t i = 0; i < kept; ++i) first[static_cast<ptrdiff_t>(i)].keptLine = std::move(lines[i]);
     if (kept < lines.size()) {
         LogWrite(1, "KeepQueued", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
                  static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
@@ -279,10 +307,34 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
     return kept == lines.size();
 }
 
-// Whether the worker writes the table's records as they come; under the lock.
+// The lines appended since the last flush go to the disk: one flush for all the records kept since,
+// however many they are, so that what was accepted outlives a power cut too. The flush goes through a
+// handle of its own outside the lock: the user-interface thread goes on keeping records meanwhile.
+void FlushKept(DB_WRITER_STATE& state) {
+    HANDLE file = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.keptUnflushed || state.keptHandle == INVALID_HANDLE_VALUE) return;
+        if (DuplicateHandle(GetCurrentProcess(), state.keptHandle, GetCurrentProcess(), &file, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS)) {
+            state.keptUnflushed = false;
+        } else {
+            file = nullptr;
+        }
+    }
+    if (!file || !FlushFileBuffers(file)) {
+        LogWrite(1, "FlushKept", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
+                 GetLastError());
+    }
+    if (file) CloseHandle(file);
+}
+
+// Whether the worker writes the table's record queued now as it comes; under the lock. A record behind a
+// whole batch waits for that batch, as every record waits while the worker cannot write.
 bool WritesPromptly(const DB_WRITER_STATE& state, int table) {
     const DWORD began = state.batchTick;
-    return state.prompt[table] && !(began && GetTickCount() - began > kDBPromptMs);
+    return state.prompt[table] && !(began && GetTickCount() - began > kDBPromptMs) &&
+           state.queues[table].size() <= kDBBatchLimit;
 }
 
 // The keeping file written anew without the lines of records written and with `added` at its end; under
@@ -294,6 +346,19 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
         return added.empty();
     }
     CloseKeptFile(state);
+    // A file that holds as many bytes as the lines of the records written holds nothing else: every one
+    // of those lines was in it. It goes without being read.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (added.empty() && GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        uint64_t bytes = 0;
+        for (const std::string& line : state.writtenKeptLines) bytes += line.size();
+        if (((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes &&
+            ReplaceKeptLines(path, "")) {
+            state.writtenKeptLines.clear();
+            state.keptRewriteTick = GetTickCount();
+            return true;
+        }
+    }
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing) && !missing) return false;
@@ -319,18 +384,22 @@ bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& add
 }
 
 // The records written leave the keeping file: at once when none of its records waits any more, else at
-// most every kDBKeptRewriteMs (a crash meanwhile offers them again, and the search keeps them from being
-// written twice); under the lock.
+// most every kDBKeptRewriteMs and only once they are as many as the records still waiting in it, so that
+// writing the file anew costs a record the same however many the file holds (a crash meanwhile offers
+// them again, and the search keeps them from being written twice); under the lock.
 void LetKeptLinesGo(DB_WRITER_STATE& state, std::vector<std::string> lines, bool now = false) {
     for (std::string& line : lines) {
         if (!line.empty()) state.writtenKeptLines.push_back(std::move(line));
     }
     if (state.writtenKeptLines.empty()) return;
-    bool waiting = false;
+    size_t waiting = 0;
     for (const std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
-        for (const DB_QUEUED_ITEM& queued : queue) waiting = waiting || !queued.keptLine.empty();
+        for (const DB_QUEUED_ITEM& queued : queue) waiting += !queued.keptLine.empty();
     }
-    if (now || !waiting || GetTickCount() - state.keptRewriteTick >= kDBKeptRewriteMs) RewriteKeptFile(state, {});
+    if (now || !waiting ||
+        (GetTickCount() - state.keptRewriteTick >= kDBKeptRewriteMs && state.writtenKeptLines.size() >= waiting)) {
+        RewriteKeptFile(state, {});
+    }
 }
 
 // The worker's start record: what it connects with, and the texts it shows, loaded on the
@@ -465,10 +534,6 @@ struct RETRY_STATE {
     bool waiting = false;
 };
 
-// The records of one table written in one transaction: the database syncs its disk once per batch,
-// not once per record. More would only hold a stop longer.
-constexpr size_t kDBBatchLimit = 256;
-
 struct WORKER {
     DB_THREAD_PARAMS& params;
     CVantrel_DBConnection connection;
@@ -482,6 +547,11 @@ struct WORKER {
     // The records up to this number go one per transaction: their batch failed in a way that may be one
     // record's own, and that record must not hold back the others.
     uint64_t singlyThrough[kDBTableCount] = {};
+    // How many rows equal to a record (by RowKey) this worker's answered commits put in each table, or
+    // were found to have put in after they went without an answer. A commit without an answer can have
+    // added only the equal rows beyond these. A worker knows only its own: rows of an earlier one may
+    // have been taken away with their table since.
+    std::unordered_map<uint64_t, uint32_t> answeredRows[kDBTableCount];
 
     DB_WRITER_STATE& State() { return *params.state; }
     bool IsDue(int table) const {
@@ -509,10 +579,11 @@ private:
     // Searches the table for the batch's records that may be written already, each together with the
     // records of the whole queue alike to it in every column its statement writes, so that such records
     // are never told apart by the batches they fall in: they are taken as written when the table holds
-    // at least as many rows equal to them as there are such records, and then leave the queue at once
-    // (`found`); otherwise they are written, and no longer searched for unless a commit of theirs goes
-    // without an answer. Records whose search failed are written all the same (`unasked`) and stay to
-    // be searched for until their commit is answered.
+    // at least as many rows equal to them as there are such records, besides the equal rows this
+    // worker's answered commits put in, and then leave the queue at once (`found`); otherwise they are
+    // written, and no longer searched for unless a commit of theirs goes without an answer. Records whose
+    // search failed are written all the same (`unasked`) and stay to be searched for until their commit
+    // is answered.
     void SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
                      std::vector<char>& unasked);
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
@@ -570,14 +641,17 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         std::string key;
         if (keyOf(queued.item, key)) alike[key].push_back(queued.sequence);
     }
-    // Each group's answer: 1 written, 0 not written, -1 the search failed.
+    // Each group's answer: 1 written, 0 not written, -1 the search failed. The equal rows that answered
+    // commits put in are not the group's: an equal row written before (one client under two tags in one
+    // second) would make a record that was never written look written.
     std::map<std::string, int> answers;
     std::vector<uint64_t> written, unwritten;
     bool searchFailed = false;
     for (size_t i = 0; i < batch.size(); ++i) {
         if (!batch[i].mayBeWritten) continue;
         std::string key;
-        if (!keyOf(batch[i].item, key)) {
+        uint64_t rowKey = 0;
+        if (!keyOf(batch[i].item, key) || !connection.RowKey(batch[i].item, rowKey)) {
             unasked[i] = 1;
             continue;
         }
@@ -587,9 +661,15 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
             size_t rows = 0;
             const bool asked = connection.CountRecord(batch[i].item, rows);
             searchFailed = searchFailed || !asked;
-            const int result = !asked ? -1 : rows >= std::max<size_t>(group.size(), 1) ? 1 : 0;
+            uint32_t& answered = answeredRows[table][rowKey];
+            const size_t added = rows > answered ? rows - answered : 0;
+            const int result = !asked ? -1 : added >= std::max<size_t>(group.size(), 1) ? 1 : 0;
             answer = answers.emplace(key, result).first;
-            if (result == 1) written.insert(written.end(), group.begin(), group.end());
+            if (result == 1) {
+                written.insert(written.end(), group.begin(), group.end());
+                // The group's rows are counted as answered from now on.
+                answered += static_cast<uint32_t>(std::max<size_t>(group.size(), 1));
+            }
             if (result == 0) unwritten.insert(unwritten.end(), group.begin(), group.end());
         }
         found[i] = answer->second == 1;
@@ -639,6 +719,7 @@ WriteResult WORKER::WriteBatch(int table) {
     // taken for another alike written just now.
     const size_t count = batch.size();
     std::vector<char> found(count, 0), unasked(count, 0);
+    std::vector<uint64_t> rowKeys(count, 0);
     if (std::any_of(batch.begin(), batch.end(), [](const DB_QUEUED_ITEM& q) { return q.mayBeWritten; })) {
         SearchBatch(table, batch, found, unasked);
     }
@@ -651,7 +732,9 @@ WriteResult WORKER::WriteBatch(int table) {
         if (found[i]) continue;
         ++writing;
         const MCALL_DB_ITEM& item = batch[i].item;
-        if (marginCall ? connection.InsertMarginCall(item) : connection.InsertPortfolioLog(item)) {
+        const bool inserted = marginCall ? connection.InsertMarginCall(item, &rowKeys[i])
+                                         : connection.InsertPortfolioLog(item, &rowKeys[i]);
+        if (inserted) {
             if (marginCall && !cutItem && connection.LastTextCut().length) {
                 cut = connection.LastTextCut();
                 cutItem = &item;
@@ -715,8 +798,12 @@ WriteResult WORKER::WriteBatch(int table) {
     // record is kept whole for the administrator, in place of its line as a waiting record, and the next
     // start leaves it in the file.
     std::set<size_t> cutIndexes;
+    for (const auto& cutRow : cutByServer) cutIndexes.insert(cutRow.first);
+    // The rows this answered commit put in, each equal to its record.
+    for (size_t i = 0; i < count; ++i) {
+        if (!found[i] && !cutIndexes.count(i)) ++answeredRows[table][rowKeys[i]];
+    }
     for (const auto& [index, reason] : cutByServer) {
-        cutIndexes.insert(index);
         const MCALL_DB_ITEM& item = batch[index].item;
         std::string path;
         const bool kept = Keep(table, batch[index], kCutSqlState, reason, path);
@@ -839,7 +926,7 @@ bool AnyFailing(const WORKER& worker) {
 
 void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
-    WORKER worker{params, {}, {}, {}, {}, {}, {}};
+    WORKER worker{params, {}, {}, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     connection.SetLostAtCommitText(params.lostAtCommit);
     bool connected = false;
@@ -848,9 +935,22 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     // for the other table.
     bool waitBeforeConnect = false;
     int last = kDBTableCount - 1;
+    // Waits the period while the worker runs; the records kept meanwhile are flushed as their enqueues
+    // wake it.
+    auto waitFlushing = [&state](int periodMs) {
+        const DWORD start = GetTickCount();
+        while (state.running) {
+            FlushKept(state);
+            const DWORD passed = GetTickCount() - start;
+            if (passed >= static_cast<DWORD>(periodMs)) return true;
+            WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
+        }
+        return false;
+    };
     while (state.running) {
+        FlushKept(state);
         if (!connected) {
-            if (!first && waitBeforeConnect && !state.WaitWhileRunning(state.reconnectMs)) break;
+            if (!first && waitBeforeConnect && !waitFlushing(state.reconnectMs)) break;
             first = false;
             connected = Connect(connection, params);
             waitBeforeConnect = !connected;
@@ -1339,19 +1439,66 @@ bool CVantrel_DBConnection::FindRecord(const MCALL_DB_ITEM& item, bool& found) {
     return asked;
 }
 
-bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item) {
+namespace {
+
+// The row a statement writes, as a number: statements alike in their text and every value (a NULL told
+// from every value) write equal rows.
+uint64_t HashRow(const std::string& statement, const std::vector<DB_VALUE>& values) {
+    uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const void* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    add(statement.data(), statement.size());
+    for (const DB_VALUE& value : values) {
+        const char head[2] = {static_cast<char>(value.type), static_cast<char>(value.null)};
+        add(head, sizeof head);
+        if (value.null) continue;
+        switch (value.type) {
+        case DB_VALUE::Type::Integer:
+            add(&value.integer, sizeof value.integer);
+            break;
+        case DB_VALUE::Type::Number:
+            add(&value.number, sizeof value.number);
+            break;
+        default: {
+            const size_t size = value.text.size();
+            add(&size, sizeof size);
+            add(value.text.data(), size);
+        }
+        }
+    }
+    return hash;
+}
+
+}  // namespace
+
+bool CVantrel_DBConnection::RowKey(const MCALL_DB_ITEM& item, uint64_t& key) {
+    std::string text;
+    std::vector<DB_VALUE> values;
+    const bool built = item.ItemKind == 0 ? BuildMarginCallStatement(item, text, values)
+                                          : BuildPortfolioLogStatement(item, text, values);
+    key = built ? HashRow(text, values) : 0;
+    return built;
+}
+
+bool CVantrel_DBConnection::InsertMarginCall(const MCALL_DB_ITEM& item, uint64_t* rowKey) {
     std::string text;
     std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!PrepareInsert(BuildMarginCallStatement(item, text, values), &statement)) return false;
+    if (rowKey) *rowKey = HashRow(text, values);
     return Execute(statement, text, values);
 }
 
-bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item) {
+bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item, uint64_t* rowKey) {
     std::string text;
     std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!PrepareInsert(BuildPortfolioLogStatement(item, text, values), &statement)) return false;
+    if (rowKey) *rowKey = HashRow(text, values);
     return Execute(statement, text, values);
 }
 
@@ -1413,6 +1560,17 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     const std::string& path = m_state->keepingFile;
     if (path.empty()) return;
     CloseKeptFile(*m_state);
+    // A file that holds as many bytes as the lines of the records queued and of those written holds
+    // nothing else (every one of those lines is in it): there is nothing to take back.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        uint64_t bytes = 0;
+        for (const std::string& line : m_state->writtenKeptLines) bytes += line.size();
+        for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+            for (const DB_QUEUED_ITEM& queued : queue) bytes += queued.keptLine.size();
+        }
+        if (((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes) return;
+    }
     std::string text;
     bool missing = false;
     if (!ReadWholeFile(path, text, missing)) {
@@ -1424,10 +1582,12 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     }
     // The lines of records queued already (kept while no worker ran) and of records written whose lines
     // are yet to leave the file are not queued again.
-    std::multiset<std::string> known(m_state->writtenKeptLines.begin(), m_state->writtenKeptLines.end());
+    // By the texts where they are, which stay until the lines are read.
+    std::unordered_map<std::string_view, size_t> known;
+    for (const std::string& line : m_state->writtenKeptLines) ++known[line];
     for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
         for (const DB_QUEUED_ITEM& queued : queue) {
-            if (!queued.keptLine.empty()) known.insert(queued.keptLine);
+            if (!queued.keptLine.empty()) ++known[queued.keptLine];
         }
     }
     std::vector<DB_QUEUED_ITEM> waiting;
@@ -1436,8 +1596,8 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     for (const std::string& line : WholeLines(text, torn)) {
         if (line == "\n" || line == "\r\n") continue;
         const auto queued = known.find(line);
-        if (queued != known.end()) {
-            known.erase(queued);
+        if (queued != known.end() && queued->second > 0) {
+            --queued->second;
             continue;
         }
         KEPT_RECORD kept;
@@ -1507,8 +1667,12 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
         const int table = TableOf(item);
         std::deque<DB_QUEUED_ITEM>& queue = m_state->queues[table];
         DWORD error = 0;
-        if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() &&
+        // Beyond the bound the record goes to the file only, behind the queue's records, which are all
+        // in the file first: the queue's last ones may be in memory only, the worker writing them as
+        // they came.
+        if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() && KeepQueued(*m_state, table, false) &&
             AppendKept(*m_state, {FormatKeptRecord(item, "", "")}, false, error) == 1) {
+            m_state->keptUnflushed = true;
             if (!m_state->overflowShown[table]) {
                 m_state->overflowShown[table] = true;
                 char text[768];
@@ -1533,8 +1697,9 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
         // A record the worker cannot write as it comes (no worker, no connection, its table failing, a
         // batch that hangs) is in the keeping file before the caller goes on, and leaves it once its
         // commit is answered. What is written is the system's at once and outlives the terminal's
-        // process; the disk is not waited for, which would cost each notice of a pass a disk's turn. A
-        // file that failed is tried again after a pause, not by every record.
+        // process; the worker, which the enqueue wakes, flushes it to the disk once for all the records
+        // kept meanwhile (FlushKept), which spares each notice of a pass a disk's turn. A file that
+        // failed is tried again after a pause, not by every record.
         DB_WRITER_STATE& state = *m_state;
         if (!state.keepingFile.empty() && !WritesPromptly(state, table) &&
             (!state.keepFailedTick || GetTickCount() - state.keepFailedTick >= kDBKeptRewriteMs)) {
@@ -1583,6 +1748,8 @@ void CVantrel_DBClient::SetKeepingFile(const std::string& path) {
 }
 
 const std::string& CVantrel_DBClient::GetKeepingFile() const { return m_state->keepingFile; }
+
+void CVantrel_DBClient::FlushKeptRecords() { FlushKept(*m_state); }
 
 void CVantrel_DBClient::BreakConnectionForTest() {
     m_state->breakConnection = true;

@@ -188,8 +188,12 @@ public:
     // Whether the table has the column, whatever the case of either name; its size when wanted. The
     // table and column are names, never patterns: "_" matches only itself.
     bool HasColumn(const char* table, const char* column, int* size = nullptr);
-    bool InsertMarginCall(const MCALL_DB_ITEM& item);
-    bool InsertPortfolioLog(const MCALL_DB_ITEM& item);
+    // With `rowKey`, the RowKey of the row the statement writes.
+    bool InsertMarginCall(const MCALL_DB_ITEM& item, uint64_t* rowKey = nullptr);
+    bool InsertPortfolioLog(const MCALL_DB_ITEM& item, uint64_t* rowKey = nullptr);
+    // The row the record's statement writes, as a number equal for records whose rows are equal in every
+    // column; false when the table name is refused.
+    bool RowKey(const MCALL_DB_ITEM& item, uint64_t& key);
     // The statement texts (without running them), names spelled as the catalog spells them and quoted
     // with the driver's quote, a parameter marker for every value, and the values in the markers' order;
     // false when the table name is refused.
@@ -322,6 +326,9 @@ public:
     // records again ahead of every other.
     void SetKeepingFile(const std::string& path);
     const std::string& GetKeepingFile() const;
+    // The records kept since the last flush go to the disk. The worker does so once for every batch of
+    // enqueues that wakes it; this is for a caller that wants them there at a moment of its own.
+    void FlushKeptRecords();
     // Makes the worker lose its connection before its next commit (tests).
     void BreakConnectionForTest();
     // Runs the action on the worker once, before its next commit, with the worker's connection (tests:

@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -445,20 +446,20 @@ namespace {
 
 constexpr char kKeptTag[] = "VDB1";
 
-// Tabs, line ends and backslashes escaped: one record, one line.
-std::string Escape(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '\\': escaped += "\\\\"; break;
-        case '\t': escaped += "\\t"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        default: escaped += c;
+// Tabs, line ends and backslashes escaped: one record, one line. Appended to `line`.
+void AppendEscaped(std::string& line, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        switch (text[i]) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += text[i];
         }
     }
-    return escaped;
 }
+
+void AppendEscaped(std::string& line, const char* text) { AppendEscaped(line, text, strlen(text)); }
 
 bool Unescape(const std::string& text, std::string& plain) {
     plain.clear();
@@ -479,10 +480,17 @@ bool Unescape(const std::string& text, std::string& plain) {
     return true;
 }
 
-std::string Number(double x) {
+// The shortest text that reads back as the same number; an older keeping file's 17 digits read as well.
+void AppendNumber(std::string& line, double x) {
     char text[64];
-    snprintf(text, sizeof text, "%.17g", x);
-    return text;
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
+    line.append(text, written.ptr);
+}
+
+void AppendInt(std::string& line, int x) {
+    char text[16];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
+    line.append(text, written.ptr);
 }
 
 bool ParseNumber(const std::string& text, double& x) {
@@ -516,29 +524,41 @@ constexpr size_t kKeptInts = 7;
 
 // The tag, the database's state and reason, the table, the numbers, the codes and texts, and the
 // message-text pieces, tab-separated.
+// Made as each notice of a pass is kept, so written field by field into one text.
 std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, const char* reason) {
-    std::vector<std::string> fields = {kKeptTag, Escape(sqlState ? sqlState : ""), Escape(reason ? reason : ""),
-                                       Escape(item.TableName)};
+    std::string line;
+    line.reserve(320);
+    line += kKeptTag;
+    for (const char* text : {sqlState ? sqlState : "", reason ? reason : "", static_cast<const char*>(item.TableName)}) {
+        line += '\t';
+        AppendEscaped(line, text);
+    }
     for (int value : {item.ItemKind, item.TDate, item.Time, item.RiskParam, item.MCKind, item.SubType, item.RecordType}) {
-        fields.push_back(std::to_string(value));
+        line += '\t';
+        AppendInt(line, value);
     }
     for (double value : {item.Equity, item.Margin, item.MinMargin, item.CorrMargin, item.Rcv1, item.Rcv2, item.VarMargin,
                          item.FutMrkAssets, item.CbplUsed, item.CbplUsedForPos, item.MCLevel, item.LimitMargin,
                          item.TargetMargin, item.DepoValue, item.MoneyValue, item.InitMargin, item.FutRateAssetOpen,
                          }) {
-        fields.push_back(Number(value));
+        line += '\t';
+        AppendNumber(line, value);
     }
-    fields.push_back(Escape(item.ClientCode));
-    fields.push_back(Escape(item.FirmCode));
-    fields.push_back(Escape(item.SubjText));
-    fields.push_back(Escape(item.EMails));
-    fields.push_back(Escape(item.MarginType));
-    fields.push_back(item.FuturesCode ? "1" + Escape(*item.FuturesCode) : "0");
-    fields.push_back(item.LimitKind ? "1" + Escape(*item.LimitKind) : "0");
-    for (const std::string& piece : item.MsgTexts) fields.push_back(Escape(piece));
-    std::string line;
-    for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
-    return line + "\n";
+    for (const char* text : {item.ClientCode, item.FirmCode, item.SubjText, item.EMails, item.MarginType}) {
+        line += '\t';
+        AppendEscaped(line, text);
+    }
+    for (const std::optional<std::string>* text : {&item.FuturesCode, &item.LimitKind}) {
+        line += '\t';
+        line += *text ? '1' : '0';
+        if (*text) AppendEscaped(line, (*text)->data(), (*text)->size());
+    }
+    for (const std::string& piece : item.MsgTexts) {
+        line += '\t';
+        AppendEscaped(line, piece.data(), piece.size());
+    }
+    line += '\n';
+    return line;
 }
 
 bool ParseKeptRecord(const std::string& text, KEPT_RECORD& kept) {

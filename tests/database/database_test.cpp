@@ -9,8 +9,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -1036,6 +1038,51 @@ TEST_P(DatabaseTest, RecordsSharingAWrittenRowsSecondLandOnceAfterAnUnansweredCo
     }
 }
 
+// Records equal in every column the writer writes (one client under two tags in one second) after equal
+// rows that answered commits wrote: a commit of them that gets no answer, whether it went through or was
+// undone, leaves the table with every one of them once. The rows written before are not theirs.
+TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredCommit) {
+    const struct {
+        size_t before;
+        size_t unanswered;
+    } counts[] = {{1, 1}, {2, 2}, {5, 3}, {300, 256}};
+    for (const auto& n : counts) {
+        for (const bool committed : {false, true}) {
+            SCOPED_TRACE(std::to_string(n.before) + "+" + std::to_string(n.unanswered) +
+                         (committed ? ", committed" : ", undone"));
+            Make(MCallsSql(Spelling::Lower));
+            Make(LogSql(Spelling::Lower));
+            auto queue = [&](size_t count) {
+                for (size_t i = 0; i < count; ++i) {
+                    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000));
+                    ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+                }
+            };
+            StartWriter();
+            queue(n.before);
+            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
+                << testing::PrintToString(Messages());
+            client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+                if (committed) {
+                    EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+                }
+                connection.BreakConnection();
+            });
+            queue(n.unanswered);
+            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
+                << testing::PrintToString(Messages());
+            client->Stop();
+            EXPECT_EQ(Count("mcalls"), n.before + n.unanswered) << testing::PrintToString(Messages());
+            EXPECT_EQ(Count("portfoliolog"), n.before + n.unanswered);
+            EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+                << ReadFileBytes(client->GetKeepingFile());
+            TestDb db(GetParam().dsn);
+            db.Exec("DROP TABLE mcalls");
+            db.Exec("DROP TABLE portfoliolog");
+        }
+    }
+}
+
 // The database file made read-only, or taken away so that the reconnect meets a new empty file, just as
 // a batch's commit goes without an answer; some time later it is writable again or put back. Notices come
 // two of one client in each second, and the batch without an answer opens with the second of a pair whose
@@ -1128,10 +1175,17 @@ void QueueEndedNotice(CVantrel_DBClient& client, int i) {
     ASSERT_TRUE(client.EnqueueMarginCall(4, 0, EndedNoticeText(i).c_str(), kSubject, "", row, EndedNoticeTime(i)));
 }
 
+// Taken back from the keeping file, then queued during the take-back past the queue's bound.
+constexpr int kTakenBackNotices = 9000;
+constexpr int kPastBoundNotices = 1500;
+std::string PastBoundNoticeText(int i) { return "accepted " + std::to_string(i); }
+
 // The writer's process: at the moment "waiting" it starts the writer while its tables are missing and
 // queues the notices while they wait (half before the failure is seen, half after); at "before" and
 // "after" it starts the writer on the notices of its keeping file and stops inside the first commit,
-// before it is made or once it went through. Then it says it is ready and waits to be ended.
+// before it is made or once it went through; at "past the bound" it queues notices while the first
+// commit of those taken back is in hand, until the queue is past its bound. Then it says it is ready and
+// waits to be ended.
 class WriterProcess : public HostTest {};
 
 TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
@@ -1168,6 +1222,22 @@ TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
         }));
         for (int i = kEndedNotices / 2; i < kEndedNotices; ++i) QueueEndedNotice(client, i);
         readyToBeEnded();
+    } else if (moment == "past the bound") {
+        std::atomic<bool> inCommit{false}, queued{false};
+        client.BeforeNextCommitForTest([&](CVantrel_DBConnection&) {
+            inCommit = true;
+            while (!queued) Sleep(5);
+            readyToBeEnded();
+        });
+        client.Start(parts[1].c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+        ASSERT_TRUE(WaitUntil([&] { return inCommit.load(); }));
+        Row row;
+        for (int i = 0; i < kPastBoundNotices; ++i) {
+            row.client = "N" + std::to_string(i);
+            ASSERT_TRUE(client.EnqueueMarginCall(4, 0, PastBoundNoticeText(i).c_str(), kSubject, "", row, 100000));
+        }
+        queued = true;
+        Sleep(120000);
     } else {
         client.BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
             if (moment == "after") {
@@ -1234,6 +1304,41 @@ TEST_P(DatabaseTest, AWriterEndedWithNoticesWaitingOrBeingTakenBackLosesNoneAndD
         db.Exec("DROP TABLE mcalls");
         db.Exec("DROP TABLE portfoliolog");
     }
+}
+
+// The writer's process ended while it takes back kept notices and accepts new ones past the queue's bound:
+// every notice it accepted is in the keeping file, those taken back and those queued meanwhile, the ones
+// before the notice that took the queue past its bound too.
+TEST_P(DatabaseTest, AWriterEndedWhileTakingBackPastTheBoundKeepsEveryNoticeAccepted) {
+    Make(MCallsSql(Spelling::Lower));
+    Make(LogSql(Spelling::Lower));
+    std::string lines;
+    std::multiset<std::string> expected;
+    for (int i = 0; i < kTakenBackNotices; ++i) {
+        const std::string text = "taken back " + std::to_string(i);
+        MCALL_DB_ITEM item(0, "MCalls", 100000, "F1", ("K" + std::to_string(i)).c_str());
+        item.MCKind = 4;
+        item.MsgTexts = {text};
+        snprintf(item.SubjText, sizeof item.SubjText, "%s", kSubject);
+        lines += FormatKeptRecord(item, "", "");
+        expected.insert(text);
+    }
+    for (int i = 0; i < kPastBoundNotices; ++i) expected.insert(PastBoundNoticeText(i));
+    DeleteFileA(client->GetKeepingFile().c_str());
+    WriteFileBytes(client->GetKeepingFile(), lines);
+    ASSERT_TRUE(EndWriterProcess("past the bound"));
+    EXPECT_EQ(Count("mcalls"), 0u);
+    std::multiset<std::string> kept;
+    for (const KEPT_RECORD& record : KeptRecords()) {
+        std::string text;
+        for (const std::string& piece : record.item.MsgTexts) text += piece;
+        kept.insert(text);
+    }
+    EXPECT_EQ(kept.size(), expected.size());
+    std::vector<std::string> missing;
+    std::set_difference(expected.begin(), expected.end(), kept.begin(), kept.end(), std::back_inserter(missing));
+    EXPECT_TRUE(missing.empty()) << missing.size() << " notices in no file, the first "
+                                 << (missing.empty() ? std::string() : missing.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);

@@ -976,62 +976,113 @@ TEST_F(DBClientTest, KeptRecordsStayInTheirFileWhileItCannotBeRewritten) {
     EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A keeping file on a disk that fills: each record is kept whole or not at all, the stop says exactly
+// A keeping file on a disk that fails: each record is kept whole or not at all, the stop says exactly
 // how many were kept and how many lost, the file holds whole lines only, and the next start takes back
-// every record kept. A part of a line that a crash left at the file's end is no record, and the next
-// append does not join it.
-TEST_F(DBClientTest, AKeepingFileOnAFullDiskKeepsWholeRecordsAndSaysExactlyWhatWasLost) {
-    TempFolder folder;
-    const std::string file = folder.Path() + "\\VantrelDB.dat";
-    // Queued before the writer has its keeping file, as before the module's first start: in memory.
+// every record kept. A disk that fills may tear a line mid-way or end exactly at a line's end: each line
+// written whole stays. A flush that fails after a whole write keeps every line. A part of a line that a
+// crash left at the file's end is no record, and the next append does not join it.
+TEST_F(DBClientTest, AKeepingFileOnAFailingDiskKeepsWholeRecordsAndSaysExactlyWhatWasLost) {
     const size_t queued = 420;
-    for (size_t i = 0; i < queued; ++i) {
-        row.client = "C" + std::to_string(i);
-        ASSERT_TRUE(client->EnqueueMarginCall(0, 0, ("notice " + std::to_string(i)).c_str(), "s", "", row, 1));
-    }
-    client->SetKeepingFile(file);
-    client->SetPeriods(60000, 2000);
-    const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
+    // Every record's line is as long as the others: codes and texts of three digits.
+    auto code = [](size_t i) {
+        char text[16];
+        snprintf(text, sizeof text, "C%03zu", i);
+        return std::string(text);
+    };
+    auto notice = [](size_t i) {
+        char text[16];
+        snprintf(text, sizeof text, "notice %03zu", i);
+        return std::string(text);
+    };
+    size_t lineSize = 0;
     {
-        FailingDisk failing(nullptr, folder.Path(), DiskFault::Full, 64 * 1024);
+        TempFolder folder;
+        const std::string file = folder.Path() + "\\VantrelDB.dat";
+        CVantrel_DBClient alone;
+        alone.SetKeepingFile(file);
+        row.client = code(0);
+        ASSERT_TRUE(alone.EnqueueMarginCall(0, 0, notice(0).c_str(), "s", "", row, 1));
+        lineSize = ReadFileBytes(file).size();
+        ASSERT_GT(lineSize, 0u);
+        alone.Stop();
+    }
+    const struct {
+        const char* name;
+        DiskFault fault;
+        uint64_t room;
+        // The records that reach the file, 0 for "some, not all".
+        size_t kept;
+    } cases[] = {{"a line torn mid-way", DiskFault::Full, 32 * 1024 + 7, 0},
+                 {"room for exactly 150 lines", DiskFault::Full, 150 * lineSize, 150},
+                 {"a flush that fails after a whole write", DiskFault::FlushFails, 0, queued}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The messages of this case only.
+        const size_t shownBefore = MessageTexts().size();
+        auto countShown = [&](const std::string& prefix) {
+            const std::vector<std::string> texts = MessageTexts();
+            size_t count = 0;
+            for (size_t i = shownBefore; i < texts.size(); ++i) count += texts[i].compare(0, prefix.size(), prefix) == 0;
+            return count;
+        };
+        client = std::make_unique<CVantrel_DBClient>();
+        TempFolder folder;
+        const std::string file = folder.Path() + "\\VantrelDB.dat";
+        // Queued before the writer has its keeping file, as before the module's first start: in memory,
+        // and then appended in one write.
+        for (size_t i = 0; i < queued; ++i) {
+            row.client = code(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(0, 0, notice(i).c_str(), "s", "", row, 1));
+        }
+        client->SetKeepingFile(file);
+        client->SetPeriods(60000, 2000);
+        const std::string failed = LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10);
+        {
+            FailingDisk failing(nullptr, folder.Path(), c.fault, c.room);
+            client->Start("VantrelLate", "", "", "MCalls", nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return countShown(failed) >= 1; }));
+            client->Stop();
+            EXPECT_GT(failing.FailedWrites(), 0);
+        }
+        const std::string text = ReadFileBytes(file);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n') << "a part of a line left at the end";
+        size_t lines = 0;
+        for (size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
+            KEPT_RECORD record;
+            EXPECT_TRUE(ParseKeptRecord(text.substr(begin, end - begin), record)) << lines;
+            EXPECT_EQ(record.item.ClientCode, code(lines));
+        }
+        if (c.kept) {
+            EXPECT_EQ(lines, c.kept);
+        } else {
+            ASSERT_GT(lines, 0u);
+            ASSERT_LT(lines, queued);
+        }
+        char kept[768], lost[256];
+        snprintf(kept, sizeof kept, LoadResString(IDS_DB_RECORDS_KEPT).c_str(), static_cast<unsigned long long>(lines),
+                 file.c_str());
+        snprintf(lost, sizeof lost, LoadResString(IDS_DB_RECORDS_LOST).c_str(),
+                 static_cast<unsigned long long>(queued - lines));
+        EXPECT_EQ(countShown(kept), 1u) << testing::PrintToString(MessageTexts());
+        EXPECT_EQ(countShown(lost), lines < queued ? 1u : 0u) << testing::PrintToString(MessageTexts());
         client->Start("VantrelLate", "", "", "MCalls", nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return CountMessages(failed) >= 1; }));
+        EXPECT_EQ(client->GetQueueSize(), lines);
         client->Stop();
-        EXPECT_GT(failing.FailedWrites(), 0);
-    }
-    const std::string text = ReadFileBytes(file);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n') << "a part of a line left at the end";
-    size_t lines = 0;
-    for (size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1, ++lines) {
-        KEPT_RECORD record;
-        EXPECT_TRUE(ParseKeptRecord(text.substr(begin, end - begin), record)) << lines;
-        EXPECT_EQ(record.item.ClientCode, "C" + std::to_string(lines));
-    }
-    ASSERT_GT(lines, 0u);
-    ASSERT_LT(lines, queued);
-    char kept[768], lost[256];
-    snprintf(kept, sizeof kept, LoadResString(IDS_DB_RECORDS_KEPT).c_str(), static_cast<unsigned long long>(lines),
-             file.c_str());
-    snprintf(lost, sizeof lost, LoadResString(IDS_DB_RECORDS_LOST).c_str(),
-             static_cast<unsigned long long>(queued - lines));
-    EXPECT_EQ(CountMessages(kept), 1u) << testing::PrintToString(MessageTexts());
-    EXPECT_EQ(CountMessages(lost), 1u) << testing::PrintToString(MessageTexts());
-    client->Start("VantrelLate", "", "", "MCalls", nullptr);
-    EXPECT_EQ(client->GetQueueSize(), lines);
-    client->Stop();
-    EXPECT_EQ(ReadFileBytes(file), text);
+        EXPECT_EQ(ReadFileBytes(file), text);
 
-    // A crash cut the last line short; the next record kept follows the whole lines.
-    WriteFileBytes(file, text + text.substr(0, 40));
-    row.client = "AFTER";
-    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 1));
-    const std::string after = ReadFileBytes(file);
-    ASSERT_EQ(after.compare(0, text.size(), text), 0);
-    KEPT_RECORD record;
-    ASSERT_EQ(after.find('\n', text.size()), after.size() - 1);
-    ASSERT_TRUE(ParseKeptRecord(after.substr(text.size(), after.size() - text.size() - 1), record));
-    EXPECT_STREQ(record.item.ClientCode, "AFTER");
+        // A crash cut the last line short; the next record kept follows the whole lines.
+        WriteFileBytes(file, text + text.substr(0, 40));
+        row.client = "AFTER";
+        ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "after", "s", "", row, 1));
+        const std::string after = ReadFileBytes(file);
+        ASSERT_EQ(after.compare(0, text.size(), text), 0);
+        KEPT_RECORD record;
+        ASSERT_EQ(after.find('\n', text.size()), after.size() - 1);
+        ASSERT_TRUE(ParseKeptRecord(after.substr(text.size(), after.size() - text.size() - 1), record));
+        EXPECT_STREQ(record.item.ClientCode, "AFTER");
+        client->Stop();
+    }
 }
 
 // A writer destroyed while its worker waits does not take the worker's state with it.
