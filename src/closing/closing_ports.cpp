@@ -18,3 +18,7 @@ void CLOSING_PORTS::ClearCloseRequests() const {
 bool CLOSING_PORTS::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) const {
     return enqueuePortfolioLog && enqueuePortfolioLog(row, time);
 }
+
+void CLOSING_PORTS::FlushPortfolioLog() const {
+    if (flushPortfolioLog) flushPortfolioLog();
+}

@@ -27,6 +27,7 @@ struct CLOSING_PORTS {
     // The module's, as long-lived as its store.
     CVantrel_CloseRequests* closeRequests = nullptr;
     std::function<bool(const CVantrel_DBRowValues& row, int time)> enqueuePortfolioLog;
+    std::function<void()> flushPortfolioLog;
 
     // The new staged close request's id.
     int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) const;
@@ -36,4 +37,6 @@ struct CLOSING_PORTS {
     void ClearCloseRequests() const;
     // True when the writer took the record.
     bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) const;
+    // The records the writer keeps on disk go to the disk itself.
+    void FlushPortfolioLog() const;
 };

@@ -120,6 +120,9 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
         return EnqueuePortfolioLog(row, time);
     };
+    m_closingPorts.flushPortfolioLog = [this] {
+        if (m_dbClient) m_dbClient->FlushKeptRecords();
+    };
 }
 
 CVantrel_Module::~CVantrel_Module() {

@@ -356,3 +356,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
     }
     return taken;
 }
+
+void FlushKeptNoticeRecords() {
+    if (g_dbClient) g_dbClient->FlushKeptRecords();
+}

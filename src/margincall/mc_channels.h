@@ -24,6 +24,10 @@ constexpr size_t kSmsPieceLength = 140;
 bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
                      const std::string* body, const std::string* smsText);
 
+// The notices' records that the database writer keeps on disk go to the disk itself: once a pass, so that
+// what a pass accepted survives a power cut even while the writer's worker waits on its database.
+void FlushKeptNoticeRecords();
+
 // Without an addressee the copy list is the addressee.
 bool SendMCallByEmail(const char* to, const char* subject, const char* body, char* error, size_t errorSize);
 bool SendMCallByTraderMsg(int uid, const char* body, char* error, size_t errorSize);

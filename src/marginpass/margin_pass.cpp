@@ -20,6 +20,7 @@
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
 #include "marginpass/gross_volume.h"
+#include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"
@@ -419,8 +420,10 @@ void CVantrel_MarginPass::EndPassMembers() {
 void CVantrel_MarginPass::OnStopMarginalCalculation() {
     LogWrite(2, "CVantrel_Module::OnStopMarginalCalculation", __LINE__, "%s", "");
     if (m_passOpen) EndPassMembers();
-    // The pass's status changes are on disk before the next pass: the terminal dying loses none of them.
+    // The pass's status changes and the records of its notices are on the disk before the next pass: the
+    // terminal dying or the machine losing power loses none of them.
     m_storage->SaveChangedStatusChanges();
+    FlushKeptNoticeRecords();
     ForgetFirmNotes();
     m_passStartTime = 0;
     m_links.updateMenuState();

@@ -31,6 +31,8 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORT
             PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
                        false);
         }
+        // The audit is on the disk before the orders go: a power cut while they do loses none of it.
+        ports.FlushPortfolioLog();
     }
     clients.clear();
 }
