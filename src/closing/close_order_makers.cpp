@@ -7,7 +7,7 @@
 #include "closing/close_price.h"
 #include "closing/closing_run_settings.h"
 #include "closing/fut_primitives.h"
-#include "model/closing_shared.h"
+#include "model/lots.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
@@ -126,7 +126,7 @@ void MakeFxCloseOrder(const PositionRecord& position, double quantity, std::vect
         const int64_t lots = RoundQtyToLot(static_cast<int64_t>(quantity), lot, false);
         // A product with a power of ten carries the binary error of the quantity (0.3 x 10 is
         // 2.9999999999999996): whole units are taken with a small tolerance, never below the true value.
-        const int64_t cap = static_cast<int64_t>(std::floor(position.QtyLimit * scale + 1e-7));
+        const int64_t cap = static_cast<int64_t>(UnitsDown(position.QtyLimit * scale, kScaledQtyTolerance));
         const int64_t wholeCap = RoundQtyToLot(std::max<int64_t>(cap, 0), static_cast<int32_t>(lot * scale), false);
         made.RawQty = std::min(static_cast<int64_t>(static_cast<double>(lots) * scale), wholeCap);
     }

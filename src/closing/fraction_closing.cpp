@@ -11,7 +11,7 @@
 #include "closing/position_order.h"
 #include "closing/spot_closing.h"
 #include "closing/stock_closing.h"
-#include "model/closing_shared.h"
+#include "model/lots.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "model/calculators.h"
@@ -29,7 +29,7 @@ void CloseHoldingFraction(CVantrel_MarginRow& row, const PositionRecord& holding
     const bool countActive =
         holding.GetQtyHeld() != 0 && !options.CancelActiveOrders && settings.ConsiderActiveOrders(clientSlot);
     const double active = countActive ? static_cast<double>(holding.QtyInOrders) : 0;
-    const double wanted = CeilPrec(std::fabs(static_cast<double>(holding.GetQtyHeld())) * fraction, 0) - active;
+    const double wanted = UnitsUp(std::fabs(static_cast<double>(holding.GetQtyHeld())) * fraction) - active;
     const double quantity = std::min(wanted, planned);
     if (quantity <= 0) return;
     MakeOrderFromHolding(row, holding, static_cast<int64_t>(quantity), output);
@@ -113,15 +113,15 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
         const double own = std::fabs(position.Qty);
         if (position.Kind == kPositionSecurity) {
             double sum = 0;
-            for (const PositionRecord& p : collected) sum += RoundPrec(std::fabs(p.Qty), 0);
+            for (const PositionRecord& p : collected) sum += UnitsDown(std::fabs(p.Qty));
             records.insert(records.end(), collected.begin(), collected.end());
-            double total = RoundPrec(own, 0);
+            double total = UnitsDown(own);
             if (fraction) {
                 SEC_INFO security;
                 const int32_t lot = security.Load(position.SecIndex, false) ? security.lotSize : 0;
                 total = lot >= 1 ? static_cast<double>(RoundQtyToLot(
-                                       static_cast<int64_t>(CeilPrec(*fraction * own, 0)), lot, true))
-                                 : CeilPrec(*fraction * own, 0);
+                                       static_cast<int64_t>(UnitsUp(*fraction * own)), lot, true))
+                                 : UnitsUp(*fraction * own);
             }
             const double rest = std::max(total - sum, 0.0);
             if (!DoubleEqual(rest, 0)) records.emplace_back(position, Sign(position.Qty) * rest);
@@ -129,7 +129,7 @@ void BuildSubbrokerPositionRecords(CVantrel_MarginRow& row, const std::set<FIRM_
             double sum = 0;
             for (const PositionRecord& p : collected) sum += std::fabs(p.Qty);
             records.insert(records.end(), collected.begin(), collected.end());
-            const double total = fraction ? CeilPrec(*fraction * own, 0) : own;
+            const double total = fraction ? UnitsUp(*fraction * own) : own;
             const double rest = std::max(total - sum, 0.0);
             if (!DoubleEqual(rest, 0)) {
                 records.emplace_back(0, position.SortKey, Sign(position.Qty) * rest, position.QtyLimit,

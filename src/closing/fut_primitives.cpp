@@ -14,6 +14,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/notices.h"
 #include "model/risk_params.h"
+#include "model/lots.h"
 #include "model/margin_row.h"
 #include "closing/marginal_calc.h"
 #include "resources/resource.h"
@@ -171,7 +172,7 @@ double AdjustFutQtyForNetPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE
     if (!DoubleLess(netPositions, kLeastNetPositions)) return quantity;
     const double perContract = row.GetValue(kRiskAccountValue, true) * position.LotPrice;
     if (DoubleEqual(perContract, 0)) return 0;
-    return std::max(0.0, CeilPrec(quantity - (kLeastNetPositions - netPositions) / perContract, 0));
+    return std::max(0.0, UnitsUp(quantity - (kLeastNetPositions - netPositions) / perContract));
 }
 
 bool IsOppositePosition(const HOST_SEC_ROW& a, int64_t netA, const HOST_SEC_ROW& b, int64_t netB) {

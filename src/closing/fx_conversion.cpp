@@ -14,6 +14,7 @@
 #include "model/calculators.h"
 #include "model/fx_instruments.h"
 #include "model/instrument_lookups.h"
+#include "model/lots.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ double MakeFxConversionRecord(const CVantrel_MarginRow& row, const CVantrel_Mone
         if (strcmp(driving->InstrumentCode, money.currency) != 0) return 0;
         amount = driving->Qty > 0 ? std::clamp(amount, 0.0, driving->Qty) : std::clamp(amount, driving->Qty, 0.0);
     }
-    if (fraction) amount = CeilPrec(*fraction * amount, 0);
+    if (fraction) amount = UnitsUp(*fraction * amount);
     if (DoubleEqual(amount, 0)) return 0;
 
     CLASS_INFO cls;

@@ -11,6 +11,7 @@
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
+#include "model/lots.h"
 #include "model/positions.h"
 #include "records/settings_records.h"
 
@@ -110,7 +111,7 @@ int64_t LotsOf(const PositionRecord& position) {
         SEC_INFO security;
         if (security.Load(position.SecIndex, false) && security.lotSize >= 1) lot = security.lotSize;
     }
-    return static_cast<int64_t>(CeilPrec(std::fabs(position.GetQty()) / lot, 0));
+    return static_cast<int64_t>(UnitsUp(std::fabs(position.GetQty()) / lot));
 }
 
 MONEY_ROW_MAP* MarginLevelClosingCollectMoneyRows(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options, MONEY_ROW_MAP& rows) {

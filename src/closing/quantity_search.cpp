@@ -11,6 +11,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
+#include "model/lots.h"
 #include "closing/marginal_calc.h"
 #include "records/settings_records.h"
 
@@ -61,7 +62,7 @@ int64_t InterpolationStep(double target, int64_t hi, double valueHi, int64_t lo,
     int64_t n = mid;
     if (!DoubleEqual(slope, 0)) {
         const double x = static_cast<double>(lo) + (target - valueLo) / slope;
-        if (x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) n = static_cast<int64_t>(std::ceil(x - 1e-8));
+        if (x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) n = static_cast<int64_t>(UnitsUp(x));
     }
     if (n <= lo) return lo + 1;
     if (n >= hi) return hi - 1;

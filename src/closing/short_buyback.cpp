@@ -15,6 +15,7 @@
 #include "closing/money_positions.h"
 #include "closing/stock_closing.h"
 #include "model/closing_shared.h"
+#include "model/lots.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
 #include "framework/host/front_client.h"
@@ -275,7 +276,7 @@ ShortResult PlanShortPosition(ShortContext& c, const CVantrel_MarginRow& rowOfKi
     const int64_t scale = PowerOfTen(static_cast<int>(n));
     if (static_cast<int64_t>(position * static_cast<double>(scale)) % scale != 0) return ShortResult::kRefuseClient;
 
-    double qty = RoundPrec(position, 0);
+    double qty = UnitsDown(position);
     if (c.firmInLots) qty *= sec.lotSize;
 
     const std::string classCode = RowText(cls.code);

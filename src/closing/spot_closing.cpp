@@ -13,6 +13,7 @@
 #include "closing/short_buyback.h"
 #include "closing/stock_closing.h"
 #include "model/closing_shared.h"
+#include "model/lots.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
@@ -37,7 +38,7 @@ void ShowClosingError(int textId, const char* first, const char* second = nullpt
 }
 
 // |v| in whole units, rounded toward zero with the module's tolerance.
-int64_t SpotClosingWholeUnits(double v) { return static_cast<int64_t>(RoundPrec(std::fabs(v), 0)); }
+int64_t SpotClosingWholeUnits(double v) { return static_cast<int64_t>(UnitsDown(std::fabs(v))); }
 
 // The whole lots of `units` (signed like `sign`) and the rest below a lot.
 void SplitLots(double units, int32_t lot, int sign, double& lots, double& rest) {

@@ -14,7 +14,7 @@
 #include "closing/fut_primitives.h"
 #include "closing/planned_qty.h"
 #include "closing/quantity_search.h"
-#include "model/closing_shared.h"
+#include "model/lots.h"
 #include "framework/host/module_identity.h"
 #include "model/position_flags.h"
 #include "framework/host/front_client.h"
@@ -52,7 +52,7 @@ double UnitsOf(const CLOSE_ORDER* order) {
 }
 
 int64_t OrderedUnits(const CLOSE_ORDER* mainOrder, const CLOSE_ORDER* oddLotOrder) {
-    return static_cast<int64_t>(UnitsOf(mainOrder) + UnitsOf(oddLotOrder) + 1e-8);
+    return UnitsCut(UnitsOf(mainOrder) + UnitsOf(oddLotOrder));
 }
 
 // The price at which a security position is sold or bought back: its quote, converted from percent of
@@ -124,7 +124,7 @@ int64_t PlanSecurityOrders(const CLOSING_RUN_SETTINGS& settings, const PositionR
 bool CutToFilter(const PositionRecord& filter, const double* fraction, int lot, double& v) {
     v = filter.IsLong() ? std::min(std::max(v, 0.0), filter.Qty) : std::max(std::min(v, 0.0), filter.Qty);
     int64_t n = RoundQtyToLot(static_cast<int64_t>(std::fabs(v)), lot, false);
-    if (fraction && n > 0) n = RoundQtyToLot(static_cast<int64_t>(CeilPrec(*fraction * n, 0)), lot, true);
+    if (fraction && n > 0) n = RoundQtyToLot(static_cast<int64_t>(UnitsUp(*fraction * n)), lot, true);
     if (n == 0 || Sign(v) == 0) return false;
     v = Sign(v) * static_cast<double>(n);
     return true;
@@ -177,7 +177,7 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
         if (depo.limitKind != row.GetKind()) continue;
         const double p = CalcDepoPosition(depo);
         if (DoubleEqualPrec(p, 0, 8) || DoubleLessPrec(std::fabs(p), 1, 8)) continue;
-        const double u = p > 0 ? RoundPrec(p, 0) : CeilPrec(p, 0);
+        const double u = p > 0 ? UnitsDown(p) : UnitsUp(p);
         const std::string secCode(depo.secCode, strnlen(depo.secCode, sizeof depo.secCode));
         const std::string account(depo.tradeAccount, strnlen(depo.tradeAccount, sizeof depo.tradeAccount));
         const std::string firm(depo.firmCode, strnlen(depo.firmCode, sizeof depo.firmCode));
@@ -441,7 +441,7 @@ bool CloseWholePosition(const CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& 
                         !IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) {
                         w = RoundQtyToLot(w, lot, true);
                     }
-                    w = std::min(w, static_cast<int64_t>(std::floor(std::fabs(funds) / price + 0.5 + 1e-8)));
+                    w = std::min(w, static_cast<int64_t>(UnitsHalfUp(std::fabs(funds) / price)));
                 }
             }
             quantity = w;
@@ -477,7 +477,7 @@ int64_t CoverCurrencyDebt(const CLOSING_RUN_SETTINGS& settings, int64_t quantity
     if (balance >= 0) return 0;
     const double price = PositionClosePrice(settings, position, secRow, kCloseSideSell);
     if (price <= 0) return 0;
-    int64_t n = static_cast<int64_t>(CeilPrec(-balance / price, 0));
+    int64_t n = static_cast<int64_t>(UnitsUp(-balance / price));
     if (secRow.lotSize >= 1) n = RoundQtyToLot(n, secRow.lotSize, true);
     n = std::min(n, quantity);
     if (n < 1) return 0;
@@ -543,10 +543,10 @@ int64_t QtyForFraction(const CLOSING_RUN_SETTINGS& settings, const PositionRecor
     const int lot = secRow.type == 3 || secRow.type == 4 ? 1 : secRow.lotSize;
     if (lot < 1) return 0;
     double r = position.GetQty();
-    if (position.Kind != kPositionSecurity) r = position.IsLong() ? RoundPrec(r, 0) : CeilPrec(r, 0);
+    if (position.Kind != kPositionSecurity) r = position.IsLong() ? UnitsDown(r) : UnitsUp(r);
     // The closable part of a short is taken as of a long: by its size against the limit.
     const double a = std::min(std::fabs(r), position.GetQtyLimit());
-    const int64_t t = static_cast<int64_t>(CeilPrec(a * fraction, 0));
+    const int64_t t = static_cast<int64_t>(UnitsUp(a * fraction));
     const int64_t whole = IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)
                               ? static_cast<int64_t>(a)
                               : RoundQtyToLot(static_cast<int64_t>(a), lot, false);

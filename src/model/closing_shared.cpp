@@ -6,7 +6,6 @@
 #include "model/discounts.h"
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
-#include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
 #include "model/stored_rows.h"
@@ -57,24 +56,6 @@ std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& cl
         }
     }
     return GetClientPositionCurrency(client, codes);
-}
-
-int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot) {
-    // The host answers 0 for an instrument without a lot size: no whole lot exists, so nothing of it
-    // can be ordered.
-    if (lot < 1) {
-        LogWrite(2, "RoundQtyToLot", __LINE__, "no lot size (%d): quantity %lld gives 0", static_cast<int>(lot),
-                 static_cast<long long>(quantity));
-        return 0;
-    }
-    const int64_t remainder = quantity % lot;
-    if (quantity != 0 && remainder == 0) return quantity;
-    int64_t result = quantity - remainder;
-    if (result < 0) result = 0;
-    if (!addLot) return result;
-    // No lot more fits: the result already is the largest whole number of lots.
-    if (result > INT64_MAX - lot) return result;
-    return result + lot;
 }
 
 void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size) {

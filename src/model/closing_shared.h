@@ -1,5 +1,5 @@
-// Functions the closing dialogs share with the rest of the module: the currency in which a client's
-// positions are held.
+// What the closing shares with the rest of the module: the currency in which a client's positions are
+// held, and the lists of quoted codes its messages name.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +19,6 @@ std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const 
 // empty list means no codes.
 std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& client,
                                                   const std::vector<int32_t>* securities);
-
-// A non-zero exact multiple of the lot stays; any other quantity is rounded down to a multiple of the
-// lot (not below 0) and, with the flag, one lot is added. The lot must be at least 1.
-int64_t RoundQtyToLot(int64_t quantity, int32_t lot, bool addLot);
 
 // Appends the codes to the text in the buffer of `size` bytes, each as 'code' with "," before it
 // when the text is not empty at that point, then ",..." when `more` is set; what does not fit is cut,

@@ -10,7 +10,6 @@
 
 #include "closing/fut_primitives.h"
 #include "closing/client_choice.h"
-#include "model/closing_shared.h"
 #include "host_test.h"
 #include "model/margin_row.h"
 #include "records/currency_record.h"
@@ -178,25 +177,7 @@ TEST_F(ClosingClientTest, PositionFiltersWalkOnlyTheClientsRowsAndStopAtTheTable
     EXPECT_TRUE(PassesDerivativesFilter(*c1, off));
 }
 
-TEST(ClosingShared, RoundQtyToLotAndRiskParameters) {
-    struct Case {
-        int64_t quantity;
-        int32_t lot;
-        bool addLot;
-        int64_t result;
-    } cases[] = {{10, 5, true, 10}, {12, 5, true, 15}, {12, 5, false, 10}, {0, 5, true, 5},  {0, 5, false, 0},
-                 {-3, 5, false, 0}, {-3, 5, true, 5},  {-10, 5, true, -10}, {7, 1, false, 7},
-                 // An instrument without a lot size: nothing can be ordered.
-                 {12, 0, true, 0}, {12, -1, false, 0},
-                 // At the top of the range the extra lot no longer fits: the largest whole number of lots.
-                 {INT64_MAX, 10, true, INT64_MAX - 7}, {INT64_MAX, 10, false, INT64_MAX - 7},
-                 {INT64_MAX - 20, 10, true, INT64_MAX - 17}, {INT64_MAX - 7, 10, true, INT64_MAX - 7},
-                 {INT64_MAX, INT32_MAX, true, INT64_MAX / INT32_MAX * INT32_MAX}, {INT64_MAX, 1, true, INT64_MAX},
-                 {INT64_MIN, 10, true, 10}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(RoundQtyToLot(c.quantity, c.lot, c.addLot), c.result)
-            << c.quantity << " " << c.lot << " " << c.addLot;
-    }
+TEST(RiskParameters, MapToMarginalParameters) {
     const int mapped[][2] = {{4, 60},  {5, 61},  {6, 63},  {10, 40}, {12, 65}, {13, 76}, {14, 66},
                              {15, 67}, {16, 68}, {17, 69}, {18, 70}, {19, 71}, {20, 72}, {21, 73},
                              {24, 74}, {25, 38}, {26, 39}, {27, 64}, {28, 62}};

@@ -18,6 +18,7 @@
 #include "framework/ui/cell_edit.h"
 #include "framework/ui/edit_subclass.h"
 #include "framework/ui/select_dialogs.h"
+#include "model/lots.h"
 #include "resources/resource.h"
 #include "settings/remembered_values.h"
 #include "framework/ui/host_list.h"
@@ -258,7 +259,7 @@ BOOL CVantrel_ClosePosDlg::FinishCellEdit(bool commit) {
                 // The edit already limits the decimals; the nearest unit keeps 1.15 from becoming 1.14
                 // through the binary fraction.
                 const double units = value * order.QtyDivisor * std::pow(10.0, order.QtyDecimals);
-                order.RawQty = static_cast<int64_t>(std::llround(units));
+                order.RawQty = NearestUnits(units);
             }
             const bool noPrice = !(order.Price < kMarketOrderPrice);
             const double price = noPrice ? 0 : order.Price;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/support/numbers.h"
+#include "model/lots.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ FX_QUANTITY CalcFxQuantity(double amount, bool quote, double available, int lot,
 
     const double units = quote ? available / lot * scale : available * rate / lot * scale;
     cap->decimals = decimals;
-    cap->raw = FxQuantityWholeUnits(RoundPrec(units, 0));
+    cap->raw = FxQuantityWholeUnits(UnitsDown(units));
     if (cap->raw < 0) cap->raw = 0;
     if (DoubleLess(ScaledValue(quantity), ScaledValue(*cap))) return quantity;
     return *cap;

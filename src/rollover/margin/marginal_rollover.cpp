@@ -22,7 +22,7 @@
 #include "framework/host/sec_params.h"
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
-#include "rollover/position/rollover_dates.h"
+#include "model/lots.h"
 #include "settings/settings_decisions.h"
 
 namespace {

@@ -17,10 +17,9 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "model/closing_shared.h"
+#include "model/lots.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_dates.h"
 #include "rollover/position/rollover_terms.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "rollover/position/position_rollover.h"
 #include "rollover/position/rollover_collect.h"
 #include "framework/support/numbers.h"
-#include "rollover/position/rollover_dates.h"
+#include "model/lots.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/resources.h"

@@ -11,8 +11,8 @@
 #include "framework/support/numbers.h"
 #include "framework/host/text_utils.h"
 #include "model/closing_shared.h"
+#include "model/lots.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_dates.h"
 
 std::string RolloverLabel(int rolloverKind) {
     if (rolloverKind == 1 || rolloverKind == 2) return LoadResString(IDS_ROLLOVER_MARGIN);
@@ -41,7 +41,7 @@ void SetAttemptDiscount(ROLLOVER_PARAMS& e, std::optional<double>& autoDiscount,
 int64_t WholeLots(double amount, double lotAmount, int decimals) {
     if (!(lotAmount > 0)) return 0;
     const uint16_t n = static_cast<uint16_t>(decimals < 0 ? 2 : decimals);
-    const double lots = std::floor(RoundPrec(amount, n) / RoundPrec(lotAmount, n) + 1e-9);
+    const double lots = UnitsDown(RoundPrec(amount, n) / RoundPrec(lotAmount, n), kLotCountTolerance);
     return lots > 0 ? static_cast<int64_t>(lots) : 0;
 }
 
@@ -206,7 +206,7 @@ bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INS
     const int lotMultiple = std::max(1, GetLot(instrument.secIndex));
     if (lotSize <= 0) return false;
     size.inLots = CFrontClient::IsFirmQtyInLots(client.GetFirmCode()) != 0;
-    const double held = RoundPrec(instrument.position.Position(), 0);
+    const double held = UnitsDown(instrument.position.Position());
     const int64_t units = static_cast<int64_t>(size.inLots ? held * lotSize : held);
     const int64_t cap = size.cap = RoundQtyToLot(units, lotSize * lotMultiple, false);
     if (cap <= 0) return false;
@@ -239,7 +239,7 @@ bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INS
     }
     const double a = size.AmountOf(1);
     if (!(a > 0)) return false;
-    int64_t quantity = static_cast<int64_t>(CeilPrec(-remaining / (a * k), 0));
+    int64_t quantity = static_cast<int64_t>(UnitsUp(-remaining / (a * k)));
     quantity = quantity > 0 ? RoundQtyToLot(quantity, lotSize, true) : 0;
     quantity = std::min(quantity, cap);
     if (quantity > 0) quantity = std::min(RoundQtyToLot(quantity, lotSize * lotMultiple, true), cap);

@@ -94,26 +94,3 @@ int CountDecimals(double x, int precision) {
     while (count > 0 && point[count] == '0') --count;
     return count;
 }
-
-namespace {
-// The nearest whole number when x lies this close to it; the errors of a few double operations on
-// values of any size stay far inside it.
-bool NearWhole(double x, double* whole) {
-    *whole = std::round(x);
-    return std::fabs(x - *whole) <= 1e-9 + std::fabs(x) * 1e-12;
-}
-bool Fits(double x) { return std::isfinite(x) && std::fabs(x) < 9.2e18; }
-}  // namespace
-
-int64_t WholeUnits(double x) {
-    if (!Fits(x)) return 0;
-    double whole = 0;
-    return static_cast<int64_t>(NearWhole(x, &whole) ? whole : std::trunc(x));
-}
-
-int64_t WholeUnitsUp(double x) {
-    if (!Fits(x)) return 0;
-    double whole = 0;
-    if (NearWhole(x, &whole)) return static_cast<int64_t>(whole);
-    return static_cast<int64_t>(x < 0 ? std::floor(x) : std::ceil(x));
-}

@@ -32,9 +32,3 @@ double RateFromPrice(double p, double base, double shift, int priceKind);
 // The significant decimals of x printed at the precision.
 int CountDecimals(double x, int precision);
 
-// Whole units of a count computed in doubles from values on a decimal grid (prices, money, lots): 0.29 x
-// 100 comes out as 28.999999999999996 and must still give 29. A value within a few units of its last
-// bits of a whole number is that number; any other value is cut toward zero (WholeUnits) or raised to
-// the next whole number away from zero (WholeUnitsUp). A value outside 64 bits gives 0.
-int64_t WholeUnits(double x);
-int64_t WholeUnitsUp(double x);

@@ -9,7 +9,7 @@
 #include "rollover/position/rollover_terms.h"
 #include "framework/host/host_records.h"
 #include "rollover/fx/fx_prices.h"
-#include "rollover/position/rollover_dates.h"
+#include "model/lots.h"
 
 namespace {
 bool RolloverPairsIsNotGiven(double value) { return std::fabs(value - kRolloverNotGiven) < 1e-8; }

@@ -12,7 +12,7 @@
 #include "framework/host/resources.h"
 #include "framework/host/sec_params.h"
 #include "framework/support/numbers.h"
-#include "model/closing_shared.h"
+#include "model/lots.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
 
@@ -55,7 +55,7 @@ DONOR_ASSETS_LIST::iterator FindDonorWithLot(DONOR_ASSETS_LIST& donors, const st
     for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
         auto found = donor->assets.find(secCode);
         if (found == donor->assets.end() || !DoubleGreaterPrec(found->second, 0, 8)) continue;
-        const double whole = std::floor(found->second * lotFactor / lotSize + 1e-9);
+        const double whole = UnitsDown(found->second * lotFactor / lotSize, kLotCountTolerance);
         if (whole < 1) continue;
         *lots = static_cast<int64_t>(whole);
         return donor;
@@ -94,7 +94,7 @@ bool ShortUnitsToBorrow(const CVantrel_DepoAsset& asset, double position, double
                         const std::string& classCode, double price, const POSITION_ROLLOVER_SETTINGS& settings,
                         INTERNAL_POOL& pool, int64_t& units) {
     const std::string secCode = asset.secCode;
-    double quantity = RoundPrec(position, 0) * lotFactor;
+    double quantity = UnitsDown(position) * lotFactor;
     auto pooled = pool.find(secCode);
     if (pooled != pool.end()) {
         const double take = std::min(pooled->second, -quantity);
@@ -107,7 +107,7 @@ bool ShortUnitsToBorrow(const CVantrel_DepoAsset& asset, double position, double
         if (!settings.moveShortPosWithValuationLessOne) return false;
         quantity = -static_cast<double>(WholeUnitsUp(1 / price));
     }
-    units = static_cast<int64_t>(std::llround(-quantity));
+    units = NearestUnits(-quantity);
     if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
     const int lotMultiple = GetLot(index);
     if (lotMultiple > 1) units = RoundQtyToLot(units, lotMultiple, true);

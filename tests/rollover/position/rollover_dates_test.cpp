@@ -102,39 +102,4 @@ TEST(RolloverNumbers, PricesRatesAndDecimals) {
     EXPECT_EQ(CountDecimals(12.125, 4), 3);
 }
 
-// Counts computed from values on a decimal grid: a product or quotient that is whole on paper stays
-// whole however the doubles fall; anything else is cut toward zero, or raised away from it.
-struct WholeCase {
-    const char* name;
-    double value;
-    int64_t down, up;
-};
-class WholeUnitsOf : public testing::TestWithParam<WholeCase> {};
-
-TEST_P(WholeUnitsOf, WholeOnPaperStaysWhole) {
-    const WholeCase& c = GetParam();
-    EXPECT_EQ(WholeUnits(c.value), c.down) << c.value;
-    EXPECT_EQ(WholeUnitsUp(c.value), c.up) << c.value;
-    EXPECT_EQ(WholeUnits(-c.value), -c.down) << -c.value;
-    EXPECT_EQ(WholeUnitsUp(-c.value), -c.up) << -c.value;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, WholeUnitsOf,
-    testing::ValuesIn(std::vector<WholeUnitsOf::ParamType>{
-        WholeCase{"Price029TimesHundred", 0.29 * 100, 29, 29},
-        WholeCase{"Price057TimesHundred", 0.57 * 100, 57, 57},
-        WholeCase{"Price115TimesHundred", 1.15 * 100, 115, 115},
-        WholeCase{"Price201TimesHundred", 2.01 * 100, 201, 201},
-        WholeCase{"FourDecimals", 0.0003 * 10000, 3, 3},
-        WholeCase{"DebtOverPrice", 0.3 / 0.1, 3, 3},
-        WholeCase{"ValueOverUnit", 29 / 0.29, 100, 100},
-        WholeCase{"Fraction", 2.5, 2, 3},
-        WholeCase{"JustAboveAWhole", 7.000001, 7, 8},
-        WholeCase{"BelowOne", 0.999, 0, 1},
-        WholeCase{"LargeMoney", 1234567.89 * 100, 123456789, 123456789},
-        WholeCase{"Zero", 0, 0, 0},
-        WholeCase{"OutsideSixtyFourBits", 1e19, 0, 0}}),
-    [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.name); });
-
 }  // namespace
