@@ -229,6 +229,9 @@ void CVantrel_ClosePosDlg::BeginCellEdit(void* rowData, const LIST_NOTIFY& notif
     SendMessageA(edit, EM_SETSEL, 0, -1);
 }
 
+// The most units a typed quantity may come to: 2^62, well inside what an order's 64-bit count holds.
+constexpr double kMaxTypedUnits = 4611686018427387904.0;
+
 BOOL CVantrel_ClosePosDlg::FinishCellEdit(bool commit) {
     HWND list = GetResultList();
     HWND edit = list ? GetCellEdit(list) : nullptr;
@@ -252,13 +255,16 @@ BOOL CVantrel_ClosePosDlg::FinishCellEdit(bool commit) {
             const bool anySign = sec.Load(secIndex, false) && (sec.type == 3 || sec.type == 4);
             taken = !set || anySign;
         }
+        // A quantity whose units no order can carry (beyond the 64-bit count) is not taken: it would come
+        // back as a number of lots the risk manager never typed.
+        const double units = value * order.QtyDivisor * std::pow(10.0, order.QtyDecimals);
+        if (editColumn != kResultColumnPrice && !(units < kMaxTypedUnits)) taken = false;
         if (taken) {
             if (editColumn == kResultColumnPrice) {
                 order.Price = value;
             } else {
                 // The edit already limits the decimals; the nearest unit keeps 1.15 from becoming 1.14
                 // through the binary fraction.
-                const double units = value * order.QtyDivisor * std::pow(10.0, order.QtyDecimals);
                 order.RawQty = NearestUnits(units);
             }
             const bool noPrice = !(order.Price < kMarketOrderPrice);

@@ -249,6 +249,8 @@ TEST_F(ClosePosResults, CellEditsTakeWhatMakesSenseAndLeaveTheRest) {
         {"SBER", "TQBR", kResultColumnQty, 100, 7, 0, "0", 100, "7", 1, kEmpty, 3, "zero quantity"},
         {"SBER", "TQBR", kResultColumnQty, 100, 7, 0, "-5", 100, "7", 1, kEmpty, 3, "negative quantity"},
         {"SBER", "TQBR", kResultColumnQty, 100, 7, 0, "", 100, "7", 1, kEmpty, 3, "emptied quantity"},
+        {"SBER", "TQBR", kResultColumnQty, 100, 7, 0, "1e30", 100, "7", 1, kEmpty, 3, "more units than an order counts"},
+        {"SBER", "TQBR", kResultColumnQty, 100, 7, 0, "inf", 100, "7", 1, kEmpty, 3, "infinite quantity"},
         {"SBER", "TQBR", kResultColumnPrice, 100, 7, 0, "", kEmpty, "7", 0, kEmpty, 0, "emptied price: no price"},
         {"SBER", "TQBR", kResultColumnPrice, 100, 7, 0, "-3", 100, "7", 1, kEmpty, 3, "negative price of a share"},
         {"SBER", "TQBR", kResultColumnPrice, 100, 7, 0, "0", 100, "7", 1, kEmpty, 3, "zero price of a share"},
