@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +41,13 @@ constexpr size_t kDBBatchLimit = 256;
 
 }  // namespace
 
+// What a table held before a commit: its largest Id (INT64_MIN for none), and how many commits the
+// worker had made before it. The commit can have added only rows of a larger Id, or of none.
+struct DB_ID_NOTE {
+    int64_t largestId = 0;
+    uint64_t commitsBefore = 0;
+};
+
 // A record in its table's queue, numbered in the order it came.
 struct DB_QUEUED_ITEM {
     uint64_t sequence;
@@ -48,6 +57,9 @@ struct DB_QUEUED_ITEM {
     // A commit that got no answer may have written it, or it came back from the keeping file, which it
     // leaves only after its commit was answered: the table is searched for it before it is written.
     bool mayBeWritten = false;
+    // What the table held before the first commit without an answer that may have written it; none for a
+    // record back from the keeping file, which an earlier run may have written, or for a table without Id.
+    std::optional<DB_ID_NOTE> before;
 };
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
@@ -477,10 +489,15 @@ std::vector<DB_QUEUED_ITEM> TakeQueued(DB_WRITER_STATE& state, int table, uint64
     return taken;
 }
 
-// The records from `first` to `last` may be written by a commit without an answer; under the lock.
-void MarkMayBeWritten(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last) {
+// The records from `first` to `last` may be written by a commit without an answer, made when the table
+// held what `before` says; a record that an earlier commit may have written keeps what was noted then.
+// Under the lock.
+void MarkMayBeWritten(DB_WRITER_STATE& state, int table, uint64_t first, uint64_t last,
+                      const std::optional<DB_ID_NOTE>& before) {
     for (DB_QUEUED_ITEM& queued : state.queues[table]) {
-        if (queued.sequence >= first && queued.sequence <= last) queued.mayBeWritten = true;
+        if (queued.sequence < first || queued.sequence > last || queued.mayBeWritten) continue;
+        queued.mayBeWritten = true;
+        queued.before = before;
     }
 }
 
@@ -547,11 +564,16 @@ struct WORKER {
     // The records up to this number go one per transaction: their batch failed in a way that may be one
     // record's own, and that record must not hold back the others.
     uint64_t singlyThrough[kDBTableCount] = {};
-    // How many rows equal to a record (by RowKey) this worker's answered commits put in each table, or
-    // were found to have put in after they went without an answer. A commit without an answer can have
-    // added only the equal rows beyond these. A worker knows only its own: rows of an earlier one may
+    // The rows equal to a record (by RowKey) this worker's answered commits put in each table, or were
+    // found to have put in after they went without an answer: the number of the commit of each. A commit
+    // without an answer can have added only the equal rows beyond those of the commits after what was
+    // noted of the table before it (DB_ID_NOTE). A worker knows only its own: rows of an earlier one may
     // have been taken away with their table since.
-    std::unordered_map<uint64_t, uint32_t> answeredRows[kDBTableCount];
+    std::unordered_map<uint64_t, std::vector<uint64_t>> answeredRows[kDBTableCount];
+    // The commits (statements, without transactions) this worker has made, answered or not.
+    uint64_t commits = 0;
+    // What the table held before the batch in hand was written; none for a table without Id.
+    std::optional<DB_ID_NOTE> batchBefore[kDBTableCount];
 
     DB_WRITER_STATE& State() { return *params.state; }
     bool IsDue(int table) const {
@@ -579,13 +601,18 @@ private:
     // Searches the table for the batch's records that may be written already, each together with the
     // records of the whole queue alike to it in every column its statement writes, so that such records
     // are never told apart by the batches they fall in: they are taken as written when the table holds
-    // at least as many rows equal to them as there are such records, besides the equal rows this
-    // worker's answered commits put in, and then leave the queue at once (`found`); otherwise they are
-    // written, and no longer searched for unless a commit of theirs goes without an answer. Records whose
-    // search failed are written all the same (`unasked`) and stay to be searched for until their commit
-    // is answered.
+    // at least as many rows equal to them as there are such records, counting only the rows the commits
+    // without an answer can have added (of an Id above the one noted before the first of them) besides
+    // the equal rows this worker's answered commits put in since, and then leave the queue at once
+    // (`found`); otherwise they are written, and no longer searched for unless a commit of theirs goes
+    // without an answer. Records whose search failed are written all the same (`unasked`) and stay to be
+    // searched for until their commit is answered.
     void SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
                      std::vector<char>& unasked);
+    // Notes what the table holds before the batch's records that were not found go in (batchBefore):
+    // nothing when the batch's records are not all of one table or that table has no Id, or when the
+    // table cannot be asked, and then the transaction, which holds no write yet, ends.
+    void NoteBefore(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found);
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
     // database refuses for its own data is set aside; for any other failure the table waits.
     WriteResult Failed(int table, const DB_QUEUED_ITEM& head);
@@ -636,14 +663,33 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         key = RecordSearchKey(statement, values);
         return true;
     };
-    std::map<std::string, std::vector<uint64_t>> alike;
+    // Each group of alike records, and what the table held before the first commit that may have
+    // written one of them; none when any of them may have been written before it was noted.
+    struct GROUP {
+        std::vector<uint64_t> sequences;
+        std::optional<DB_ID_NOTE> before;
+    };
+    std::map<std::string, GROUP> alike;
     for (const DB_QUEUED_ITEM& queued : PeekMayBeWritten(state, table)) {
         std::string key;
-        if (keyOf(queued.item, key)) alike[key].push_back(queued.sequence);
+        if (!keyOf(queued.item, key)) continue;
+        GROUP& group = alike[key];
+        const bool first = group.sequences.empty();
+        group.sequences.push_back(queued.sequence);
+        if (first || (group.before && !queued.before)) {
+            group.before = queued.before;
+        } else if (group.before && queued.before->commitsBefore < group.before->commitsBefore) {
+            group.before = queued.before;
+        }
     }
-    // Each group's answer: 1 written, 0 not written, -1 the search failed. The equal rows that answered
-    // commits put in are not the group's: an equal row written before (one client under two tags in one
-    // second) would make a record that was never written look written.
+    // Each group's answer: 1 written, 0 not written, -1 the search failed. The equal rows written before
+    // the commits without an answer are not the group's: an equal row written before (one client under
+    // two tags in one second), by this run or an earlier one, would make a record that was never written
+    // look written. Where the table has an Id, only the rows of a larger Id than the one noted before
+    // the first of those commits, or of none, are counted, less those this worker's answered commits
+    // put in since; without an Id (or for records back from the keeping file, which an earlier run may
+    // have written), every equal row is, less every one this worker put in, and an equal row an earlier
+    // run wrote can still be taken for the record's own.
     std::map<std::string, int> answers;
     std::vector<uint64_t> written, unwritten;
     bool searchFailed = false;
@@ -657,18 +703,28 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         }
         auto answer = answers.find(key);
         if (answer == answers.end()) {
-            const std::vector<uint64_t>& group = alike[key];
+            const GROUP& alikeGroup = alike[key];
+            const std::vector<uint64_t>& group = alikeGroup.sequences;
+            std::optional<DB_ID_NOTE> before = alikeGroup.before;
+            if (before && !connection.HasColumn(batch[i].item.TableName, kDBIdColumn)) before.reset();
             size_t rows = 0;
-            const bool asked = connection.CountRecord(batch[i].item, rows);
+            const bool asked = connection.CountRecord(batch[i].item, rows, before ? &before->largestId : nullptr);
             searchFailed = searchFailed || !asked;
-            uint32_t& answered = answeredRows[table][rowKey];
-            const size_t added = rows > answered ? rows - answered : 0;
+            std::vector<uint64_t>& answered = answeredRows[table][rowKey];
+            const size_t since = before ? static_cast<size_t>(std::count_if(answered.begin(), answered.end(),
+                                                                            [&](uint64_t commit) {
+                                                                                return commit > before->commitsBefore;
+                                                                            }))
+                                        : answered.size();
+            const size_t added = rows > since ? rows - since : 0;
             const int result = !asked ? -1 : added >= std::max<size_t>(group.size(), 1) ? 1 : 0;
             answer = answers.emplace(key, result).first;
             if (result == 1) {
                 written.insert(written.end(), group.begin(), group.end());
-                // The group's rows are counted as answered from now on.
-                answered += static_cast<uint32_t>(std::max<size_t>(group.size(), 1));
+                // The group's rows are counted as answered from now on, as of the first commit that may
+                // have written them.
+                const uint64_t commit = before ? before->commitsBefore + 1 : std::max<uint64_t>(commits, 1);
+                answered.insert(answered.end(), std::max<size_t>(group.size(), 1), commit);
             }
             if (result == 0) unwritten.insert(unwritten.end(), group.begin(), group.end());
         }
@@ -693,10 +749,35 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
             queued = queue.erase(queued);
             continue;
         }
-        if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) queued->mayBeWritten = false;
+        if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) {
+            queued->mayBeWritten = false;
+            queued->before.reset();
+        }
         ++queued;
     }
     LetKeptLinesGo(state, std::move(lines));
+}
+
+void WORKER::NoteBefore(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found) {
+    std::optional<DB_ID_NOTE>& before = batchBefore[table];
+    before.reset();
+    if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; })) return;
+    const char* tableName = batch.front().item.TableName;
+    const bool oneTable = std::all_of(batch.begin(), batch.end(), [&](const DB_QUEUED_ITEM& queued) {
+        return strcmp(queued.item.TableName, tableName) == 0;
+    });
+    if (!oneTable || !connection.HasColumn(tableName, kDBIdColumn)) return;
+    int64_t largest = 0;
+    if (!connection.LargestId(tableName, largest)) {
+        LogWrite(1, "WORKER::NoteBefore", __LINE__,
+                 "The largest Id of '%s' could not be read (SQL state %s: %s); its records are searched for by "
+                 "every equal row should their commit go without an answer",
+                 tableName, connection.LastSqlState(), connection.LastSqlMessage());
+        // A server may refuse the rest of a transaction after a failed statement; nothing is written yet.
+        connection.Rollback();
+        return;
+    }
+    before = DB_ID_NOTE{largest, commits};
 }
 
 // Marks the worker's batch in hand, for the enqueues to see one that hangs.
@@ -723,6 +804,8 @@ WriteResult WORKER::WriteBatch(int table) {
     if (std::any_of(batch.begin(), batch.end(), [](const DB_QUEUED_ITEM& q) { return q.mayBeWritten; })) {
         SearchBatch(table, batch, found, unasked);
     }
+    NoteBefore(table, batch, found);
+    const uint64_t commit = ++commits;
     CVantrel_DBConnection::TEXT_CUT cut;
     const MCALL_DB_ITEM* cutItem = nullptr;
     // The records whose row the server cut to its columns with a warning, and the server's words.
@@ -774,7 +857,7 @@ WriteResult WORKER::WriteBatch(int table) {
         }
         if (!connection.IsRecordFault()) {
             std::lock_guard<std::mutex> guard(state.lock);
-            MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence);
+            MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence, batchBefore[table]);
         }
         size_t head = 0;
         while (head + 1 < count && found[head]) ++head;
@@ -801,7 +884,7 @@ WriteResult WORKER::WriteBatch(int table) {
     for (const auto& cutRow : cutByServer) cutIndexes.insert(cutRow.first);
     // The rows this answered commit put in, each equal to its record.
     for (size_t i = 0; i < count; ++i) {
-        if (!found[i] && !cutIndexes.count(i)) ++answeredRows[table][rowKeys[i]];
+        if (!found[i] && !cutIndexes.count(i)) answeredRows[table][rowKeys[i]].push_back(commit);
     }
     for (const auto& [index, reason] : cutByServer) {
         const MCALL_DB_ITEM& item = batch[index].item;
@@ -885,7 +968,7 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
     // Without transactions the statement may have been committed before its answer was lost.
     if (!tableFault && !connection.ManualCommit()) {
         std::lock_guard<std::mutex> guard(state.lock);
-        MarkMayBeWritten(state, table, head.sequence, head.sequence);
+        MarkMayBeWritten(state, table, head.sequence, head.sequence, batchBefore[table]);
     }
     tableRetry.waiting = true;
     tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
@@ -900,7 +983,7 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
 int NextTable(WORKER& worker, int last) {
     for (int step = 1; step <= kDBTableCount; ++step) {
         const int table = (last + step) % kDBTableCount;
-        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false};
+        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}};
         if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
     }
     return -1;
@@ -926,7 +1009,7 @@ bool AnyFailing(const WORKER& worker) {
 
 void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     DB_WRITER_STATE& state = *params.state;
-    WORKER worker{params, {}, {}, {}, {}, {}, {}, {}};
+    WORKER worker{params, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     CVantrel_DBConnection& connection = worker.connection;
     connection.SetLostAtCommitText(params.lostAtCommit);
     bool connected = false;
@@ -995,7 +1078,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
     auto nextAtStop = [&] {
         for (int table = 0; table < kDBTableCount; ++table) {
-            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false};
+            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}};
             if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
         }
         return -1;
@@ -1335,7 +1418,7 @@ bool CVantrel_DBConnection::PrepareInsert(bool built, SQLHSTMT* statement) {
 // wide characters made from the module's code page, so that what lands is the same text whatever
 // encoding the driver's connection uses.
 bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
-                                    SQLINTEGER* firstValue) {
+                                    SQLBIGINT* firstValue, bool* firstNull) {
     m_cut = false;
     auto fail = [&] {
         ReadDiagnostics(SQL_HANDLE_STMT, statement);
@@ -1354,6 +1437,7 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     // Each value's buffer lives until the statement has run.
     const size_t count = values.size();
     std::vector<SQLINTEGER> integers(count);
+    std::vector<SQLBIGINT> bigIntegers(count);
     std::vector<double> numbers(count);
     std::vector<std::wstring> wide(count);
     std::vector<SQLLEN> lengths(count, 0);
@@ -1367,6 +1451,13 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
         switch (value.type) {
         case DB_VALUE::Type::Integer:
             integers[i] = value.integer;
+            break;
+        case DB_VALUE::Type::BigInteger:
+            bigIntegers[i] = value.bigInteger;
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            size = 19;
+            buffer = &bigIntegers[i];
             break;
         case DB_VALUE::Type::Number:
             numbers[i] = value.number;
@@ -1412,23 +1503,48 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     if (firstValue) {
         SQLLEN length = 0;
         if (!Succeeded(SQLFetch(statement)) ||
-            !Succeeded(SQLGetData(statement, 1, SQL_C_SLONG, firstValue, 0, &length)) || length == SQL_NULL_DATA) {
+            !Succeeded(SQLGetData(statement, 1, SQL_C_SBIGINT, firstValue, 0, &length)) ||
+            (length == SQL_NULL_DATA && !firstNull)) {
             return fail();
         }
+        if (firstNull) *firstNull = length == SQL_NULL_DATA;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     return true;
 }
 
-bool CVantrel_DBConnection::CountRecord(const MCALL_DB_ITEM& item, size_t& count) {
+bool CVantrel_DBConnection::CountRecord(const MCALL_DB_ITEM& item, size_t& count, const int64_t* idAbove) {
     count = 0;
     std::string text;
     std::vector<DB_VALUE> values;
     SQLHSTMT statement = SQL_NULL_HSTMT;
-    if (!PrepareInsert(BuildRecordSearch(item, text, values), &statement)) return false;
-    SQLINTEGER rows = 0;
+    const bool built = BuildRecordSearch(item, text, values);
+    if (built && idAbove) {
+        // A row without an Id is counted: nothing tells whether it came before or after.
+        const std::string id = ColumnName(TableInfo(item.TableName), kDBIdColumn);
+        text += " AND (" + id + ">? OR " + id + " IS NULL)";
+        values.push_back(DB_VALUE::BigInteger(*idAbove));
+    }
+    if (!PrepareInsert(built, &statement)) return false;
+    SQLBIGINT rows = 0;
     if (!Execute(statement, text, values, &rows)) return false;
     count = rows > 0 ? static_cast<size_t>(rows) : 0;
+    return true;
+}
+
+bool CVantrel_DBConnection::LargestId(const char* tableName, int64_t& largest) {
+    largest = INT64_MIN;
+    std::string table;
+    const bool built = Quote(tableName, table);
+    const DB_TABLE_INFO& info = TableInfo(tableName);
+    if (built && info.found) Quote(info.name.c_str(), table);
+    const std::string text = "SELECT MAX(" + ColumnName(info, kDBIdColumn) + ") FROM " + table;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!PrepareInsert(built, &statement)) return false;
+    SQLBIGINT value = 0;
+    bool null = false;
+    if (!Execute(statement, text, {}, &value, &null)) return false;
+    if (!null) largest = value;
     return true;
 }
 
@@ -1459,6 +1575,9 @@ uint64_t HashRow(const std::string& statement, const std::vector<DB_VALUE>& valu
         switch (value.type) {
         case DB_VALUE::Type::Integer:
             add(&value.integer, sizeof value.integer);
+            break;
+        case DB_VALUE::Type::BigInteger:
+            add(&value.bigInteger, sizeof value.bigInteger);
             break;
         case DB_VALUE::Type::Number:
             add(&value.number, sizeof value.number);
@@ -1610,7 +1729,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
             // A refused record is tried again too: the administrator may have mended the table since;
             // refused again, it comes back with its reason. Each stays in the file until its commit is
             // answered, and may have been written before a crash let it go: it is searched for first.
-            waiting.push_back({0, kept.item, line, true});
+            waiting.push_back({0, kept.item, line, true, {}});
         }
     }
     if (torn) {
@@ -1693,7 +1812,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
             queue.pop_front();
             PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
         }
-        queue.push_back({m_state->nextSequence++, std::move(item), "", false});
+        queue.push_back({m_state->nextSequence++, std::move(item), "", false, {}});
         // A record the worker cannot write as it comes (no worker, no connection, its table failing, a
         // batch that hangs) is in the keeping file before the caller goes on, and leaves it once its
         // commit is answered. What is written is the system's at once and outlives the terminal's

@@ -34,6 +34,10 @@ constexpr int kDBReconnectPeriodMs = 10000;
 constexpr int kDBStopWaitMs = 20000;
 constexpr int kMsgTextColumnCount = 5;
 constexpr int kDefaultMsgTextSize = 255;
+// The column that numbers a table's rows in the order they went in, where the administrator gave it one:
+// what a commit without an answer can have added is told by it from the rows that were there before. An
+// Id that does not grow can only have a record written twice, never lost.
+constexpr char kDBIdColumn[] = "Id";
 
 // One queued record, a snapshot taken when it is queued. Not-set values are 1e50.
 struct MCALL_DB_ITEM {
@@ -82,10 +86,11 @@ struct MCALL_DB_ITEM {
 // text, so no code or text of a record can change what the statement means; a NULL keeps its type, which
 // a server checks against the column as it checks a value.
 struct DB_VALUE {
-    enum class Type { Integer, Number, Text, Timestamp };
+    enum class Type { Integer, Number, Text, Timestamp, BigInteger };
     Type type = Type::Integer;
     bool null = false;
     int integer = 0;
+    int64_t bigInteger = 0;
     // Rounded to the column's decimals, as the literal of the same decimals reads.
     double number = 0;
     // A text in the module's code page; it goes as wide characters, so that the database gets the same
@@ -94,6 +99,7 @@ struct DB_VALUE {
 
     static DB_VALUE Null(Type type);
     static DB_VALUE Integer(int x);
+    static DB_VALUE BigInteger(int64_t x);
     // A NaN is no number: NULL. Beyond the columns' room the value is clamped.
     static DB_VALUE Number(double x, int decimals);
     // As Number, and NULL for a value that is not set (1e50) too.
@@ -206,9 +212,13 @@ public:
         int room = 0;
     };
     const TEXT_CUT& LastTextCut() const { return m_textCut; }
-    // How many rows of the table equal the record in every column its statement writes. False, with the
+    // How many rows of the table equal the record in every column its statement writes; with `idAbove`,
+    // only those whose Id (kDBIdColumn, which the table must have) is above it or NULL. False, with the
     // diagnostics set, when the table cannot be asked.
-    bool CountRecord(const MCALL_DB_ITEM& item, size_t& count);
+    bool CountRecord(const MCALL_DB_ITEM& item, size_t& count, const int64_t* idAbove = nullptr);
+    // The largest Id of the table (kDBIdColumn, which it must have), INT64_MIN when no row has one; false,
+    // with the diagnostics set, when the table cannot be asked.
+    bool LargestId(const char* tableName, int64_t& largest);
     // Whether the table holds a row equal to the record (CountRecord).
     bool FindRecord(const MCALL_DB_ITEM& item, bool& found);
     // The search's statement text and the values of its markers; false when the table name is refused.
@@ -267,9 +277,10 @@ private:
     // marker for each value; false when the table name is refused.
     bool BuildInsert(const char* tableName, const DB_COLUMN_VALUES& columnValues, std::string& statement,
                      std::vector<DB_VALUE>& values);
-    // Runs the statement with its values; with `firstValue`, the first column of its first row.
+    // Runs the statement with its values; with `firstValue`, the first column of its first row, which
+    // may be NULL only with `firstNull`.
     bool Execute(SQLHSTMT statement, const std::string& text, const std::vector<DB_VALUE>& values,
-                 SQLINTEGER* firstValue = nullptr);
+                 SQLBIGINT* firstValue = nullptr, bool* firstNull = nullptr);
 
     bool m_statementRefused = false;
     bool m_manualCommit = false;

@@ -74,6 +74,13 @@ DB_VALUE DB_VALUE::Integer(int x) {
     return value;
 }
 
+DB_VALUE DB_VALUE::BigInteger(int64_t x) {
+    DB_VALUE value;
+    value.type = Type::BigInteger;
+    value.bigInteger = x;
+    return value;
+}
+
 DB_VALUE DB_VALUE::Null(Type type) {
     DB_VALUE value;
     value.type = type;
@@ -428,6 +435,9 @@ std::string RecordSearchKey(const std::string& statement, const std::vector<DB_V
         switch (value.type) {
         case DB_VALUE::Type::Integer:
             key += std::to_string(value.integer);
+            break;
+        case DB_VALUE::Type::BigInteger:
+            key += std::to_string(value.bigInteger);
             break;
         case DB_VALUE::Type::Number:
             snprintf(number, sizeof number, "%.17g", value.number);

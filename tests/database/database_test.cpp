@@ -142,8 +142,18 @@ std::string Name(const std::string& name, Spelling spelling) {
     return text;
 }
 
-std::string MCallsSql(Spelling s, const char* table = "MCalls") {
-    std::string sql = "CREATE TABLE " + Name(table, s) + " (";
+// The column that numbers the rows in the order they go in, as each database makes one.
+std::string IdColumn(Kind kind) {
+    switch (kind) {
+    case Kind::PostgreSQL: return "Id bigserial primary key,";
+    case Kind::MariaDB: return "Id bigint auto_increment primary key,";
+    default: return "Id integer primary key,";
+    }
+}
+
+// With `id`, the tables number their rows first (IdColumn).
+std::string MCallsSql(Spelling s, const char* table = "MCalls", const std::string& id = "") {
+    std::string sql = "CREATE TABLE " + Name(table, s) + " (" + id;
     const char* columns[][2] = {
         {"MCType", "integer"},         {"TDate", "integer"},          {"MCTime", "integer"},
         {"MCLevel", "numeric(18,2)"},  {"Equity", "numeric(18,2)"},   {"Margin", "numeric(18,2)"},
@@ -163,8 +173,8 @@ std::string MCallsSql(Spelling s, const char* table = "MCalls") {
     return sql + ")";
 }
 
-std::string LogSql(Spelling s) {
-    std::string sql = "CREATE TABLE " + Name("PortfolioLog", s) + " (";
+std::string LogSql(Spelling s, const std::string& id = "") {
+    std::string sql = "CREATE TABLE " + Name("PortfolioLog", s) + " (" + id;
     const char* columns[][2] = {
         {"TDate", "integer"},           {"TimeStamp", "timestamp"},       {"RecordType", "integer"},
         {"ClientCode", "varchar(12)"},  {"FirmID", "varchar(12)"},        {"FuturesCode", "varchar(12)"},
@@ -1040,45 +1050,69 @@ TEST_P(DatabaseTest, RecordsSharingAWrittenRowsSecondLandOnceAfterAnUnansweredCo
 
 // Records equal in every column the writer writes (one client under two tags in one second) after equal
 // rows that answered commits wrote: a commit of them that gets no answer, whether it went through or was
-// undone, leaves the table with every one of them once. The rows written before are not theirs.
+// undone, leaves the table with every one of them once. The rows written before are not theirs, whoever
+// wrote them where the tables number their rows (an Id): the same run of the writer, the run before it
+// was stopped and started again, or another writer on the same tables. Without an Id only the rows of
+// the same run are told apart.
 TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredCommit) {
+    enum class Writer { SameRun, EarlierRun, Another };
+    const struct {
+        const char* name;
+        Writer before;
+        bool id;
+    } writers[] = {{"same run", Writer::SameRun, false},
+                   {"same run, Id", Writer::SameRun, true},
+                   {"earlier run, Id", Writer::EarlierRun, true},
+                   {"another writer, Id", Writer::Another, true}};
     const struct {
         size_t before;
         size_t unanswered;
     } counts[] = {{1, 1}, {2, 2}, {5, 3}, {300, 256}};
-    for (const auto& n : counts) {
-        for (const bool committed : {false, true}) {
-            SCOPED_TRACE(std::to_string(n.before) + "+" + std::to_string(n.unanswered) +
-                         (committed ? ", committed" : ", undone"));
-            Make(MCallsSql(Spelling::Lower));
-            Make(LogSql(Spelling::Lower));
-            auto queue = [&](size_t count) {
-                for (size_t i = 0; i < count; ++i) {
-                    ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000));
-                    ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+    for (const auto& w : writers) {
+        for (const auto& n : counts) {
+            for (const bool committed : {false, true}) {
+                SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(n.before) + "+" + std::to_string(n.unanswered) +
+                             (committed ? ", committed" : ", undone"));
+                const std::string id = w.id ? IdColumn(GetParam().kind) : "";
+                Make(MCallsSql(Spelling::Lower, "MCalls", id));
+                Make(LogSql(Spelling::Lower, id));
+                auto queue = [&](size_t count) {
+                    for (size_t i = 0; i < count; ++i) {
+                        ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000));
+                        ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
+                    }
+                };
+                StartWriter();
+                queue(n.before);
+                ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
+                    << testing::PrintToString(Messages());
+                if (w.before != Writer::SameRun) {
+                    client->Stop();
+                    if (w.before == Writer::Another) {
+                        client = std::make_unique<CVantrel_DBClient>();
+                        client->SetPeriods(200, 10000);
+                        client->SetKeepingFile(folder.Path() + "\\VantrelDB.dat");
+                    }
+                    StartWriter();
                 }
-            };
-            StartWriter();
-            queue(n.before);
-            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
-                << testing::PrintToString(Messages());
-            client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
-                if (committed) {
-                    EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
-                }
-                connection.BreakConnection();
-            });
-            queue(n.unanswered);
-            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
-                << testing::PrintToString(Messages());
-            client->Stop();
-            EXPECT_EQ(Count("mcalls"), n.before + n.unanswered) << testing::PrintToString(Messages());
-            EXPECT_EQ(Count("portfoliolog"), n.before + n.unanswered);
-            EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
-                << ReadFileBytes(client->GetKeepingFile());
-            TestDb db(GetParam().dsn);
-            db.Exec("DROP TABLE mcalls");
-            db.Exec("DROP TABLE portfoliolog");
+                client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+                    if (committed) {
+                        EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+                    }
+                    connection.BreakConnection();
+                });
+                queue(n.unanswered);
+                ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
+                    << testing::PrintToString(Messages());
+                client->Stop();
+                EXPECT_EQ(Count("mcalls"), n.before + n.unanswered) << testing::PrintToString(Messages());
+                EXPECT_EQ(Count("portfoliolog"), n.before + n.unanswered);
+                EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+                    << ReadFileBytes(client->GetKeepingFile());
+                TestDb db(GetParam().dsn);
+                db.Exec("DROP TABLE mcalls");
+                db.Exec("DROP TABLE portfoliolog");
+            }
         }
     }
 }
