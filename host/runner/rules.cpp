@@ -171,6 +171,7 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
     "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xB8\xD0\xBD\xD1\x81\xD1\x82\xD1\x80\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код инструмента"
 #define RU_CLASS_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0"  // "Код класса"
 #define RU_QTY "\xD0\x9A\xD0\xBE\xD0\xBB-\xD0\xB2\xD0\xBE"                                      // "Кол-во"
+#define RU_ACCOUNT "\xD0\xA1\xD1\x87\xD0\xB5\xD1\x82"                                     // "Счет"
 #define RU_SIDE "\xD0\x9D\xD0\xB0\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5"  // "Направление"
 #define RU_OPERATION "\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x86\xD0\xB8\xD1\x8F"  // "Операция"
 #define RU_VOLUME "\xD0\x9E\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBC"                           // "Объем"
@@ -402,7 +403,9 @@ void DayRules::CheckCollectors(Day& day) {
 }
 
 // The margin rollover's orders as its window lists them, the donor's against the donor's positions in the
-// partner firm as the run found them: each security in which the donor covered a client's short or
+// partner firm as the run found them, account by account (phase 2 borrows for each of the donor's short
+// positions on its own account, and what the donor takes in on another account, as the money debt's
+// REPO, covers none of it): each security and account in which the donor covered a client's short or
 // borrowed overnight ends at 0 or above, and where it borrowed overnight, at most one lot above what it
 // needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order.
 void DayRules::CheckDonor(Day& day) {
@@ -426,7 +429,7 @@ void DayRules::CheckDonor(Day& day) {
     const std::vector<std::string> header = Cells(orders[0]);
     const int client = ColumnOf(header, RU_CLIENT_CODE, "Client code"), sec = ColumnOf(header, RU_SEC_CODE, "Instrument code");
     const int cls = ColumnOf(header, RU_CLASS_CODE, "Class code"), qty = ColumnOf(header, RU_QTY, "Qty");
-    const int side = ColumnOf(header, RU_SIDE, "Side");
+    const int side = ColumnOf(header, RU_SIDE, "Side"), account = ColumnOf(header, RU_ACCOUNT, "Account");
     struct Security {
         double net = 0;
         bool covered = false, overnight = false;
@@ -434,7 +437,8 @@ void DayRules::CheckDonor(Day& day) {
         double lastOvernightUnits = 0;
         int secIndex = -1;
     };
-    std::map<std::string, Security> securities;
+    std::map<std::pair<std::string, std::string>, Security> securities;  // by security and donor account
+    std::map<std::string, double> netOfSecurity;
     Rule& lots = RuleById("lots");
     for (size_t i = 1 + from; i < orders.size(); ++i) {
         const std::vector<std::string> cells = Cells(orders[i]);
@@ -448,12 +452,13 @@ void DayRules::CheckDonor(Day& day) {
                                           secCode + " has the quantity \"" + Cell(cells, qty) + "\", not a whole number of lots");
         }
         if (Cell(cells, client) != donor) continue;
-        Security& s = securities[secCode];
+        Security& s = securities[{secCode, Cell(cells, account)}];
         s.secIndex = market.SecIndex(classCode, secCode);
         s.lot = LotOf(market, s.secIndex);
         const bool sells = Cell(cells, side) == Ansi(RU_SELL) || Cell(cells, side) == "Sell";
         const double units = quantity * s.lot;
         s.net += sells ? -units : units;
+        netOfSecurity[secCode] += sells ? -units : units;
         const bool overnight = std::find(overnightClasses.begin(), overnightClasses.end(), classCode) != overnightClasses.end();
         if (overnight) {
             s.overnight = true;
@@ -467,28 +472,32 @@ void DayRules::CheckDonor(Day& day) {
     const int planned = ColumnOf(balanceHeader, RU_OTC_PLANNED, "Donor planned balance with REPO-OTC-overnight");
     const int overnightOrders = ColumnOf(balanceHeader, RU_OTC_ORDERS, "REPO-OTC-overnight orders sum");
     const int offered = ColumnOf(balanceHeader, RU_OTC_POSITIONS, "REPO-OTC-overnight positions sum");
-    for (const auto& [code, s] : securities) {
+    for (const auto& [key, s] : securities) {
+        const auto& [code, where] = key;
         if (!s.covered && !s.overnight) continue;
-        rule.cases.insert("step " + std::to_string(day.step) + " " + code);
-        double start = 0;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + code + " " + where);
+        double start = 0, startOfSecurity = 0;
         for (const SimDepoPosition& row : m_depo) {
             if (row.firm == partner && Code(row.row.clientCode, sizeof row.row.clientCode) == donor &&
                 Code(row.row.secCode, sizeof row.row.secCode) == code && row.row.limitKind == 0) {
-                start += Quantity(row);
+                startOfSecurity += Quantity(row);
+                if (where.empty() || Code(row.row.tradeAccount, sizeof row.row.tradeAccount) == where) start += Quantity(row);
             }
         }
         const double end = start + s.net;
-        const std::string told = donor + " in " + code + ": holds " + Text(start) + " units, its orders of the run net " +
-                                 Text(s.net) + ", it ends at " + Text(end);
+        const std::string told = donor + " in " + code + " on " + where + ": holds " + Text(start) +
+                                 " units, its orders of the run net " + Text(s.net) + ", it ends at " + Text(end);
         if (end < -kTolerance) {
-            // The window says that the donor stays short with every offer taken.
+            // The window says that the donor stays short with every offer taken (its balance row is the
+            // security's, over all the donor's accounts).
+            const double endOfSecurity = startOfSecurity + netOfSecurity[code];
             bool said = false;
             for (size_t i = 1; i < balances.size(); ++i) {
                 const std::vector<std::string> cells = Cells(balances[i]);
                 double shownEnd = 0, taken = 0, offers = 0;
                 if (Cell(cells, balanceSec) == code && Number(Cell(cells, planned), &shownEnd) &&
                     Number(Cell(cells, overnightOrders), &taken) && Number(Cell(cells, offered), &offers)) {
-                    said = std::fabs(shownEnd - end) < kTolerance && taken >= offers - kTolerance;
+                    said = std::fabs(shownEnd - endOfSecurity) < kTolerance && taken >= offers - kTolerance;
                 }
             }
             if (!said) AddBreach(rule, day.step, told + ", short, and the window does not say that the offers ran out");

@@ -519,7 +519,7 @@ struct MergeKeyHash {
 };
 }  // namespace
 
-void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
+void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs, CVantrel_MarginRow4Correct* donor) {
     // Orders of different exact terms never merge: each pair is compared only with the later pairs of
     // its own security, account, clients and term, in the order of the list. The rates are compared
     // within the group, with their tolerance. Each pair finds its group by the hash of its key; the
@@ -560,7 +560,15 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs) {
                 ROLLOVER_ORDER_PAIR& later = pairs[b];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
-                if (first.donor && later.donor) MergeInto(*first.donor, *later.donor);
+                if (first.donor && later.donor) {
+                    // The key is the client's: the donor's later order may have gone to another of the
+                    // donor's accounts, and now goes on the first one's. Phase 2 covers the donor's
+                    // shorts account by account, so its units move there with it.
+                    if (donor && first.donor->GetAccount() != later.donor->GetAccount()) {
+                        MoveDonorUnits(*donor, *later.donor, *first.donor);
+                    }
+                    MergeInto(*first.donor, *later.donor);
+                }
                 later.client->SetValid(false);
                 if (later.donor) later.donor->SetValid(false);
             }

@@ -223,8 +223,11 @@ public:
     static bool LenderClientLess(const LENDER_CLIENT& a, const LENDER_CLIENT& b);
     void ChargeSellCommissions();
     void RollMoneyDebtors(CVantrel_MarginRow4Correct& donor, PREVIOUS_VOLUMES* volumes);
-    void ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order);
-    void MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs);
+    // With addPosition (the donor's row) an order on an account where the row holds nothing of its
+    // security opens the position there.
+    void ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order, bool addPosition = false);
+    // With a donor row, a mirror merged into a mirror of another account moves its units with it.
+    void MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs, CVantrel_MarginRow4Correct* donor = nullptr);
     void ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes, ROLLOVER_ORDER_PAIRS& pairs);
     void CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES& phase1, PREVIOUS_VOLUMES& phase2);
     void RunPhase2(DONOR_POSITIONS& donorPositions, ROLLOVER_ORDER_PAIRS& pairs, PREVIOUS_VOLUMES* volumes);
@@ -277,6 +280,12 @@ private:
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
+    // The row's position in the order's security on the order's account (opened there for the donor
+    // when asked), and the order's units, plus when it buys.
+    CVantrel_DepoAsset* PositionOfOrder(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order, bool addPosition);
+    double SignedUnitsOf(CVantrel_MoveOrder& order);
+    // The donor's order `from` now goes on the account of `to`: the donor's row follows.
+    void MoveDonorUnits(CVantrel_MarginRow4Correct& donor, CVantrel_MoveOrder& from, CVantrel_MoveOrder& to);
     CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);
     bool PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position);
     // Makes the lending order and its mirror and books them; false when none can be made.

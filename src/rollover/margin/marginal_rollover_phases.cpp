@@ -648,28 +648,47 @@ void MarginalRolloverAlgorithm::ChargeSellCommissions() {
     }
 }
 
-void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order) {
-    const bool sell = order.IsSell();
-    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
-    if (money) {
-        const double volume = order.CalcVolume(true, {CalcOrderValue, Storage()});
-        money->SetCurrentBalance(money->GetCurrentBalance() + (sell ? volume : -volume));
-    }
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::PositionOfOrder(CVantrel_MarginRow4Correct& row,
+                                                               CVantrel_MoveOrder& order, bool addPosition) {
     DONOR_POSITIONS* positions = row.GetDepoAssets();
-    if (!positions) return;
-    const int secIndex = order.GetSecurityIndex();
-    const std::string& secCode = SecurityCodeOf(secIndex);
+    if (!positions) return nullptr;
+    const std::string& secCode = SecurityCodeOf(order.GetSecurityIndex());
     const std::string account = order.GetAccount();
-    const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
-    const double units = ScaledToDouble(order.GetQuantity()) * lot;
     auto same = [](const char* field, const std::string& code) {
         return strnlen(field, kCodeSize) == code.size() && memcmp(field, code.data(), code.size()) == 0;
     };
     for (const CVantrel_DepoAsset& item : *positions) {
-        if (same(item.secCode, secCode) && same(item.tradeAccount, account)) {
-            ChangeBalance(Mutable(item), sell ? -units : units);
-            break;
-        }
+        if (same(item.secCode, secCode) && same(item.tradeAccount, account)) return &Mutable(item);
+    }
+    return addPosition ? AddDonorPosition(row, account.c_str(), secCode.c_str()) : nullptr;
+}
+
+double MarginalRolloverAlgorithm::SignedUnitsOf(CVantrel_MoveOrder& order) {
+    const int secIndex = order.GetSecurityIndex();
+    const int lot = secIndex >= 0 ? LotSizeOf(secIndex) : 1;
+    const double units = ScaledToDouble(order.GetQuantity()) * lot;
+    return order.IsSell() ? -units : units;
+}
+
+void MarginalRolloverAlgorithm::MoveDonorUnits(CVantrel_MarginRow4Correct& donor, CVantrel_MoveOrder& from,
+                                               CVantrel_MoveOrder& to) {
+    const double units = SignedUnitsOf(from);
+    CVantrel_DepoAsset* left = PositionOfOrder(donor, from, true);
+    CVantrel_DepoAsset* taken = PositionOfOrder(donor, to, true);
+    if (!left || !taken || left == taken) return;
+    ChangeBalance(*left, -units);
+    ChangeBalance(*taken, units);
+}
+
+void MarginalRolloverAlgorithm::ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order,
+                                                bool addPosition) {
+    CVantrel_MoneyAsset* money = FindClientMoneyRow(row);
+    if (money) {
+        const double volume = order.CalcVolume(true, {CalcOrderValue, Storage()});
+        money->SetCurrentBalance(money->GetCurrentBalance() + (order.IsSell() ? volume : -volume));
+    }
+    if (CVantrel_DepoAsset* position = PositionOfOrder(row, order, addPosition)) {
+        ChangeBalance(*position, SignedUnitsOf(order));
     }
 }
 

@@ -281,7 +281,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     RollMoneyDebtors(*donor, phase1Map.get());
     cursor.Resume();
 
-    MergeOrderPairs(m_pairs);
+    MergeOrderPairs(m_pairs, donor.get());
     if (phase1Map) ApplyMarginalRepoTemplateRates(1, *phase1Map, m_pairs);
 
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
@@ -483,7 +483,9 @@ void MarginalRolloverAlgorithm::MoneyDebtorsStage::TakePairs(ROLLOVER_RESULT& re
             if (CVantrel_MarginRow4Correct* row = run.FindClientRow(FIRM_CLIENT(order->GetFirmCode().c_str(), client.c_str()))) {
                 run.ApplyOrderToRow(*row, *order);
             }
-            run.ApplyOrderToRow(donor, *mirror);
+            // The donor's order counts where it goes, even on an account where the donor holds none of
+            // the security: phase 2 reads the donor's shorts from this row.
+            run.ApplyOrderToRow(donor, *mirror, true);
         }
     }
 }

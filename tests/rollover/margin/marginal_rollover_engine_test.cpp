@@ -105,6 +105,64 @@ TEST_F(MarginalRolloverEngineTest, BothPhasesOfAFirmCountingInLots) {
     RunBothPhases();
 }
 
+// Phase 2 borrows for the donor's shorts as the phase-1 orders go, account by account. C2's short of BBB,
+// covered from the donor's account D01, and L2's loan of BBB make D01 the account of the money-debt
+// stage; L1 lends one lot of AAA (700 of debt at 50.26 a unit) on the donor's AAA account L01, and the
+// stage rolls the rest of its debt with one more lot, bought by the donor on D01, where the donor holds
+// no AAA. The netting joins that lot to L1's first one, on L01. The donor is then short 30 - 20 = 10 AAA
+// on L01 and asks for 11 (two lots), not for the 21 (three lots) of a donor that lost the stage's lot.
+TEST_F(MarginalRolloverEngineTest, PhaseTwoCountsTheMoneyDebtLotNettedOntoTheDonorsOtherAccount) {
+    HostMarket& m = sim.Market();
+    for (SimDepoPosition& position : m.depoPositions) {
+        if (position.firm == kFirm && strcmp(position.row.clientCode, "C1") == 0) position.row.values[2] = -25;
+    }
+    for (SimMoneyPosition& position : m.moneyPositions) {
+        if (position.firm == kFirm && strcmp(position.row.clientCode, "L1") == 0) {
+            position.row.values[2] = position.row.values[2] / 250 * 700;  // owes 700, in the currency's units
+        }
+    }
+    AddRolloverClient("C2", 100000, {{"BBB", -2}});
+    AddRolloverClient("L2", -100, {{"BBB", 100}});
+    rows.emplace(kFirm, "C2", "", 0, -1);
+    rows.emplace(kFirm, "L2", "", 0, -1);
+    MakeRows();
+    algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
+    algorithm->settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
+    algorithm->partnerFirmCode = "PF2";
+    algorithm->partnerFirmName = "Partner";
+    algorithm->donorCode = "DONOR";
+    algorithm->matchref = "M1";
+    algorithm->repoTerm = 1;
+    algorithm->repoRateLong = 0.08;
+    algorithm->repoRateShort = 0.07;
+    algorithm->otcRepoRateLong = 0.05;
+    algorithm->phase1Classes = {"RPMA"};
+    algorithm->phase2Classes = {"OTCR"};
+    algorithm->marginRows = &rows;
+    std::string message;
+    ASSERT_TRUE(algorithm->Run(&message));
+    int64_t lentLots = 0, borrowedLots = 0;
+    for (ROLLOVER_ORDER_PAIR& pair : algorithm->GetOrderPairs()) {
+        ASSERT_NE(nullptr, pair.client);
+        ASSERT_NE(nullptr, pair.donor);
+        if (pair.client->GetSecurityCode() != "AAA" || pair.client->GetClientCode() != "L1") continue;
+        if (pair.client->GetRolloverKind() == 2) {
+            borrowedLots += pair.client->GetQuantity().second;
+            continue;
+        }
+        lentLots += pair.client->GetQuantity().second;
+        EXPECT_EQ("L01", pair.donor->GetAccount()) << "the netting keeps the first pair's account";
+    }
+    EXPECT_EQ(2, lentLots) << "one lot lent, one rolled over for the debt, netted into one pair";
+    EXPECT_EQ(2, borrowedLots);
+    auto& balances = algorithm->GetBalances();
+    ASSERT_EQ(1u, balances.count("AAA"));
+    EXPECT_EQ(-10, balances["AAA"]->GetPlannedBalance()) << "sold 30, bought 20";
+    EXPECT_EQ(10, balances["AAA"]->GetOtcPlannedBalance());
+    for (auto& row : balances) delete row.second;
+    balances.clear();
+}
+
 // The money debtors' stage is a position rollover of its own, over the rows of the store the run's
 // ports hand in: a debtor whose securities cannot cover its debt is put before the user through the
 // ports the run was handed, once, like the command's own questions; a run handed no way to ask passes
