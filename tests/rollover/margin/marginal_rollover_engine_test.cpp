@@ -84,6 +84,8 @@ protected:
     }
 
     void RunBothPhases();
+    // The rows made and the algorithm of both phases set up as the risk manager launches it.
+    void PrepareAlgorithm();
 
     std::set<FIRM_CLIENT_TAG> filter;
     MARGIN_ROW_SET rows;
@@ -125,20 +127,7 @@ TEST_F(MarginalRolloverEngineTest, PhaseTwoCountsTheMoneyDebtLotNettedOntoTheDon
     AddRolloverClient("L2", -100, {{"BBB", 100}});
     rows.emplace(kFirm, "C2", "", 0, -1);
     rows.emplace(kFirm, "L2", "", 0, -1);
-    MakeRows();
-    algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
-    algorithm->settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
-    algorithm->partnerFirmCode = "PF2";
-    algorithm->partnerFirmName = "Partner";
-    algorithm->donorCode = "DONOR";
-    algorithm->matchref = "M1";
-    algorithm->repoTerm = 1;
-    algorithm->repoRateLong = 0.08;
-    algorithm->repoRateShort = 0.07;
-    algorithm->otcRepoRateLong = 0.05;
-    algorithm->phase1Classes = {"RPMA"};
-    algorithm->phase2Classes = {"OTCR"};
-    algorithm->marginRows = &rows;
+    PrepareAlgorithm();
     std::string message;
     ASSERT_TRUE(algorithm->Run(&message));
     int64_t lentLots = 0, borrowedLots = 0;
@@ -208,7 +197,7 @@ TEST_F(MarginalRolloverEngineTest, TheMoneyDebtorsStageAsksThroughTheRunsPorts) 
     }
 }
 
-void MarginalRolloverEngineTest::RunBothPhases() {
+void MarginalRolloverEngineTest::PrepareAlgorithm() {
     MakeRows();
     algorithm = std::make_unique<MarginalRolloverAlgorithm>(&filter);
     algorithm->settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
@@ -223,6 +212,10 @@ void MarginalRolloverEngineTest::RunBothPhases() {
     algorithm->phase1Classes = {"RPMA"};
     algorithm->phase2Classes = {"OTCR"};
     algorithm->marginRows = &rows;
+}
+
+void MarginalRolloverEngineTest::RunBothPhases() {
+    PrepareAlgorithm();
     std::string message;
     ASSERT_TRUE(algorithm->Run(&message));
     EXPECT_EQ("", message);
