@@ -58,8 +58,11 @@ struct DB_QUEUED_ITEM {
     // leaves only after its commit was answered: the table is searched for it before it is written.
     bool mayBeWritten = false;
     // What the table held before the first commit without an answer that may have written it; none for a
-    // record back from the keeping file, which an earlier run may have written, or for a table without Id.
+    // record back from the keeping file under no note, or for a table without Id.
     std::optional<DB_ID_NOTE> before;
+    // The notes of the keeping file that name it (KEPT_NOTE): at most the one of the first commit that
+    // may have written it since it was last known not written.
+    std::vector<uint64_t> notes;
 };
 
 // What the client and its worker share. The worker holds its own reference, so the state outlives a
@@ -96,6 +99,29 @@ struct DB_WRITER_STATE : WORKER_SIGNALS {
     // Lines appended to the keeping file that the disk may not hold yet: the worker flushes them once
     // for every batch of enqueues (FlushKept).
     bool keptUnflushed = false;
+    // The notes of the keeping file with records still waiting: each one's line and how many of the
+    // records it names wait. A note's line leaves the file with the last of them.
+    struct LIVE_NOTE {
+        std::string line;
+        size_t waiting = 0;
+    };
+    std::unordered_map<uint64_t, LIVE_NOTE> notes;
+    // Numbered from the clock at the writer's making: notes of earlier runs stay in the file, each line
+    // one of its own.
+    uint64_t nextNoteId = [] {
+        FILETIME now = {};
+        GetSystemTimeAsFileTime(&now);
+        return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    }();
+    // The batch whose commit is in hand, from its note until its answer: a record of it that is kept
+    // meanwhile is noted at once with what the table held before it.
+    struct IN_HAND {
+        bool valid = false;
+        uint64_t first = 0;
+        uint64_t last = 0;
+        std::optional<DB_ID_NOTE> before;
+    };
+    IN_HAND inHand[kDBTableCount];
 
     std::atomic<DWORD> stopTick{0};
     // When the worker's batch in hand began; 0 between batches.
@@ -293,6 +319,46 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
     return kept;
 }
 
+// A note naming the records, whose lines the file holds already, goes after them with what the table
+// held before the commit that may write them, and each record remembers it; under the lock. Should the
+// file not take it, a crash would have those records taken for never written: they may be written
+// twice, never lost.
+void NoteKept(DB_WRITER_STATE& state, const std::vector<DB_QUEUED_ITEM*>& records,
+              const std::optional<DB_ID_NOTE>& before) {
+    if (records.empty()) return;
+    KEPT_NOTE note;
+    note.id = state.nextNoteId++;
+    if (before) note.largestId = before->largestId;
+    note.records.reserve(records.size());
+    for (const DB_QUEUED_ITEM* record : records) note.records.push_back(KeptLineHash(record->keptLine));
+    std::string line = FormatKeptNote(note);
+    DWORD error = 0;
+    if (AppendKept(state, {line}, false, error) != 1) {
+        LogWrite(1, "NoteKept", __LINE__,
+                 "The commit of %llu kept records could not be noted in '%s' (error %lu); after a crash they are "
+                 "written again without a search",
+                 static_cast<unsigned long long>(records.size()), state.keepingFile.c_str(), error);
+        return;
+    }
+    state.keptUnflushed = true;
+    for (DB_QUEUED_ITEM* record : records) record->notes.push_back(note.id);
+    state.notes[note.id] = {std::move(line), records.size()};
+}
+
+// The record no longer waits, or is known not written: the notes naming it let it go, and a note that
+// names no waiting record leaves the file with the lines of records written. Under the lock.
+void ReleaseNotes(DB_WRITER_STATE& state, DB_QUEUED_ITEM& record) {
+    for (const uint64_t id : record.notes) {
+        const auto note = state.notes.find(id);
+        if (note == state.notes.end()) continue;
+        if (--note->second.waiting == 0) {
+            state.writtenKeptLines.push_back(std::move(note->second.line));
+            state.notes.erase(note);
+        }
+    }
+    record.notes.clear();
+}
+
 // The table's records that are in memory only go to the keeping file, as many as it takes whole; under
 // the lock. False when not all of them could. `flush` as AppendToKeptFile; without it the lines wait
 // for the worker's next flush. Records are kept in the order they came and leave the queue from its
@@ -311,6 +377,20 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true) {
     const size_t kept = AppendKept(state, lines, flush, error);
     if (kept && !flush) state.keptUnflushed = true;
     for (size_t i = 0; i < kept; ++i) first[static_cast<ptrdiff_t>(i)].keptLine = std::move(lines[i]);
+    // Those a commit may have written (one without an answer, or the one in hand) are noted at once.
+    const DB_WRITER_STATE::IN_HAND& hand = state.inHand[table];
+    std::vector<std::pair<std::optional<DB_ID_NOTE>, std::vector<DB_QUEUED_ITEM*>>> notes;
+    for (auto record = first; record != first + static_cast<ptrdiff_t>(kept); ++record) {
+        const bool inHand = hand.valid && record->sequence >= hand.first && record->sequence <= hand.last;
+        if (!record->mayBeWritten && !inHand) continue;
+        const std::optional<DB_ID_NOTE>& before = record->mayBeWritten ? record->before : hand.before;
+        auto group = std::find_if(notes.begin(), notes.end(), [&](const auto& note) {
+            return note.first.has_value() == before.has_value() && (!before || note.first->largestId == before->largestId);
+        });
+        if (group == notes.end()) group = notes.insert(notes.end(), {before, {}});
+        group->second.push_back(&*record);
+    }
+    for (const auto& [before, records] : notes) NoteKept(state, records, before);
     if (kept < lines.size()) {
         LogWrite(1, "KeepQueued", __LINE__, "%llu of %llu waiting records could not be kept in '%s' (error %lu)",
                  static_cast<unsigned long long>(lines.size() - kept), static_cast<unsigned long long>(lines.size()),
@@ -485,6 +565,7 @@ std::vector<DB_QUEUED_ITEM> TakeQueued(DB_WRITER_STATE& state, int table, uint64
     const auto end = std::find_if(begin, queue.end(), [&](const DB_QUEUED_ITEM& q) { return q.sequence > last; });
     std::vector<DB_QUEUED_ITEM> taken(std::make_move_iterator(begin), std::make_move_iterator(end));
     queue.erase(begin, end);
+    for (DB_QUEUED_ITEM& record : taken) ReleaseNotes(state, record);
     if (queue.size() <= kDBQueueLimit) state.overflowShown[table] = false;
     return taken;
 }
@@ -613,6 +694,11 @@ private:
     // nothing when the batch's records are not all of one table or that table has no Id, or when the
     // table cannot be asked, and then the transaction, which holds no write yet, ends.
     void NoteBefore(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found);
+    // Before the commit: the batch's records that the keeping file holds are named in a note with what
+    // the table held before them (a start after a crash searches for them among the rows this commit can
+    // have added only; a record the file holds under no note was never in a commit), and the batch is in
+    // hand until the commit is answered or fails, for a record of it kept meanwhile to be noted too.
+    void NoteCommit(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found);
     // The record whose statement failed, or the head of the batch whose commit failed: a record the
     // database refuses for its own data is set aside; for any other failure the table waits.
     WriteResult Failed(int table, const DB_QUEUED_ITEM& head);
@@ -678,7 +764,9 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         group.sequences.push_back(queued.sequence);
         if (first || (group.before && !queued.before)) {
             group.before = queued.before;
-        } else if (group.before && queued.before->commitsBefore < group.before->commitsBefore) {
+        } else if (group.before && (queued.before->commitsBefore < group.before->commitsBefore ||
+                                    (queued.before->commitsBefore == group.before->commitsBefore &&
+                                     queued.before->largestId < group.before->largestId))) {
             group.before = queued.before;
         }
     }
@@ -687,9 +775,10 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
     // two tags in one second), by this run or an earlier one, would make a record that was never written
     // look written. Where the table has an Id, only the rows of a larger Id than the one noted before
     // the first of those commits, or of none, are counted, less those this worker's answered commits
-    // put in since; without an Id (or for records back from the keeping file, which an earlier run may
-    // have written), every equal row is, less every one this worker put in, and an equal row an earlier
-    // run wrote can still be taken for the record's own.
+    // put in since (for a record back from the keeping file, the one its note gives, less every one
+    // this worker put in); without an Id (or for an earlier version's kept records), every equal row is,
+    // less every one this worker put in, and an equal row an earlier run wrote can still be taken for
+    // the record's own.
     std::map<std::string, int> answers;
     std::vector<uint64_t> written, unwritten;
     bool searchFailed = false;
@@ -745,6 +834,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
     std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
     for (auto queued = queue.begin(); queued != queue.end();) {
         if (std::binary_search(written.begin(), written.end(), queued->sequence)) {
+            ReleaseNotes(state, *queued);
             lines.push_back(std::move(queued->keptLine));
             queued = queue.erase(queued);
             continue;
@@ -752,6 +842,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) {
             queued->mayBeWritten = false;
             queued->before.reset();
+            ReleaseNotes(state, *queued);
         }
         ++queued;
     }
@@ -778,6 +869,24 @@ void WORKER::NoteBefore(int table, const std::vector<DB_QUEUED_ITEM>& batch, con
         return;
     }
     before = DB_ID_NOTE{largest, commits};
+}
+
+void WORKER::NoteCommit(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found) {
+    DB_WRITER_STATE& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.inHand[table] = {true, batch.front().sequence, batch.back().sequence, batchBefore[table]};
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    std::vector<DB_QUEUED_ITEM*> kept;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (found[i]) continue;
+        const auto record = std::lower_bound(queue.begin(), queue.end(), batch[i].sequence,
+                                             [](const DB_QUEUED_ITEM& q, uint64_t sequence) { return q.sequence < sequence; });
+        if (record != queue.end() && record->sequence == batch[i].sequence && !record->keptLine.empty() &&
+            record->notes.empty()) {
+            kept.push_back(&*record);
+        }
+    }
+    NoteKept(state, kept, batchBefore[table]);
 }
 
 // Marks the worker's batch in hand, for the enqueues to see one that hangs.
@@ -841,6 +950,7 @@ WriteResult WORKER::WriteBatch(int table) {
         retry[table] = RETRY_STATE();
         return WriteResult::Written;
     }
+    NoteCommit(table, batch, found);
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
     {
         std::lock_guard<std::mutex> guard(state.lock);
@@ -850,14 +960,17 @@ WriteResult WORKER::WriteBatch(int table) {
     if (state.breakConnection.exchange(false)) connection.BreakConnection();
     if (!connection.Commit()) {
         connection.Rollback();
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            state.inHand[table].valid = false;
+            if (!connection.IsRecordFault()) {
+                MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence, batchBefore[table]);
+            }
+        }
         // A constraint checked at the commit: the records go one by one to find the one it refuses.
         if (connection.IsRecordFault() && writing > 1) {
             singlyThrough[table] = batch.back().sequence;
             return WriteResult::Again;
-        }
-        if (!connection.IsRecordFault()) {
-            std::lock_guard<std::mutex> guard(state.lock);
-            MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence, batchBefore[table]);
         }
         size_t head = 0;
         while (head + 1 < count && found[head]) ++head;
@@ -906,6 +1019,7 @@ WriteResult WORKER::WriteBatch(int table) {
     }
     {
         std::lock_guard<std::mutex> guard(state.lock);
+        state.inHand[table].valid = false;
         std::vector<std::string> lines;
         for (DB_QUEUED_ITEM& written : TakeQueued(state, table, batch.front().sequence, batch.back().sequence)) {
             const bool wasCut = std::any_of(cutIndexes.begin(), cutIndexes.end(),
@@ -983,7 +1097,7 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
 int NextTable(WORKER& worker, int last) {
     for (int step = 1; step <= kDBTableCount; ++step) {
         const int table = (last + step) % kDBTableCount;
-        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}};
+        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}, {}};
         if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
     }
     return -1;
@@ -1078,7 +1192,7 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
     auto nextAtStop = [&] {
         for (int table = 0; table < kDBTableCount; ++table) {
-            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}};
+            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}, {}};
             if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
         }
         return -1;
@@ -1106,7 +1220,10 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
             for (const DB_QUEUED_ITEM& queued : state.queues[table]) kept += !queued.keptLine.empty();
             left += state.queues[table].size();
             state.queues[table].clear();
+            state.inHand[table] = {};
         }
+        // The notes stay in the file with the records they name, for the next start to read.
+        state.notes.clear();
         LetKeptLinesGo(state, {}, true);
         CloseKeptFile(state);
     }
@@ -1674,6 +1791,37 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
     }
 }
 
+namespace {
+
+// A note of an earlier run read back: it names records before it whose lines hash as it says, each not
+// named yet (the earliest note of a record is of its first commit), and they are searched for among the
+// rows of an Id above the one it gives (among every equal row when it gives none). An earlier version's
+// records are searched for among every equal row all the same. A note that names no record waiting any
+// more leaves the file at its next rewrite.
+void TakeNoteBack(DB_WRITER_STATE& state, const std::string& line, const KEPT_NOTE& note,
+                  std::vector<DB_QUEUED_ITEM>& waiting, std::unordered_map<uint64_t, std::vector<size_t>>& unnamed) {
+    size_t named = 0;
+    if (!state.notes.count(note.id)) {
+        for (const uint64_t hash : note.records) {
+            const auto lines = unnamed.find(hash);
+            if (lines == unnamed.end() || lines->second.empty()) continue;
+            DB_QUEUED_ITEM& record = waiting[lines->second.back()];
+            lines->second.pop_back();
+            ++named;
+            record.mayBeWritten = true;
+            record.notes.push_back(note.id);
+            if (note.largestId) record.before = DB_ID_NOTE{*note.largestId, 0};
+        }
+    }
+    if (named) {
+        state.notes[note.id] = {line, named};
+    } else {
+        state.writtenKeptLines.push_back(line);
+    }
+}
+
+}  // namespace
+
 void CVantrel_DBClient::RequeueKeptRecords() {
     std::lock_guard<std::mutex> guard(m_state->lock);
     const std::string& path = m_state->keepingFile;
@@ -1685,6 +1833,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
         uint64_t bytes = 0;
         for (const std::string& line : m_state->writtenKeptLines) bytes += line.size();
+        for (const auto& note : m_state->notes) bytes += note.second.line.size();
         for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
             for (const DB_QUEUED_ITEM& queued : queue) bytes += queued.keptLine.size();
         }
@@ -1704,12 +1853,16 @@ void CVantrel_DBClient::RequeueKeptRecords() {
     // By the texts where they are, which stay until the lines are read.
     std::unordered_map<std::string_view, size_t> known;
     for (const std::string& line : m_state->writtenKeptLines) ++known[line];
+    for (const auto& note : m_state->notes) ++known[note.second.line];
     for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
         for (const DB_QUEUED_ITEM& queued : queue) {
             if (!queued.keptLine.empty()) ++known[queued.keptLine];
         }
     }
     std::vector<DB_QUEUED_ITEM> waiting;
+    // The records of this writer's lines that no note has named yet, by their lines' hashes: a note names
+    // records whose lines are before it.
+    std::unordered_map<uint64_t, std::vector<size_t>> unnamed;
     size_t bad = 0, cut = 0;
     bool torn = false;
     for (const std::string& line : WholeLines(text, torn)) {
@@ -1717,6 +1870,11 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         const auto queued = known.find(line);
         if (queued != known.end() && queued->second > 0) {
             --queued->second;
+            continue;
+        }
+        KEPT_NOTE note;
+        if (ParseKeptNote(line.substr(0, line.size() - 1), note)) {
+            TakeNoteBack(*m_state, line, note, waiting, unnamed);
             continue;
         }
         KEPT_RECORD kept;
@@ -1728,8 +1886,10 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         } else {
             // A refused record is tried again too: the administrator may have mended the table since;
             // refused again, it comes back with its reason. Each stays in the file until its commit is
-            // answered, and may have been written before a crash let it go: it is searched for first.
-            waiting.push_back({0, kept.item, line, true, {}});
+            // answered: one that a note names may have been written before a crash let it go, and is
+            // searched for first; an earlier version's record always is.
+            if (kept.noted) unnamed[KeptLineHash(line)].push_back(waiting.size());
+            waiting.push_back({0, kept.item, line, !kept.noted, {}, {}});
         }
     }
     if (torn) {
@@ -1809,10 +1969,11 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
                          ? "Margin call Item '%s[%s]' excluded due to queue overflow (queue size %llu)"
                          : "Portfolio log Item '%s[%s]' excluded due to queue overflow (queue size %llu)",
                      oldest.ClientCode, oldest.FirmCode, static_cast<unsigned long long>(queue.size()));
+            ReleaseNotes(*m_state, queue.front());
             queue.pop_front();
             PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
         }
-        queue.push_back({m_state->nextSequence++, std::move(item), "", false, {}});
+        queue.push_back({m_state->nextSequence++, std::move(item), "", false, {}, {}});
         // A record the worker cannot write as it comes (no worker, no connection, its table failing, a
         // batch that hangs) is in the keeping file before the caller goes on, and leaves it once its
         // commit is answered. What is written is the system's at once and outlives the terminal's

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -133,10 +134,27 @@ struct KEPT_RECORD {
     MCALL_DB_ITEM item;
     std::string sqlState;  // empty for a record that only waited
     std::string reason;
+    // Written by a writer that notes in the file every commit that may write its records (KEPT_NOTE):
+    // without a note the record was never in a commit. An earlier version's records were not noted.
+    bool noted = true;
 };
 std::string FormatKeptRecord(const MCALL_DB_ITEM& item, const char* sqlState, const char* reason);
 // False for a line that is no record of ours; `kept` is left as it was.
 bool ParseKeptRecord(const std::string& line, KEPT_RECORD& kept);
+// A line of the keeping file put there before a commit that may write records the file holds: what the
+// table held before it (its largest Id; none when the table has none or it could not be read), and the
+// records, each by the hash of its line (KeptLineHash). It stays while any of them waits, so that a start
+// after a crash searches for them only among the rows that commit can have added; a record whose line
+// no note names was never in a commit. The number makes each note's line one of its own.
+struct KEPT_NOTE {
+    uint64_t id = 0;
+    std::optional<int64_t> largestId;
+    std::vector<uint64_t> records;
+};
+std::string FormatKeptNote(const KEPT_NOTE& note);
+// False for a line that is no note.
+bool ParseKeptNote(const std::string& line, KEPT_NOTE& note);
+uint64_t KeptLineHash(std::string_view line);
 double ClampDbValue(double x);
 // A search's statement and values as one text: records whose searches are alike are alike in every
 // column their statements write.

@@ -454,7 +454,10 @@ std::string RecordSearchKey(const std::string& statement, const std::vector<DB_V
 
 namespace {
 
-constexpr char kKeptTag[] = "VDB1";
+// A record's line; an earlier version's lines carry the first tag, and no commit of theirs was ever noted.
+constexpr char kKeptTag[] = "VDB2";
+constexpr char kUnnotedKeptTag[] = "VDB1";
+constexpr char kNoteTag[] = "VDBC";
 
 // Tabs, line ends and backslashes escaped: one record, one line. Appended to `line`.
 void AppendEscaped(std::string& line, const char* text, size_t length) {
@@ -582,8 +585,12 @@ bool ParseKeptRecord(const std::string& text, KEPT_RECORD& kept) {
         begin = tab + 1;
     }
     const size_t fixed = 4 + kKeptInts + kKeptNumbers + 7;
-    if (fields.size() < fixed || fields.size() > fixed + kMsgTextColumnCount || fields[0] != kKeptTag) return false;
+    if (fields.size() < fixed || fields.size() > fixed + kMsgTextColumnCount ||
+        (fields[0] != kKeptTag && fields[0] != kUnnotedKeptTag)) {
+        return false;
+    }
     KEPT_RECORD record;
+    record.noted = fields[0] == kKeptTag;
     MCALL_DB_ITEM& item = record.item;
     std::string plain;
     size_t next = 1;
@@ -623,4 +630,77 @@ bool ParseKeptRecord(const std::string& text, KEPT_RECORD& kept) {
     }
     kept = std::move(record);
     return true;
+}
+
+// The tag, the note's number, the table's largest Id before the commit (empty when not known), and the
+// records' hashes, in hexadecimal, tab-separated.
+std::string FormatKeptNote(const KEPT_NOTE& note) {
+    char number[24];
+    std::string line = kNoteTag;
+    line += '\t';
+    line.append(number, std::to_chars(number, number + sizeof number, note.id, 16).ptr);
+    line += '\t';
+    if (note.largestId) line.append(number, std::to_chars(number, number + sizeof number, *note.largestId).ptr);
+    line += '\t';
+    for (size_t i = 0; i < note.records.size(); ++i) {
+        if (i) line += ',';
+        line.append(number, std::to_chars(number, number + sizeof number, note.records[i], 16).ptr);
+    }
+    line += '\n';
+    return line;
+}
+
+bool ParseKeptNote(const std::string& text, KEPT_NOTE& note) {
+    std::string_view line = text;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view tag = std::string_view(kNoteTag);
+    if (line.size() < tag.size() + 1 || line.substr(0, tag.size()) != tag || line[tag.size()] != '\t') return false;
+    line.remove_prefix(tag.size() + 1);
+    auto field = [&line](std::string_view& out, char end) {
+        const size_t at = line.find(end);
+        if (at == std::string_view::npos && end != '\0') return false;
+        out = line.substr(0, at);
+        line.remove_prefix(at == std::string_view::npos ? line.size() : at + 1);
+        return true;
+    };
+    auto whole = [](std::string_view digits, auto& value, int base) {
+        const std::from_chars_result read = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+        return !digits.empty() && read.ec == std::errc() && read.ptr == digits.data() + digits.size();
+    };
+    KEPT_NOTE read;
+    std::string_view id, largest, records;
+    if (!field(id, '\t') || !field(largest, '\t') || !field(records, '\0') || !whole(id, read.id, 16)) return false;
+    if (!largest.empty()) {
+        int64_t value = 0;
+        if (!whole(largest, value, 10)) return false;
+        read.largestId = value;
+    }
+    for (;;) {
+        const size_t comma = records.find(',');
+        uint64_t hash = 0;
+        if (!whole(records.substr(0, comma), hash, 16)) return false;
+        read.records.push_back(hash);
+        if (comma == std::string_view::npos) break;
+        records.remove_prefix(comma + 1);
+    }
+    note = std::move(read);
+    return true;
+}
+
+// Eight bytes at a time: a note names hundreds of records, each on the writer's thread before its commit.
+uint64_t KeptLineHash(std::string_view line) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ line.size();
+    size_t at = 0;
+    for (; at + 8 <= line.size(); at += 8) {
+        uint64_t word = 0;
+        memcpy(&word, line.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    memcpy(&rest, line.data() + at, line.size() - at);
+    hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 29;
+    hash *= 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 32);
 }

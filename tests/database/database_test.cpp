@@ -266,12 +266,14 @@ protected:
         return GetParam().kind == Kind::PostgreSQL ? "upper(encode(convert_to(" + column + ", 'UTF8'), 'hex'))"
                                                    : "hex(" + column + ")";
     }
-    // The records of the keeping file, each line read as one.
+    // The records of the keeping file, each line read as one but the writer's notes of its commits.
     std::vector<KEPT_RECORD> KeptRecords() {
         const std::string file = ReadFileBytes(client->GetKeepingFile());
         std::vector<KEPT_RECORD> kept;
         for (size_t begin = 0, end; (end = file.find('\n', begin)) != std::string::npos; begin = end + 1) {
             KEPT_RECORD record;
+            KEPT_NOTE note;
+            if (ParseKeptNote(file.substr(begin, end - begin), note)) continue;
             EXPECT_TRUE(ParseKeptRecord(file.substr(begin, end - begin), record)) << file;
             kept.push_back(record);
         }
@@ -1052,10 +1054,10 @@ TEST_P(DatabaseTest, RecordsSharingAWrittenRowsSecondLandOnceAfterAnUnansweredCo
 // rows that answered commits wrote: a commit of them that gets no answer, whether it went through or was
 // undone, leaves the table with every one of them once. The rows written before are not theirs, whoever
 // wrote them where the tables number their rows (an Id): the same run of the writer, the run before it
-// was stopped and started again, or another writer on the same tables. Without an Id only the rows of
-// the same run are told apart.
+// was stopped and started again, or another writer on the same tables; the records may have waited in
+// the keeping file for the next writer, too. Without an Id only the rows of the same run are told apart.
 TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredCommit) {
-    enum class Writer { SameRun, EarlierRun, Another };
+    enum class Writer { SameRun, EarlierRun, Another, KeptForTheNext };
     const struct {
         const char* name;
         Writer before;
@@ -1063,7 +1065,8 @@ TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredC
     } writers[] = {{"same run", Writer::SameRun, false},
                    {"same run, Id", Writer::SameRun, true},
                    {"earlier run, Id", Writer::EarlierRun, true},
-                   {"another writer, Id", Writer::Another, true}};
+                   {"another writer, Id", Writer::Another, true},
+                   {"kept for the next writer, Id", Writer::KeptForTheNext, true}};
     const struct {
         size_t before;
         size_t unanswered;
@@ -1082,26 +1085,34 @@ TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredC
                         ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000));
                     }
                 };
+                auto loseNextCommitsAnswer = [&] {
+                    client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+                        if (committed) {
+                            EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+                        }
+                        connection.BreakConnection();
+                    });
+                };
                 StartWriter();
                 queue(n.before);
                 ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
                     << testing::PrintToString(Messages());
                 if (w.before != Writer::SameRun) {
                     client->Stop();
-                    if (w.before == Writer::Another) {
+                    // Queued while no writer runs, they wait in the keeping file for the next one.
+                    if (w.before == Writer::KeptForTheNext) queue(n.unanswered);
+                    if (w.before != Writer::EarlierRun) {
                         client = std::make_unique<CVantrel_DBClient>();
                         client->SetPeriods(200, 10000);
                         client->SetKeepingFile(folder.Path() + "\\VantrelDB.dat");
                     }
+                    if (w.before == Writer::KeptForTheNext) loseNextCommitsAnswer();
                     StartWriter();
                 }
-                client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
-                    if (committed) {
-                        EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
-                    }
-                    connection.BreakConnection();
-                });
-                queue(n.unanswered);
+                if (w.before != Writer::KeptForTheNext) {
+                    loseNextCommitsAnswer();
+                    queue(n.unanswered);
+                }
                 ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000))
                     << testing::PrintToString(Messages());
                 client->Stop();
@@ -1288,43 +1299,68 @@ TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
 // The writer's process ended as the system ends a process that dies (TerminateProcess: no code of it
 // runs any more) while its notices wait for their missing table, and while the notices it kept are taken
 // back, before their first commit and once it went through but before the keeping file let them go. The
-// next start writes every notice once; the kept ones stay in the file until then.
+// next start writes every notice once; the kept ones stay in the file until then. Where the table numbers
+// its rows, rows equal to two of the notices (one client twice in one second) that an earlier run wrote
+// are not taken for theirs. An earlier version's keeping file, whose first notices that version wrote
+// before it died, is read as it always was: those are found written (the start right after it, with
+// no process ended: "").
 TEST_P(DatabaseTest, AWriterEndedWithNoticesWaitingOrBeingTakenBackLosesNoneAndDoublesNone) {
     const struct {
         const char* moment;
-        // The rows in the table and the records in the keeping file when the process was ended.
+        // The rows the process wrote before it was ended; the keeping file held every notice then.
         size_t rows;
-        size_t kept;
-    } cases[] = {{"waiting", 0, kEndedNotices}, {"before", 0, kEndedNotices}, {"after", 256, kEndedNotices}};
-    std::vector<std::wstring> expected;
-    for (int i = 0; i < kEndedNotices; ++i) expected.push_back(Wide(EndedNoticeText(i)));
-    std::sort(expected.begin(), expected.end());
+        // Rows equal to the notices 10 and 11, in a table with an Id, written by an earlier run.
+        int equalBefore;
+        // The first notices' rows, written by an earlier version that kept them all.
+        int earlierVersionWrote;
+    } cases[] = {{"waiting", 0, 0, 0}, {"before", 0, 0, 0},  {"after", 256, 0, 0},
+                 {"before", 0, 2, 0},  {"after", 256, 2, 0}, {"", 0, 0, 100}};
+    auto keptLine = [](int i) {
+        MCALL_DB_ITEM item(0, "MCalls", EndedNoticeTime(i), "F1", ("C" + std::to_string(EndedNoticeNumber(i))).c_str());
+        item.MCKind = 4;
+        item.MsgTexts = {EndedNoticeText(i)};
+        snprintf(item.SubjText, sizeof item.SubjText, "%s", kSubject);
+        return FormatKeptRecord(item, "", "");
+    };
+    auto earlierVersions = [](const std::string& line) { return "VDB1" + line.substr(4); };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.moment);
         const std::string moment = c.moment;
+        SCOPED_TRACE(moment + ", " + std::to_string(c.equalBefore) + " equal rows before, " +
+                     std::to_string(c.earlierVersionWrote) + " written by an earlier version");
+        std::vector<std::wstring> expected;
+        for (int i = 0; i < kEndedNotices; ++i) expected.push_back(Wide(EndedNoticeText(i)));
+        for (int i = 0; i < c.equalBefore; ++i) expected.push_back(Wide(EndedNoticeText(10)));
+        std::sort(expected.begin(), expected.end());
         DeleteFileA(client->GetKeepingFile().c_str());
+        // The rows written before, each from a kept line as the notices are.
+        auto makeTables = [&] {
+            Make(MCallsSql(Spelling::Lower, "MCalls", c.equalBefore ? IdColumn(GetParam().kind) : ""));
+            Make(LogSql(Spelling::Lower));
+            std::string lines;
+            for (int i = 0; i < c.equalBefore; ++i) lines += keptLine(10);
+            for (int i = 0; i < c.earlierVersionWrote; ++i) lines += keptLine(i);
+            if (lines.empty()) return;
+            WriteFileBytes(client->GetKeepingFile(), lines);
+            StartWriter();
+            ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+            client->Stop();
+            ASSERT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
+        };
         if (moment != "waiting") {
-            // Notices a writer kept (as an earlier version kept them too) wait for the next start.
+            makeTables();
+            // Notices a writer kept wait for the next start.
             std::string lines;
             for (int i = 0; i < kEndedNotices; ++i) {
-                MCALL_DB_ITEM item(0, "MCalls", EndedNoticeTime(i), "F1",
-                                   ("C" + std::to_string(EndedNoticeNumber(i))).c_str());
-                item.MCKind = 4;
-                item.MsgTexts = {EndedNoticeText(i)};
-                snprintf(item.SubjText, sizeof item.SubjText, "%s", kSubject);
-                lines += FormatKeptRecord(item, "", "");
+                lines += c.earlierVersionWrote ? earlierVersions(keptLine(i)) : keptLine(i);
             }
             WriteFileBytes(client->GetKeepingFile(), lines);
-            Make(MCallsSql(Spelling::Lower));
-            Make(LogSql(Spelling::Lower));
         }
-        ASSERT_TRUE(EndWriterProcess(moment));
-        EXPECT_EQ(KeptRecords().size(), c.kept);
-        if (moment == "waiting") {
-            Make(MCallsSql(Spelling::Lower));
-            Make(LogSql(Spelling::Lower));
+        if (!moment.empty()) {
+            ASSERT_TRUE(EndWriterProcess(moment));
         }
-        EXPECT_EQ(Count("mcalls"), c.rows);
+        EXPECT_EQ(KeptRecords().size(), static_cast<size_t>(kEndedNotices));
+        if (moment == "waiting") makeTables();
+        EXPECT_EQ(Count("mcalls"), c.rows + c.equalBefore + c.earlierVersionWrote);
         StartWriter();
         ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
         client->Stop();

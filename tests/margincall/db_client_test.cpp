@@ -7,11 +7,14 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -945,6 +948,61 @@ TEST_F(DBClientTest, KeptRecordsReadBackAsWritten) {
                                    "X" + line.substr(1, line.size() - 2)}) {
         EXPECT_FALSE(ParseKeptRecord(bad, kept)) << bad;
     }
+}
+
+// A record's line says whether the commits of its writer are noted in the file (an earlier version's
+// lines say they are not); a note reads back as written, with or without the table's largest Id, and a
+// line that is no note is refused, a record's line among them.
+TEST_F(DBClientTest, KeptLinesSayWhetherTheirCommitsAreNotedAndNotesReadBack) {
+    MCALL_DB_ITEM item(0, "MCalls", 93005, "F1", "C1");
+    item.MsgTexts = {"text"};
+    const std::string line = FormatKeptRecord(item, "", "");
+    KEPT_RECORD kept;
+    ASSERT_TRUE(ParseKeptRecord(line.substr(0, line.size() - 1), kept));
+    EXPECT_TRUE(kept.noted);
+    const std::string earlier = "VDB1" + line.substr(4, line.size() - 5);
+    ASSERT_TRUE(ParseKeptRecord(earlier, kept));
+    EXPECT_FALSE(kept.noted);
+    EXPECT_EQ(kept.item.MsgTexts, item.MsgTexts);
+
+    const struct {
+        std::optional<int64_t> largestId;
+        std::vector<uint64_t> records;
+    } notes[] = {{std::nullopt, {1}},
+                 {0, {0xFFFFFFFFFFFFFFFFull, 2, 2}},
+                 {INT64_MIN, {KeptLineHash(line)}},
+                 {INT64_MAX, std::vector<uint64_t>(256, 7)}};
+    for (const auto& n : notes) {
+        KEPT_NOTE note;
+        note.id = 0x1234ABCDull;
+        note.largestId = n.largestId;
+        note.records = n.records;
+        const std::string text = FormatKeptNote(note);
+        ASSERT_EQ(text.find('\n'), text.size() - 1);
+        KEPT_NOTE read;
+        ASSERT_TRUE(ParseKeptNote(text.substr(0, text.size() - 1), read)) << text;
+        EXPECT_EQ(read.id, note.id);
+        EXPECT_EQ(read.largestId, note.largestId);
+        EXPECT_EQ(read.records, note.records);
+        EXPECT_FALSE(ParseKeptRecord(text.substr(0, text.size() - 1), kept)) << text;
+    }
+    for (const std::string& bad : {std::string(), std::string("VDBC"), std::string("VDBC\t1\t\t"),
+                                  std::string("VDBC\t1\t5"), std::string("VDBC\tx\t5\t1"),
+                                  std::string("VDBC\t1\t5x\t1"), std::string("VDBC\t1\t5\t1,"),
+                                  std::string("VDBC\t1\t5\t1,,2"), std::string("VDBC\t1\t5\t1\t2"),
+                                  std::string("VDBC\t1\t99999999999999999999\t1"), line.substr(0, line.size() - 1)}) {
+        KEPT_NOTE note;
+        EXPECT_FALSE(ParseKeptNote(bad, note)) << bad;
+    }
+    // Lines that differ in one byte anywhere hash apart.
+    std::set<uint64_t> hashes;
+    for (size_t at = 0; at < line.size(); ++at) {
+        std::string changed = line;
+        changed[at] ^= 1;
+        hashes.insert(KeptLineHash(changed));
+    }
+    hashes.insert(KeptLineHash(line));
+    EXPECT_EQ(hashes.size(), line.size() + 1);
 }
 
 // A kept record leaves its file only once its commit was answered, and the file lets it go only when it
