@@ -459,17 +459,19 @@ constexpr char kKeptTag[] = "VDB2";
 constexpr char kUnnotedKeptTag[] = "VDB1";
 constexpr char kNoteTag[] = "VDBC";
 
-// Tabs, line ends and backslashes escaped: one record, one line. Appended to `line`.
+// Tabs, line ends and backslashes escaped: one record, one line. Appended to `line`, the runs between
+// them whole: each notice the writer cannot write at once is made into a line on its enqueue.
 void AppendEscaped(std::string& line, const char* text, size_t length) {
+    size_t run = 0;
     for (size_t i = 0; i < length; ++i) {
-        switch (text[i]) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += text[i];
-        }
+        const char c = text[i];
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r') continue;
+        line.append(text + run, i - run);
+        line += '\\';
+        line += c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+        run = i + 1;
     }
+    line.append(text + run, length - run);
 }
 
 void AppendEscaped(std::string& line, const char* text) { AppendEscaped(line, text, strlen(text)); }
@@ -493,11 +495,42 @@ bool Unescape(const std::string& text, std::string& plain) {
     return true;
 }
 
-// The shortest text that reads back as the same number; an older keeping file's 17 digits read as well.
+// A text that reads back as the same number; an older keeping file's 17 digits read as well. Most of a
+// record's numbers are not set (1e50), whole, or of a few decimals (money, levels): those are written from
+// their digits, which costs a notice far less than the search for the shortest form that the others take.
 void AppendNumber(std::string& line, double x) {
     char text[64];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
-    line.append(text, written.ptr);
+    if (x == 1e50) {
+        line += "1e+50";
+        return;
+    }
+    static const double kScales[] = {1, 10, 100, 1000, 10000};
+    for (int decimals = 0; std::fabs(x) < 1e14 && decimals < 5; ++decimals) {
+        // The decimal digits·10^-decimals read back as the double nearest to them, which is the division's
+        // correctly rounded result: x itself when it equals that.
+        const double digits = std::round(x * kScales[decimals]);
+        if (digits / kScales[decimals] != x || (x == 0 && std::signbit(x))) continue;
+        const long long whole = static_cast<long long>(std::fabs(digits));
+        if (x < 0) line += '-';
+        char* end = std::to_chars(text, text + sizeof text, whole).ptr;
+        const int length = static_cast<int>(end - text);
+        if (decimals == 0) {
+            line.append(text, end);
+            return;
+        }
+        // The digits with the point before the last `decimals` of them, zeros leading where they are fewer.
+        if (length <= decimals) {
+            line += "0.";
+            line.append(static_cast<size_t>(decimals - length), '0');
+            line.append(text, end);
+        } else {
+            line.append(text, text + (length - decimals));
+            line += '.';
+            line.append(text + (length - decimals), end);
+        }
+        return;
+    }
+    line.append(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
 void AppendInt(std::string& line, int x) {

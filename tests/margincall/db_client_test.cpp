@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -944,6 +945,16 @@ TEST_F(DBClientTest, KeptRecordsReadBackAsWritten) {
     EXPECT_FALSE(kept.item.LimitKind);
     EXPECT_EQ(kept.item.MCKind, 9);
     EXPECT_EQ(kept.item.Time, 93005);
+    // Every number reads back as the same double, whichever form it is written in.
+    for (const double x : {0.0, -0.0, 1e50, -1e50, 0.1, -0.05, 1234567.89, 99999999999999.0, 99999999999999.99,
+                           123456789012345.6, 1.0 / 3, 9.995, 0.0001, 0.00001, -12.3456, 2.5e-5, 5e-324,
+                           std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        item.Equity = x;
+        const std::string numbered = FormatKeptRecord(item, "", "");
+        ASSERT_TRUE(ParseKeptRecord(numbered.substr(0, numbered.size() - 1), kept)) << x;
+        EXPECT_EQ(memcmp(&kept.item.Equity, &x, sizeof x), 0) << x << " read back as " << kept.item.Equity;
+    }
     for (const std::string& bad : {std::string(), std::string("VDB1\t\t"), line.substr(0, line.size() / 2),
                                    "X" + line.substr(1, line.size() - 2)}) {
         EXPECT_FALSE(ParseKeptRecord(bad, kept)) << bad;
