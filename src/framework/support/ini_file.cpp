@@ -101,14 +101,14 @@ public:
         size_t end = fallback.size();
         while (end > 1 && fallback[end - 1] == ' ') --end;
         fallback.resize(end);
-        const Key* found = Find(m_parts, Wide(section), Wide(key));
+        const Key* found = Find(m_parts, AskedName(section), AskedName(key));
         const std::string answer = Entry(found && found->hasValue ? Narrow(found->value) : fallback, size);
         memcpy(buffer, answer.c_str(), answer.size() + 1);
         return static_cast<DWORD>(answer.size());
     }
     // A value whole; empty when the key or its value is missing.
     std::string Value(const char* section, const char* key) const {
-        const Key* found = Find(m_parts, Wide(section), Wide(key));
+        const Key* found = Find(m_parts, AskedName(section), AskedName(key));
         if (!found || !found->hasValue) return std::string();
         const std::string value = Narrow(found->value);
         return Entry(value, value.size() + 2);
@@ -188,7 +188,7 @@ public:
     bool Restore(const char* section, const char* key) {
         KeepAsRead();
         Settle();
-        const Key* was = Find(m_asRead, Wide(section), Wide(key));
+        const Key* was = Find(m_asRead, AskedName(section), AskedName(key));
         if (!was || !was->hasValue) return false;
         Key& k = Made(section, key, false);
         if (k.hasValue && k.value == was->value) return true;
@@ -245,6 +245,40 @@ private:
         while (end > begin && IsSpace(name[end - 1])) --end;
         return name.substr(begin, end - begin);
     }
+    // A section or key name the module asks for, trimmed as the platform looks it up. The module's names
+    // are ASCII, which every code page holds as it stands: such a name is compared as it is given, without
+    // a wide copy of it, as a save looks up every key it writes; any other name is made wide.
+    class AskedName {
+    public:
+        explicit AskedName(const char* name) {
+            const char* begin = name ? name : "";
+            const char* end = begin + strlen(begin);
+            m_ascii = std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (!m_ascii) {
+                m_wide = Trimmed(Wide(begin));
+                return;
+            }
+            while (begin < end && IsSpace(static_cast<unsigned char>(*begin))) ++begin;
+            while (end > begin && IsSpace(static_cast<unsigned char>(end[-1]))) --end;
+            m_begin = begin;
+            m_size = static_cast<size_t>(end - begin);
+        }
+        bool Names(const std::wstring& name) const {
+            if (!m_ascii) return SameName(name, m_wide);
+            if (name.size() != m_size) return false;
+            for (size_t i = 0; i < m_size; ++i) {
+                if (AsciiLower(name[i]) != AsciiLower(static_cast<unsigned char>(m_begin[i]))) return false;
+            }
+            return true;
+        }
+        std::wstring AsWide() const { return m_ascii ? std::wstring(m_begin, m_begin + m_size) : m_wide; }
+
+    private:
+        bool m_ascii = true;
+        const char* m_begin = "";
+        size_t m_size = 0;
+        std::wstring m_wide;
+    };
     // A value as the platform hands it out into `size` characters: a value quoted whole with ' or " loses
     // its quotes.
     static std::string Entry(const std::string& value, size_t size) {
@@ -285,13 +319,11 @@ private:
                Wide(Narrow(wide).c_str()) == wide;
     }
 
-    static const Key* Find(const std::vector<Part>& parts, const std::wstring& section, const std::wstring& key) {
-        const std::wstring sectionName = Trimmed(section);
-        const std::wstring keyName = Trimmed(key);
+    static const Key* Find(const std::vector<Part>& parts, const AskedName& section, const AskedName& key) {
         for (const Part& part : parts) {
-            if (!SameName(part.name, sectionName)) continue;
+            if (!section.Names(part.name)) continue;
             for (const Key& k : part.keys) {
-                if (SameName(k.name, keyName)) return &k;
+                if (key.Names(k.name)) return &k;
             }
             return nullptr;
         }
@@ -299,24 +331,24 @@ private:
     }
     // The key a write sets: found, or added at the end of its section (made at the end of the file).
     Key& Made(const char* section, const char* key, bool alwaysNew) {
-        const std::wstring sectionName = Trimmed(Wide(section));
-        const std::wstring keyName = Trimmed(Wide(key));
+        const AskedName sectionName(section);
+        const AskedName keyName(key);
         Part* target = nullptr;
         for (Part& part : m_parts) {
-            if (SameName(part.name, sectionName)) {
+            if (sectionName.Names(part.name)) {
                 target = &part;
                 break;
             }
         }
         if (!target) {
-            m_parts.push_back(Part{sectionName, {}});
+            m_parts.push_back(Part{sectionName.AsWide(), {}});
             target = &m_parts.back();
         } else if (!alwaysNew) {
             for (Key& k : target->keys) {
-                if (SameName(k.name, keyName)) return k;
+                if (keyName.Names(k.name)) return k;
             }
         }
-        target->keys.push_back(Key{keyName, false, std::wstring()});
+        target->keys.push_back(Key{keyName.AsWide(), false, std::wstring()});
         return target->keys.back();
     }
     // Sets the key's value from the module's text. A value the file held with characters the code page
@@ -325,7 +357,7 @@ private:
     void Assign(Key& k, const char* section, const char* key, const char* value) {
         while (IsSpace(static_cast<unsigned char>(*value))) ++value;
         std::wstring wide = Wide(value);
-        const Key* was = m_uncarried ? Find(m_asRead, Wide(section), Wide(key)) : nullptr;
+        const Key* was = m_uncarried ? Find(m_asRead, AskedName(section), AskedName(key)) : nullptr;
         if (was && was->hasValue && !Carried(was->value)) {
             const std::string read = Narrow(was->value);
             if (read == value || Entry(read, read.size() + 2) == value) {
@@ -410,13 +442,20 @@ private:
         }
     }
     std::wstring Written() const {
-        std::wstring text;
+        // Put together in one buffer: the text is made anew each time the file's bytes are asked for.
+        size_t size = 0;
         for (const Part& part : m_parts) {
-            if (!part.name.empty()) text += L"[" + part.name + L"]\r\n";
+            size += part.name.size() + 4;
+            for (const Key& k : part.keys) size += k.name.size() + k.value.size() + 3;
+        }
+        std::wstring text;
+        text.reserve(size);
+        for (const Part& part : m_parts) {
+            if (!part.name.empty()) text.append(1, L'[').append(part.name).append(L"]\r\n", 3);
             for (const Key& k : part.keys) {
                 text += k.name;
-                if (k.hasValue) text += L"=" + k.value;
-                text += L"\r\n";
+                if (k.hasValue) text.append(1, L'=').append(k.value);
+                text.append(L"\r\n", 2);
             }
         }
         return text;
