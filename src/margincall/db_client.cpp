@@ -313,8 +313,10 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
     const size_t kept =
         AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error, state.keptEnd);
     if (error) {
+        // What reached the file is flushed before a failed append returns.
         RemoveIfEmpty(state.keptHandle, state.keepingFile);
         state.keptHandle = INVALID_HANDLE_VALUE;
+        state.keptUnflushed = false;
     }
     return kept;
 }
@@ -1941,10 +1943,15 @@ void CVantrel_DBClient::Stop() {
 void CVantrel_DBClient::OnNotify(WORKER_EVENT* event) { delete event; }
 
 void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
-    {
+    // The worker is woken for a record it is to write as it comes, and for the flush of records kept on
+    // disk: once for all those kept until it flushes them (a wake is pending while some wait for it). A
+    // kept record it writes when it can, coming back to its queue unwoken, so the notices of a pass kept
+    // while the database is away or behind spare the terminal's thread a wake each.
+    const bool wake = [&] {
         std::lock_guard<std::mutex> guard(m_state->lock);
         const int table = TableOf(item);
         std::deque<DB_QUEUED_ITEM>& queue = m_state->queues[table];
+        const bool flushPending = m_state->keptUnflushed;
         DWORD error = 0;
         // Beyond the bound the record goes to the file only, behind the queue's records, which are all
         // in the file first: the queue's last ones may be in memory only, the worker writing them as
@@ -1959,7 +1966,7 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
                          static_cast<unsigned long long>(queue.size()), m_state->keepingFile.c_str());
                 PostNotice(text, kNoticeError, kNoticeFlagClear, kModuleCaption, label, true);
             }
-            return;
+            return !flushPending;
         }
         while (queue.size() > kDBQueueLimit) {
             const MCALL_DB_ITEM& oldest = queue.front().item;
@@ -1977,16 +1984,19 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
         // A record the worker cannot write as it comes (no worker, no connection, its table failing, a
         // batch that hangs) is in the keeping file before the caller goes on, and leaves it once its
         // commit is answered. What is written is the system's at once and outlives the terminal's
-        // process; the worker, which the enqueue wakes, flushes it to the disk once for all the records
-        // kept meanwhile (FlushKept), which spares each notice of a pass a disk's turn. A file that
-        // failed is tried again after a pause, not by every record.
+        // process; the worker flushes it to the disk once for all the records kept meanwhile
+        // (FlushKept), which spares each notice of a pass a disk's turn. A file that failed is tried
+        // again after a pause, not by every record.
         DB_WRITER_STATE& state = *m_state;
         if (!state.keepingFile.empty() && !WritesPromptly(state, table) &&
             (!state.keepFailedTick || GetTickCount() - state.keepFailedTick >= kDBKeptRewriteMs)) {
-            state.keepFailedTick = KeepQueued(state, table, false) ? 0 : GetTickCount() | 1;
+            const bool kept = KeepQueued(state, table, false);
+            state.keepFailedTick = kept ? 0 : GetTickCount() | 1;
+            return !kept || !flushPending;
         }
-    }
-    m_worker.Wake();
+        return true;
+    }();
+    if (wake) m_worker.Wake();
 }
 
 size_t CVantrel_DBClient::GetQueueSize() const {
