@@ -1,7 +1,7 @@
 #include "settings/closing_settings.h"
 
+#include "framework/host/text_utils.h"
 #include "settings/access_helpers.h"
-#include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/vantrel_settings.h"
@@ -9,8 +9,36 @@
 using namespace settings_access;
 
 namespace {
+
+constexpr char kClosingPairsSection[] = "Vantrel2_CurrencyPairs";
+constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
+
 bool IsClosingClientSlot(int slot) { return slot >= 0 && slot <= 3; }
+
 }  // namespace
+
+CURRENCY_RECORD_SET MakeDefaultCurrencyPairs() {
+    CURRENCY_RECORD_SET records;
+    std::map<std::string, std::string> entries;
+    const std::string list = std::string(kDefaultClosingPairs) + '\0';
+    ParseIniSectionCallback(entries, list.c_str());
+    for (const auto& entry : entries) {
+        std::vector<std::string> items;
+        SplitStringToList(&items, entry.second.c_str(), 0, ',', true);
+        CURRENCY_RECORD record(kFxClosingMarketSlot, entry.first.c_str());
+        record.SetCodes(std::list<std::string>(items.begin(), items.end()));
+        records.insert(record);
+    }
+    return records;
+}
+
+void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records) {
+    LoadCurrencyRecordsSection(kFxClosingMarketSlot, file, kClosingPairsSection, kDefaultClosingPairs, records);
+}
+
+void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records) {
+    SaveCurrencyRecordsSection(file, kClosingPairsSection, records);
+}
 
 CVantrel_ClosingSettings::CVantrel_ClosingSettings() : m_closeFilter(std::make_unique<CODES_FILTER>()) {}
 
@@ -27,7 +55,7 @@ void CVantrel_ClosingSettings::LoadClosing(const char* file) {
     m_closeCurrencyPositions = ReadFlag(file, "CloseCurrencyPositions", 0);
     m_enableSmallLots = ReadFlag(file, "EnableSmallLots", 0);
     CopyCode(m_smallLotsClassCode, sizeof m_smallLotsClassCode,
-             ReadText(file, "SmallLotsClassCode", CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(1)));
+             ReadText(file, "SmallLotsClassCode", DefaultClosingSpecialLotsClassCode(1)));
     m_closeFuturesBySpotRiskParams = ReadFlag(file, "CloseFuturesBySpotRiskParams", 0);
     m_closeFuturesByFutRiskParams = ReadFlag(file, "CloseFuturesByFutRiskParams", 0);
     m_closeOptionsPositions = ReadFlag(file, "CloseOptionsPositions", 0);
@@ -44,11 +72,11 @@ void CVantrel_ClosingSettings::LoadClosing(const char* file) {
     LoadClosingCurrencyPairs(file, m_currencyPairs);
     CopyCode(
         m_currencyClassCode, sizeof m_currencyClassCode,
-        ReadText(file, "CurrencyClassCode", CVantrel_MarketSlots::GetDefaultMarketClassCode(kFxClosingMarketSlot)));
+        ReadText(file, "CurrencyClassCode", DefaultClosingClassCode(kFxClosingMarketSlot)));
     m_useCloseFxFractQtyClass = ReadFlag(file, "UseCloseFxFractQtyClass", 0);
     CopyCode(m_closeFxFractQtyClassCode, sizeof m_closeFxFractQtyClassCode,
              ReadText(file, "CloseFxFractQtyClassCode",
-                      CVantrel_MarketSlots::GetDefaultSpecialLotsClassCode(kFxClosingMarketSlot)));
+                      DefaultClosingSpecialLotsClassCode(kFxClosingMarketSlot)));
 }
 
 void CVantrel_ClosingSettings::SaveClosing(const char* file) const {
@@ -144,3 +172,39 @@ const std::set<std::string>& CVantrel_ClosingSettings::GetCloseMktClasses() {
     return SettingOr(&CVantrel_ClosingSettings::m_closeMktClasses);
 }
 void CVantrel_ClosingSettings::SetCloseMktClasses(const std::set<std::string>& classes) { m_closeMktClasses = classes; }
+
+// ----- market slots 1 and 2 ----------------------------------------------------------------------------
+
+MARKET_SLOT CVantrel_ClosingSettings::ClosingMarketSlot(int marketSlot) {
+    MARKET_SLOT slot;
+    if (marketSlot == 1) {
+        slot.useSpecialLots = &m_enableSmallLots;
+        slot.specialLotsClassCode = m_smallLotsClassCode;
+    } else if (marketSlot == kFxClosingMarketSlot) {
+        slot.classCode = m_currencyClassCode;
+        slot.useSpecialLots = &m_useCloseFxFractQtyClass;
+        slot.specialLotsClassCode = m_closeFxFractQtyClassCode;
+        slot.currencyPairs = &m_currencyPairs;
+    }
+    return slot;
+}
+
+const char* CVantrel_ClosingSettings::DefaultClosingClassCode(int marketSlot) {
+    return marketSlot == kFxClosingMarketSlot ? "CETS" : nullptr;
+}
+
+const char* CVantrel_ClosingSettings::DefaultClosingSpecialLotsClassCode(int marketSlot) {
+    if (marketSlot == 1) return "SMAL";
+    return marketSlot == kFxClosingMarketSlot ? "CETS_SU" : nullptr;
+}
+
+CURRENCY_RECORD_SET CVantrel_ClosingSettings::DefaultClosingMarketClassSet() {
+    CURRENCY_RECORD_SET records;
+    const char* const defaults[][2] = {{"USD", "USD000UTSTOM"}, {"EUR", "EUR_RUB__TOM"}, {"GBP", "GBPRUB_TOM"}};
+    for (const auto& entry : defaults) {
+        CURRENCY_RECORD record(kFxClosingMarketSlot, entry[0]);
+        record.SetCodes({entry[1]});
+        records.insert(record);
+    }
+    return records;
+}

@@ -10,6 +10,13 @@
 
 #include "records/currency_record.h"
 #include "settings/codes_filter.h"
+#include "settings/currency_sections.h"
+
+// The FX-market closing's default pair, USD with USD000UTSTOM; the closing dialogs reset to it.
+CURRENCY_RECORD_SET MakeDefaultCurrencyPairs();
+// Section "Vantrel2_CurrencyPairs" of the FX-market closing (market slot 2).
+void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records);
+void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records);
 
 class CVantrel_ClosingSettings {
 public:
@@ -53,6 +60,15 @@ public:
     void SetComment(const char* text);
     static const std::set<std::string>& GetCloseMktClasses();
     void SetCloseMktClasses(const std::set<std::string>& classes);
+
+    // Market slots 1 (small lots) and 2 (FX closing); an empty view for another slot.
+    MARKET_SLOT ClosingMarketSlot(int marketSlot);
+    // The slots' values without the key: null for a slot that has none.
+    static const char* DefaultClosingClassCode(int marketSlot);
+    static const char* DefaultClosingSpecialLotsClassCode(int marketSlot);
+    // The records the FX market page resets to: USD with USD000UTSTOM, EUR with EUR_RUB__TOM and GBP with
+    // GBPRUB_TOM (a missing section still loads USD alone).
+    static CURRENCY_RECORD_SET DefaultClosingMarketClassSet();
 
 protected:
     // The closing keys of the main section and the FX closing's currency pairs; the close-position rules

@@ -19,23 +19,12 @@ namespace {
 
 constexpr char kPairsSection[] = "VantrelFX_Pairs";
 constexpr char kDonorAccountSection[] = "VantrelFX_DonorAccount";
-constexpr char kClosingPairsSection[] = "Vantrel2_CurrencyPairs";
 
 constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
-constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
 
 constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
 constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
-constexpr size_t kMaxRecordCodeLength = 512;
 constexpr int kLastValuePrecision = 8;
-
-// The whole section as a key=value list, or an empty list.
-std::vector<char> ReadSection(const char* file, const char* section) {
-    std::vector<char> buffer;
-    GetIniSection(file, section, buffer);
-    if (buffer.size() < 2) buffer.assign(2, '\0');
-    return buffer;
-}
 
 std::string Joined(const std::set<std::string>& items) {
     return JoinStringsAll(std::list<std::string>(items.begin(), items.end()), ",", false);
@@ -68,21 +57,6 @@ FX_SETTINGS* OneFx() {
 const std::set<std::string>& EmptySet() {
     static const std::set<std::string> empty;
     return empty;
-}
-
-// The value of a currency record in its section. The reader drops one leading ",", so a record whose
-// first code is empty gets one more in front; the plain join would lose the empty code and with it
-// the place of every other code.
-std::string CurrencyRecordValue(const CURRENCY_RECORD& record) {
-    if (record.codes.empty() || !record.codes.front().empty()) return JoinStringsAll(record.codes, ",", false);
-    std::string value = ",";
-    bool first = true;
-    for (const std::string& code : record.codes) {
-        if (!first) value += ',';
-        value += code;
-        first = false;
-    }
-    return value;
 }
 
 }  // namespace
@@ -165,90 +139,13 @@ void SaveFxLastValues(CVantrel_Settings& settings, const char* file) {
     if (settings.Fx().lastValues) SaveFxLastValues(*settings.Fx().lastValues, file);
 }
 
-// ----- currency records -----------------------------------------------------------------------------
-
-void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
-                                CURRENCY_RECORD_SET& records) {
-    records.clear();
-    std::vector<char> entries;
-    if (IniSectionExists(file, section)) {
-        entries = ReadSection(file, section);
-    } else {
-        const std::string text = defaultText ? defaultText : "";
-        entries.assign(text.begin(), text.end());
-        entries.push_back('\0');
-        entries.push_back('\0');
-    }
-    ParseCurrencyRecords(kind, entries.data(), records);
-}
-
-void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records) {
-    if (!entries) return;
-    for (const char* entry = entries; *entry; entry += strlen(entry) + 1) {
-        const char* equals = strchr(entry, '=');
-        if (!equals) continue;
-
-        std::string code(entry, std::min(static_cast<size_t>(equals - entry), kMaxRecordCodeLength));
-        TrimString(code, true, true);
-        std::string value = equals + 1;
-        // The splitter drops a trailing empty item; the extra comma keeps an empty last code.
-        if (!value.empty() && value.back() == ',') value += ',';
-        std::vector<std::string> items;
-        SplitStringToList(&items, value.c_str(), 0, ',', false);
-
-        std::list<std::string> codes;
-        if (kind == kFxRolloverMarketSlot) {
-            if (items.size() == 4) {
-                codes.assign(items.begin(), items.end());
-            } else if (items.size() == 2) {
-                codes = {items[0], std::string(), items[1], std::string()};
-            } else {
-                continue;
-            }
-        } else {
-            codes.assign(items.begin(), items.end());
-        }
-        CURRENCY_RECORD record(kind, code.c_str());
-        record.SetCodes(codes);
-        records.insert(record);  // of two codes that differ in case only, the first stays
-    }
-}
-
-void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records) {
-    if (!file || !*file || !section || !*section) return;
-    std::map<std::string, std::string> lines;
-    for (const CURRENCY_RECORD& record : records) lines[record.code] = CurrencyRecordValue(record);
-    WriteMapToIniSection(lines, file, section);
-}
+// ----- currency pairs -------------------------------------------------------------------------------
 
 CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
     CURRENCY_RECORD_SET records;
     const std::string entries = std::string(kDefaultFxPairs) + '\0';
     ParseCurrencyRecords(kFxRolloverMarketSlot, entries.c_str(), records);
     return records;
-}
-
-CURRENCY_RECORD_SET MakeDefaultCurrencyPairs() {
-    CURRENCY_RECORD_SET records;
-    std::map<std::string, std::string> entries;
-    const std::string list = std::string(kDefaultClosingPairs) + '\0';
-    ParseIniSectionCallback(entries, list.c_str());
-    for (const auto& entry : entries) {
-        std::vector<std::string> items;
-        SplitStringToList(&items, entry.second.c_str(), 0, ',', true);
-        CURRENCY_RECORD record(kFxClosingMarketSlot, entry.first.c_str());
-        record.SetCodes(std::list<std::string>(items.begin(), items.end()));
-        records.insert(record);
-    }
-    return records;
-}
-
-void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records) {
-    LoadCurrencyRecordsSection(kFxClosingMarketSlot, file, kClosingPairsSection, kDefaultClosingPairs, records);
-}
-
-void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records) {
-    SaveCurrencyRecordsSection(file, kClosingPairsSection, records);
 }
 
 // ----- section "VantrelFX" --------------------------------------------------------------------------
@@ -285,10 +182,10 @@ void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
 
     LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
 
-    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", "CNGD", file).c_str());
+    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", CVantrel_FxSettings::kDefaultFxClassCode, file).c_str());
     fx.useFractQtyClass = ReadIniFlag(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
     CopyTextToBuffer(fx.fractQtyClassCode, sizeof fx.fractQtyClassCode,
-                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", "CNGD_SU", file).c_str());
+                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", CVantrel_FxSettings::kDefaultFxFractQtyClassCode, file).c_str());
 
     if (fx.lastValues) LoadFxLastValues(*fx.lastValues, file);
 }
@@ -321,6 +218,15 @@ void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
     // Emptying the section took the dialog's last-used values with it; until shut-down wrote them
     // again a crash would lose them.
     SaveFxLastValues(settings, file);
+}
+
+MARKET_SLOT CVantrel_FxSettings::FxMarketSlot() {
+    MARKET_SLOT slot;
+    slot.classCode = m_fx->classCode;
+    slot.useSpecialLots = &m_fx->useFractQtyClass;
+    slot.specialLotsClassCode = m_fx->fractQtyClassCode;
+    slot.currencyPairs = &m_fx->currencyPairs;
+    return slot;
 }
 
 // ----- accessors ------------------------------------------------------------------------------------

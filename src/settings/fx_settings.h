@@ -9,12 +9,10 @@
 #include "records/code_pair.h"
 #include "records/currency_record.h"
 #include "records/settings_records.h"
+#include "settings/currency_sections.h"
 
 class CVantrel_Settings;
 
-// Market slot of the FX rollover's currency pairs and class codes, and of the FX-market closing's.
-constexpr int kFxRolloverMarketSlot = 6;
-constexpr int kFxClosingMarketSlot = 2;
 // The rollover kind of the FX rollover in the settings object's per-kind stores.
 constexpr int kFxRolloverKind = 3;
 // The FX rollover's section. Its keys are interleaved with those of the records that keep the FX kind's
@@ -69,21 +67,8 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file);
 void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file);
 void SaveFxLastValues(CVantrel_Settings& settings, const char* file);
 
-// Sections of currency records: one line per currency, its instrument codes joined by ",". A missing
-// section gives the default text as its only line; an existing empty one gives no record.
-void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
-                                CURRENCY_RECORD_SET& records);
-// Entries "code=codes", each ended by a zero character, the list by an empty entry.
-void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records);
-// Replaces the section by the records; nothing for a missing file or section name.
-void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records);
 // The FX rollover's default pair: SUR with USD000TODTOM and EUR000TODTOM.
 CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs();
-// The FX-market closing's default pair, USD with USD000UTSTOM; the closing dialogs reset to it.
-CURRENCY_RECORD_SET MakeDefaultCurrencyPairs();
-// Section "Vantrel2_CurrencyPairs" of the FX-market closing (market slot 2).
-void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records);
-void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records);
 
 // FX accessors on the one settings object. The getters never fail: without a settings object they
 // give false or empty values.
@@ -110,6 +95,10 @@ class CVantrel_FxSettings {
 public:
     FX_SETTINGS& Fx() { return *m_fx; }
     const FX_SETTINGS& Fx() const { return *m_fx; }
+    // Market slot 6 and its values without the key.
+    MARKET_SLOT FxMarketSlot();
+    static constexpr const char* kDefaultFxClassCode = "CNGD";
+    static constexpr const char* kDefaultFxFractQtyClassCode = "CNGD_SU";
 
 protected:
     std::unique_ptr<FX_SETTINGS> m_fx = std::make_unique<FX_SETTINGS>();

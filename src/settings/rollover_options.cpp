@@ -6,7 +6,6 @@
 #include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
-#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 using namespace main_section;
