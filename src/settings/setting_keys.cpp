@@ -1,0 +1,127 @@
+#include "settings/setting_keys.h"
+
+#include <list>
+
+#include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/numbers.h"
+#include "records/settings_records.h"
+#include "records/currency_record.h"
+#include "settings/ini_formats.h"
+#include "settings/main_section.h"
+
+namespace setting_keys {
+
+void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const Number& number,
+               const TextNumber& textNumber, const char* text, const List& list, const CodeSet& codeSet,
+               void* value, size_t size, double& above) {
+    switch (static_cast<Form>(form)) {
+        case kFlag:
+            *static_cast<bool*>(value) = ReadIniFlag(iniSection, key, integer, file);
+            break;
+        case kFlagInt:
+            *static_cast<int*>(value) = ReadIniFlag(iniSection, key, integer, file);
+            break;
+        case kInt:
+            *static_cast<int*>(value) = ReadIniInt(iniSection, key, integer, file);
+            break;
+        case kNumber:
+            above = ReadIniDouble(iniSection, key,
+                                  number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback,
+                                  number.readDecimals, file);
+            *static_cast<double*>(value) = above;
+            break;
+        case kTextNumber: {
+            const std::string read = ReadIniText(iniSection, key, textNumber.missing, file);
+            above = read.empty() ? textNumber.fallback
+                                 : TakeIniNumberText(iniSection, key, read, textNumber.fallback,
+                                                     textNumber.fallbackText ? textNumber.fallbackText : "");
+            *static_cast<double*>(value) = above;
+            break;
+        }
+        case kText:
+            *static_cast<std::string*>(value) = ReadIniText(iniSection, key, text, file);
+            break;
+        case kCode:
+            CopyTextToBuffer(static_cast<char*>(value), size, ReadIniText(iniSection, key, text, file).c_str());
+            break;
+        case kColumnPairs:
+            *static_cast<std::vector<std::pair<int, int>>*>(value) =
+                ParseColumnPairs(ReadIniText(iniSection, key, text, file).c_str());
+            break;
+        case kSet:
+            ReadIniSet(*static_cast<std::set<std::string>*>(value), file, key, list.fallback, list.separator, list.room);
+            break;
+        case kList:
+            ReadIniList(*static_cast<std::vector<std::string>*>(value), file, key, list.fallback, list.separator,
+                        list.room);
+            break;
+        case kCodeSet: {
+            auto& set = *static_cast<std::set<std::string>*>(value);
+            set.clear();
+            SplitStringToSet(&set, ReadIniText(iniSection, key, codeSet.fallback, file).c_str(), codeSet.room, ',', true);
+            break;
+        }
+        case kRun:
+            break;
+    }
+}
+
+void WriteValue(const char* iniSection, const char* file, int form, const char* key, const Number& number,
+                const TextNumber& textNumber, const List& list, const void* value) {
+    const char separator[] = {list.separator, '\0'};
+    switch (static_cast<Form>(form)) {
+        case kFlag:
+            WriteIniFlag(iniSection, key, *static_cast<const bool*>(value), file);
+            break;
+        case kFlagInt:
+            WriteIniFlag(iniSection, key, *static_cast<const int*>(value) != 0, file);
+            break;
+        case kInt:
+            WriteIniInt(iniSection, key, *static_cast<const int*>(value), file);
+            break;
+        case kNumber:
+            WriteIniDouble(iniSection, key, *static_cast<const double*>(value), number.decimals, file);
+            break;
+        case kTextNumber: {
+            const double number = *static_cast<const double*>(value);
+            if (textNumber.emptyWhenNotSet && DoubleEqual(number, kNotSetValue)) {
+                WriteIniText(iniSection, key, "", file);
+            } else {
+                WriteIniDouble(iniSection, key, number, textNumber.decimals, file);
+            }
+            break;
+        }
+        case kText:
+            WriteIniText(iniSection, key, *static_cast<const std::string*>(value), file);
+            break;
+        case kCode:
+            WriteIniText(iniSection, key, static_cast<const char*>(value), file);
+            break;
+        case kColumnPairs:
+            WriteIniText(iniSection, key, FormatColumnPairs(*static_cast<const std::vector<std::pair<int, int>>*>(value)),
+                         file);
+            break;
+        case kSet:
+            WriteIniText(iniSection, key, main_section::Join(*static_cast<const std::set<std::string>*>(value), separator),
+                         file);
+            break;
+        case kList:
+            WriteIniText(iniSection, key,
+                         main_section::Join(*static_cast<const std::vector<std::string>*>(value), separator), file);
+            break;
+        case kCodeSet: {
+            const auto& set = *static_cast<const std::set<std::string>*>(value);
+            WriteIniText(iniSection, key, JoinStringsAll(std::list<std::string>(set.begin(), set.end()), ",", false),
+                         file);
+            break;
+        }
+        case kRun:
+            break;
+    }
+}
+
+void PutCode(char* target, size_t size, const char* value) { CopyTextToBuffer(target, size, value ? value : ""); }
+
+}  // namespace setting_keys
