@@ -19,16 +19,13 @@ namespace {
 
 constexpr char kPairsSection[] = "VantrelFX_Pairs";
 constexpr char kDonorAccountSection[] = "VantrelFX_DonorAccount";
+constexpr char kFxLeverageTemplatesKey[] = "FxRolloverTemplates";
 
 constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
 
 constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
 constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
 constexpr int kLastValuePrecision = 8;
-
-std::string Joined(const std::set<std::string>& items) {
-    return JoinStringsAll(std::list<std::string>(items.begin(), items.end()), ",", false);
-}
 
 // A part of "LastDonorAccount": empty when longer than a code may be, else trimmed.
 std::string DonorPart(const std::string& part) {
@@ -150,74 +147,50 @@ CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
 
 // ----- section "VantrelFX" --------------------------------------------------------------------------
 
+const std::vector<setting_keys::ROW<CVantrel_Settings>>& CVantrel_Settings::FxKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+
 void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
-    FX_SETTINGS& fx = settings.Fx();
-
-    fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
-
-    settings.LoadFxFilterKeys(file);
-
-    std::vector<char> buffer;
-    GetIniString(file, kFxSection, "FxRolloverTemplates", buffer);
-    std::string templates = buffer.data();
-    TrimString(templates, true, true);
-    if (!templates.empty()) {
-        std::vector<std::string> items;
-        SplitStringToList(&items, templates.c_str(), 0, ',', true);
-        // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-        if (!settings.ParseFxLeverageFilter(items))
-            LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
-                     templates.c_str());
-    }
-
-    RefillCodeSet(fx.currencies, ReadIniText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());
-    RefillCodeSet(fx.checkTags, ReadIniText(kFxSection, "CheckTags", "EQTV", file).c_str());
-    fx.useTwoStepSchema = ReadIniFlag(kFxSection, "UseTwoStepSchema", 0, file);
-    fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
-
-    settings.LoadFxSlotKeys(file);
-
-    fx.partner = ReadIniText(kFxSection, "Partner", "", file);
-    settings.LoadFxRepoKeys(file);
-
-    LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
-
-    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", CVantrel_FxSettings::kDefaultFxClassCode, file).c_str());
-    fx.useFractQtyClass = ReadIniFlag(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
-    CopyTextToBuffer(fx.fractQtyClassCode, sizeof fx.fractQtyClassCode,
-                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", CVantrel_FxSettings::kDefaultFxFractQtyClassCode, file).c_str());
-
-    if (fx.lastValues) LoadFxLastValues(*fx.lastValues, file);
+    setting_keys::Load(kFxSection, CVantrel_Settings::FxKeys(), settings, file);
 }
 
 void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
-    const FX_SETTINGS& fx = settings.Fx();
-
     EnsureIniSection(file, kFxSection);
     WriteIniSectionValues(kFxSection, "\0", file);
+    // Emptying the section took the dialog's last-used values with it; they are written again in their
+    // place, or a crash before shut-down would lose them.
+    setting_keys::Save(kFxSection, CVantrel_Settings::FxKeys(), settings, file);
+}
 
-    const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
-    WriteIniFlag(kFxSection, "RolloverFx", enabled, file);
-    settings.SaveFxFilterKeys(file);
-    WriteIniText(kFxSection, "FxRolloverTemplates", settings.FormatFxLeverageFilter(), file);
-    WriteIniText(kFxSection, "Currencies", Joined(fx.currencies), file);
-    WriteIniText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
-    WriteIniFlag(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
-    WriteIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
+void CVantrel_Settings::LoadFxLeverageTemplates(const char* file) {
+    std::vector<char> buffer;
+    GetIniString(file, kFxSection, kFxLeverageTemplatesKey, buffer);
+    std::string templates = buffer.data();
+    TrimString(templates, true, true);
+    if (templates.empty()) return;
+    std::vector<std::string> items;
+    SplitStringToList(&items, templates.c_str(), 0, ',', true);
+    // Items the parser refuses are dropped from the filter; the log keeps what was lost.
+    if (!ParseFxLeverageFilter(items))
+        LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'", templates.c_str());
+}
 
-    settings.SaveFxSlotKeys(file);
+void CVantrel_Settings::SaveFxLeverageTemplates(const char* file) {
+    WriteIniText(kFxSection, kFxLeverageTemplatesKey, FormatFxLeverageFilter(), file);
+}
 
-    WriteIniText(kFxSection, "Partner", fx.partner.c_str(), file);
-    settings.SaveFxRepoKeys(file);
-
-    SaveCurrencyRecordsSection(file, kPairsSection, fx.currencyPairs);
-    WriteIniText(kFxSection, "DefClassCode", fx.classCode, file);
-    WriteIniFlag(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);
-    WriteIniText(kFxSection, "RolloverFxFractQtyClassCode", fx.fractQtyClassCode, file);
-
-    // Emptying the section took the dialog's last-used values with it; until shut-down wrote them
-    // again a crash would lose them.
-    SaveFxLastValues(settings, file);
+void CVantrel_FxSettings::LoadFxPairs(const char* file) {
+    LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, m_fx->currencyPairs);
+}
+void CVantrel_FxSettings::SaveFxPairs(const char* file) { SaveCurrencyRecordsSection(file, kPairsSection, m_fx->currencyPairs); }
+void CVantrel_FxSettings::LoadFxLast(const char* file) {
+    if (m_fx->lastValues) LoadFxLastValues(*m_fx->lastValues, file);
+}
+void CVantrel_FxSettings::SaveFxLast(const char* file) {
+    if (m_fx->lastValues) SaveFxLastValues(*m_fx->lastValues, file);
 }
 
 MARKET_SLOT CVantrel_FxSettings::FxMarketSlot() {
@@ -235,7 +208,8 @@ bool IsFxRolloverEnabled() {
     FX_SETTINGS* fx = OneFx();
     if (fx && fx->rolloverEnabled != kNotSetInt) return fx->rolloverEnabled != 0;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return false;
-    const bool enabled = ReadIniFlag(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
+    const bool enabled =
+        ReadIniFlag(kFxSection, CVantrel_FxSettings::kRolloverFxKey, 0, g_pluginModule->GetIniFileName().c_str());
     if (fx) fx->rolloverEnabled = enabled ? 1 : 0;
     return enabled;
 }

@@ -20,6 +20,27 @@ constexpr int kFxRolloverKind = 3;
 // file's order, each record's keys through that record.
 constexpr char kFxSection[] = "VantrelFX";
 
+// The keys of section "VantrelFX" in the order of the file, one row each (settings/setting_keys.h), over
+// the whole settings object: the FX record's own, and in their places the runs of the records that keep
+// the FX kind's rollover options (its Fx...Keys), its leverage templates, and the FX record's currency
+// pairs and dialog's last-used values.
+#define VANTREL_FX_KEYS(KEY, ROW, RUN)                                                                           \
+    ROW(Flag(0), kRolloverFxKey, m_fx->rolloverEnabled)                                                          \
+    RUN(FxFilterKeys)                                                                                            \
+    RUN(FxLeverageTemplates)                                                                                     \
+    ROW(CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies)                                               \
+    ROW(CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags)                                                        \
+    ROW(Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema)                                                     \
+    ROW(Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements)                      \
+    RUN(FxSlotKeys)                                                                                              \
+    ROW(Text(), "Partner", m_fx->partner)                                                                        \
+    RUN(FxRepoKeys)                                                                                              \
+    RUN(FxPairs)                                                                                                 \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode)                         \
+    ROW(Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass)                                           \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", m_fx->fractQtyClassCode) \
+    RUN(FxLast)
+
 // One step of the FX rollover dialog as last run: its two values are those of its mode (prices in
 // price mode 1, rates in rate mode 2); kNotSetValue when not given.
 struct FX_LAST_STEP {
@@ -99,6 +120,13 @@ public:
     MARKET_SLOT FxMarketSlot();
     static constexpr const char* kDefaultFxClassCode = "CNGD";
     static constexpr const char* kDefaultFxFractQtyClassCode = "CNGD_SU";
+    static constexpr const char* kRolloverFxKey = "RolloverFx";
+
+    // The runs of section "VantrelFX" that are this record's: "VantrelFX_Pairs" and the last-used values.
+    void LoadFxPairs(const char* file);
+    void SaveFxPairs(const char* file);
+    void LoadFxLast(const char* file);
+    void SaveFxLast(const char* file);
 
 protected:
     std::unique_ptr<FX_SETTINGS> m_fx = std::make_unique<FX_SETTINGS>();

@@ -510,24 +510,32 @@ void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrder
 
 // ----- the FX rollover's keys of section "VantrelFX" -----
 
-void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) {
-    if (CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get()) {
-        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
-        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
-    }
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxFilterKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_FILTER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxSlotKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_SLOT_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxRepoKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_REPO_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
 }
 
-void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) const {
-    const CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get();
-    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
-    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
-}
+void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) { setting_keys::Load(kFxSection, FxFilterKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) { setting_keys::Save(kFxSection, FxFilterKeys(), *this, file); }
+void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) { setting_keys::Load(kFxSection, FxSlotKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) { setting_keys::Save(kFxSection, FxSlotKeys(), *this, file); }
+void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) { setting_keys::Load(kFxSection, FxRepoKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) { setting_keys::Save(kFxSection, FxRepoKeys(), *this, file); }
 
-void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
+void CVantrel_RolloverOptions::LoadFxBrokerRefs(const char* file) {
     ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kFxRolloverKind, kLongSlot);
     ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kFxRolloverKind, kShortSlot);
-    longSide.repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
-    shortSide.repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
     // An older file holds one comment, the short side's; the next save splits it into the two keys.
     const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
     if (!singleRef.empty()) {
@@ -537,42 +545,22 @@ void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
         shortSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
     }
 }
-
-void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) const {
+void CVantrel_RolloverOptions::SaveFxBrokerRefs(const char* file) {
     const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kFxRolloverKind], kLongSlot);
     const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kFxRolloverKind], kShortSlot);
-    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, 6, file);
-    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, 6, file);
     WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
     WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
 }
 
-void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) {
-    const int kind = kFxRolloverKind;
-    m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
-    m_repoTemplatesFile[kind] = MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
-    m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
-    m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
-
+void CVantrel_RolloverOptions::LoadFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
     ReadCodeKeyedSection(texts, file, kFxClientsParamsSection);
     std::map<std::string, CLIENT_REPO_PARAMS> clients;
-    ParseClientsRepoParams(kind, texts, clients);
-    m_clientsRepoParams[kind] = clients;
-
-    m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+    ParseClientsRepoParams(kFxRolloverKind, texts, clients);
+    m_clientsRepoParams[kFxRolloverKind] = clients;
 }
-
-void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) const {
-    const int kind = kFxRolloverKind;
-    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", m_useRepoTemplates[kind], file);
-    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(m_repoTemplatesFile[kind]), file);
-    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kind], file);
-    WriteIniText(kFxSection, "SummarizeCurrCode", m_summarizeCurrCode[kind], file);
-
+void CVantrel_RolloverOptions::SaveFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
-    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    FormatClientsRepoParams(m_clientsRepoParams[kFxRolloverKind], texts);
     WriteMapToIniSection(texts, file, kFxClientsParamsSection);
-
-    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kind], file);
 }

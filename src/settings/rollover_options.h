@@ -67,6 +67,23 @@
     KEY(InternalClosing, Flag(0), "InternalClosing", m_internalClosing)                                                  \
     RUN(IntClientsQuotes)
 
+// The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
+// (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
+#define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN)                                         \
+    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled)        \
+    ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
+#define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN)                                           \
+    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate)       \
+    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate)      \
+    RUN(FxBrokerRefs)
+#define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN)                                                         \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind])                                \
+    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind])                       \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind])        \
+    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind])                              \
+    RUN(FxClientsRepoParams)                                                                                 \
+    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
+
 class CVantrel_RolloverOptions {
 public:
     using KeySection = CVantrel_RolloverOptions;
@@ -161,11 +178,11 @@ public:
     // SaveFxSettings take in the file's order: the client filter's, the parameter slots' and the REPO
     // keys with section "VantrelFX_ClientsRolloverParams".
     void LoadFxFilterKeys(const char* file);
-    void SaveFxFilterKeys(const char* file) const;
+    void SaveFxFilterKeys(const char* file);
     void LoadFxSlotKeys(const char* file);
-    void SaveFxSlotKeys(const char* file) const;
+    void SaveFxSlotKeys(const char* file);
     void LoadFxRepoKeys(const char* file);
-    void SaveFxRepoKeys(const char* file) const;
+    void SaveFxRepoKeys(const char* file);
 
 protected:
     // The keys of a margin rollover kind (1 or 2) in section "Vantrel2".
@@ -179,6 +196,11 @@ protected:
     void LoadPositionRollover(const char* file);
     void SavePositionRollover(const char* file);
     VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    VANTREL_FX_ROLLOVER_SLOT_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    VANTREL_FX_ROLLOVER_REPO_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    static const std::vector<setting_keys::ROW<KeySection>>& FxFilterKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& FxSlotKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& FxRepoKeys();
     static constexpr const char* kRolloverSpotKey = "RolloverSpot";
     // The one settings object's; null while there is none.
     static KeySection* One();

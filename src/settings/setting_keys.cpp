@@ -43,6 +43,9 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
         case kText:
             *static_cast<std::string*>(value) = ReadIniText(iniSection, key, text, file);
             break;
+        case kTemplatePath:
+            *static_cast<std::string*>(value) = MakeTemplatePathAbsolute(ReadIniText(iniSection, key, "", file));
+            break;
         case kCode:
             CopyTextToBuffer(static_cast<char*>(value), size, ReadIniText(iniSection, key, text, file).c_str());
             break;
@@ -95,6 +98,9 @@ void WriteValue(const char* iniSection, const char* file, int form, const char* 
         }
         case kText:
             WriteIniText(iniSection, key, *static_cast<const std::string*>(value), file);
+            break;
+        case kTemplatePath:
+            WriteIniText(iniSection, key, MakeTemplatePathRelative(*static_cast<const std::string*>(value)), file);
             break;
         case kCode:
             WriteIniText(iniSection, key, static_cast<const char*>(value), file);

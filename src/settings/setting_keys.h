@@ -85,6 +85,8 @@ struct Text {
     explicit constexpr Text(const char* fallback = "") : fallback(fallback) {}
     const char* fallback;
 };
+// A template file's path: absolute in memory, relative to the folder of the host's executable in the file.
+struct TemplatePath {};
 // A list split at `separator` (items trimmed, empty ones skipped), each item at most `room` characters
 // (-1: no limit), into a set or a list, and written joined by the separator; read from section
 // "Vantrel2" without a length limit, an empty value taking `fallback` (none: the container stays as it
@@ -121,7 +123,7 @@ BUFFER Ref(char (&value)[N]) {
 // ----- the rows -----
 
 // How a row's value is held and read.
-enum Form { kFlag, kFlagInt, kInt, kNumber, kTextNumber, kText, kCode, kColumnPairs, kSet, kList, kCodeSet, kRun };
+enum Form { kFlag, kFlagInt, kInt, kNumber, kTextNumber, kText, kTemplatePath, kCode, kColumnPairs, kSet, kList, kCodeSet, kRun };
 
 template <class Section>
 struct ROW {
@@ -135,6 +137,7 @@ struct ROW {
         : form(kTextNumber), key(key), textNumber(rule), numberValue(value) {}
     ROW(Text rule, const char* key, std::string& (*value)(Section&))
         : form(kText), key(key), text(rule.fallback), textValue(value) {}
+    ROW(TemplatePath, const char* key, std::string& (*value)(Section&)) : form(kTemplatePath), key(key), textValue(value) {}
     ROW(Text rule, const char* key, BUFFER (*value)(Section&)) : form(kCode), key(key), text(rule.fallback), code(value) {}
     // Pairs of integers, "%d,%d" joined by ";" (ParseColumnPairs).
     ROW(Text rule, const char* key, std::vector<std::pair<int, int>>& (*value)(Section&))
@@ -186,7 +189,8 @@ void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
         case kInt: return &row.whole(section);
         case kNumber:
         case kTextNumber: return &row.numberValue(section);
-        case kText: return &row.textValue(section);
+        case kText:
+        case kTemplatePath: return &row.textValue(section);
         case kCode: {
             const BUFFER buffer = row.code(section);
             size = buffer.size;
