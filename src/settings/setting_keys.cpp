@@ -10,12 +10,13 @@
 #include "records/currency_record.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
+#include "settings/vantrel_settings.h"
 
 namespace setting_keys {
 
-void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const Number& number,
-               const TextNumber& textNumber, const char* text, const List& list, const CodeSet& codeSet,
-               void* value, size_t size, double& above) {
+void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const int* lowest,
+               const Number& number, const TextNumber& textNumber, const char* text, const List& list,
+               const CodeSet& codeSet, void* value, size_t size, double& above) {
     switch (static_cast<Form>(form)) {
         case kFlag:
             *static_cast<bool*>(value) = ReadIniFlag(iniSection, key, integer, file);
@@ -23,9 +24,17 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
         case kFlagInt:
             *static_cast<int*>(value) = ReadIniFlag(iniSection, key, integer, file);
             break;
-        case kInt:
-            *static_cast<int*>(value) = ReadIniInt(iniSection, key, integer, file);
+        case kInt: {
+            int& held = *static_cast<int*>(value);
+            held = ReadIniInt(iniSection, key, integer, file);
+            if (lowest && held < *lowest) {
+                std::string read;
+                FindIniValue(iniSection, key, file, read);
+                NoteOutOfRangeIniValue(iniSection, key, read, std::to_string(integer), std::to_string(*lowest), "");
+                held = integer;
+            }
             break;
+        }
         case kNumber:
             above = ReadIniDouble(iniSection, key,
                                   number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback,
@@ -43,9 +52,12 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
         case kText:
             *static_cast<std::string*>(value) = ReadIniText(iniSection, key, text, file);
             break;
-        case kTemplatePath:
-            *static_cast<std::string*>(value) = MakeTemplatePathAbsolute(ReadIniText(iniSection, key, "", file));
+        case kTemplatePath: {
+            std::string path = ReadIniText(iniSection, key, "", file);
+            if (path.empty() && text) path = CVantrel_Settings::DefaultTemplatePath(text);
+            *static_cast<std::string*>(value) = MakeTemplatePathAbsolute(path);
             break;
+        }
         case kCode:
             CopyTextToBuffer(static_cast<char*>(value), size, ReadIniText(iniSection, key, text, file).c_str());
             break;

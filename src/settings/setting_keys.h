@@ -35,7 +35,16 @@ struct Flag {
 // An integer written "%d".
 struct Int {
     explicit constexpr Int(int fallback) : fallback(fallback) {}
+    // One below `lowest` takes the fallback, and is said as out of range.
+    constexpr Int NotBelow(int lowest) const {
+        Int rule = *this;
+        rule.hasLowest = true;
+        rule.lowest = lowest;
+        return rule;
+    }
     int fallback;
+    bool hasLowest = false;
+    int lowest = 0;
 };
 // A number with '.' as its decimal point, written with `decimals` decimals (read with `readDecimals`,
 // which give the fallback's text in a notice).
@@ -85,8 +94,12 @@ struct Text {
     explicit constexpr Text(const char* fallback = "") : fallback(fallback) {}
     const char* fallback;
 };
-// A template file's path: absolute in memory, relative to the folder of the host's executable in the file.
-struct TemplatePath {};
+// A template file's path: absolute in memory, relative to the folder of the host's executable in the file;
+// an empty one becomes `defaultName` in the templates folder when one is given.
+struct TemplatePath {
+    explicit constexpr TemplatePath(const char* defaultName = nullptr) : defaultName(defaultName) {}
+    const char* defaultName;
+};
 // A list split at `separator` (items trimmed, empty ones skipped), each item at most `room` characters
 // (-1: no limit), into a set or a list, and written joined by the separator; read from section
 // "Vantrel2" without a length limit, an empty value taking `fallback` (none: the container stays as it
@@ -130,14 +143,16 @@ struct ROW {
     ROW(Flag rule, const char* key, bool& (*value)(Section&)) : form(kFlag), key(key), integer(rule.fallback), flag(value) {}
     ROW(Flag rule, const char* key, int& (*value)(Section&))
         : form(kFlagInt), key(key), integer(rule.fallback), whole(value) {}
-    ROW(Int rule, const char* key, int& (*value)(Section&)) : form(kInt), key(key), integer(rule.fallback), whole(value) {}
+    ROW(Int rule, const char* key, int& (*value)(Section&))
+        : form(kInt), key(key), integer(rule.fallback), hasLowest(rule.hasLowest), lowest(rule.lowest), whole(value) {}
     ROW(Number rule, const char* key, double& (*value)(Section&))
         : form(kNumber), key(key), number(rule), numberValue(value) {}
     ROW(TextNumber rule, const char* key, double& (*value)(Section&))
         : form(kTextNumber), key(key), textNumber(rule), numberValue(value) {}
     ROW(Text rule, const char* key, std::string& (*value)(Section&))
         : form(kText), key(key), text(rule.fallback), textValue(value) {}
-    ROW(TemplatePath, const char* key, std::string& (*value)(Section&)) : form(kTemplatePath), key(key), textValue(value) {}
+    ROW(TemplatePath rule, const char* key, std::string& (*value)(Section&))
+        : form(kTemplatePath), key(key), text(rule.defaultName), textValue(value) {}
     ROW(Text rule, const char* key, BUFFER (*value)(Section&)) : form(kCode), key(key), text(rule.fallback), code(value) {}
     // Pairs of integers, "%d,%d" joined by ";" (ParseColumnPairs).
     ROW(Text rule, const char* key, std::vector<std::pair<int, int>>& (*value)(Section&))
@@ -154,6 +169,8 @@ struct ROW {
     Form form;
     const char* key = nullptr;
     int integer = 0;
+    bool hasLowest = false;
+    int lowest = 0;
     Number number = Number(0, 0);
     TextNumber textNumber = TextNumber("", 0, "", 0);
     const char* text = "";
@@ -174,9 +191,9 @@ struct ROW {
 // One row's read and write in `iniSection` of the file, `value` pointing at the held value of the row's
 // form (a code's buffer with its size). `above` carries the number read last, for a row that falls back
 // to it. Lists are read from section "Vantrel2" only.
-void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const Number& number,
-               const TextNumber& textNumber, const char* text, const List& list, const CodeSet& codeSet,
-               void* value, size_t size, double& above);
+void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const int* lowest,
+               const Number& number, const TextNumber& textNumber, const char* text, const List& list,
+               const CodeSet& codeSet, void* value, size_t size, double& above);
 void WriteValue(const char* iniSection, const char* file, int form, const char* key, const Number& number,
                 const TextNumber& textNumber, const List& list, const void* value);
 
@@ -216,8 +233,8 @@ void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section
         }
         size_t size = 0;
         void* value = ValueOf(row, section, size);
-        ReadValue(iniSection, file, row.form, row.key, row.integer, row.number, row.textNumber, row.text, row.list,
-                  row.codeSet, value, size, above);
+        ReadValue(iniSection, file, row.form, row.key, row.integer, row.hasLowest ? &row.lowest : nullptr, row.number,
+                  row.textNumber, row.text, row.list, row.codeSet, value, size, above);
     }
 }
 
