@@ -175,7 +175,8 @@ void CVantrel_Settings::LoadFxLeverageTemplates(const char* file) {
     SplitStringToList(&items, templates.c_str(), 0, ',', true);
     // Items the parser refuses are dropped from the filter; the log keeps what was lost.
     if (!ParseFxLeverageFilter(items))
-        LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'", templates.c_str());
+        LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
+                 templates.c_str());
 }
 
 void CVantrel_Settings::SaveFxLeverageTemplates(const char* file) {
@@ -185,7 +186,9 @@ void CVantrel_Settings::SaveFxLeverageTemplates(const char* file) {
 void CVantrel_FxSettings::LoadFxPairs(const char* file) {
     LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, m_fx->currencyPairs);
 }
-void CVantrel_FxSettings::SaveFxPairs(const char* file) { SaveCurrencyRecordsSection(file, kPairsSection, m_fx->currencyPairs); }
+void CVantrel_FxSettings::SaveFxPairs(const char* file) {
+    SaveCurrencyRecordsSection(file, kPairsSection, m_fx->currencyPairs);
+}
 void CVantrel_FxSettings::LoadFxLast(const char* file) {
     if (m_fx->lastValues) LoadFxLastValues(*m_fx->lastValues, file);
 }

@@ -24,21 +24,22 @@ constexpr char kFxSection[] = "VantrelFX";
 // the whole settings object: the FX record's own, and in their places the runs of the records that keep
 // the FX kind's rollover options (its Fx...Keys), its leverage templates, and the FX record's currency
 // pairs and dialog's last-used values.
-#define VANTREL_FX_KEYS(KEY, ROW, RUN)                                                                           \
-    ROW(Flag(0), kRolloverFxKey, m_fx->rolloverEnabled)                                                          \
-    RUN(FxFilterKeys)                                                                                            \
-    RUN(FxLeverageTemplates)                                                                                     \
-    ROW(CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies)                                               \
-    ROW(CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags)                                                        \
-    ROW(Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema)                                                     \
-    ROW(Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements)                      \
-    RUN(FxSlotKeys)                                                                                              \
-    ROW(Text(), "Partner", m_fx->partner)                                                                        \
-    RUN(FxRepoKeys)                                                                                              \
-    RUN(FxPairs)                                                                                                 \
-    ROW(Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode)                         \
-    ROW(Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass)                                           \
-    ROW(Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", m_fx->fractQtyClassCode) \
+#define VANTREL_FX_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), kRolloverFxKey, m_fx->rolloverEnabled) \
+    RUN(FxFilterKeys) \
+    RUN(FxLeverageTemplates) \
+    ROW(CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies) \
+    ROW(CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags) \
+    ROW(Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema) \
+    ROW(Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements) \
+    RUN(FxSlotKeys) \
+    ROW(Text(), "Partner", m_fx->partner) \
+    RUN(FxRepoKeys) \
+    RUN(FxPairs) \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode) \
+    ROW(Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass) \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", \
+        m_fx->fractQtyClassCode) \
     RUN(FxLast)
 
 // One step of the FX rollover dialog as last run: its two values are those of its mode (prices in

@@ -16,33 +16,34 @@
 
 // The rollover dialog's remembered keys of section "Vantrel2" in the order of the file, one row each
 // (settings/setting_keys.h); the closing dialog's last kind of change has always followed them.
-#define VANTREL_REMEMBERED_ROLLOVER_KEYS(KEY, ROW, RUN)                                            \
-    ROW(Flag(0), "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount)                               \
-    ROW(Text(), "LastDonorAccount", m_lastDonorAccount)                                            \
-    ROW(TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount)    \
-    ROW(Text(), "LastMatchRef", m_lastMatchRef)                                                    \
-    ROW(Text(), "LastPartnerCode", m_lastPartnerCode)                                              \
+#define VANTREL_REMEMBERED_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount) \
+    ROW(Text(), "LastDonorAccount", m_lastDonorAccount) \
+    ROW(TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount) \
+    ROW(Text(), "LastMatchRef", m_lastMatchRef) \
+    ROW(Text(), "LastPartnerCode", m_lastPartnerCode) \
     KEY(LastChangePosType, Int(0), "LastChangePosType", m_lastChangePosType)
 
 // The closing dialogs' remembered keys of section "Vantrel2" in the order of the file.
-#define VANTREL_REMEMBERED_CLOSING_KEYS(KEY, ROW, RUN)                                                               \
-    KEY(ClosePosLastDangerFundsLevel, Number::Of(&CSettings::GetDangerFundsLevel, 2), "ClosePosLastDangerFundsLevel",     \
-        m_closePosLastDangerFundsLevel)                                                                               \
-    KEY(ClosePosLastCriticFundsLevel, Number::Of(&CSettings::GetCriticFundsLevel, 2), "ClosePosLastCriticFundsLevel",     \
-        m_closePosLastCriticFundsLevel)                                                                               \
-    KEY(ClosePosLastRestrictionMarginLevel, Number(50, 2), "ClosePosLastRestrictionMarginLevel",                      \
-        m_closePosLastRestrictionMarginLevel)                                                                         \
-    KEY(ClosePosLastClosingMarginLevel, Number(25, 2), "ClosePosLastClosingMarginLevel", m_closePosLastClosingMarginLevel) \
-    KEY(ClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam)                                 \
-    ROW(Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel)                      \
-    ROW(Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel)                      \
-    KEY(SelCloseSecDlgShowSecName, Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName)                    \
-    KEY(SelCloseSecDlgShowSpot, Flag(1), "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot)                             \
-    KEY(SelCloseSecDlgShowCurrPairs, Flag(0), "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs)              \
-    KEY(SelCloseSecDlgShowCurrency, Flag(1), "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency)                 \
-    KEY(SelCloseSecDlgShowFut, Flag(1), "SelCloseSecDlgShowFut", m_selCloseSecShowFut)                                \
-    KEY(SelCloseSecDlgShowBaseActive, Flag(0), "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive)           \
-    KEY(ClosePosLastSelectedColumns, Text(DefaultSelectedColumnsText()), "ClosePosLastSelectedColumns",               \
+#define VANTREL_REMEMBERED_CLOSING_KEYS(KEY, ROW, RUN) \
+    KEY(ClosePosLastDangerFundsLevel, Number::Of(&CSettings::GetDangerFundsLevel, 2), "ClosePosLastDangerFundsLevel", \
+        m_closePosLastDangerFundsLevel) \
+    KEY(ClosePosLastCriticFundsLevel, Number::Of(&CSettings::GetCriticFundsLevel, 2), "ClosePosLastCriticFundsLevel", \
+        m_closePosLastCriticFundsLevel) \
+    KEY(ClosePosLastRestrictionMarginLevel, Number(50, 2), "ClosePosLastRestrictionMarginLevel", \
+        m_closePosLastRestrictionMarginLevel) \
+    KEY(ClosePosLastClosingMarginLevel, Number(25, 2), "ClosePosLastClosingMarginLevel", \
+        m_closePosLastClosingMarginLevel) \
+    KEY(ClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam) \
+    ROW(Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel) \
+    ROW(Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel) \
+    KEY(SelCloseSecDlgShowSecName, Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName) \
+    KEY(SelCloseSecDlgShowSpot, Flag(1), "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot) \
+    KEY(SelCloseSecDlgShowCurrPairs, Flag(0), "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs) \
+    KEY(SelCloseSecDlgShowCurrency, Flag(1), "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency) \
+    KEY(SelCloseSecDlgShowFut, Flag(1), "SelCloseSecDlgShowFut", m_selCloseSecShowFut) \
+    KEY(SelCloseSecDlgShowBaseActive, Flag(0), "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive) \
+    KEY(ClosePosLastSelectedColumns, Text(DefaultSelectedColumnsText()), "ClosePosLastSelectedColumns", \
         m_closePosSelectedColumns)
 
 class CVantrel_RememberedValues {

@@ -22,66 +22,69 @@
 
 // The position rollover's keys of section "Vantrel2" (kind 0) with the internal closing's, in the order of
 // the file, one row each (settings/setting_keys.h). Its slot keys name the slot's index.
-#define VANTREL_POSITION_ROLLOVER_KEYS(KEY, ROW, RUN)                                                                    \
-    ROW(Flag(1), kRolloverSpotKey, m_rolloverSpot)                                                                       \
-    ROW(Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled)                                                     \
-    ROW(Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName)                                                     \
-    ROW(Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong)                                        \
-    ROW(Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0])                                                        \
-    KEY(MoveShortPosWithValuationLessOne, Flag(0), "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne) \
-    KEY(OnlyMoneyLongPos, Flag(0), "OnlyMoneyLongPos", m_onlyMoneyLongPos)                                               \
-    KEY(EnableSubClients, Flag(1), "EnableSubClients", m_enableSubClients)                                               \
-    KEY(CheckAsset4SingleDonor, Flag(0), "CheckAsset4SingleDonor", m_checkAsset4SingleDonor)                             \
-    KEY(MinimizeCntTrade4MoveLongPos, Flag(0), "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos)           \
-    KEY(MovePosOnlyByMarginalSec, Flag(0), "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec)                       \
-    KEY(SeparateMovingCashPositions, Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions)              \
-    KEY(MaxValue4MoveLongPos, Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos)                              \
-    KEY(AlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos)                                            \
-    KEY(EnableSimulClosingLongAndShortPos, Flag(0), "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos) \
-    ROW(Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode)                                                   \
-    ROW(Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag)                                                            \
-    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0])                                                          \
-    ROW(Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0])                                                         \
-    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0])                                  \
-    KEY(UseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile)                                \
-    RUN(Donors)                                                                                                          \
-    KEY(DonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile)                                                      \
-    KEY(AdditionalLongCommission, TextNumber("0", 0, "0", 2), "AdditionalLongCommission", m_additionalLongCommission)    \
-    KEY(AdditionalShortCommission, TextNumber("0", 0, "0", 2), "AdditionalShortCommission", m_additionalShortCommission) \
-    ROW(List(12), "MovingClasses", m_classes[0])                                                                         \
-    RUN(SecPriorities)                                                                                                   \
-    ROW(Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs)                     \
-    ROW(Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs)                      \
-    ROW(TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate)                               \
-    ROW(TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate)                                   \
-    ROW(Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef)                                                      \
-    ROW(TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate)                              \
-    ROW(TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate)                                  \
-    ROW(Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef)                                                     \
-    RUN(PositionClientsRepoParams)                                                                                       \
-    ROW(Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount)                              \
-    ROW(Number(0, 4), "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount)                           \
-    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0])                                                  \
-    ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile)                                   \
-    ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder)                                         \
-    KEY(InternalClosing, Flag(0), "InternalClosing", m_internalClosing)                                                  \
+#define VANTREL_POSITION_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(1), kRolloverSpotKey, m_rolloverSpot) \
+    ROW(Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled) \
+    ROW(Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
+    ROW(Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
+    ROW(Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
+    KEY(MoveShortPosWithValuationLessOne, Flag(0), "MoveShortPosWithValuationLessOne", \
+        m_moveShortPosWithValuationLessOne) \
+    KEY(OnlyMoneyLongPos, Flag(0), "OnlyMoneyLongPos", m_onlyMoneyLongPos) \
+    KEY(EnableSubClients, Flag(1), "EnableSubClients", m_enableSubClients) \
+    KEY(CheckAsset4SingleDonor, Flag(0), "CheckAsset4SingleDonor", m_checkAsset4SingleDonor) \
+    KEY(MinimizeCntTrade4MoveLongPos, Flag(0), "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos) \
+    KEY(MovePosOnlyByMarginalSec, Flag(0), "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec) \
+    KEY(SeparateMovingCashPositions, Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions) \
+    KEY(MaxValue4MoveLongPos, Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos) \
+    KEY(AlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos) \
+    KEY(EnableSimulClosingLongAndShortPos, Flag(0), "EnableSimulClosingLongAndShortPos", \
+        m_enableSimulClosingLongAndShortPos) \
+    ROW(Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
+    ROW(Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
+    ROW(Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
+    KEY(UseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
+    RUN(Donors) \
+    KEY(DonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
+    KEY(AdditionalLongCommission, TextNumber("0", 0, "0", 2), "AdditionalLongCommission", m_additionalLongCommission) \
+    KEY(AdditionalShortCommission, TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
+        m_additionalShortCommission) \
+    ROW(List(12), "MovingClasses", m_classes[0]) \
+    RUN(SecPriorities) \
+    ROW(Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs) \
+    ROW(Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs) \
+    ROW(TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate) \
+    ROW(TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate) \
+    ROW(Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef) \
+    ROW(TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate) \
+    ROW(TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate) \
+    ROW(Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
+    RUN(PositionClientsRepoParams) \
+    ROW(Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
+    ROW(Number(0, 4), "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount) \
+    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
+    ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
+    ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
+    KEY(InternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
     RUN(IntClientsQuotes)
 
 // The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
 // (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
-#define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN)                                         \
-    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled)        \
+#define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
     ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
-#define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN)                                           \
-    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate)       \
-    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate)      \
+#define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN) \
+    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
+    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
     RUN(FxBrokerRefs)
-#define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN)                                                         \
-    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind])                                \
-    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind])                       \
-    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind])        \
-    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind])                              \
-    RUN(FxClientsRepoParams)                                                                                 \
+#define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
+    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
+    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
+    RUN(FxClientsRepoParams) \
     ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
 
 class CVantrel_RolloverOptions {

@@ -14,10 +14,14 @@
 
 namespace setting_keys {
 
-void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const int* lowest,
-               const Number& number, const TextNumber& textNumber, const char* text, const List& list,
-               const CodeSet& codeSet, void* value, size_t size, double& above) {
-    switch (static_cast<Form>(form)) {
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above) {
+    const char* key = rule.key;
+    const int integer = rule.integer;
+    const Number& number = rule.number;
+    const TextNumber& textNumber = rule.textNumber;
+    const char* text = rule.text;
+    const List& list = rule.list;
+    switch (rule.form) {
         case kFlag:
             *static_cast<bool*>(value) = ReadIniFlag(iniSection, key, integer, file);
             break;
@@ -27,10 +31,10 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
         case kInt: {
             int& held = *static_cast<int*>(value);
             held = ReadIniInt(iniSection, key, integer, file);
-            if (lowest && held < *lowest) {
+            if (rule.hasLowest && held < rule.lowest) {
                 std::string read;
                 FindIniValue(iniSection, key, file, read);
-                NoteOutOfRangeIniValue(iniSection, key, read, std::to_string(integer), std::to_string(*lowest), "");
+                NoteOutOfRangeIniValue(iniSection, key, read, std::to_string(integer), std::to_string(rule.lowest), "");
                 held = integer;
             }
             break;
@@ -75,7 +79,8 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
         case kCodeSet: {
             auto& set = *static_cast<std::set<std::string>*>(value);
             set.clear();
-            SplitStringToSet(&set, ReadIniText(iniSection, key, codeSet.fallback, file).c_str(), codeSet.room, ',', true);
+            SplitStringToSet(&set, ReadIniText(iniSection, key, rule.codeSet.fallback, file).c_str(), rule.codeSet.room, ',',
+                             true);
             break;
         }
         case kRun:
@@ -83,10 +88,10 @@ void ReadValue(const char* iniSection, const char* file, int form, const char* k
     }
 }
 
-void WriteValue(const char* iniSection, const char* file, int form, const char* key, const Number& number,
-                const TextNumber& textNumber, const List& list, const void* value) {
-    const char separator[] = {list.separator, '\0'};
-    switch (static_cast<Form>(form)) {
+void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value) {
+    const char* key = rule.key;
+    const char separator[] = {rule.list.separator, '\0'};
+    switch (rule.form) {
         case kFlag:
             WriteIniFlag(iniSection, key, *static_cast<const bool*>(value), file);
             break;
@@ -97,14 +102,14 @@ void WriteValue(const char* iniSection, const char* file, int form, const char* 
             WriteIniInt(iniSection, key, *static_cast<const int*>(value), file);
             break;
         case kNumber:
-            WriteIniDouble(iniSection, key, *static_cast<const double*>(value), number.decimals, file);
+            WriteIniDouble(iniSection, key, *static_cast<const double*>(value), rule.number.decimals, file);
             break;
         case kTextNumber: {
             const double number = *static_cast<const double*>(value);
-            if (textNumber.emptyWhenNotSet && DoubleEqual(number, kNotSetValue)) {
+            if (rule.textNumber.emptyWhenNotSet && DoubleEqual(number, kNotSetValue)) {
                 WriteIniText(iniSection, key, "", file);
             } else {
-                WriteIniDouble(iniSection, key, number, textNumber.decimals, file);
+                WriteIniDouble(iniSection, key, number, rule.textNumber.decimals, file);
             }
             break;
         }

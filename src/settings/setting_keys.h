@@ -136,35 +136,34 @@ BUFFER Ref(char (&value)[N]) {
 // ----- the rows -----
 
 // How a row's value is held and read.
-enum Form { kFlag, kFlagInt, kInt, kNumber, kTextNumber, kText, kTemplatePath, kCode, kColumnPairs, kSet, kList, kCodeSet, kRun };
+enum Form {
+    kFlag,
+    kFlagInt,  // a flag held in an int
+    kInt,
+    kNumber,
+    kTextNumber,
+    kText,
+    kTemplatePath,
+    kCode,  // a text in a fixed buffer
+    kColumnPairs,
+    kSet,
+    kList,
+    kCodeSet,
+    kRun
+};
 
-template <class Section>
-struct ROW {
-    ROW(Flag rule, const char* key, bool& (*value)(Section&)) : form(kFlag), key(key), integer(rule.fallback), flag(value) {}
-    ROW(Flag rule, const char* key, int& (*value)(Section&))
-        : form(kFlagInt), key(key), integer(rule.fallback), whole(value) {}
-    ROW(Int rule, const char* key, int& (*value)(Section&))
-        : form(kInt), key(key), integer(rule.fallback), hasLowest(rule.hasLowest), lowest(rule.lowest), whole(value) {}
-    ROW(Number rule, const char* key, double& (*value)(Section&))
-        : form(kNumber), key(key), number(rule), numberValue(value) {}
-    ROW(TextNumber rule, const char* key, double& (*value)(Section&))
-        : form(kTextNumber), key(key), textNumber(rule), numberValue(value) {}
-    ROW(Text rule, const char* key, std::string& (*value)(Section&))
-        : form(kText), key(key), text(rule.fallback), textValue(value) {}
-    ROW(TemplatePath rule, const char* key, std::string& (*value)(Section&))
-        : form(kTemplatePath), key(key), text(rule.defaultName), textValue(value) {}
-    ROW(Text rule, const char* key, BUFFER (*value)(Section&)) : form(kCode), key(key), text(rule.fallback), code(value) {}
-    // Pairs of integers, "%d,%d" joined by ";" (ParseColumnPairs).
-    ROW(Text rule, const char* key, std::vector<std::pair<int, int>>& (*value)(Section&))
-        : form(kColumnPairs), key(key), text(rule.fallback), pairs(value) {}
-    ROW(List rule, const char* key, std::set<std::string>& (*value)(Section&))
-        : form(kSet), key(key), list(rule), set(value) {}
-    ROW(List rule, const char* key, std::vector<std::string>& (*value)(Section&))
-        : form(kList), key(key), list(rule), items(value) {}
-    ROW(CodeSet rule, const char* key, std::set<std::string>& (*value)(Section&))
-        : form(kCodeSet), key(key), codeSet(rule), set(value) {}
-    ROW(void (Section::*load)(const char* file), void (Section::*save)(const char* file))
-        : form(kRun), load(load), save(save) {}
+// What a row reads and writes by: its form, its key and its rule's values.
+struct KEY_RULE {
+    KEY_RULE(Form form, const char* key, Flag rule) : form(form), key(key), integer(rule.fallback) {}
+    KEY_RULE(Form form, const char* key, Int rule)
+        : form(form), key(key), integer(rule.fallback), hasLowest(rule.hasLowest), lowest(rule.lowest) {}
+    KEY_RULE(Form form, const char* key, Number rule) : form(form), key(key), number(rule) {}
+    KEY_RULE(Form form, const char* key, TextNumber rule) : form(form), key(key), textNumber(rule) {}
+    KEY_RULE(Form form, const char* key, Text rule) : form(form), key(key), text(rule.fallback) {}
+    KEY_RULE(Form form, const char* key, TemplatePath rule) : form(form), key(key), text(rule.defaultName) {}
+    KEY_RULE(Form form, const char* key, List rule) : form(form), key(key), list(rule) {}
+    KEY_RULE(Form form, const char* key, CodeSet rule) : form(form), key(key), codeSet(rule) {}
+    explicit KEY_RULE(Form form) : form(form) {}
 
     Form form;
     const char* key = nullptr;
@@ -176,6 +175,34 @@ struct ROW {
     const char* text = "";
     List list = List(0);
     CodeSet codeSet = CodeSet(0, "");
+};
+
+// A row of a section's list: its rule and where the section holds the value (or the run's load and save).
+template <class Section>
+struct ROW : KEY_RULE {
+    ROW(Flag rule, const char* key, bool& (*value)(Section&)) : KEY_RULE(kFlag, key, rule), flag(value) {}
+    ROW(Flag rule, const char* key, int& (*value)(Section&)) : KEY_RULE(kFlagInt, key, rule), whole(value) {}
+    ROW(Int rule, const char* key, int& (*value)(Section&)) : KEY_RULE(kInt, key, rule), whole(value) {}
+    ROW(Number rule, const char* key, double& (*value)(Section&)) : KEY_RULE(kNumber, key, rule), numberValue(value) {}
+    ROW(TextNumber rule, const char* key, double& (*value)(Section&))
+        : KEY_RULE(kTextNumber, key, rule), numberValue(value) {}
+    ROW(Text rule, const char* key, std::string& (*value)(Section&)) : KEY_RULE(kText, key, rule), textValue(value) {}
+    ROW(TemplatePath rule, const char* key, std::string& (*value)(Section&))
+        : KEY_RULE(kTemplatePath, key, rule), textValue(value) {}
+    // A code's fixed buffer.
+    ROW(Text rule, const char* key, BUFFER (*value)(Section&)) : KEY_RULE(kCode, key, rule), code(value) {}
+    // Pairs of integers, "%d,%d" joined by ";" (ParseColumnPairs).
+    ROW(Text rule, const char* key, std::vector<std::pair<int, int>>& (*value)(Section&))
+        : KEY_RULE(kColumnPairs, key, rule), pairs(value) {}
+    ROW(List rule, const char* key, std::set<std::string>& (*value)(Section&))
+        : KEY_RULE(kSet, key, rule), set(value) {}
+    ROW(List rule, const char* key, std::vector<std::string>& (*value)(Section&))
+        : KEY_RULE(kList, key, rule), items(value) {}
+    ROW(CodeSet rule, const char* key, std::set<std::string>& (*value)(Section&))
+        : KEY_RULE(kCodeSet, key, rule), set(value) {}
+    ROW(void (Section::*load)(const char* file), void (Section::*save)(const char* file))
+        : KEY_RULE(kRun), load(load), save(save) {}
+
     bool& (*flag)(Section&) = nullptr;
     int& (*whole)(Section&) = nullptr;
     double& (*numberValue)(Section&) = nullptr;
@@ -189,13 +216,10 @@ struct ROW {
 };
 
 // One row's read and write in `iniSection` of the file, `value` pointing at the held value of the row's
-// form (a code's buffer with its size). `above` carries the number read last, for a row that falls back
-// to it. Lists are read from section "Vantrel2" only.
-void ReadValue(const char* iniSection, const char* file, int form, const char* key, int integer, const int* lowest,
-               const Number& number, const TextNumber& textNumber, const char* text, const List& list,
-               const CodeSet& codeSet, void* value, size_t size, double& above);
-void WriteValue(const char* iniSection, const char* file, int form, const char* key, const Number& number,
-                const TextNumber& textNumber, const List& list, const void* value);
+// form (a code's buffer, of `size` characters). `above` carries the number read last, for a row that
+// falls back to it. Lists are read from section "Vantrel2" only.
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above);
+void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value);
 
 template <class Section>
 void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
@@ -233,8 +257,7 @@ void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section
         }
         size_t size = 0;
         void* value = ValueOf(row, section, size);
-        ReadValue(iniSection, file, row.form, row.key, row.integer, row.hasLowest ? &row.lowest : nullptr, row.number,
-                  row.textNumber, row.text, row.list, row.codeSet, value, size, above);
+        ReadValue(row, iniSection, file, value, size, above);
     }
 }
 
@@ -247,7 +270,7 @@ void Save(const char* iniSection, const std::vector<ROW<Section>>& rows, Section
             continue;
         }
         size_t size = 0;
-        WriteValue(iniSection, file, row.form, row.key, row.number, row.textNumber, row.list, ValueOf(row, section, size));
+        WriteValue(row, iniSection, file, ValueOf(row, section, size));
     }
 }
 
@@ -310,34 +333,35 @@ void Put(char (&target)[N], const char* value) {
 
 }  // namespace setting_keys
 
-// The rows of a section's list inside its class, after its members; the class names itself `KeySection` and
-// defines `One()`, the one settings object's section (null while there is none). KEY gives a static getter
-// and an instance setter; a section whose setters act on the one object uses VANTREL_KEY_STATIC_ACCESSORS.
-#define VANTREL_KEY_ACCESSORS(Name, rule, key, path)                                                                \
-    static decltype(auto) Get##Name() {                                                                              \
-        return setting_keys::Get(static_cast<const KeySection*>(One()), [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
-    }                                                                                                                 \
-    void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { setting_keys::Put(path, value); }
-#define VANTREL_KEY_STATIC_ACCESSORS(Name, rule, key, path)                                                         \
-    static decltype(auto) Get##Name() {                                                                              \
-        return setting_keys::Get(static_cast<const KeySection*>(One()), [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
-    }                                                                                                                 \
-    static void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) {                            \
-        if (KeySection* one = One()) setting_keys::Put(one->path, value);                                                  \
+// The rows of a section's list inside its class, after its members; the class names itself `KeySection`
+// and defines `One()`, the one settings object's section (null while there is none). KEY gives a static
+// getter and an instance setter; a section whose setters act on the one object uses
+// VANTREL_KEY_STATIC_ACCESSORS, one whose keys only the file sets VANTREL_KEY_GETTER.
+#define VANTREL_KEY_GETTER(Name, rule, key, path) \
+    static decltype(auto) Get##Name() { \
+        return setting_keys::Get(static_cast<const KeySection*>(One()), \
+                                 [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
     }
-// A key that only the file sets: a getter alone.
-#define VANTREL_KEY_GETTER(Name, rule, key, path)                                                                  \
-    static decltype(auto) Get##Name() {                                                                              \
-        return setting_keys::Get(static_cast<const KeySection*>(One()), [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
+#define VANTREL_KEY_ACCESSORS(Name, rule, key, path) \
+    VANTREL_KEY_GETTER(Name, rule, key, path) \
+    void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
+        setting_keys::Put(path, value); \
+    }
+#define VANTREL_KEY_STATIC_ACCESSORS(Name, rule, key, path) \
+    VANTREL_KEY_GETTER(Name, rule, key, path) \
+    static void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
+        if (KeySection* one = One()) setting_keys::Put(one->path, value); \
     }
 #define VANTREL_KEY_NONE(...)
 // A run's load and save, declared in the class.
-#define VANTREL_KEY_RUN_DECLARED(Name)      \
+#define VANTREL_KEY_RUN_DECLARED(Name) \
     void Load##Name(const char* file); \
     void Save##Name(const char* file);
 
-// The rows of the list as a section's table, in a member function of the section (where `KeySection` is known).
+// The rows of the list as a section's table, in a member function of the section (where `KeySection` is
+// known).
 #define VANTREL_KEY_ROW(Name, rule, key, path) \
-    setting_keys::ROW<KeySection>(setting_keys::rule, key, [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
+    setting_keys::ROW<KeySection>(setting_keys::rule, key, \
+                                  [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
 #define VANTREL_ROW_ROW(rule, key, path) VANTREL_KEY_ROW(, rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
