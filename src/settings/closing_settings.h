@@ -7,58 +7,81 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records/currency_record.h"
 #include "settings/codes_filter.h"
+#include "settings/currency_sections.h"
+#include "settings/setting_keys.h"
+
+// The FX-market closing's default pair, USD with USD000UTSTOM; the closing dialogs reset to it.
+CURRENCY_RECORD_SET MakeDefaultCurrencyPairs();
+// Section "Vantrel2_CurrencyPairs" of the FX-market closing (market slot 2).
+void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records);
+void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records);
+
+// The closing keys of section "Vantrel2" in the order of the file, one row each (settings/setting_keys.h).
+#define VANTREL_CLOSING_KEYS(KEY, ROW, RUN) \
+    KEY(LoadCloseCodesFilter, Flag(0), "LoadCloseCodesFilter", m_closeFilter->enabled) \
+    KEY(CloseCodesFilterFile, Text(), "CloseCodesFilterFile", m_closeFilter->fileName) \
+    KEY(CloseByDiscounts, Flag(1), "CloseByDiscounts", m_closeByDiscounts) \
+    KEY(CloseByMarginLevel, Flag(0), "CloseByMarginLevel", m_closeByMarginLevel) \
+    KEY(CloseLongNonMarginPositions, Flag(0), "CloseLongNonMarginPositions", m_closeLongNonMarginPositions) \
+    KEY(CloseLongWithCurrencyPos, Flag(0), "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos) \
+    KEY(CloseCurrencyPositions, Flag(0), "CloseCurrencyPositions", m_closeCurrencyPositions) \
+    ROW(Flag(0), "EnableSmallLots", m_enableSmallLots) \
+    ROW(Text(DefaultClosingSpecialLotsClassCode(1)), "SmallLotsClassCode", m_smallLotsClassCode) \
+    KEY(CloseFuturesBySpotRiskParams, Flag(0), "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams) \
+    KEY(CloseFuturesByFutRiskParams, Flag(0), "CloseFuturesByFutRiskParams", m_closeFuturesByFutRiskParams) \
+    KEY(CloseOptionsPositions, Flag(0), "CloseOptionsPositions", m_closeOptionsPositions) \
+    KEY(UseTheoreticalPrice, Flag(0), "UseTheoreticalPrice", m_useTheoreticalPrice) \
+    KEY(SkipOppositePositions, Flag(0), "SkipOppositePositions", m_skipOppositePositions) \
+    ROW(Flag(1), "ConsiderActiveOrders", m_considerActiveOrders[3]) \
+    RUN(ActiveOrdersOfEverySlot) \
+    KEY(CloseSubbrokerViaSubclients, Flag(0), "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients) \
+    KEY(MainClosePositionCurrencyCode, Text("SUR"), "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode) \
+    ROW(Number(0, 4), "CloseSpread", m_closeSpread) \
+    ROW(Number::OrAbove(4), "CloseSmalSpread", m_closeSmallSpread) \
+    KEY(Comment, Text(), "Comment", m_comment) \
+    KEY(CloseMktClasses, List(12), "CloseMktClasses", m_closeMktClasses) \
+    RUN(CurrencyPairs) \
+    ROW(Text(DefaultClosingClassCode(kFxClosingMarketSlot)), "CurrencyClassCode", m_currencyClassCode) \
+    ROW(Flag(0), "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass) \
+    ROW(Text(DefaultClosingSpecialLotsClassCode(kFxClosingMarketSlot)), "CloseFxFractQtyClassCode", \
+        m_closeFxFractQtyClassCode)
 
 class CVantrel_ClosingSettings {
 public:
+    using KeySection = CVantrel_ClosingSettings;
+
     CVantrel_ClosingSettings();
 
-    static bool GetLoadCloseCodesFilter();
-    void SetLoadCloseCodesFilter(bool value);
-    static const std::string& GetCloseCodesFilterFile();
-    void SetCloseCodesFilterFile(const char* file);
-    static bool GetCloseByDiscounts();
-    void SetCloseByDiscounts(bool value);
-    static bool GetCloseByMarginLevel();
-    void SetCloseByMarginLevel(bool value);
-    static bool GetCloseLongNonMarginPositions();
-    void SetCloseLongNonMarginPositions(bool value);
-    static bool GetCloseLongWithCurrencyPos();
-    void SetCloseLongWithCurrencyPos(bool value);
-    static bool GetCloseCurrencyPositions();
-    void SetCloseCurrencyPositions(bool value);
-    static bool GetCloseFuturesBySpotRiskParams();
-    void SetCloseFuturesBySpotRiskParams(bool value);
-    static bool GetCloseFuturesByFutRiskParams();
-    void SetCloseFuturesByFutRiskParams(bool value);
-    static bool GetCloseOptionsPositions();
-    void SetCloseOptionsPositions(bool value);
-    static bool GetUseTheoreticalPrice();
-    void SetUseTheoreticalPrice(bool value);
-    static bool GetSkipOppositePositions();
-    void SetSkipOppositePositions(bool value);
     // Client slots 0 to 3 of the closing engine; 4 means none.
     static bool GetConsiderActiveOrders(int clientSlot);
     void SetConsiderActiveOrders(int clientSlot, bool value);
-    static bool GetCloseSubbrokerViaSubclients();
-    void SetCloseSubbrokerViaSubclients(bool value);
-    static const char* GetMainClosePositionCurrencyCode();
-    void SetMainClosePositionCurrencyCode(const char* code);
     // false: "CloseSpread", true: "CloseSmalSpread".
     static double GetCloseSpread(bool smallLots);
     void SetCloseSpread(bool smallLots, double value);
-    static const char* GetComment();
-    void SetComment(const char* text);
-    static const std::set<std::string>& GetCloseMktClasses();
-    void SetCloseMktClasses(const std::set<std::string>& classes);
+
+    // Market slots 1 (small lots) and 2 (FX closing); an empty view for another slot.
+    MARKET_SLOT ClosingMarketSlot(int marketSlot);
+    // The slots' values without the key: null for a slot that has none.
+    static const char* DefaultClosingClassCode(int marketSlot);
+    static const char* DefaultClosingSpecialLotsClassCode(int marketSlot);
+    // The records the FX market page resets to: USD with USD000UTSTOM, EUR with EUR_RUB__TOM and GBP with
+    // GBPRUB_TOM (a missing section still loads USD alone).
+    static CURRENCY_RECORD_SET DefaultClosingMarketClassSet();
 
 protected:
     // The closing keys of the main section and the FX closing's currency pairs; the close-position rules
     // are the caller's.
     void LoadClosing(const char* file);
-    void SaveClosing(const char* file) const;
+    void SaveClosing(const char* file);
+    VANTREL_CLOSING_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& Keys();
 
     std::unique_ptr<CODES_FILTER> m_closeFilter;
     bool m_closeByDiscounts = true;
@@ -88,4 +111,7 @@ protected:
     // The fractional-quantity class of FX closing (slot 2).
     bool m_useCloseFxFractQtyClass = false;
     char m_closeFxFractQtyClassCode[13] = {};
+
+public:
+    VANTREL_CLOSING_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 };

@@ -18,12 +18,8 @@ namespace {
 // "OfflineMode": -1 until read.
 int g_offlineMode = -1;
 
-// A save copies their old text back and never writes them from memory. "SuspendedMakeOrdersDelayMs" is read
-// by its getter at every use, so it must survive a save as well.
-const char* const kFileOnlyKeys[] = {"SilentPeriodSeconds",    "MaxSilentPeriodSeconds",   "LimitChangeMiliSeconds",
-                                     "VirtualCombo",           "ClosePosCalcualteOnlyByCalcBtn", "DebugLevel",
-                                     "ZAzevLogFile",           "ZAzevLogLevel",            "ZAzevEnableLogRotation",
-                                     "ZAzevLogDepth",          "OfflineMode",              "SuspendedMakeOrdersDelayMs"};
+const char kOfflineModeKey[] = "OfflineMode";
+const char kSuspendedMakeOrdersDelayKey[] = "SuspendedMakeOrdersDelayMs";
 
 }  // namespace
 
@@ -31,24 +27,28 @@ namespace settings_testing {
 void ForgetOfflineMode() { g_offlineMode = -1; }
 }  // namespace settings_testing
 
-int CVantrel_FileOnlyValues::GetSilentPeriodSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_silentPeriodSeconds); }
-int CVantrel_FileOnlyValues::GetMaxSilentPeriodSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_maxSilentPeriodSeconds); }
-int CVantrel_FileOnlyValues::GetLimitChangeMiliSeconds() { return SettingOr(&CVantrel_FileOnlyValues::m_limitChangeMiliSeconds); }
-bool CVantrel_FileOnlyValues::GetVirtualCombo() { return SettingOr(&CVantrel_FileOnlyValues::m_virtualCombo); }
-bool CVantrel_FileOnlyValues::GetClosePosCalcualteOnlyByCalcBtn() {
-    return SettingOr(&CVantrel_FileOnlyValues::m_closePosCalculateOnlyByCalcBtn);
+CVantrel_FileOnlyValues* CVantrel_FileOnlyValues::One() { return SettingsSection<CVantrel_FileOnlyValues>(); }
+
+const std::vector<setting_keys::ROW<CVantrel_FileOnlyValues>>& CVantrel_FileOnlyValues::Keys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FILE_ONLY_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
 }
-const char* CVantrel_FileOnlyValues::GetZAzevLogFile() { return Text(SettingOr(&CVantrel_FileOnlyValues::m_zazevLogFile)); }
-int CVantrel_FileOnlyValues::GetZAzevLogLevel() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogLevel); }
-bool CVantrel_FileOnlyValues::GetZAzevEnableLogRotation() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogRotation); }
-int CVantrel_FileOnlyValues::GetZAzevLogDepth() { return SettingOr(&CVantrel_FileOnlyValues::m_zazevLogDepth); }
+
+std::vector<const char*> CVantrel_FileOnlyValues::AllKeys() {
+    std::vector<const char*> keys = setting_keys::KeysOf(Keys());
+    keys.push_back(kOfflineModeKey);
+    // Read by its getter at every use, so it must survive a save as well.
+    keys.push_back(kSuspendedMakeOrdersDelayKey);
+    return keys;
+}
 
 bool CVantrel_FileOnlyValues::GetOfflineMode() {
     if (g_offlineMode < 0) {
         // Before the host named the file there is nothing to read, and nothing is kept.
         const std::string file = ModuleIniFile();
         if (file.empty()) return false;
-        g_offlineMode = ReadIniFlag(kMainSection, "OfflineMode", 0, file.c_str()) ? 1 : 0;
+        g_offlineMode = ReadIniFlag(kMainSection, kOfflineModeKey, 0, file.c_str()) ? 1 : 0;
     }
     return g_offlineMode == 1;
 }
@@ -57,7 +57,7 @@ int CVantrel_FileOnlyValues::GetDebugLevel(bool reread) {
     CVantrel_FileOnlyValues* self = SettingsSection<CVantrel_FileOnlyValues>();
     const std::string file = ModuleIniFile();
     if (reread && !file.empty()) {
-        const int level = ReadIniInt(kMainSection, "DebugLevel", 0, file.c_str());
+        const int level = ReadIniInt(kMainSection, kDebugLevelKey, 0, file.c_str());
         if (!self) return level;
         self->m_debugLevel = level;
     }
@@ -68,7 +68,7 @@ int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
     constexpr int kDefaultDelayMs = 1000;
     const std::string file = ModuleIniFile();
     if (file.empty()) return kDefaultDelayMs;
-    const int delay = ReadIniInt(kMainSection, "SuspendedMakeOrdersDelayMs", kDefaultDelayMs, file.c_str());
+    const int delay = ReadIniInt(kMainSection, kSuspendedMakeOrdersDelayKey, kDefaultDelayMs, file.c_str());
     // A negative delay would become a wait of weeks once the timer takes it as unsigned.
     return delay < 0 ? kDefaultDelayMs : delay;
 }
@@ -89,21 +89,13 @@ bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
 
 void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {
     // Those that their getters read on first use are the module's keys as well.
-    for (const char* key : kFileOnlyKeys) NoteKnownIniKey(kMainSection, key);
-    m_silentPeriodSeconds = ReadInt(file, "SilentPeriodSeconds", 60);
-    m_maxSilentPeriodSeconds = ReadInt(file, "MaxSilentPeriodSeconds", 300);
-    m_limitChangeMiliSeconds = ReadInt(file, "LimitChangeMiliSeconds", 1500);
-    m_virtualCombo = ReadFlag(file, "VirtualCombo", 1);
-    m_closePosCalculateOnlyByCalcBtn = ReadFlag(file, "ClosePosCalcualteOnlyByCalcBtn", 1);
-    m_debugLevel = ReadInt(file, "DebugLevel", 0);
-    m_zazevLogFile = ReadText(file, "ZAzevLogFile");
-    m_zazevLogLevel = ReadInt(file, "ZAzevLogLevel", 1);
-    m_zazevLogRotation = ReadFlag(file, "ZAzevEnableLogRotation", 0);
-    m_zazevLogDepth = ReadInt(file, "ZAzevLogDepth", 5);
+    for (const char* key : AllKeys()) NoteKnownIniKey(kMainSection, key);
+    setting_keys::Load(kMainSection, Keys(), *this, file);
 }
 
 void CVantrel_FileOnlyValues::WriteBackFileOnlyValues(const char* file, const std::map<std::string, std::string>& old) {
-    for (const char* key : kFileOnlyKeys) {
+    // A save copies their old text back and never writes them from memory.
+    for (const char* key : AllKeys()) {
         // A key the file spells in another case is the same key to the platform.
         auto it = FindIniKey(old, key);
         if (it != old.end()) WriteText(file, key, it->second);

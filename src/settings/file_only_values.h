@@ -6,20 +6,30 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "records/settings_records.h"
+#include "settings/setting_keys.h"
+
+// The keys of section "Vantrel2" that only the file sets, in the order of the file, one row each
+// (settings/setting_keys.h). The logging level is read again by its getter when asked to; "OfflineMode"
+// and "SuspendedMakeOrdersDelayMs" only by their getters, and follow them.
+#define VANTREL_FILE_ONLY_KEYS(KEY, ROW, RUN) \
+    KEY(SilentPeriodSeconds, Int(60), "SilentPeriodSeconds", m_silentPeriodSeconds) \
+    KEY(MaxSilentPeriodSeconds, Int(300), "MaxSilentPeriodSeconds", m_maxSilentPeriodSeconds) \
+    KEY(LimitChangeMiliSeconds, Int(1500), "LimitChangeMiliSeconds", m_limitChangeMiliSeconds) \
+    KEY(VirtualCombo, Flag(1), "VirtualCombo", m_virtualCombo) \
+    KEY(ClosePosCalcualteOnlyByCalcBtn, Flag(1), "ClosePosCalcualteOnlyByCalcBtn", m_closePosCalculateOnlyByCalcBtn) \
+    ROW(Int(0), kDebugLevelKey, m_debugLevel) \
+    KEY(ZAzevLogFile, Text(), "ZAzevLogFile", m_zazevLogFile) \
+    KEY(ZAzevLogLevel, Int(1), "ZAzevLogLevel", m_zazevLogLevel) \
+    KEY(ZAzevEnableLogRotation, Flag(0), "ZAzevEnableLogRotation", m_zazevLogRotation) \
+    KEY(ZAzevLogDepth, Int(5), "ZAzevLogDepth", m_zazevLogDepth)
 
 class CVantrel_FileOnlyValues {
 public:
-    static int GetSilentPeriodSeconds();
-    static int GetMaxSilentPeriodSeconds();
-    static int GetLimitChangeMiliSeconds();
-    static bool GetVirtualCombo();
-    static bool GetClosePosCalcualteOnlyByCalcBtn();
-    static const char* GetZAzevLogFile();
-    static int GetZAzevLogLevel();
-    static bool GetZAzevEnableLogRotation();
-    static int GetZAzevLogDepth();
+    using KeySection = CVantrel_FileOnlyValues;
+
     // Read from the file by the getter: "OfflineMode" once per process; "DebugLevel" again whenever
     // asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
     static bool GetOfflineMode();
@@ -33,6 +43,13 @@ protected:
     void LoadFileOnlyValues(const char* file);
     // Writes each of them back as `old`, the main section before the save emptied it, held it.
     static void WriteBackFileOnlyValues(const char* file, const std::map<std::string, std::string>& old);
+
+    static constexpr const char* kDebugLevelKey = "DebugLevel";
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& Keys();
+    // The keys only their getters read, after those of the list.
+    static std::vector<const char*> AllKeys();
 
     // Timing of the test whether the host's data have settled.
     int m_silentPeriodSeconds = 60;
@@ -50,6 +67,9 @@ protected:
     int m_zazevLogLevel = 1;
     bool m_zazevLogRotation = false;
     int m_zazevLogDepth = 5;
+
+public:
+    VANTREL_FILE_ONLY_KEYS(VANTREL_KEY_GETTER, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 };
 
 // Seam for tests: "OfflineMode" is read again on the next request.

@@ -19,27 +19,13 @@ namespace {
 
 constexpr char kPairsSection[] = "VantrelFX_Pairs";
 constexpr char kDonorAccountSection[] = "VantrelFX_DonorAccount";
-constexpr char kClosingPairsSection[] = "Vantrel2_CurrencyPairs";
+constexpr char kFxLeverageTemplatesKey[] = "FxRolloverTemplates";
 
 constexpr char kDefaultFxPairs[] = "SUR=USD000TODTOM,,EUR000TODTOM,";
-constexpr char kDefaultClosingPairs[] = "USD=USD000UTSTOM";
 
 constexpr size_t kMaxCodeLength = 12;     // client codes, accounts, class and partner codes
 constexpr size_t kMaxCurrencyLength = 4;  // currencies and position tags
-constexpr size_t kMaxRecordCodeLength = 512;
 constexpr int kLastValuePrecision = 8;
-
-// The whole section as a key=value list, or an empty list.
-std::vector<char> ReadSection(const char* file, const char* section) {
-    std::vector<char> buffer;
-    GetIniSection(file, section, buffer);
-    if (buffer.size() < 2) buffer.assign(2, '\0');
-    return buffer;
-}
-
-std::string Joined(const std::set<std::string>& items) {
-    return JoinStringsAll(std::list<std::string>(items.begin(), items.end()), ",", false);
-}
 
 // A part of "LastDonorAccount": empty when longer than a code may be, else trimmed.
 std::string DonorPart(const std::string& part) {
@@ -68,21 +54,6 @@ FX_SETTINGS* OneFx() {
 const std::set<std::string>& EmptySet() {
     static const std::set<std::string> empty;
     return empty;
-}
-
-// The value of a currency record in its section. The reader drops one leading ",", so a record whose
-// first code is empty gets one more in front; the plain join would lose the empty code and with it
-// the place of every other code.
-std::string CurrencyRecordValue(const CURRENCY_RECORD& record) {
-    if (record.codes.empty() || !record.codes.front().empty()) return JoinStringsAll(record.codes, ",", false);
-    std::string value = ",";
-    bool first = true;
-    for (const std::string& code : record.codes) {
-        if (!first) value += ',';
-        value += code;
-        first = false;
-    }
-    return value;
 }
 
 }  // namespace
@@ -165,61 +136,7 @@ void SaveFxLastValues(CVantrel_Settings& settings, const char* file) {
     if (settings.Fx().lastValues) SaveFxLastValues(*settings.Fx().lastValues, file);
 }
 
-// ----- currency records -----------------------------------------------------------------------------
-
-void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
-                                CURRENCY_RECORD_SET& records) {
-    records.clear();
-    std::vector<char> entries;
-    if (IniSectionExists(file, section)) {
-        entries = ReadSection(file, section);
-    } else {
-        const std::string text = defaultText ? defaultText : "";
-        entries.assign(text.begin(), text.end());
-        entries.push_back('\0');
-        entries.push_back('\0');
-    }
-    ParseCurrencyRecords(kind, entries.data(), records);
-}
-
-void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records) {
-    if (!entries) return;
-    for (const char* entry = entries; *entry; entry += strlen(entry) + 1) {
-        const char* equals = strchr(entry, '=');
-        if (!equals) continue;
-
-        std::string code(entry, std::min(static_cast<size_t>(equals - entry), kMaxRecordCodeLength));
-        TrimString(code, true, true);
-        std::string value = equals + 1;
-        // The splitter drops a trailing empty item; the extra comma keeps an empty last code.
-        if (!value.empty() && value.back() == ',') value += ',';
-        std::vector<std::string> items;
-        SplitStringToList(&items, value.c_str(), 0, ',', false);
-
-        std::list<std::string> codes;
-        if (kind == kFxRolloverMarketSlot) {
-            if (items.size() == 4) {
-                codes.assign(items.begin(), items.end());
-            } else if (items.size() == 2) {
-                codes = {items[0], std::string(), items[1], std::string()};
-            } else {
-                continue;
-            }
-        } else {
-            codes.assign(items.begin(), items.end());
-        }
-        CURRENCY_RECORD record(kind, code.c_str());
-        record.SetCodes(codes);
-        records.insert(record);  // of two codes that differ in case only, the first stays
-    }
-}
-
-void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records) {
-    if (!file || !*file || !section || !*section) return;
-    std::map<std::string, std::string> lines;
-    for (const CURRENCY_RECORD& record : records) lines[record.code] = CurrencyRecordValue(record);
-    WriteMapToIniSection(lines, file, section);
-}
+// ----- currency pairs -------------------------------------------------------------------------------
 
 CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
     CURRENCY_RECORD_SET records;
@@ -228,99 +145,64 @@ CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
     return records;
 }
 
-CURRENCY_RECORD_SET MakeDefaultCurrencyPairs() {
-    CURRENCY_RECORD_SET records;
-    std::map<std::string, std::string> entries;
-    const std::string list = std::string(kDefaultClosingPairs) + '\0';
-    ParseIniSectionCallback(entries, list.c_str());
-    for (const auto& entry : entries) {
-        std::vector<std::string> items;
-        SplitStringToList(&items, entry.second.c_str(), 0, ',', true);
-        CURRENCY_RECORD record(kFxClosingMarketSlot, entry.first.c_str());
-        record.SetCodes(std::list<std::string>(items.begin(), items.end()));
-        records.insert(record);
-    }
-    return records;
-}
-
-void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records) {
-    LoadCurrencyRecordsSection(kFxClosingMarketSlot, file, kClosingPairsSection, kDefaultClosingPairs, records);
-}
-
-void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records) {
-    SaveCurrencyRecordsSection(file, kClosingPairsSection, records);
-}
-
 // ----- section "VantrelFX" --------------------------------------------------------------------------
 
+const std::vector<setting_keys::ROW<CVantrel_Settings>>& CVantrel_Settings::FxKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+
 void LoadFxSettings(CVantrel_Settings& settings, const char* file) {
-    FX_SETTINGS& fx = settings.Fx();
-
-    fx.rolloverEnabled = ReadIniFlag(kFxSection, "RolloverFx", 0, file) ? 1 : 0;
-
-    settings.LoadFxFilterKeys(file);
-
-    std::vector<char> buffer;
-    GetIniString(file, kFxSection, "FxRolloverTemplates", buffer);
-    std::string templates = buffer.data();
-    TrimString(templates, true, true);
-    if (!templates.empty()) {
-        std::vector<std::string> items;
-        SplitStringToList(&items, templates.c_str(), 0, ',', true);
-        // Items the parser refuses are dropped from the filter; the log keeps what was lost.
-        if (!settings.ParseFxLeverageFilter(items))
-            LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
-                     templates.c_str());
-    }
-
-    RefillCodeSet(fx.currencies, ReadIniText(kFxSection, "Currencies", "EUR,SUR,USD", file).c_str());
-    RefillCodeSet(fx.checkTags, ReadIniText(kFxSection, "CheckTags", "EQTV", file).c_str());
-    fx.useTwoStepSchema = ReadIniFlag(kFxSection, "UseTwoStepSchema", 0, file);
-    fx.firstByClearingRequirements = ReadIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", 0, file);
-
-    settings.LoadFxSlotKeys(file);
-
-    fx.partner = ReadIniText(kFxSection, "Partner", "", file);
-    settings.LoadFxRepoKeys(file);
-
-    LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, fx.currencyPairs);
-
-    CopyTextToBuffer(fx.classCode, sizeof fx.classCode, ReadIniText(kFxSection, "DefClassCode", "CNGD", file).c_str());
-    fx.useFractQtyClass = ReadIniFlag(kFxSection, "UseRolloverFxFractQtyClass", 0, file);
-    CopyTextToBuffer(fx.fractQtyClassCode, sizeof fx.fractQtyClassCode,
-                     ReadIniText(kFxSection, "RolloverFxFractQtyClassCode", "CNGD_SU", file).c_str());
-
-    if (fx.lastValues) LoadFxLastValues(*fx.lastValues, file);
+    setting_keys::Load(kFxSection, CVantrel_Settings::FxKeys(), settings, file);
 }
 
 void SaveFxSettings(CVantrel_Settings& settings, const char* file) {
-    const FX_SETTINGS& fx = settings.Fx();
-
     EnsureIniSection(file, kFxSection);
     WriteIniSectionValues(kFxSection, "\0", file);
+    // Emptying the section took the dialog's last-used values with it; they are written again in their
+    // place, or a crash before shut-down would lose them.
+    setting_keys::Save(kFxSection, CVantrel_Settings::FxKeys(), settings, file);
+}
 
-    const bool enabled = fx.rolloverEnabled != kNotSetInt ? fx.rolloverEnabled != 0 : IsFxRolloverEnabled();
-    WriteIniFlag(kFxSection, "RolloverFx", enabled, file);
-    settings.SaveFxFilterKeys(file);
-    WriteIniText(kFxSection, "FxRolloverTemplates", settings.FormatFxLeverageFilter(), file);
-    WriteIniText(kFxSection, "Currencies", Joined(fx.currencies), file);
-    WriteIniText(kFxSection, "CheckTags", Joined(fx.checkTags), file);
-    WriteIniFlag(kFxSection, "UseTwoStepSchema", fx.useTwoStepSchema, file);
-    WriteIniFlag(kFxSection, "RolloverFxFirstByClearingRquirements", fx.firstByClearingRequirements, file);
+void CVantrel_Settings::LoadFxLeverageTemplates(const char* file) {
+    std::vector<char> buffer;
+    GetIniString(file, kFxSection, kFxLeverageTemplatesKey, buffer);
+    std::string templates = buffer.data();
+    TrimString(templates, true, true);
+    if (templates.empty()) return;
+    std::vector<std::string> items;
+    SplitStringToList(&items, templates.c_str(), 0, ',', true);
+    // Items the parser refuses are dropped from the filter; the log keeps what was lost.
+    if (!ParseFxLeverageFilter(items))
+        LogWrite(1, "LoadFxSettings", __LINE__, "FxRolloverTemplates: invalid items dropped from '%s'",
+                 templates.c_str());
+}
 
-    settings.SaveFxSlotKeys(file);
+void CVantrel_Settings::SaveFxLeverageTemplates(const char* file) {
+    WriteIniText(kFxSection, kFxLeverageTemplatesKey, FormatFxLeverageFilter(), file);
+}
 
-    WriteIniText(kFxSection, "Partner", fx.partner.c_str(), file);
-    settings.SaveFxRepoKeys(file);
+void CVantrel_FxSettings::LoadFxPairs(const char* file) {
+    LoadCurrencyRecordsSection(kFxRolloverMarketSlot, file, kPairsSection, kDefaultFxPairs, m_fx->currencyPairs);
+}
+void CVantrel_FxSettings::SaveFxPairs(const char* file) {
+    SaveCurrencyRecordsSection(file, kPairsSection, m_fx->currencyPairs);
+}
+void CVantrel_FxSettings::LoadFxLast(const char* file) {
+    if (m_fx->lastValues) LoadFxLastValues(*m_fx->lastValues, file);
+}
+void CVantrel_FxSettings::SaveFxLast(const char* file) {
+    if (m_fx->lastValues) SaveFxLastValues(*m_fx->lastValues, file);
+}
 
-    SaveCurrencyRecordsSection(file, kPairsSection, fx.currencyPairs);
-    WriteIniText(kFxSection, "DefClassCode", fx.classCode, file);
-    WriteIniFlag(kFxSection, "UseRolloverFxFractQtyClass", fx.useFractQtyClass, file);
-    WriteIniText(kFxSection, "RolloverFxFractQtyClassCode", fx.fractQtyClassCode, file);
-
-    // Emptying the section took the dialog's last-used values with it; until shut-down wrote them
-    // again a crash would lose them.
-    SaveFxLastValues(settings, file);
+MARKET_SLOT CVantrel_FxSettings::FxMarketSlot() {
+    MARKET_SLOT slot;
+    slot.classCode = m_fx->classCode;
+    slot.useSpecialLots = &m_fx->useFractQtyClass;
+    slot.specialLotsClassCode = m_fx->fractQtyClassCode;
+    slot.currencyPairs = &m_fx->currencyPairs;
+    return slot;
 }
 
 // ----- accessors ------------------------------------------------------------------------------------
@@ -329,7 +211,8 @@ bool IsFxRolloverEnabled() {
     FX_SETTINGS* fx = OneFx();
     if (fx && fx->rolloverEnabled != kNotSetInt) return fx->rolloverEnabled != 0;
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return false;
-    const bool enabled = ReadIniFlag(kFxSection, "RolloverFx", 0, g_pluginModule->GetIniFileName().c_str());
+    const bool enabled =
+        ReadIniFlag(kFxSection, CVantrel_FxSettings::kRolloverFxKey, 0, g_pluginModule->GetIniFileName().c_str());
     if (fx) fx->rolloverEnabled = enabled ? 1 : 0;
     return enabled;
 }

@@ -9,18 +9,38 @@
 #include "records/code_pair.h"
 #include "records/currency_record.h"
 #include "records/settings_records.h"
+#include "settings/currency_sections.h"
 
 class CVantrel_Settings;
 
-// Market slot of the FX rollover's currency pairs and class codes, and of the FX-market closing's.
-constexpr int kFxRolloverMarketSlot = 6;
-constexpr int kFxClosingMarketSlot = 2;
 // The rollover kind of the FX rollover in the settings object's per-kind stores.
 constexpr int kFxRolloverKind = 3;
 // The FX rollover's section. Its keys are interleaved with those of the records that keep the FX kind's
 // rollover options and leverage filter; LoadFxSettings and SaveFxSettings read and write them in the
 // file's order, each record's keys through that record.
 constexpr char kFxSection[] = "VantrelFX";
+
+// The keys of section "VantrelFX" in the order of the file, one row each (settings/setting_keys.h), over
+// the whole settings object: the FX record's own, and in their places the runs of the records that keep
+// the FX kind's rollover options (its Fx...Keys), its leverage templates, and the FX record's currency
+// pairs and dialog's last-used values.
+#define VANTREL_FX_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), kRolloverFxKey, m_fx->rolloverEnabled) \
+    RUN(FxFilterKeys) \
+    RUN(FxLeverageTemplates) \
+    ROW(CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies) \
+    ROW(CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags) \
+    ROW(Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema) \
+    ROW(Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements) \
+    RUN(FxSlotKeys) \
+    ROW(Text(), "Partner", m_fx->partner) \
+    RUN(FxRepoKeys) \
+    RUN(FxPairs) \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode) \
+    ROW(Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass) \
+    ROW(Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", \
+        m_fx->fractQtyClassCode) \
+    RUN(FxLast)
 
 // One step of the FX rollover dialog as last run: its two values are those of its mode (prices in
 // price mode 1, rates in rate mode 2); kNotSetValue when not given.
@@ -69,21 +89,8 @@ void LoadFxLastValues(FX_LAST_VALUES& values, const char* file);
 void SaveFxLastValues(const FX_LAST_VALUES& values, const char* file);
 void SaveFxLastValues(CVantrel_Settings& settings, const char* file);
 
-// Sections of currency records: one line per currency, its instrument codes joined by ",". A missing
-// section gives the default text as its only line; an existing empty one gives no record.
-void LoadCurrencyRecordsSection(int kind, const char* file, const char* section, const char* defaultText,
-                                CURRENCY_RECORD_SET& records);
-// Entries "code=codes", each ended by a zero character, the list by an empty entry.
-void ParseCurrencyRecords(int kind, const char* entries, CURRENCY_RECORD_SET& records);
-// Replaces the section by the records; nothing for a missing file or section name.
-void SaveCurrencyRecordsSection(const char* file, const char* section, const CURRENCY_RECORD_SET& records);
 // The FX rollover's default pair: SUR with USD000TODTOM and EUR000TODTOM.
 CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs();
-// The FX-market closing's default pair, USD with USD000UTSTOM; the closing dialogs reset to it.
-CURRENCY_RECORD_SET MakeDefaultCurrencyPairs();
-// Section "Vantrel2_CurrencyPairs" of the FX-market closing (market slot 2).
-void LoadClosingCurrencyPairs(const char* file, CURRENCY_RECORD_SET& records);
-void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& records);
 
 // FX accessors on the one settings object. The getters never fail: without a settings object they
 // give false or empty values.
@@ -110,6 +117,17 @@ class CVantrel_FxSettings {
 public:
     FX_SETTINGS& Fx() { return *m_fx; }
     const FX_SETTINGS& Fx() const { return *m_fx; }
+    // Market slot 6 and its values without the key.
+    MARKET_SLOT FxMarketSlot();
+    static constexpr const char* kDefaultFxClassCode = "CNGD";
+    static constexpr const char* kDefaultFxFractQtyClassCode = "CNGD_SU";
+    static constexpr const char* kRolloverFxKey = "RolloverFx";
+
+    // The runs of section "VantrelFX" that are this record's: "VantrelFX_Pairs" and the last-used values.
+    void LoadFxPairs(const char* file);
+    void SaveFxPairs(const char* file);
+    void LoadFxLast(const char* file);
+    void SaveFxLast(const char* file);
 
 protected:
     std::unique_ptr<FX_SETTINGS> m_fx = std::make_unique<FX_SETTINGS>();

@@ -23,7 +23,7 @@ const char kDisabledClientsSection[] = "Vantrel2_DisabledClients";
 const char* const kMlStatusDefaults[kStatusCount] = {"MargRestBody.txt", "MargDemandBody.txt", "MargCloseBody.txt"};
 const char* const kMdStatusDefaults[kStatusCount] = {"DiscRestBody.txt", "DiscDemandBody.txt", "DiscCloseBody.txt"};
 const char kShortDefault[] = "ForbShortBody.txt";
-const char kUnusedGlobalLimitDefault[] = "UGLBody.txt";
+constexpr char kScheduleKey[] = "SwitchMCModeSchedule";
 
 void WriteTemplatePath(const char* file, const char* key, const std::string& path) {
     WriteText(file, key, MakeTemplatePathRelative(path));
@@ -47,10 +47,23 @@ std::string LoadTemplatePath(const char* file, const char* key, const char* defa
 
 // ----- load and save ---------------------------------------------------------------------------------
 
-void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section,
-                                                  CVantrel_LeverageFilter& leverageFilter) {
-    m_switchMCModeAtStart = ReadFlag(file, "SwitchMCModeAtStart", 1);
-    m_switchMCModeInTimeInterval = ReadFlag(file, "SwitchMCModeInTimeInterval", 0);
+CVantrel_MainMarginCalls* CVantrel_MainMarginCalls::One() { return SettingsSection<CVantrel_MainMarginCalls>(); }
+
+const std::vector<setting_keys::ROW<CVantrel_MainMarginCalls>>& CVantrel_MainMarginCalls::Keys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_MARGIN_CALL_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_MainMarginCalls>>& CVantrel_MainMarginCalls::UnusedGlobalLimitKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+
+void CVantrel_MainMarginCalls::LoadSwitchMCModeSchedule(const char* file) {
+    // An older file gives one window by its two times.
+    std::map<std::string, std::string> section;
+    ReadIniSectionToMap(section, file, kMainSection);
     m_switchMCModeSchedule.clear();
     if (FindIniKey(section, "SwitchMCModeBeginTime") != section.end() &&
         FindIniKey(section, "SwitchMCModeEndTime") != section.end()) {
@@ -59,7 +72,7 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
         if (begin != end) m_switchMCModeSchedule.insert(PackTimeWindow(begin, end));
     } else {
         std::set<int64_t> schedule;
-        const std::string text = ReadLongText(file, "SwitchMCModeSchedule");
+        const std::string text = ReadLongText(file, kScheduleKey);
         bool everyItemRead = true;
         for (const std::string& item : SplitAll(text, ',')) {
             int64_t window = 0;
@@ -79,30 +92,19 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
                      "SwitchMCModeSchedule has overlapping intervals");
         }
         if (!everyItemRead) {
-            NoteUnreadableIniValue(kMainSection, "SwitchMCModeSchedule", text, kIniTimeWindows,
+            NoteUnreadableIniValue(kMainSection, kScheduleKey, text, kIniTimeWindows,
                                    StoredSchedule(m_switchMCModeSchedule));
         }
     }
-    m_minSendingTimeDelta = ReadInt(file, "MinSendingTimeDelta", 0);
-    if (m_minSendingTimeDelta < 0) {
-        // No time between sends is shorter than none.
-        std::string text;
-        FindIniValue(kMainSection, "MinSendingTimeDelta", file, text);
-        NoteOutOfRangeIniValue(kMainSection, "MinSendingTimeDelta", text, "0", "0", "");
-        m_minSendingTimeDelta = 0;
-    }
-    m_minSendingThreshold = ReadDouble(file, "MinSendingThreshold", 0, 4);
-    m_minSendingThresholdInUnits = ReadFlag(file, "MinSendingThresholdInUnits", 1);
-    m_minSendingDimensionlessThreshold = ReadDouble(file, "MinSendingDimensionlessThreshold", 0, 4);
-    m_minSendingDimensionlessThresholdInUnits = ReadFlag(file, "MinSendingDimensionlessThresholdInUnits", 1);
-    m_minSendingFundsLevelDelta = ReadDouble(file, "MinSendingFundsLevelDelta", 0, 2);
-    m_disableSendAfterTempImprove = ReadFlag(file, "DisableSendAfterTempImprove", 0);
-    m_systemMsgOnMCall = ReadFlag(file, "SystemMsgOnMCall", 0);
-    m_playSoundOnMCall = ReadFlag(file, "PlaySoundOnMCall", 0);
-    m_playSoundOnMCallFromFile = ReadFlag(file, "PlaySoundOnMCallFromFile", 0);
-    m_playSoundOnMCallFile = ReadText(file, "PlaySoundOnMCallFile");
-    LoadDisabledClients(file);
-    m_clearDisabledClientsAtTradeSession = ReadFlag(file, "ClearDisabledClientsAtTradeSession", 0);
+}
+
+void CVantrel_MainMarginCalls::SaveSwitchMCModeSchedule(const char* file) {
+    WriteText(file, kScheduleKey, StoredSchedule(m_switchMCModeSchedule));
+}
+
+void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section,
+                                                  CVantrel_LeverageFilter& leverageFilter) {
+    setting_keys::Load(kMainSection, Keys(), *this, file);
     ReadLeverageFilter(file, "MCallLeverageTemplates", leverageFilter);
     LoadLeverageTemplates(file, section);
 
@@ -113,11 +115,7 @@ void CVantrel_MainMarginCalls::LoadMarginCallArea(const char* file, const std::m
         status.useSmsTemplate = ReadFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), 0);
         status.smsTemplateFile = LoadTemplatePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), nullptr);
     }
-    m_sendMCall[3] = ReadFlag(file, "SendUnsedGlobalLimit", 0);
-    m_mcallTemplateFile[3] = LoadTemplatePath(file, "UnsedGlobalLimitTemplateFile", kUnusedGlobalLimitDefault);
-    m_mcallUseSmsTemplate[3] = ReadFlag(file, "UnusedGlobalLimitUseSmsTemplate", 0);
-    m_mcallSmsTemplateFile[3] = LoadTemplatePath(file, "UnusedGlobalLimitSmsTemplateFile", nullptr);
-    m_unusedGlobalLimitQuota = ReadDouble(file, "UnsedGlobalLimitQuota", 0, 4);
+    setting_keys::Load(kMainSection, UnusedGlobalLimitKeys(), *this, file);
     ReadSendOptions(file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML", KindSendOptions(2));
 }
 
@@ -197,22 +195,7 @@ void CVantrel_MainMarginCalls::LoadDisabledClients(const char* file) {
 }
 
 void CVantrel_MainMarginCalls::SaveMarginCallArea(const char* file, const CVantrel_LeverageFilter& leverageFilter) {
-    WriteFlag(file, "SwitchMCModeAtStart", m_switchMCModeAtStart != 0);
-    WriteFlag(file, "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval != 0);
-    WriteText(file, "SwitchMCModeSchedule", StoredSchedule(m_switchMCModeSchedule));
-    WriteInt(file, "MinSendingTimeDelta", m_minSendingTimeDelta);
-    WriteDouble(file, "MinSendingThreshold", m_minSendingThreshold, 4);
-    WriteFlag(file, "MinSendingThresholdInUnits", m_minSendingThresholdInUnits);
-    WriteDouble(file, "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold, 4);
-    WriteFlag(file, "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits);
-    WriteDouble(file, "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta, 2);
-    WriteFlag(file, "DisableSendAfterTempImprove", m_disableSendAfterTempImprove);
-    WriteFlag(file, "SystemMsgOnMCall", m_systemMsgOnMCall);
-    WriteFlag(file, "PlaySoundOnMCall", m_playSoundOnMCall);
-    WriteFlag(file, "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile);
-    WriteText(file, "PlaySoundOnMCallFile", m_playSoundOnMCallFile);
-    SaveDisabledClients(file);
-    WriteFlag(file, "ClearDisabledClientsAtTradeSession", m_clearDisabledClientsAtTradeSession);
+    setting_keys::Save(kMainSection, Keys(), *this, file);
     WriteText(file, "MCallLeverageTemplates", FormatLeverageFilter(leverageFilter, '.', ",", -1));
 
     // The default template (the empty name) sorts first.
@@ -241,15 +224,11 @@ void CVantrel_MainMarginCalls::SaveMarginCallArea(const char* file, const CVantr
         WriteFlag(file, Indexed("MLStatusUseSmsTemplate", s).c_str(), status.useSmsTemplate);
         WriteTemplatePath(file, Indexed("MLStatusSmsTemplateFile", s).c_str(), status.smsTemplateFile);
     }
-    WriteFlag(file, "SendUnsedGlobalLimit", m_sendMCall[3]);
-    WriteTemplatePath(file, "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]);
-    WriteFlag(file, "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]);
-    WriteTemplatePath(file, "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]);
-    WriteDouble(file, "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota, 4);
+    setting_keys::Save(kMainSection, UnusedGlobalLimitKeys(), *this, file);
     WriteSendOptions(KindSendOptions(2), file, kMainSection, "ScheduledSendML", "ScheduleML", "EmailSubjectML");
 }
 
-void CVantrel_MainMarginCalls::SaveDisabledClients(const char* file) const {
+void CVantrel_MainMarginCalls::SaveDisabledClients(const char* file) {
     std::map<std::string, std::string> section;
     for (const FIRM_CLIENT& client : m_disabledClients) {
         std::string& codes = section[client.GetFirmCode()];
@@ -263,16 +242,10 @@ void CVantrel_MainMarginCalls::SaveDisabledClients(const char* file) const {
 
 // ----- Margin Call mode and sending rules ---------------------------------------------------------------
 
-int CVantrel_MainMarginCalls::GetSwitchMCModeAtStart() { return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeAtStart); }
-void CVantrel_MainMarginCalls::SetSwitchMCModeAtStart(int value) { m_switchMCModeAtStart = value; }
-int CVantrel_MainMarginCalls::GetSwitchMCModeInTimeInterval() { return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeInTimeInterval); }
-void CVantrel_MainMarginCalls::SetSwitchMCModeInTimeInterval(int value) { m_switchMCModeInTimeInterval = value; }
 const std::set<int64_t>& CVantrel_MainMarginCalls::GetSwitchMCModeSchedule() {
     return SettingOr(&CVantrel_MainMarginCalls::m_switchMCModeSchedule);
 }
 void CVantrel_MainMarginCalls::SetSwitchMCModeSchedule(const std::set<int64_t>& schedule) { m_switchMCModeSchedule = schedule; }
-int CVantrel_MainMarginCalls::GetMinSendingTimeDelta() { return SettingOr(&CVantrel_MainMarginCalls::m_minSendingTimeDelta); }
-void CVantrel_MainMarginCalls::SetMinSendingTimeDelta(int value) { m_minSendingTimeDelta = value; }
 
 double CVantrel_MainMarginCalls::GetMinSendingThreshold(bool inMoney) {
     const CVantrel_MainMarginCalls* self = SettingsSection<CVantrel_MainMarginCalls>();
@@ -291,24 +264,6 @@ void CVantrel_MainMarginCalls::SetMinSendingThresholdInUnits(bool inMoney, bool 
     (inMoney ? m_minSendingThresholdInUnits : m_minSendingDimensionlessThresholdInUnits) = value;
 }
 
-double CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta() { return SettingOr(&CVantrel_MainMarginCalls::m_minSendingFundsLevelDelta); }
-void CVantrel_MainMarginCalls::SetMinSendingFundsLevelDelta(double value) { m_minSendingFundsLevelDelta = value; }
-bool CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove() { return SettingOr(&CVantrel_MainMarginCalls::m_disableSendAfterTempImprove); }
-void CVantrel_MainMarginCalls::SetDisableSendAfterTempImprove(bool value) { m_disableSendAfterTempImprove = value; }
-bool CVantrel_MainMarginCalls::GetSystemMsgOnMCall() { return SettingOr(&CVantrel_MainMarginCalls::m_systemMsgOnMCall); }
-void CVantrel_MainMarginCalls::SetSystemMsgOnMCall(bool value) { m_systemMsgOnMCall = value; }
-bool CVantrel_MainMarginCalls::GetPlaySoundOnMCall() { return SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCall); }
-void CVantrel_MainMarginCalls::SetPlaySoundOnMCall(bool value) { m_playSoundOnMCall = value; }
-bool CVantrel_MainMarginCalls::GetPlaySoundOnMCallFromFile() { return SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCallFromFile); }
-void CVantrel_MainMarginCalls::SetPlaySoundOnMCallFromFile(bool value) { m_playSoundOnMCallFromFile = value; }
-const char* CVantrel_MainMarginCalls::GetPlaySoundOnMCallFile() { return Text(SettingOr(&CVantrel_MainMarginCalls::m_playSoundOnMCallFile)); }
-void CVantrel_MainMarginCalls::SetPlaySoundOnMCallFile(const char* file) { m_playSoundOnMCallFile = TextOrEmpty(file); }
-bool CVantrel_MainMarginCalls::GetClearDisabledClientsAtTradeSession() {
-    return SettingOr(&CVantrel_MainMarginCalls::m_clearDisabledClientsAtTradeSession);
-}
-void CVantrel_MainMarginCalls::SetClearDisabledClientsAtTradeSession(bool value) { m_clearDisabledClientsAtTradeSession = value; }
-double CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() { return SettingOr(&CVantrel_MainMarginCalls::m_unusedGlobalLimitQuota); }
-void CVantrel_MainMarginCalls::SetUnsedGlobalLimitQuota(double value) { m_unusedGlobalLimitQuota = value; }
 
 // ----- margin-level statuses --------------------------------------------------------------------------
 

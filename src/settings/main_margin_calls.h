@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
@@ -16,6 +17,36 @@
 #include "records/settings_records.h"
 #include "settings/margin_call_kinds.h"
 #include "settings/md_template_settings.h"
+#include "settings/setting_keys.h"
+
+// The margin calls' keys of section "Vantrel2" in the order of the file, one row each
+// (settings/setting_keys.h): the "Margin Call" mode and the sending rules, up to the leverage templates;
+// after the leverage templates' and the margin-level statuses' keys, those of the unused global position
+// quota (kind 3).
+#define VANTREL_MARGIN_CALL_KEYS(KEY, ROW, RUN) \
+    KEY(SwitchMCModeAtStart, Flag(1), "SwitchMCModeAtStart", m_switchMCModeAtStart) \
+    KEY(SwitchMCModeInTimeInterval, Flag(0), "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval) \
+    RUN(SwitchMCModeSchedule) \
+    KEY(MinSendingTimeDelta, Int(0).NotBelow(0), "MinSendingTimeDelta", m_minSendingTimeDelta) \
+    ROW(Number(0, 4), "MinSendingThreshold", m_minSendingThreshold) \
+    ROW(Flag(1), "MinSendingThresholdInUnits", m_minSendingThresholdInUnits) \
+    ROW(Number(0, 4), "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold) \
+    ROW(Flag(1), "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits) \
+    KEY(MinSendingFundsLevelDelta, Number(0, 2), "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta) \
+    KEY(DisableSendAfterTempImprove, Flag(0), "DisableSendAfterTempImprove", m_disableSendAfterTempImprove) \
+    KEY(SystemMsgOnMCall, Flag(0), "SystemMsgOnMCall", m_systemMsgOnMCall) \
+    KEY(PlaySoundOnMCall, Flag(0), "PlaySoundOnMCall", m_playSoundOnMCall) \
+    KEY(PlaySoundOnMCallFromFile, Flag(0), "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile) \
+    KEY(PlaySoundOnMCallFile, Text(), "PlaySoundOnMCallFile", m_playSoundOnMCallFile) \
+    RUN(DisabledClients) \
+    KEY(ClearDisabledClientsAtTradeSession, Flag(0), "ClearDisabledClientsAtTradeSession", \
+        m_clearDisabledClientsAtTradeSession)
+#define VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "SendUnsedGlobalLimit", m_sendMCall[3]) \
+    ROW(TemplatePath("UGLBody.txt"), "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]) \
+    ROW(Flag(0), "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]) \
+    ROW(TemplatePath(), "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]) \
+    KEY(UnsedGlobalLimitQuota, Number(0, 4), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
 
 // Statuses 0 restriction, 1 demand, 2 close.
 constexpr int kStatusCount = 3;
@@ -23,36 +54,16 @@ inline bool IsNoticeStatus(int status) { return status >= 0 && status < kStatusC
 
 class CVantrel_MainMarginCalls : public CVantrel_MarginCallKinds {
 public:
+    using KeySection = CVantrel_MainMarginCalls;
+
     // Margin Call mode switching and sending rules.
-    static int GetSwitchMCModeAtStart();
-    void SetSwitchMCModeAtStart(int value);
-    static int GetSwitchMCModeInTimeInterval();
-    void SetSwitchMCModeInTimeInterval(int value);
     static const std::set<int64_t>& GetSwitchMCModeSchedule();
     void SetSwitchMCModeSchedule(const std::set<int64_t>& schedule);
-    static int GetMinSendingTimeDelta();
-    void SetMinSendingTimeDelta(int value);
     // true: the threshold in money units, false: the dimensionless one.
     static double GetMinSendingThreshold(bool inMoney);
     void SetMinSendingThreshold(bool inMoney, double value);
     static bool GetMinSendingThresholdInUnits(bool inMoney);
     void SetMinSendingThresholdInUnits(bool inMoney, bool value);
-    static double GetMinSendingFundsLevelDelta();
-    void SetMinSendingFundsLevelDelta(double value);
-    static bool GetDisableSendAfterTempImprove();
-    void SetDisableSendAfterTempImprove(bool value);
-    static bool GetSystemMsgOnMCall();
-    void SetSystemMsgOnMCall(bool value);
-    static bool GetPlaySoundOnMCall();
-    void SetPlaySoundOnMCall(bool value);
-    static bool GetPlaySoundOnMCallFromFile();
-    void SetPlaySoundOnMCallFromFile(bool value);
-    static const char* GetPlaySoundOnMCallFile();
-    void SetPlaySoundOnMCallFile(const char* file);
-    static bool GetClearDisabledClientsAtTradeSession();
-    void SetClearDisabledClientsAtTradeSession(bool value);
-    static double GetUnsedGlobalLimitQuota();
-    void SetUnsedGlobalLimitQuota(double value);
 
     // Margin-level statuses 0 to 2 (kind 2).
     static bool GetSendMLStatus(int status);
@@ -98,9 +109,12 @@ protected:
     void LoadMarginCallArea(const char* file, const std::map<std::string, std::string>& section,
                             CVantrel_LeverageFilter& leverageFilter);
     void LoadLeverageTemplates(const char* file, const std::map<std::string, std::string>& section);
-    void LoadDisabledClients(const char* file);
     void SaveMarginCallArea(const char* file, const CVantrel_LeverageFilter& leverageFilter);
-    void SaveDisabledClients(const char* file) const;
+    VANTREL_MARGIN_CALL_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& Keys();
+    static const std::vector<setting_keys::ROW<KeySection>>& UnusedGlobalLimitKeys();
 
     // Margin Call mode switching: schedule intervals begin * 1000000 + end (times HHMMSS).
     int m_switchMCModeAtStart = 1;
@@ -127,4 +141,8 @@ protected:
     STATUS_SEND_PARAMS m_mlStatus[kStatusCount];
     // Unused global position quota (kind 3).
     double m_unusedGlobalLimitQuota = 0;
+
+public:
+    VANTREL_MARGIN_CALL_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
+    VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 };

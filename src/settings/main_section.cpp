@@ -1,5 +1,8 @@
 #include "settings/main_section.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "framework/host/plugin_module.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
@@ -75,6 +78,15 @@ bool SplitCodes(const std::string& value, std::vector<std::string>& codes) {
         }
     }
     return true;
+}
+
+void RemoveDuplicateCodes(std::vector<std::string>& codes) {
+    std::vector<std::string> unique;
+    unique.reserve(codes.size());
+    for (std::string& code : codes) {
+        if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(std::move(code));
+    }
+    codes.swap(unique);
 }
 
 void CopyCode(char* target, size_t size, const std::string& text) { CopyTextToBuffer(target, size, text.c_str()); }

@@ -40,6 +40,8 @@ std::vector<std::string> SplitAll(const std::string& text, char separator);
 // Client or security codes of a companion section's value, at most 12 characters each; a value with a
 // longer one is refused whole (false, no codes).
 bool SplitCodes(const std::string& value, std::vector<std::string>& codes);
+// Keeps the first occurrence of every code, in the order of the list.
+void RemoveDuplicateCodes(std::vector<std::string>& codes);
 // A code into its fixed buffer, cut to fit.
 void CopyCode(char* target, size_t size, const std::string& text);
 // A leverage filter from a long key, split at "," with '.' as the decimal point; items the parser

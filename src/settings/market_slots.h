@@ -1,7 +1,7 @@
 // The class codes of the markets that the closing and the FX rollover trade on, by market slot: 1 small lots
 // of the securities market, 2 closing on the currency market, 6 FX rollover. The closing's record keeps
-// slots 1 and 2, the FX rollover's slot 6. A base of the settings object, whose static getters read the one
-// object.
+// slots 1 and 2, the FX rollover's slot 6, each handing out its slots' view (MARKET_SLOT); this record only
+// picks the owner. A base of the settings object, whose static getters read the one object.
 #pragma once
 
 #include "records/currency_record.h"
@@ -27,4 +27,9 @@ public:
     // The records the FX market page resets to: for slot 2 USD with USD000UTSTOM, EUR with EUR_RUB__TOM
     // and GBP with GBPRUB_TOM (a missing section still loads USD alone); the rollover's pair for slot 6.
     static CURRENCY_RECORD_SET GetDefaultMarketClassSet(int marketSlot);
+
+private:
+    MARKET_SLOT Slot(int marketSlot);
+    // The one settings object's; an empty view while there is none.
+    static MARKET_SLOT OneSlot(int marketSlot);
 };

@@ -12,59 +12,54 @@
 
 #include "records/client_keys.h"
 #include "settings/pair_files.h"
+#include "settings/setting_keys.h"
 
 // Database logs: 0 margin calls, 1 closings.
 constexpr int kDbLogCount = 2;
 
+// The message channels' keys of section "Vantrel2" in the order of the file, one row each
+// (settings/setting_keys.h). A password is read after the switches of its channel, which say whether a
+// password that cannot be read is told.
+#define VANTREL_NOTICE_CHANNEL_KEYS(KEY, ROW, RUN) \
+    KEY(SendMCByEMail, Flag(0), "SendMCByEMail", m_sendMCByEMail) \
+    KEY(SmtpServerUrl, Text("127.0.0.1"), "SmtpServerUrl", m_smtpServerUrl) \
+    RUN(SmtpServerPort) \
+    KEY(SmtpSenderAddress, Text(), "SmtpSenderAddress", m_smtpSenderAddress) \
+    KEY(UseSmtpServerAuth, Flag(0), "UseSmtpServerAuth", m_useSmtpServerAuth) \
+    KEY(SmtpServerLogin, Text(), "SmtpServerLogin", m_smtpServerLogin) \
+    RUN(SmtpServerPwd) \
+    KEY(EmailSubject, Text(), "EmailSubject", m_emailSubject) \
+    KEY(CodeEMailsPairsFile, Text(), "CodeEMailsPairsFile", m_codeEMailsPairsFile) \
+    KEY(CopyEmails, List(-1), "CopyEmails", m_copyEmails) \
+    KEY(HiddenEmailCopy, Flag(0), "HiddenEmailCopy", m_hiddenEmailCopy) \
+    KEY(SendIfIndividualMissed, Flag(0), "SendIfIndividualMissed", m_sendIfIndividualMissed) \
+    KEY(IndividualMails, Flag(0), "IndividualMails", m_individualMails) \
+    KEY(SendMCByTraderMsg, Flag(0), "SendMCByTraderMsg", m_sendMCByTraderMsg) \
+    KEY(SendMCByMC2Y, Flag(0), "SendMCByMC2Y", m_sendMCByMC2Y) \
+    KEY(SendMc2yEmails, Flag(0), "SendMc2yEmails", m_sendMc2yEmails) \
+    KEY(Mc2yEmails, List(-1), "Mc2yEmails", m_mc2yEmails) \
+    KEY(SendMCBySMS, Flag(0), "SendMCBySMS", m_sendMCBySMS) \
+    KEY(CodeUIDsPairsFile, Text(), "CodeUIDsPairsFile", m_codeUIDsPairsFile) \
+    KEY(MC2YFolders, List(-1, nullptr, ';'), "MC2YFolders", m_mc2yFolders) \
+    ROW(Flag(0), "SaveMCToDB", m_dbLog[0].store) \
+    ROW(Text("MCalls"), "DBTableName", m_dbLog[0].tableName) \
+    ROW(Flag(0), "SaveCLosingLogToDB", m_dbLog[1].store) \
+    ROW(Text("PortfolioLog"), "ClosingLogDBTableName", m_dbLog[1].tableName) \
+    KEY(DbDSN, Text(), "DbDSN", m_dbDSN) \
+    KEY(DbLogin, Text(), "DbLogin", m_dbLogin) \
+    RUN(DbPwd)
+
 class CVantrel_NoticeChannels {
 public:
-    static int GetSendMCByEMail();
-    void SetSendMCByEMail(int value);
-    static const char* GetSmtpServerUrl();
-    void SetSmtpServerUrl(const char* value);
+    using KeySection = CVantrel_NoticeChannels;
+
     static uint16_t GetSmtpServerPort();
     void SetSmtpServerPort(uint16_t value);
-    static const char* GetSmtpSenderAddress();
-    void SetSmtpSenderAddress(const char* value);
-    static int GetUseSmtpServerAuth();
-    void SetUseSmtpServerAuth(int value);
-    static const char* GetSmtpServerLogin();
-    void SetSmtpServerLogin(const char* value);
-    static const char* GetEmailSubject();
-    void SetEmailSubject(const char* value);
-    static const char* GetCodeEMailsPairsFile();
-    void SetCodeEMailsPairsFile(const char* value);
-    static const std::vector<std::string>& GetCopyEmails();
-    void SetCopyEmails(const std::vector<std::string>& list);
-    static bool GetHiddenEmailCopy();
-    void SetHiddenEmailCopy(bool value);
-    static bool GetSendIfIndividualMissed();
-    void SetSendIfIndividualMissed(bool value);
-    static bool GetIndividualMails();
-    void SetIndividualMails(bool value);
-    static int GetSendMCByTraderMsg();
-    void SetSendMCByTraderMsg(int value);
-    static int GetSendMCByMC2Y();
-    void SetSendMCByMC2Y(int value);
-    static int GetSendMc2yEmails();
-    void SetSendMc2yEmails(int value);
-    static const std::vector<std::string>& GetMc2yEmails();
-    void SetMc2yEmails(const std::vector<std::string>& list);
-    static int GetSendMCBySMS();
-    void SetSendMCBySMS(int value);
-    static const char* GetCodeUIDsPairsFile();
-    void SetCodeUIDsPairsFile(const char* value);
-    static const std::vector<std::string>& GetMC2YFolders();
-    void SetMC2YFolders(const std::vector<std::string>& list);
     // Database logs: 0 margin calls, 1 closings.
     static bool GetSaveToDB(int log);
     void SetSaveToDB(int log, bool value);
     static const char* GetDBTableName(int log);
     void SetDBTableName(int log, const char* name);
-    static const char* GetDbDSN();
-    void SetDbDSN(const char* value);
-    static const char* GetDbLogin();
-    void SetDbLogin(const char* value);
     bool GetDbPwdChanged() const { return m_dbPwdChanged; }
     void SetDbPwdChanged(bool changed) { m_dbPwdChanged = changed; }
     // The platform's ODBC administrator ran from the sheet: the data sources may differ under the same
@@ -111,6 +106,10 @@ protected:
     void StartPairFileLoaders(bool quiet);
     void CollectEndedLoader(int kind);
     void InstallPairMap(const PAIR_FILE_JOB& job);
+    VANTREL_NOTICE_CHANNEL_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& Keys();
 
     // E-mail.
     int m_sendMCByEMail = 0;
@@ -158,6 +157,9 @@ protected:
     // stored form. Those a Save protected anew count only once the file is replaced.
     std::map<std::string, std::string> m_passwordsInFile;
     std::map<std::string, std::string> m_passwordsWritten;
+    // While a save writes the keys: the section's text before it, and whether every password was stored.
+    const std::map<std::string, std::string>* m_savedOver = nullptr;
+    bool m_passwordsStored = true;
 
 private:
     // False, with the user told, when the password could not be read.
@@ -165,4 +167,7 @@ private:
                       bool& known, bool& isProtected);
     bool SavePassword(const char* file, const char* key, int keptMessageId, const std::string& password, bool known,
                       bool& isProtected, const std::map<std::string, std::string>& old);
+
+public:
+    VANTREL_NOTICE_CHANNEL_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 };

@@ -28,41 +28,12 @@ void CVantrel_RememberedValues::SetLastRolloverValues(bool donorCodeAsAccount, c
     m_lastPartnerCode = TextOrNone(partnerCode);
 }
 
-int CVantrel_RememberedValues::GetLastChangePosType() { return SettingOr(&CVantrel_RememberedValues::m_lastChangePosType); }
-void CVantrel_RememberedValues::SetLastChangePosType(int value) { SetSetting(&CVantrel_RememberedValues::m_lastChangePosType, value); }
-double CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastDangerFundsLevel); }
-void CVantrel_RememberedValues::SetClosePosLastDangerFundsLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastDangerFundsLevel, value); }
-double CVantrel_RememberedValues::GetClosePosLastCriticFundsLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastCriticFundsLevel); }
-void CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastCriticFundsLevel, value); }
-double CVantrel_RememberedValues::GetClosePosLastRestrictionMarginLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastRestrictionMarginLevel); }
-void CVantrel_RememberedValues::SetClosePosLastRestrictionMarginLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastRestrictionMarginLevel, value); }
-double CVantrel_RememberedValues::GetClosePosLastClosingMarginLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastClosingMarginLevel); }
-void CVantrel_RememberedValues::SetClosePosLastClosingMarginLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastClosingMarginLevel, value); }
-int CVantrel_RememberedValues::GetClosePosLastFutParam() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastFutParam); }
-void CVantrel_RememberedValues::SetClosePosLastFutParam(int value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastFutParam, value); }
+CVantrel_RememberedValues* CVantrel_RememberedValues::One() { return SettingsSection<CVantrel_RememberedValues>(); }
+
 double CVantrel_RememberedValues::GetClosePosLastMinFutParamLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastMinFutParamLevel, kNotSetValue); }
 void CVantrel_RememberedValues::SetClosePosLastMinFutParamLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastMinFutParamLevel, value); }
 double CVantrel_RememberedValues::GetClosePosLastMaxFutParamLevel() { return SettingOr(&CVantrel_RememberedValues::m_closePosLastMaxFutParamLevel, kNotSetValue); }
 void CVantrel_RememberedValues::SetClosePosLastMaxFutParamLevel(double value) { SetSetting(&CVantrel_RememberedValues::m_closePosLastMaxFutParamLevel, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowSecName() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowSecName); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowSecName(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowSecName, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowSpot() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowSpot); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowSpot(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowSpot, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrPairs() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowCurrPairs); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrPairs(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowCurrPairs, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowCurrency() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowCurrency); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowCurrency(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowCurrency, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowFut() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowFut); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowFut(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowFut, value); }
-bool CVantrel_RememberedValues::GetSelCloseSecDlgShowBaseActive() { return SettingOr(&CVantrel_RememberedValues::m_selCloseSecShowBaseActive); }
-void CVantrel_RememberedValues::SetSelCloseSecDlgShowBaseActive(bool value) { SetSetting(&CVantrel_RememberedValues::m_selCloseSecShowBaseActive, value); }
-
-const std::vector<std::pair<int, int>>& CVantrel_RememberedValues::GetClosePosLastSelectedColumns() {
-    return SettingOr(&CVantrel_RememberedValues::m_closePosSelectedColumns);
-}
-void CVantrel_RememberedValues::SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns) {
-    SetSetting(&CVantrel_RememberedValues::m_closePosSelectedColumns, columns);
-}
 
 std::string CVantrel_RememberedValues::DefaultSelectedColumns() {
     std::vector<std::pair<int, int>> pairs;
@@ -71,6 +42,10 @@ std::string CVantrel_RememberedValues::DefaultSelectedColumns() {
         pairs.emplace_back(column[0], column[1]);
     }
     return FormatColumnPairs(pairs);
+}
+const char* CVantrel_RememberedValues::DefaultSelectedColumnsText() {
+    static const std::string text = DefaultSelectedColumns();
+    return text.c_str();
 }
 
 const char* CVantrel_RememberedValues::GetLastMoveMarginalFirm() {
@@ -117,34 +92,22 @@ void CVantrel_RememberedValues::SetLastMoveMarginalRefundRate(int slot, double v
 
 // ----- the file --------------------------------------------------------------------------------------
 
-void CVantrel_RememberedValues::LoadRememberedRollover(const char* file) {
-    m_lastDonorCodeAsAccount = main_section::ReadFlag(file, "LastDonorCodeAsAccount", 0);
-    m_lastDonorAccount = main_section::ReadText(file, "LastDonorAccount");
-    m_lastDiscount = main_section::ReadTextNumber(file, "LastDiscount", "0", kNotSetValue, "");
-    m_lastMatchRef = main_section::ReadText(file, "LastMatchRef");
-    m_lastPartnerCode = main_section::ReadText(file, "LastPartnerCode");
-    m_lastChangePosType = main_section::ReadInt(file, "LastChangePosType", 0);
+const std::vector<setting_keys::ROW<CVantrel_RememberedValues>>& CVantrel_RememberedValues::RolloverKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_REMEMBERED_ROLLOVER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_RememberedValues>>& CVantrel_RememberedValues::ClosingKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_REMEMBERED_CLOSING_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
 }
 
+void CVantrel_RememberedValues::LoadRememberedRollover(const char* file) {
+    setting_keys::Load(kMainSection, RolloverKeys(), *this, file);
+}
 void CVantrel_RememberedValues::LoadRememberedClosing(const char* file) {
-    m_closePosLastDangerFundsLevel =
-        main_section::ReadDouble(file, "ClosePosLastDangerFundsLevel", CSettings::GetDangerFundsLevel(), 2);
-    m_closePosLastCriticFundsLevel =
-        main_section::ReadDouble(file, "ClosePosLastCriticFundsLevel", CSettings::GetCriticFundsLevel(), 2);
-    m_closePosLastRestrictionMarginLevel = main_section::ReadDouble(file, "ClosePosLastRestrictionMarginLevel", 50, 2);
-    m_closePosLastClosingMarginLevel = main_section::ReadDouble(file, "ClosePosLastClosingMarginLevel", 25, 2);
-    m_closePosLastFutParam = main_section::ReadInt(file, "ClosePosLastFutParam", 0);
-    m_closePosLastMinFutParamLevel = main_section::ReadDouble(file, "ClosePosLastMinFutParamLevel", kNotSetValue, 2);
-    m_closePosLastMaxFutParamLevel = main_section::ReadDouble(file, "ClosePosLastMaxFutParamLevel", kNotSetValue, 2);
-    m_selCloseSecShowSecName = main_section::ReadFlag(file, "SelCloseSecDlgShowSecName", 0);
-    m_selCloseSecShowSpot = main_section::ReadFlag(file, "SelCloseSecDlgShowSpot", 1);
-    m_selCloseSecShowCurrPairs = main_section::ReadFlag(file, "SelCloseSecDlgShowCurrPairs", 0);
-    m_selCloseSecShowCurrency = main_section::ReadFlag(file, "SelCloseSecDlgShowCurrency", 1);
-    m_selCloseSecShowFut = main_section::ReadFlag(file, "SelCloseSecDlgShowFut", 1);
-    m_selCloseSecShowBaseActive = main_section::ReadFlag(file, "SelCloseSecDlgShowBaseActive", 0);
-    const std::string columns =
-        main_section::ReadText(file, "ClosePosLastSelectedColumns", DefaultSelectedColumns().c_str());
-    m_closePosSelectedColumns = ParseColumnPairs(columns.c_str());
+    setting_keys::Load(kMainSection, ClosingKeys(), *this, file);
 }
 
 void CVantrel_RememberedValues::LoadRememberedRate(const char* file, const char* stem, int slot, bool repo) {
@@ -167,34 +130,11 @@ void CVantrel_RememberedValues::LoadRememberedMarginalRollover(const char* file)
     LoadRememberedRate(file, "LastMoveMarginalRefundRate", kLongSlot, false);
 }
 
-void CVantrel_RememberedValues::WriteRememberedRollover(const char* file) const {
-    main_section::WriteFlag(file, "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount);
-    main_section::WriteText(file, "LastDonorAccount", m_lastDonorAccount);
-    if (DoubleEqual(m_lastDiscount, kNotSetValue)) {
-        main_section::WriteText(file, "LastDiscount", "");
-    } else {
-        main_section::WriteDouble(file, "LastDiscount", m_lastDiscount, 6);
-    }
-    main_section::WriteText(file, "LastMatchRef", m_lastMatchRef);
-    main_section::WriteText(file, "LastPartnerCode", m_lastPartnerCode);
-    main_section::WriteInt(file, "LastChangePosType", m_lastChangePosType);
+void CVantrel_RememberedValues::WriteRememberedRollover(const char* file) {
+    setting_keys::Save(kMainSection, RolloverKeys(), *this, file);
 }
-
-void CVantrel_RememberedValues::WriteRememberedClosing(const char* file) const {
-    main_section::WriteDouble(file, "ClosePosLastDangerFundsLevel", m_closePosLastDangerFundsLevel, 2);
-    main_section::WriteDouble(file, "ClosePosLastCriticFundsLevel", m_closePosLastCriticFundsLevel, 2);
-    main_section::WriteDouble(file, "ClosePosLastRestrictionMarginLevel", m_closePosLastRestrictionMarginLevel, 2);
-    main_section::WriteDouble(file, "ClosePosLastClosingMarginLevel", m_closePosLastClosingMarginLevel, 2);
-    main_section::WriteInt(file, "ClosePosLastFutParam", m_closePosLastFutParam);
-    main_section::WriteDouble(file, "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel, 2);
-    main_section::WriteDouble(file, "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel, 2);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowFut", m_selCloseSecShowFut);
-    main_section::WriteFlag(file, "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive);
-    main_section::WriteText(file, "ClosePosLastSelectedColumns", FormatColumnPairs(m_closePosSelectedColumns));
+void CVantrel_RememberedValues::WriteRememberedClosing(const char* file) {
+    setting_keys::Save(kMainSection, ClosingKeys(), *this, file);
 }
 
 void CVantrel_RememberedValues::WriteRememberedMarginalRollover(const char* file,

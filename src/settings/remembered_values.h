@@ -10,10 +10,46 @@
 #include <utility>
 #include <vector>
 
+#include "framework/support/settings.h"
 #include "records/settings_records.h"
+#include "settings/setting_keys.h"
+
+// The rollover dialog's remembered keys of section "Vantrel2" in the order of the file, one row each
+// (settings/setting_keys.h); the closing dialog's last kind of change has always followed them.
+#define VANTREL_REMEMBERED_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount) \
+    ROW(Text(), "LastDonorAccount", m_lastDonorAccount) \
+    ROW(TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount) \
+    ROW(Text(), "LastMatchRef", m_lastMatchRef) \
+    ROW(Text(), "LastPartnerCode", m_lastPartnerCode) \
+    KEY(LastChangePosType, Int(0), "LastChangePosType", m_lastChangePosType)
+
+// The closing dialogs' remembered keys of section "Vantrel2" in the order of the file.
+#define VANTREL_REMEMBERED_CLOSING_KEYS(KEY, ROW, RUN) \
+    KEY(ClosePosLastDangerFundsLevel, Number::Of(&CSettings::GetDangerFundsLevel, 2), "ClosePosLastDangerFundsLevel", \
+        m_closePosLastDangerFundsLevel) \
+    KEY(ClosePosLastCriticFundsLevel, Number::Of(&CSettings::GetCriticFundsLevel, 2), "ClosePosLastCriticFundsLevel", \
+        m_closePosLastCriticFundsLevel) \
+    KEY(ClosePosLastRestrictionMarginLevel, Number(50, 2), "ClosePosLastRestrictionMarginLevel", \
+        m_closePosLastRestrictionMarginLevel) \
+    KEY(ClosePosLastClosingMarginLevel, Number(25, 2), "ClosePosLastClosingMarginLevel", \
+        m_closePosLastClosingMarginLevel) \
+    KEY(ClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam) \
+    ROW(Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel) \
+    ROW(Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel) \
+    KEY(SelCloseSecDlgShowSecName, Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName) \
+    KEY(SelCloseSecDlgShowSpot, Flag(1), "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot) \
+    KEY(SelCloseSecDlgShowCurrPairs, Flag(0), "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs) \
+    KEY(SelCloseSecDlgShowCurrency, Flag(1), "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency) \
+    KEY(SelCloseSecDlgShowFut, Flag(1), "SelCloseSecDlgShowFut", m_selCloseSecShowFut) \
+    KEY(SelCloseSecDlgShowBaseActive, Flag(0), "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive) \
+    KEY(ClosePosLastSelectedColumns, Text(DefaultSelectedColumnsText()), "ClosePosLastSelectedColumns", \
+        m_closePosSelectedColumns)
 
 class CVantrel_RememberedValues {
 public:
+    using KeySection = CVantrel_RememberedValues;
+
     bool GetLastDonorCodeAsAccount() const { return m_lastDonorCodeAsAccount; }
     const std::string& GetLastDonorAccount() const { return m_lastDonorAccount; }
     double GetLastDiscount() const { return m_lastDiscount; }
@@ -23,38 +59,13 @@ public:
                                const char* matchRef, const char* partnerCode);
     // The static ones read and set the one settings object; without one they answer false, 0 or empty and
     // set nothing.
-    static int GetLastChangePosType();
-    static void SetLastChangePosType(int value);
-    static double GetClosePosLastDangerFundsLevel();
-    static void SetClosePosLastDangerFundsLevel(double value);
-    static double GetClosePosLastCriticFundsLevel();
-    static void SetClosePosLastCriticFundsLevel(double value);
-    static double GetClosePosLastRestrictionMarginLevel();
-    static void SetClosePosLastRestrictionMarginLevel(double value);
-    static double GetClosePosLastClosingMarginLevel();
-    static void SetClosePosLastClosingMarginLevel(double value);
-    static int GetClosePosLastFutParam();
-    static void SetClosePosLastFutParam(int value);
     static double GetClosePosLastMinFutParamLevel();
     static void SetClosePosLastMinFutParamLevel(double value);
     static double GetClosePosLastMaxFutParamLevel();
     static void SetClosePosLastMaxFutParamLevel(double value);
-    static const std::vector<std::pair<int, int>>& GetClosePosLastSelectedColumns();
-    static void SetClosePosLastSelectedColumns(const std::vector<std::pair<int, int>>& columns);
-    static bool GetSelCloseSecDlgShowSecName();
-    static void SetSelCloseSecDlgShowSecName(bool value);
-    static bool GetSelCloseSecDlgShowSpot();
-    static void SetSelCloseSecDlgShowSpot(bool value);
-    static bool GetSelCloseSecDlgShowCurrPairs();
-    static void SetSelCloseSecDlgShowCurrPairs(bool value);
-    static bool GetSelCloseSecDlgShowCurrency();
-    static void SetSelCloseSecDlgShowCurrency(bool value);
-    static bool GetSelCloseSecDlgShowFut();
-    static void SetSelCloseSecDlgShowFut(bool value);
-    static bool GetSelCloseSecDlgShowBaseActive();
-    static void SetSelCloseSecDlgShowBaseActive(bool value);
     // The closing dialog's default columns, "%d,%d" pairs joined by ";".
     static std::string DefaultSelectedColumns();
+    static const char* DefaultSelectedColumnsText();
 
     // The margin-position rollover's (kind 1).
     static const char* GetLastMoveMarginalFirm();
@@ -80,10 +91,15 @@ protected:
     void LoadRememberedRollover(const char* file);
     void LoadRememberedClosing(const char* file);
     void LoadRememberedMarginalRollover(const char* file);
-    void WriteRememberedRollover(const char* file) const;
-    void WriteRememberedClosing(const char* file) const;
+    void WriteRememberedRollover(const char* file);
+    void WriteRememberedClosing(const char* file);
     // With the margin rollover's classes, which its dialog remembers too.
     void WriteRememberedMarginalRollover(const char* file, const std::set<std::string>& classes) const;
+
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& RolloverKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& ClosingKeys();
 
     bool m_lastDonorCodeAsAccount = false;
     std::string m_lastDonorAccount;
@@ -111,6 +127,11 @@ protected:
     int m_lastMoveMarginalRepoTerm = 0;
     bool m_optimizeByQty = true;
     std::map<int, ROLLOVER_PARAM_VALUE> m_lastMoveMarginalRates;
+
+public:
+    // Static getters and setters of the one object's.
+    VANTREL_REMEMBERED_ROLLOVER_KEYS(VANTREL_KEY_STATIC_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
+    VANTREL_REMEMBERED_CLOSING_KEYS(VANTREL_KEY_STATIC_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 
 private:
     void LoadRememberedRate(const char* file, const char* stem, int slot, bool repo);

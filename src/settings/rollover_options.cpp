@@ -6,7 +6,6 @@
 #include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
-#include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 
 using namespace main_section;
@@ -117,7 +116,7 @@ bool CVantrel_RolloverOptions::GetRolloverSpot() {
     const CVantrel_RolloverOptions* self = SettingsSection<CVantrel_RolloverOptions>();
     if (!self) return false;
     if (self->m_rolloverSpot == kNotSetInt) {
-        return ReadIniFlag(kMainSection, "RolloverSpot", 1, ModuleIniFile().c_str());
+        return ReadIniFlag(kMainSection, kRolloverSpotKey, 1, ModuleIniFile().c_str());
     }
     return self->m_rolloverSpot != 0;
 }
@@ -141,49 +140,26 @@ void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind)
     ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
 }
 
+CVantrel_RolloverOptions* CVantrel_RolloverOptions::One() { return SettingsSection<CVantrel_RolloverOptions>(); }
+
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::PositionRolloverKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+
 void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
-    m_rolloverSpot = ReadFlag(file, "RolloverSpot", 1);
-    m_clientFilters[0]->SetEnabled(ReadFlag(file, "LoadMoveCodesFilter", 0));
-    m_clientFilters[0]->SetFileName(ReadText(file, "MoveCodesFilterFile"));
-    m_clientFilters[0]->SetExcludeLong(ReadFlag(file, "ExcludeRolloverLongPositions", 0));
-    m_onlyMarginalClients[0] = ReadFlag(file, "OnlyMarginalClients", 0);
-    m_moveShortPosWithValuationLessOne = ReadFlag(file, "MoveShortPosWithValuationLessOne", 0);
-    m_onlyMoneyLongPos = ReadFlag(file, "OnlyMoneyLongPos", 0);
-    m_enableSubClients = ReadFlag(file, "EnableSubClients", 1);
-    m_checkAsset4SingleDonor = ReadFlag(file, "CheckAsset4SingleDonor", 0);
-    m_minimizeCntTrade4MoveLongPos = ReadFlag(file, "MinimizeCntTrade4MoveLongPos", 0);
-    m_movePosOnlyByMarginalSec = ReadFlag(file, "MovePosOnlyByMarginalSec", 0);
-    m_separateMovingCashPositions = ReadFlag(file, "SeparateMovingCashPositions", 1);
-    m_maxValue4MoveLongPos = ReadDouble(file, "MaxValue4MoveLongPos", 0, 2);
-    m_alwaysMoveLongPos = ReadFlag(file, "AlwaysMoveLongPos", 0);
-    m_enableSimulClosingLongAndShortPos = ReadFlag(file, "EnableSimulClosingLongAndShortPos", 0);
-    CopyCode(m_donorMoneyPosCurrCode, sizeof m_donorMoneyPosCurrCode, ReadText(file, "DonorMoneyPosCurrCode", "SUR"));
-    CopyCode(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, ReadText(file, "DonorMoneyPosTag", "EQTV"));
-    m_useRepoTemplates[0] = ReadFlag(file, "UseMoveRepoTemplates", 0);
-    m_repoTemplatesFile[0] = ReadText(file, "MoveRepoTemplatesFile");
-    m_considerLongAndShortPosSummary[0] = ReadFlag(file, "ConsiderLongAndShortPosSummary", 0);
-    m_useDonorCodesFromFile = ReadFlag(file, "UseDonorCodesFromFile", 0);
-    LoadDonors(file);
-    m_donorCodesFile = ReadText(file, "DonorCodesFile");
-    m_additionalLongCommission = ReadTextNumber(file, "AdditionalLongCommission", "0", 0, "0");
-    m_additionalShortCommission = ReadTextNumber(file, "AdditionalShortCommission", "0", 0, "0");
-    ReadIniSet(m_classes[0], file, "MovingClasses", nullptr, ',', 12);
-    LoadSecPriorities(file);
-    RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs1", 1);
-    RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs = ReadFlag(file, "AllowRolloverByOtherSecs0", 1);
-    LoadRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    LoadRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    auto longSlot = m_rolloverParams[0].find(kLongSlot);
-    if (longSlot != m_rolloverParams[0].end()) {
-        longSlot->second.autoRolloverDiscount = ReadFlag(file, "AutoRolloverDiscount0", 0);
-        longSlot->second.minRolloverDiscount = ReadDouble(file, "MinRolloverDiscount0", 0, 4);
-    }
-    ROLLOVER_PARAM_VALUE& triSlot = RolloverSlot(0, kTriFileSlot);
-    triSlot.saveToTriFile = ReadFlag(file, "SaveDonorsOrdersTri2", 0);
-    triSlot.triFileFolder = ReadText(file, "DonorsOrdersTri2");
-    LoadClientsRepoParams(file, 0);
-    m_autoSelectRepoRateSign[0] = ReadFlag(file, "AutoSelectRepoRateSign", 0);
-    m_internalClosing = ReadFlag(file, "InternalClosing", 0);
+    setting_keys::Load(kMainSection, PositionRolloverKeys(), *this, file);
+}
+
+void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
+    setting_keys::Save(kMainSection, PositionRolloverKeys(), *this, file);
+}
+
+void CVantrel_RolloverOptions::LoadPositionClientsRepoParams(const char* file) { LoadClientsRepoParams(file, 0); }
+void CVantrel_RolloverOptions::SavePositionClientsRepoParams(const char* file) { SaveClientsRepoParams(file, 0); }
+
+void CVantrel_RolloverOptions::LoadIntClientsQuotes(const char* file) {
     RolloverOptionsTextMap quotes;
     ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
     m_intClientsQuotes.clear();
@@ -199,6 +175,30 @@ void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
         }
         m_intClientsQuotes[entry.first] = quote;
     }
+}
+
+void CVantrel_RolloverOptions::SaveIntClientsQuotes(const char* file) {
+    RolloverOptionsTextMap quotes;
+    for (const auto& entry : m_intClientsQuotes) {
+        quotes[entry.first] = FormatIniDouble(entry.second, 4);
+    }
+    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
+}
+
+void CVantrel_RolloverOptions::SaveDonors(const char* file) {
+    RolloverOptionsTextMap donors;
+    for (const FIRM_CLIENT& donor : m_donors) {
+        std::string& codes = donors[donor.GetFirmCode()];
+        if (!codes.empty()) codes += ",";
+        codes += donor.GetClientCode();
+    }
+    WriteMapToIniSection(donors, file, kDonorsSection);
+}
+
+void CVantrel_RolloverOptions::SaveSecPriorities(const char* file) {
+    RolloverOptionsTextMap priorities;
+    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
+    WriteMapToIniSection(priorities, file, kSecPrioritySection);
 }
 
 void CVantrel_RolloverOptions::LoadDonors(const char* file) {
@@ -269,60 +269,6 @@ void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind)
     WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
 }
 
-void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
-    WriteFlag(file, "RolloverSpot", GetRolloverSpot());
-    WriteFlag(file, "LoadMoveCodesFilter", m_clientFilters[0]->IsEnabled());
-    WriteText(file, "MoveCodesFilterFile", m_clientFilters[0]->GetFileName());
-    WriteFlag(file, "ExcludeRolloverLongPositions", m_clientFilters[0]->GetExcludeLong());
-    WriteFlag(file, "OnlyMarginalClients", m_onlyMarginalClients[0]);
-    WriteFlag(file, "MoveShortPosWithValuationLessOne", m_moveShortPosWithValuationLessOne != 0);
-    WriteFlag(file, "OnlyMoneyLongPos", m_onlyMoneyLongPos);
-    WriteFlag(file, "EnableSubClients", m_enableSubClients);
-    WriteFlag(file, "CheckAsset4SingleDonor", m_checkAsset4SingleDonor != 0);
-    WriteFlag(file, "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos != 0);
-    WriteFlag(file, "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec);
-    WriteFlag(file, "SeparateMovingCashPositions", m_separateMovingCashPositions);
-    WriteDouble(file, "MaxValue4MoveLongPos", m_maxValue4MoveLongPos, 2);
-    WriteFlag(file, "AlwaysMoveLongPos", m_alwaysMoveLongPos != 0);
-    WriteFlag(file, "EnableSimulClosingLongAndShortPos", m_enableSimulClosingLongAndShortPos != 0);
-    WriteText(file, "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode);
-    WriteText(file, "DonorMoneyPosTag", m_donorMoneyPosTag);
-    WriteFlag(file, "UseMoveRepoTemplates", m_useRepoTemplates[0]);
-    WriteText(file, "MoveRepoTemplatesFile", m_repoTemplatesFile[0]);
-    WriteFlag(file, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]);
-    WriteFlag(file, "UseDonorCodesFromFile", m_useDonorCodesFromFile);
-    RolloverOptionsTextMap donors;
-    for (const FIRM_CLIENT& donor : m_donors) {
-        std::string& codes = donors[donor.GetFirmCode()];
-        if (!codes.empty()) codes += ",";
-        codes += donor.GetClientCode();
-    }
-    WriteMapToIniSection(donors, file, kDonorsSection);
-    WriteText(file, "DonorCodesFile", m_donorCodesFile);
-    WriteDouble(file, "AdditionalLongCommission", m_additionalLongCommission, 2);
-    WriteDouble(file, "AdditionalShortCommission", m_additionalShortCommission, 2);
-    WriteText(file, "MovingClasses", Join(m_classes[0], ","));
-    RolloverOptionsTextMap priorities;
-    for (const auto& entry : m_clientsSecPriority) priorities[entry.first] = Join(entry.second, ",");
-    WriteMapToIniSection(priorities, file, kSecPrioritySection);
-    WriteFlag(file, "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs);
-    WriteFlag(file, "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs);
-    SaveRolloverSlotKeys(file, 0, kLongSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveRolloverSlotKeys(file, 0, kShortSlot, "RepoRate", "RefundRate", "BrokerRef");
-    SaveClientsRepoParams(file, 0);
-    WriteFlag(file, "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount);
-    WriteDouble(file, "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount, 4);
-    WriteFlag(file, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]);
-    WriteFlag(file, "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile);
-    WriteText(file, "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder);
-    WriteFlag(file, "InternalClosing", m_internalClosing);
-    RolloverOptionsTextMap quotes;
-    for (const auto& entry : m_intClientsQuotes) {
-        quotes[entry.first] = FormatIniDouble(entry.second, 4);
-    }
-    WriteMapToIniSection(quotes, file, kIntClientsQuotesSection);
-}
-
 void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
                                                       const CVantrel_LeverageFilter& leverageFilter) {
     const int kind = keys.kind;
@@ -347,8 +293,6 @@ void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MA
 
 // ----- access ----------------------------------------------------------------------------------------
 
-bool CVantrel_RolloverOptions::GetInternalClosing() { return SettingOr(&CVantrel_RolloverOptions::m_internalClosing); }
-void CVantrel_RolloverOptions::SetInternalClosing(bool value) { m_internalClosing = value; }
 const std::map<std::string, double>& CVantrel_RolloverOptions::GetIntClientsQuotes() {
     return SettingOr(&CVantrel_RolloverOptions::m_intClientsQuotes);
 }
@@ -356,28 +300,6 @@ void CVantrel_RolloverOptions::SetIntClientsQuotes(const std::map<std::string, d
 
 // ----- position rollover -----------------------------------------------------------------------------
 
-int CVantrel_RolloverOptions::GetAlwaysMoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_alwaysMoveLongPos); }
-void CVantrel_RolloverOptions::SetAlwaysMoveLongPos(int value) { m_alwaysMoveLongPos = value; }
-bool CVantrel_RolloverOptions::GetEnableSubClients() { return SettingOr(&CVantrel_RolloverOptions::m_enableSubClients); }
-void CVantrel_RolloverOptions::SetEnableSubClients(bool value) { m_enableSubClients = value; }
-int CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne() { return SettingOr(&CVantrel_RolloverOptions::m_moveShortPosWithValuationLessOne); }
-void CVantrel_RolloverOptions::SetMoveShortPosWithValuationLessOne(int value) { m_moveShortPosWithValuationLessOne = value; }
-int CVantrel_RolloverOptions::GetCheckAsset4SingleDonor() { return SettingOr(&CVantrel_RolloverOptions::m_checkAsset4SingleDonor); }
-void CVantrel_RolloverOptions::SetCheckAsset4SingleDonor(int value) { m_checkAsset4SingleDonor = value; }
-double CVantrel_RolloverOptions::GetMaxValue4MoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_maxValue4MoveLongPos); }
-void CVantrel_RolloverOptions::SetMaxValue4MoveLongPos(double value) { m_maxValue4MoveLongPos = value; }
-int CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_minimizeCntTrade4MoveLongPos); }
-void CVantrel_RolloverOptions::SetMinimizeCntTrade4MoveLongPos(int value) { m_minimizeCntTrade4MoveLongPos = value; }
-bool CVantrel_RolloverOptions::GetMovePosOnlyByMarginalSec() { return SettingOr(&CVantrel_RolloverOptions::m_movePosOnlyByMarginalSec); }
-void CVantrel_RolloverOptions::SetMovePosOnlyByMarginalSec(bool value) { m_movePosOnlyByMarginalSec = value; }
-bool CVantrel_RolloverOptions::GetSeparateMovingCashPositions() { return SettingOr(&CVantrel_RolloverOptions::m_separateMovingCashPositions); }
-void CVantrel_RolloverOptions::SetSeparateMovingCashPositions(bool value) { m_separateMovingCashPositions = value; }
-int CVantrel_RolloverOptions::GetEnableSimulClosingLongAndShortPos() {
-    return SettingOr(&CVantrel_RolloverOptions::m_enableSimulClosingLongAndShortPos);
-}
-void CVantrel_RolloverOptions::SetEnableSimulClosingLongAndShortPos(int value) { m_enableSimulClosingLongAndShortPos = value; }
-bool CVantrel_RolloverOptions::GetOnlyMoneyLongPos() { return SettingOr(&CVantrel_RolloverOptions::m_onlyMoneyLongPos); }
-void CVantrel_RolloverOptions::SetOnlyMoneyLongPos(bool value) { m_onlyMoneyLongPos = value; }
 
 const char* CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode() {
     return SettingOr(&CVantrel_RolloverOptions::m_donorMoneyPosCurrCode);
@@ -392,18 +314,10 @@ void CVantrel_RolloverOptions::SetDonorMoneyPosTag(const char* tag) {
     if (tag) CopyTextToBuffer(m_donorMoneyPosTag, sizeof m_donorMoneyPosTag, tag);
 }
 
-bool CVantrel_RolloverOptions::GetUseDonorCodesFromFile() { return SettingOr(&CVantrel_RolloverOptions::m_useDonorCodesFromFile); }
-void CVantrel_RolloverOptions::SetUseDonorCodesFromFile(bool value) { m_useDonorCodesFromFile = value; }
 const std::vector<FIRM_CLIENT>& CVantrel_RolloverOptions::GetDonors() {
     return SettingOr(&CVantrel_RolloverOptions::m_donors);
 }
 void CVantrel_RolloverOptions::SetDonors(const std::vector<FIRM_CLIENT>& donors) { m_donors = donors; }
-const char* CVantrel_RolloverOptions::GetDonorCodesFile() { return Text(SettingOr(&CVantrel_RolloverOptions::m_donorCodesFile)); }
-void CVantrel_RolloverOptions::SetDonorCodesFile(const char* file) { m_donorCodesFile = TextOrEmpty(file); }
-double CVantrel_RolloverOptions::GetAdditionalLongCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalLongCommission); }
-void CVantrel_RolloverOptions::SetAdditionalLongCommission(double value) { m_additionalLongCommission = value; }
-double CVantrel_RolloverOptions::GetAdditionalShortCommission() { return SettingOr(&CVantrel_RolloverOptions::m_additionalShortCommission); }
-void CVantrel_RolloverOptions::SetAdditionalShortCommission(double value) { m_additionalShortCommission = value; }
 const std::map<std::string, std::vector<std::string>>& CVantrel_RolloverOptions::GetClientsSecPriority() {
     return SettingOr(&CVantrel_RolloverOptions::m_clientsSecPriority);
 }
@@ -596,24 +510,32 @@ void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrder
 
 // ----- the FX rollover's keys of section "VantrelFX" -----
 
-void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) {
-    if (CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get()) {
-        filter->SetEnabled(ReadIniFlag(kFxSection, "UseRolloverCodesFilterFx", 0, file));
-        filter->SetFileName(ReadIniText(kFxSection, "RolloverCodesFilterFileFx", "", file));
-    }
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxFilterKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_FILTER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxSlotKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_SLOT_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxRepoKeys() {
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {
+        VANTREL_FX_ROLLOVER_REPO_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
+    return rows;
 }
 
-void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) const {
-    const CODES_FILTER* filter = m_clientFilters[kFxRolloverKind].get();
-    WriteIniFlag(kFxSection, "UseRolloverCodesFilterFx", filter && filter->IsEnabled(), file);
-    WriteIniText(kFxSection, "RolloverCodesFilterFileFx", filter ? filter->GetFileName() : std::string(), file);
-}
+void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) { setting_keys::Load(kFxSection, FxFilterKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxFilterKeys(const char* file) { setting_keys::Save(kFxSection, FxFilterKeys(), *this, file); }
+void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) { setting_keys::Load(kFxSection, FxSlotKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) { setting_keys::Save(kFxSection, FxSlotKeys(), *this, file); }
+void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) { setting_keys::Load(kFxSection, FxRepoKeys(), *this, file); }
+void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) { setting_keys::Save(kFxSection, FxRepoKeys(), *this, file); }
 
-void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
+void CVantrel_RolloverOptions::LoadFxBrokerRefs(const char* file) {
     ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kFxRolloverKind, kLongSlot);
     ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kFxRolloverKind, kShortSlot);
-    longSide.repoRate = ReadIniDouble(kFxSection, "RepoRate0", 0, 0, file);
-    shortSide.repoRate = ReadIniDouble(kFxSection, "RepoRate1", 0, 0, file);
     // An older file holds one comment, the short side's; the next save splits it into the two keys.
     const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
     if (!singleRef.empty()) {
@@ -623,42 +545,22 @@ void CVantrel_RolloverOptions::LoadFxSlotKeys(const char* file) {
         shortSide.SetBrokerRef(ReadIniText(kFxSection, "BrokerRef1", "", file).c_str());
     }
 }
-
-void CVantrel_RolloverOptions::SaveFxSlotKeys(const char* file) const {
+void CVantrel_RolloverOptions::SaveFxBrokerRefs(const char* file) {
     const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kFxRolloverKind], kLongSlot);
     const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kFxRolloverKind], kShortSlot);
-    WriteIniDouble(kFxSection, "RepoRate0", longSide ? longSide->repoRate : 0.0, 6, file);
-    WriteIniDouble(kFxSection, "RepoRate1", shortSide ? shortSide->repoRate : 0.0, 6, file);
     WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
     WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
 }
 
-void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) {
-    const int kind = kFxRolloverKind;
-    m_useRepoTemplates[kind] = ReadIniFlag(kFxSection, "UseMoveRepoTemplates", 0, file);
-    m_repoTemplatesFile[kind] = MakeTemplatePathAbsolute(ReadIniText(kFxSection, "MoveRepoTemplatesFile", "", file));
-    m_considerLongAndShortPosSummary[kind] = ReadIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", 0, file);
-    m_summarizeCurrCode[kind] = ReadIniText(kFxSection, "SummarizeCurrCode", "SUR", file);
-
+void CVantrel_RolloverOptions::LoadFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
     ReadCodeKeyedSection(texts, file, kFxClientsParamsSection);
     std::map<std::string, CLIENT_REPO_PARAMS> clients;
-    ParseClientsRepoParams(kind, texts, clients);
-    m_clientsRepoParams[kind] = clients;
-
-    m_autoSelectRepoRateSign[kind] = ReadIniFlag(kFxSection, "AutoSelectRepoRateSign", 0, file);
+    ParseClientsRepoParams(kFxRolloverKind, texts, clients);
+    m_clientsRepoParams[kFxRolloverKind] = clients;
 }
-
-void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) const {
-    const int kind = kFxRolloverKind;
-    WriteIniFlag(kFxSection, "UseMoveRepoTemplates", m_useRepoTemplates[kind], file);
-    WriteIniText(kFxSection, "MoveRepoTemplatesFile", MakeTemplatePathRelative(m_repoTemplatesFile[kind]), file);
-    WriteIniFlag(kFxSection, "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kind], file);
-    WriteIniText(kFxSection, "SummarizeCurrCode", m_summarizeCurrCode[kind], file);
-
+void CVantrel_RolloverOptions::SaveFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
-    FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
+    FormatClientsRepoParams(m_clientsRepoParams[kFxRolloverKind], texts);
     WriteMapToIniSection(texts, file, kFxClientsParamsSection);
-
-    WriteIniFlag(kFxSection, "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kind], file);
 }

@@ -18,9 +18,79 @@
 #include "records/settings_records.h"
 #include "settings/codes_filter.h"
 #include "settings/repo_templates.h"
+#include "settings/setting_keys.h"
+
+// The position rollover's keys of section "Vantrel2" (kind 0) with the internal closing's, in the order of
+// the file, one row each (settings/setting_keys.h). Its slot keys name the slot's index.
+#define VANTREL_POSITION_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(1), kRolloverSpotKey, m_rolloverSpot) \
+    ROW(Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled) \
+    ROW(Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
+    ROW(Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
+    ROW(Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
+    KEY(MoveShortPosWithValuationLessOne, Flag(0), "MoveShortPosWithValuationLessOne", \
+        m_moveShortPosWithValuationLessOne) \
+    KEY(OnlyMoneyLongPos, Flag(0), "OnlyMoneyLongPos", m_onlyMoneyLongPos) \
+    KEY(EnableSubClients, Flag(1), "EnableSubClients", m_enableSubClients) \
+    KEY(CheckAsset4SingleDonor, Flag(0), "CheckAsset4SingleDonor", m_checkAsset4SingleDonor) \
+    KEY(MinimizeCntTrade4MoveLongPos, Flag(0), "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos) \
+    KEY(MovePosOnlyByMarginalSec, Flag(0), "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec) \
+    KEY(SeparateMovingCashPositions, Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions) \
+    KEY(MaxValue4MoveLongPos, Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos) \
+    KEY(AlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos) \
+    KEY(EnableSimulClosingLongAndShortPos, Flag(0), "EnableSimulClosingLongAndShortPos", \
+        m_enableSimulClosingLongAndShortPos) \
+    ROW(Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
+    ROW(Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
+    ROW(Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
+    KEY(UseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
+    RUN(Donors) \
+    KEY(DonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
+    KEY(AdditionalLongCommission, TextNumber("0", 0, "0", 2), "AdditionalLongCommission", m_additionalLongCommission) \
+    KEY(AdditionalShortCommission, TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
+        m_additionalShortCommission) \
+    ROW(List(12), "MovingClasses", m_classes[0]) \
+    RUN(SecPriorities) \
+    ROW(Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs) \
+    ROW(Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs) \
+    ROW(TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate) \
+    ROW(TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate) \
+    ROW(Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef) \
+    ROW(TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate) \
+    ROW(TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate) \
+    ROW(Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
+    RUN(PositionClientsRepoParams) \
+    ROW(Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
+    ROW(Number(0, 4), "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount) \
+    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
+    ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
+    ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
+    KEY(InternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
+    RUN(IntClientsQuotes)
+
+// The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
+// (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
+#define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
+    ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
+#define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN) \
+    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
+    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
+    RUN(FxBrokerRefs)
+#define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
+    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
+    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
+    RUN(FxClientsRepoParams) \
+    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
 
 class CVantrel_RolloverOptions {
 public:
+    using KeySection = CVantrel_RolloverOptions;
+
     // Who learns of the clients the settings name (the donors) as they are loaded: the module's store.
     using ClientSink = std::function<void(const FIRM_CLIENT& client)>;
 
@@ -32,47 +102,17 @@ public:
     void SetRolloverSpot(bool value);
 
     // Internal closing: its keys stand among the position rollover's.
-    static bool GetInternalClosing();
-    void SetInternalClosing(bool value);
     static const std::map<std::string, double>& GetIntClientsQuotes();
     void SetIntClientsQuotes(const std::map<std::string, double>& quotes);
 
     // Position rollover (kind 0) options.
-    static int GetAlwaysMoveLongPos();
-    void SetAlwaysMoveLongPos(int value);
-    static bool GetEnableSubClients();
-    void SetEnableSubClients(bool value);
-    static int GetMoveShortPosWithValuationLessOne();
-    void SetMoveShortPosWithValuationLessOne(int value);
-    static int GetCheckAsset4SingleDonor();
-    void SetCheckAsset4SingleDonor(int value);
-    static double GetMaxValue4MoveLongPos();
-    void SetMaxValue4MoveLongPos(double value);
-    static int GetMinimizeCntTrade4MoveLongPos();
-    void SetMinimizeCntTrade4MoveLongPos(int value);
-    static bool GetMovePosOnlyByMarginalSec();
-    void SetMovePosOnlyByMarginalSec(bool value);
-    static bool GetSeparateMovingCashPositions();
-    void SetSeparateMovingCashPositions(bool value);
-    static int GetEnableSimulClosingLongAndShortPos();
-    void SetEnableSimulClosingLongAndShortPos(int value);
-    static bool GetOnlyMoneyLongPos();
-    void SetOnlyMoneyLongPos(bool value);
     // At most 4 characters; a null text leaves the value.
     static const char* GetDonorMoneyPosCurrCode();
     void SetDonorMoneyPosCurrCode(const char* code);
     static const char* GetDonorMoneyPosTag();
     void SetDonorMoneyPosTag(const char* tag);
-    static bool GetUseDonorCodesFromFile();
-    void SetUseDonorCodesFromFile(bool value);
     static const std::vector<FIRM_CLIENT>& GetDonors();
     void SetDonors(const std::vector<FIRM_CLIENT>& donors);
-    static const char* GetDonorCodesFile();
-    void SetDonorCodesFile(const char* file);
-    static double GetAdditionalLongCommission();
-    void SetAdditionalLongCommission(double value);
-    static double GetAdditionalShortCommission();
-    void SetAdditionalShortCommission(double value);
     static const std::map<std::string, std::vector<std::string>>& GetClientsSecPriority();
     void SetClientsSecPriority(const std::map<std::string, std::vector<std::string>>& priorities);
 
@@ -141,11 +181,11 @@ public:
     // SaveFxSettings take in the file's order: the client filter's, the parameter slots' and the REPO
     // keys with section "VantrelFX_ClientsRolloverParams".
     void LoadFxFilterKeys(const char* file);
-    void SaveFxFilterKeys(const char* file) const;
+    void SaveFxFilterKeys(const char* file);
     void LoadFxSlotKeys(const char* file);
-    void SaveFxSlotKeys(const char* file) const;
+    void SaveFxSlotKeys(const char* file);
     void LoadFxRepoKeys(const char* file);
-    void SaveFxRepoKeys(const char* file) const;
+    void SaveFxRepoKeys(const char* file);
 
 protected:
     // The keys of a margin rollover kind (1 or 2) in section "Vantrel2".
@@ -158,6 +198,16 @@ protected:
 
     void LoadPositionRollover(const char* file);
     void SavePositionRollover(const char* file);
+    VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    VANTREL_FX_ROLLOVER_SLOT_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    VANTREL_FX_ROLLOVER_REPO_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    static const std::vector<setting_keys::ROW<KeySection>>& FxFilterKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& FxSlotKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& FxRepoKeys();
+    static constexpr const char* kRolloverSpotKey = "RolloverSpot";
+    // The one settings object's; null while there is none.
+    static KeySection* One();
+    static const std::vector<setting_keys::ROW<KeySection>>& PositionRolloverKeys();
     // The kind's client filter and classes; true when the kind's dialog remembers its classes, whose
     // other remembered values are read next.
     bool LoadMarginRolloverClasses(const char* file, const MARGIN_ROLLOVER_KEYS& keys);
@@ -219,12 +269,13 @@ protected:
 private:
     // The slot's entry of the one object's kind; null without a settings object, for another kind or slot.
     static const ROLLOVER_PARAM_VALUE* SlotValue(int kind, int slot);
-    void LoadDonors(const char* file);
-    void LoadSecPriorities(const char* file);
     void LoadClientsRepoParams(const char* file, int kind);
     void SaveClientsRepoParams(const char* file, int kind) const;
     void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
     void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
                               const char* brokerKey);
+
+public:
+    VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)
 };

@@ -210,12 +210,3 @@ std::string JoinWithCommaSpace(const std::list<std::string>& items) { return Joi
 bool SplitSemicolonList(std::vector<std::string>& list, const char* text) {
     return SplitStringToList(&list, text, -1, ';', true);
 }
-
-void RemoveDuplicateCodes(std::vector<std::string>& codes) {
-    std::vector<std::string> unique;
-    unique.reserve(codes.size());
-    for (std::string& code : codes) {
-        if (std::find(unique.begin(), unique.end(), code) == unique.end()) unique.push_back(std::move(code));
-    }
-    codes.swap(unique);
-}

@@ -33,5 +33,3 @@ const std::vector<std::string>* LookUpClientSecPriority(
 std::string JoinWithCommaSpace(const std::list<std::string>& items);
 // Splits at ";" (items trimmed, empty ones skipped, no length limit); true when an item was taken.
 bool SplitSemicolonList(std::vector<std::string>& list, const char* text);
-// Keeps the first occurrence of every code, in the order of the list.
-void RemoveDuplicateCodes(std::vector<std::string>& codes);

@@ -29,6 +29,7 @@
 #include "settings/remembered_values.h"
 #include "settings/rollover_options.h"
 #include "settings/repo_templates.h"
+#include "settings/setting_keys.h"
 #include "records/settings_records.h"
 
 class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, public CVantrel_RolloverOptions,
@@ -36,6 +37,14 @@ class CVantrel_Settings : public CSettings, public CVantrel_RememberedValues, pu
                           public CVantrel_CloseRules, public CVantrel_MainMarginCalls,
                           public CVantrel_FileOnlyValues, public CVantrel_LeverageFilters {
 public:
+    // The sections' lists of keys name their owner so; the whole object's are those of the sections whose
+    // keys several records keep.
+    using KeySection = CVantrel_Settings;
+    static const std::vector<setting_keys::ROW<KeySection>>& FxKeys();
+    // The FX kind's leverage templates, "FxRolloverTemplates" of section "VantrelFX".
+    void LoadFxLeverageTemplates(const char* file);
+    void SaveFxLeverageTemplates(const char* file);
+
     // `clientSink` learns of the donors as they are loaded; without one nobody is told.
     explicit CVantrel_Settings(ClientSink clientSink = nullptr);
     ~CVantrel_Settings() override;

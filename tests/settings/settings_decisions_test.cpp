@@ -12,6 +12,7 @@
 
 #include "host_test.h"
 #include "settings/close_rules.h"
+#include "settings/main_section.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
@@ -395,7 +396,7 @@ TEST(SettingsTexts, ListsAndSuffixes) {
     EXPECT_FALSE(SplitSemicolonList(list, ";;"));
 
     std::vector<std::string> codes = {"A", "B", "A", "C", "B"};
-    RemoveDuplicateCodes(codes);
+    main_section::RemoveDuplicateCodes(codes);
     EXPECT_EQ(codes, (std::vector<std::string>{"A", "B", "C"}));
 
     const char* suffixes[] = {"", "_", "_M_", "_F_", "_", ""};

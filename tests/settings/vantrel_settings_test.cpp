@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1540,3 +1542,61 @@ TEST_F(VantrelSettingsTest, AnUnreadablePasswordIsSaidWhenItsChannelNeedsIt) {
 }
 
 }  // namespace
+
+// The settings file as a save writes it, and the notices of a load of values that do not read, held byte
+// for byte against tests/settings/files: the keys stand in the file in the order of their declaration, and
+// the notices come in the order of the reads. With VANTREL_WRITE_SETTINGS_FILES set the texts are written
+// there instead.
+TEST_F(VantrelSettingsTest, TheFileAndTheNoticesKeepTheirOrderByteForByte) {
+    const std::string expected = std::string(VANTREL_SETTINGS_FILES_DIR) + "/";
+    const bool write = getenv("VANTREL_WRITE_SETTINGS_FILES") != nullptr;
+    // The folder and a protected password's form differ from run to run.
+    auto placeless = [&](std::string text) {
+        for (const std::string& place : {ini, folder.Path()}) {
+            for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at)) {
+                text.replace(at, place.size(), "<place>");
+            }
+        }
+        for (size_t at = text.find("Pwd=#"); at != std::string::npos; at = text.find("Pwd=#", at + 1)) {
+            text.replace(at + 5, text.find('\r', at) - at - 5, "<protected>");
+        }
+        return text;
+    };
+    auto hold = [&](const char* name, const std::string& text) {
+        SCOPED_TRACE(name);
+        if (write) {
+            std::ofstream(expected + name, std::ios::binary) << text;
+            return;
+        }
+        EXPECT_EQ(FirstDifference(text, ReadFileBytes(expected + name)), "");
+    };
+    auto saved = [&](const std::string& content) {
+        Load(content);
+        EXPECT_TRUE(settings->Save(ini.c_str()));
+        return placeless(ReadFileBytes(ini));
+    };
+    hold("sample.ini", saved(SampleWith({})));
+    const std::string defaults = saved("[Vantrel2]\r\nClosePositionStyle=TypeS\r\n");
+    hold("defaults.ini", defaults);
+    // Every value of the module's own sections replaced by one that reads as none of its kinds.
+    std::string unreadable;
+    std::string section;
+    for (size_t from = 0; from < defaults.size();) {
+        const size_t end = defaults.find('\n', from);
+        std::string line = defaults.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? defaults.size() : end + 1;
+        if (!line.empty() && line[0] == '[') section = line;
+        const size_t equals = line.find('=');
+        if ((section == "[Vantrel2]\r" || section == "[VantrelFX]\r") && equals != std::string::npos &&
+            line.compare(0, equals, "ClosePositionStyle") != 0) {
+            line = line.substr(0, equals + 1) + "x\x01\r";
+        }
+        unreadable += line + "\n";
+    }
+    const size_t before = sim.MessageWindow().size();
+    const std::string resaved = saved(unreadable);
+    std::string notices;
+    for (size_t i = before; i < sim.MessageWindow().size(); ++i) notices += placeless(sim.MessageWindow()[i].text) + "\n";
+    hold("unreadable-notices.txt", notices);
+    hold("unreadable.ini", resaved);
+}

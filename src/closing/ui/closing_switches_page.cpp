@@ -106,7 +106,7 @@ void ClosingSwitchesPage_Load(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SetDialogItemChecked(page, IDC_CS_LOAD_FILTER, CVantrel_ClosingSettings::GetLoadCloseCodesFilter());
-    SetDialogItemText(page, IDC_CS_FILTER_FILE, CVantrel_ClosingSettings::GetCloseCodesFilterFile().c_str());
+    SetDialogItemText(page, IDC_CS_FILTER_FILE, CVantrel_ClosingSettings::GetCloseCodesFilterFile());
     if (StockOn()) {
         const bool discounts = CVantrel_ClosingSettings::GetCloseByDiscounts();
         const bool marginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel();

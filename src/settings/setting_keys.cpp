@@ -1,0 +1,150 @@
+#include "settings/setting_keys.h"
+
+#include <list>
+
+#include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
+#include "framework/support/ini_file.h"
+#include "framework/support/numbers.h"
+#include "records/settings_records.h"
+#include "records/currency_record.h"
+#include "settings/ini_formats.h"
+#include "settings/main_section.h"
+#include "settings/vantrel_settings.h"
+
+namespace setting_keys {
+
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above) {
+    const char* key = rule.key;
+    const int integer = rule.integer;
+    const Number& number = rule.number;
+    const TextNumber& textNumber = rule.textNumber;
+    const char* text = rule.text;
+    const List& list = rule.list;
+    switch (rule.form) {
+        case kFlag:
+            *static_cast<bool*>(value) = ReadIniFlag(iniSection, key, integer, file);
+            break;
+        case kFlagInt:
+            *static_cast<int*>(value) = ReadIniFlag(iniSection, key, integer, file);
+            break;
+        case kInt: {
+            int& held = *static_cast<int*>(value);
+            held = ReadIniInt(iniSection, key, integer, file);
+            if (rule.hasLowest && held < rule.lowest) {
+                std::string read;
+                FindIniValue(iniSection, key, file, read);
+                NoteOutOfRangeIniValue(iniSection, key, read, std::to_string(integer), std::to_string(rule.lowest), "");
+                held = integer;
+            }
+            break;
+        }
+        case kNumber:
+            above = ReadIniDouble(iniSection, key,
+                                  number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback,
+                                  number.readDecimals, file);
+            *static_cast<double*>(value) = above;
+            break;
+        case kTextNumber: {
+            const std::string read = ReadIniText(iniSection, key, textNumber.missing, file);
+            above = read.empty() ? textNumber.fallback
+                                 : TakeIniNumberText(iniSection, key, read, textNumber.fallback,
+                                                     textNumber.fallbackText ? textNumber.fallbackText : "");
+            *static_cast<double*>(value) = above;
+            break;
+        }
+        case kText:
+            *static_cast<std::string*>(value) = ReadIniText(iniSection, key, text, file);
+            break;
+        case kTemplatePath: {
+            std::string path = ReadIniText(iniSection, key, "", file);
+            if (path.empty() && text) path = CVantrel_Settings::DefaultTemplatePath(text);
+            *static_cast<std::string*>(value) = MakeTemplatePathAbsolute(path);
+            break;
+        }
+        case kCode:
+            CopyTextToBuffer(static_cast<char*>(value), size, ReadIniText(iniSection, key, text, file).c_str());
+            break;
+        case kColumnPairs:
+            *static_cast<std::vector<std::pair<int, int>>*>(value) =
+                ParseColumnPairs(ReadIniText(iniSection, key, text, file).c_str());
+            break;
+        case kSet:
+            ReadIniSet(*static_cast<std::set<std::string>*>(value), file, key, list.fallback, list.separator, list.room);
+            break;
+        case kList:
+            ReadIniList(*static_cast<std::vector<std::string>*>(value), file, key, list.fallback, list.separator,
+                        list.room);
+            break;
+        case kCodeSet: {
+            auto& set = *static_cast<std::set<std::string>*>(value);
+            set.clear();
+            SplitStringToSet(&set, ReadIniText(iniSection, key, rule.codeSet.fallback, file).c_str(), rule.codeSet.room, ',',
+                             true);
+            break;
+        }
+        case kRun:
+            break;
+    }
+}
+
+void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value) {
+    const char* key = rule.key;
+    const char separator[] = {rule.list.separator, '\0'};
+    switch (rule.form) {
+        case kFlag:
+            WriteIniFlag(iniSection, key, *static_cast<const bool*>(value), file);
+            break;
+        case kFlagInt:
+            WriteIniFlag(iniSection, key, *static_cast<const int*>(value) != 0, file);
+            break;
+        case kInt:
+            WriteIniInt(iniSection, key, *static_cast<const int*>(value), file);
+            break;
+        case kNumber:
+            WriteIniDouble(iniSection, key, *static_cast<const double*>(value), rule.number.decimals, file);
+            break;
+        case kTextNumber: {
+            const double number = *static_cast<const double*>(value);
+            if (rule.textNumber.emptyWhenNotSet && DoubleEqual(number, kNotSetValue)) {
+                WriteIniText(iniSection, key, "", file);
+            } else {
+                WriteIniDouble(iniSection, key, number, rule.textNumber.decimals, file);
+            }
+            break;
+        }
+        case kText:
+            WriteIniText(iniSection, key, *static_cast<const std::string*>(value), file);
+            break;
+        case kTemplatePath:
+            WriteIniText(iniSection, key, MakeTemplatePathRelative(*static_cast<const std::string*>(value)), file);
+            break;
+        case kCode:
+            WriteIniText(iniSection, key, static_cast<const char*>(value), file);
+            break;
+        case kColumnPairs:
+            WriteIniText(iniSection, key, FormatColumnPairs(*static_cast<const std::vector<std::pair<int, int>>*>(value)),
+                         file);
+            break;
+        case kSet:
+            WriteIniText(iniSection, key, main_section::Join(*static_cast<const std::set<std::string>*>(value), separator),
+                         file);
+            break;
+        case kList:
+            WriteIniText(iniSection, key,
+                         main_section::Join(*static_cast<const std::vector<std::string>*>(value), separator), file);
+            break;
+        case kCodeSet: {
+            const auto& set = *static_cast<const std::set<std::string>*>(value);
+            WriteIniText(iniSection, key, JoinStringsAll(std::list<std::string>(set.begin(), set.end()), ",", false),
+                         file);
+            break;
+        }
+        case kRun:
+            break;
+    }
+}
+
+void PutCode(char* target, size_t size, const char* value) { CopyTextToBuffer(target, size, value ? value : ""); }
+
+}  // namespace setting_keys
