@@ -47,9 +47,7 @@ CVantrel_ClosingSettings::CVantrel_ClosingSettings() : m_closeFilter(std::make_u
 // ----- load and save ---------------------------------------------------------------------------------
 
 const std::vector<setting_keys::ROW<CVantrel_ClosingSettings>>& CVantrel_ClosingSettings::Keys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_CLOSING_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_CLOSING_KEYS);
 }
 
 void CVantrel_ClosingSettings::LoadClosing(const char* file) { setting_keys::Load(kMainSection, Keys(), *this, file); }

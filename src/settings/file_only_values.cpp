@@ -30,9 +30,7 @@ void ForgetOfflineMode() { g_offlineMode = -1; }
 CVantrel_FileOnlyValues* CVantrel_FileOnlyValues::One() { return SettingsSection<CVantrel_FileOnlyValues>(); }
 
 const std::vector<setting_keys::ROW<CVantrel_FileOnlyValues>>& CVantrel_FileOnlyValues::Keys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_FILE_ONLY_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_FILE_ONLY_KEYS);
 }
 
 std::vector<const char*> CVantrel_FileOnlyValues::AllKeys() {

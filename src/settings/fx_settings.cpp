@@ -148,9 +148,7 @@ CURRENCY_RECORD_SET GetDefaultFxCurrencyPairs() {
 // ----- section "VantrelFX" --------------------------------------------------------------------------
 
 const std::vector<setting_keys::ROW<CVantrel_Settings>>& CVantrel_Settings::FxKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_FX_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_FX_KEYS);
 }
 
 void LoadFxSettings(CVantrel_Settings& settings, const char* file) {

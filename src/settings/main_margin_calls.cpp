@@ -50,14 +50,10 @@ std::string LoadTemplatePath(const char* file, const char* key, const char* defa
 CVantrel_MainMarginCalls* CVantrel_MainMarginCalls::One() { return SettingsSection<CVantrel_MainMarginCalls>(); }
 
 const std::vector<setting_keys::ROW<CVantrel_MainMarginCalls>>& CVantrel_MainMarginCalls::Keys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_MARGIN_CALL_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_MARGIN_CALL_KEYS);
 }
 const std::vector<setting_keys::ROW<CVantrel_MainMarginCalls>>& CVantrel_MainMarginCalls::UnusedGlobalLimitKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_UNUSED_GLOBAL_LIMIT_KEYS);
 }
 
 void CVantrel_MainMarginCalls::LoadSwitchMCModeSchedule(const char* file) {

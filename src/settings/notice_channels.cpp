@@ -53,9 +53,7 @@ constexpr char kDbPwdKey[] = "DbPwd";
 CVantrel_NoticeChannels* CVantrel_NoticeChannels::One() { return SettingsSection<CVantrel_NoticeChannels>(); }
 
 const std::vector<setting_keys::ROW<CVantrel_NoticeChannels>>& CVantrel_NoticeChannels::Keys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_NOTICE_CHANNEL_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_NOTICE_CHANNEL_KEYS);
 }
 
 void CVantrel_NoticeChannels::LoadChannels(const char* file) { setting_keys::Load(kMainSection, Keys(), *this, file); }

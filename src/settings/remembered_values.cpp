@@ -93,14 +93,10 @@ void CVantrel_RememberedValues::SetLastMoveMarginalRefundRate(int slot, double v
 // ----- the file --------------------------------------------------------------------------------------
 
 const std::vector<setting_keys::ROW<CVantrel_RememberedValues>>& CVantrel_RememberedValues::RolloverKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_REMEMBERED_ROLLOVER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_REMEMBERED_ROLLOVER_KEYS);
 }
 const std::vector<setting_keys::ROW<CVantrel_RememberedValues>>& CVantrel_RememberedValues::ClosingKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_REMEMBERED_CLOSING_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_REMEMBERED_CLOSING_KEYS);
 }
 
 void CVantrel_RememberedValues::LoadRememberedRollover(const char* file) {

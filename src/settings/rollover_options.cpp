@@ -143,9 +143,7 @@ void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind)
 CVantrel_RolloverOptions* CVantrel_RolloverOptions::One() { return SettingsSection<CVantrel_RolloverOptions>(); }
 
 const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::PositionRolloverKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_POSITION_ROLLOVER_KEYS);
 }
 
 void CVantrel_RolloverOptions::LoadPositionRollover(const char* file) {
@@ -511,19 +509,13 @@ void CVantrel_RolloverOptions::SetOTCMinOrderValue(double value) { m_otcMinOrder
 // ----- the FX rollover's keys of section "VantrelFX" -----
 
 const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxFilterKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_FX_ROLLOVER_FILTER_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_FX_ROLLOVER_FILTER_KEYS);
 }
 const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxSlotKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_FX_ROLLOVER_SLOT_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_FX_ROLLOVER_SLOT_KEYS);
 }
 const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::FxRepoKeys() {
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {
-        VANTREL_FX_ROLLOVER_REPO_KEYS(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)};
-    return rows;
+    VANTREL_KEY_TABLE(VANTREL_FX_ROLLOVER_REPO_KEYS);
 }
 
 void CVantrel_RolloverOptions::LoadFxFilterKeys(const char* file) { setting_keys::Load(kFxSection, FxFilterKeys(), *this, file); }

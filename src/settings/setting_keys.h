@@ -365,3 +365,7 @@ void Put(char (&target)[N], const char* value) {
                                   [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
 #define VANTREL_ROW_ROW(rule, key, path) VANTREL_KEY_ROW(, rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
+// The body of a section's function that hands out the table of a list, made once.
+#define VANTREL_KEY_TABLE(LIST) \
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
+    return rows
