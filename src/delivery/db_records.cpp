@@ -1,6 +1,6 @@
 // The queued database records: how the two enqueue operations fill them from a client's margin row,
 // and the INSERT statements made of them.
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
 
 #include <sqlext.h>
 
@@ -226,6 +226,7 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
         item.CbplUsedForPos = row.GetValue(25);
     }
     item.MCKind = kind;
+    item.MCType = m_dbTypeOfKind ? m_dbTypeOfKind(kind) : -1;
     item.SubType = subType;
     item.CorrMargin = row.GetSpotLevel0Limit();
 
@@ -315,7 +316,7 @@ void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLU
     // value of twenty digits and more that fails the insert, and the record would be lost.
     const bool levels = kind == MCALL_MARGIN_LEVEL;
     const DB_VALUE noNumber = DB_VALUE::Null(DB_VALUE::Type::Number);
-    columns = {{"MCType", DB_VALUE::Integer(MarginCallKindToDbType(kind))},
+    columns = {{"MCType", DB_VALUE::Integer(item.MCType)},
                {"TDate", DB_VALUE::Integer(item.TDate)},
                {"MCTime", DB_VALUE::Integer(item.Time)},
                {"MCLevel", DB_VALUE::Number(item.MCLevel, 2)},

@@ -1,5 +1,5 @@
 // The database writer's queue, its worker thread and its ODBC connection.
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
 
 #include <sqlext.h>
 
@@ -1742,7 +1742,8 @@ bool CVantrel_DBConnection::InsertPortfolioLog(const MCALL_DB_ITEM& item, uint64
 
 // ----- the client -------------------------------------------------------------------------------
 
-CVantrel_DBClient::CVantrel_DBClient() : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state) {
+CVantrel_DBClient::CVantrel_DBClient(MARGIN_CALL_DB_TYPE dbTypeOfKind)
+    : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state), m_dbTypeOfKind(dbTypeOfKind) {
     g_dbClient = this;
 }
 
@@ -1891,6 +1892,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
             // answered: one that a note names may have been written before a crash let it go, and is
             // searched for first; an earlier version's record always is.
             if (kept.noted) unnamed[KeptLineHash(line)].push_back(waiting.size());
+            if (kept.item.ItemKind == 0) kept.item.MCType = m_dbTypeOfKind ? m_dbTypeOfKind(kept.item.MCKind) : -1;
             waiting.push_back({0, kept.item, line, !kept.noted, {}, {}});
         }
     }

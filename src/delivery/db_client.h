@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/support/worker_thread.h"
-#include "margincall/worker_event.h"
+#include "delivery/worker_event.h"
 #include "model/margin_row_values.h"
 
 // THREAD_NOTIFY kind of the writer's events.
@@ -73,6 +73,10 @@ struct MCALL_DB_ITEM {
     char SubjText[257] = {};
     char EMails[257] = {};
     int MCKind = 0;
+    // The kind's number in the table's MCType column (-1: none). The margin calls know their kinds' numbers:
+    // the writer's owner hands in how a kind maps to its number (MARGIN_CALL_DB_TYPE), and the writer sets
+    // it on each margin-call record it makes or reads back from the keeping file, which keeps the kind only.
+    int MCType = -1;
     int SubType = 0;
     int RecordType = 0;
     std::optional<std::string> FuturesCode;
@@ -160,7 +164,6 @@ double ClampDbValue(double x);
 // column their statements write.
 std::string RecordSearchKey(const std::string& statement, const std::vector<DB_VALUE>& values);
 std::string MsgTextColumnName(size_t n);
-int MarginCallKindToDbType(int kind);
 
 // The eight optional columns of the margin-call table, in the order of the statement.
 constexpr int kOptionalColumnCount = 8;
@@ -321,9 +324,13 @@ private:
 
 struct DB_WRITER_STATE;
 
+// A margin-call kind's number in the table's MCType column, -1 for a kind that has none.
+using MARGIN_CALL_DB_TYPE = int (*)(int kind);
+
 class CVantrel_DBClient {
 public:
-    CVantrel_DBClient();
+    // Without a map of the kinds every margin-call record goes with MCType -1.
+    explicit CVantrel_DBClient(MARGIN_CALL_DB_TYPE dbTypeOfKind = nullptr);
     // Stops a worker with the stop wait; a worker that outlives it keeps only its own share of the
     // state and never touches this object again.
     ~CVantrel_DBClient();
@@ -374,6 +381,7 @@ private:
 
     std::shared_ptr<DB_WRITER_STATE> m_state;
     CWorkerThread m_worker;
+    MARGIN_CALL_DB_TYPE m_dbTypeOfKind = nullptr;
 };
 
 // The one writer of the process; null when none exists.
