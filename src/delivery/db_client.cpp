@@ -71,39 +71,33 @@ void CVantrel_DBClient::Start(const char* dsn, const char* user, const char* pas
 }
 
 
-void CVantrel_DBClient::RequeueKeptRecords() {
-    std::lock_guard<std::mutex> guard(m_state->lock);
-    const std::string& path = m_state->keepingFile;
-    if (path.empty()) return;
-    CloseKeptFile(*m_state);
-    // A file that holds as many bytes as the lines of the records queued and of those written holds
-    // nothing else (every one of those lines is in it): there is nothing to take back.
+namespace {
+
+// A file that holds as many bytes as the lines of the records queued and of those written holds
+// nothing else (every one of those lines is in it): there is nothing to take back. Under the lock.
+bool HoldsOnlyKnownLines(const DB_WRITER_STATE& state, const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        uint64_t bytes = 0;
-        for (const std::string& line : m_state->writtenKeptLines) bytes += line.size();
-        for (const auto& note : m_state->notes) bytes += note.second.line.size();
-        for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
-            for (const DB_QUEUED_ITEM& queued : queue) bytes += queued.keptLine.size();
-        }
-        if (((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes) return;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    uint64_t bytes = 0;
+    for (const std::string& line : state.writtenKeptLines) bytes += line.size();
+    for (const auto& note : state.notes) bytes += note.second.line.size();
+    for (const std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
+        for (const DB_QUEUED_ITEM& queued : queue) bytes += queued.keptLine.size();
     }
-    std::string text;
-    bool missing = false;
-    if (!ReadWholeFile(path, text, missing)) {
-        if (!missing) {
-            LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "The kept records of '%s' cannot be read",
-                     path.c_str());
-        }
-        return;
-    }
+    return ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == bytes;
+}
+
+// The records of the file's text that wait to be written, each with the database type of its kind; its
+// notes taken back, the lines that are no records and those written cut said in the log. Under the lock.
+std::vector<DB_QUEUED_ITEM> ReadWaitingRecords(DB_WRITER_STATE& state, const std::string& text,
+                                               const std::string& path, MARGIN_CALL_DB_TYPE dbTypeOfKind) {
     // The lines of records queued already (kept while no worker ran) and of records written whose lines
     // are yet to leave the file are not queued again.
     // By the texts where they are, which stay until the lines are read.
     std::unordered_map<std::string_view, size_t> known;
-    for (const std::string& line : m_state->writtenKeptLines) ++known[line];
-    for (const auto& note : m_state->notes) ++known[note.second.line];
-    for (const std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+    for (const std::string& line : state.writtenKeptLines) ++known[line];
+    for (const auto& note : state.notes) ++known[note.second.line];
+    for (const std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
         for (const DB_QUEUED_ITEM& queued : queue) {
             if (!queued.keptLine.empty()) ++known[queued.keptLine];
         }
@@ -123,7 +117,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
         }
         KEPT_NOTE note;
         if (ParseKeptNote(line.substr(0, line.size() - 1), note)) {
-            TakeNoteBack(*m_state, line, note, waiting, unnamed);
+            TakeNoteBack(state, line, note, waiting, unnamed);
             continue;
         }
         KEPT_RECORD kept;
@@ -138,7 +132,7 @@ void CVantrel_DBClient::RequeueKeptRecords() {
             // answered: one that a note names may have been written before a crash let it go, and is
             // searched for first; an earlier version's record always is.
             if (kept.noted) unnamed[KeptLineHash(line)].push_back(waiting.size());
-            if (kept.item.ItemKind == 0) kept.item.MCType = m_dbTypeOfKind ? m_dbTypeOfKind(kept.item.MCKind) : -1;
+            if (kept.item.ItemKind == 0) kept.item.MCType = dbTypeOfKind ? dbTypeOfKind(kept.item.MCKind) : -1;
             waiting.push_back({0, kept.item, line, !kept.noted, {}, {}});
         }
     }
@@ -157,11 +151,14 @@ void CVantrel_DBClient::RequeueKeptRecords() {
                  "%llu records of '%s' were written cut; they stay in the file and are not written again",
                  static_cast<unsigned long long>(cut), path.c_str());
     }
-    if (waiting.empty()) return;
-    // No worker runs at a start, so the queues can be numbered anew: the kept records first, in the
-    // order they were kept, then the records that came before the start.
+    return waiting;
+}
+
+// No worker runs at a start, so the queues can be numbered anew: the kept records first, in the order
+// they were kept, then the records that came before the start. Under the lock.
+void QueueKeptFirst(DB_WRITER_STATE& state, std::vector<DB_QUEUED_ITEM>& waiting) {
     std::vector<DB_QUEUED_ITEM> queued;
-    for (std::deque<DB_QUEUED_ITEM>& queue : m_state->queues) {
+    for (std::deque<DB_QUEUED_ITEM>& queue : state.queues) {
         queued.insert(queued.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
         queue.clear();
     }
@@ -169,10 +166,32 @@ void CVantrel_DBClient::RequeueKeptRecords() {
                      [](const DB_QUEUED_ITEM& a, const DB_QUEUED_ITEM& b) { return a.sequence < b.sequence; });
     for (std::vector<DB_QUEUED_ITEM>* records : {&waiting, &queued}) {
         for (DB_QUEUED_ITEM& item : *records) {
-            item.sequence = m_state->nextSequence++;
-            m_state->queues[TableOf(item.item)].push_back(std::move(item));
+            item.sequence = state.nextSequence++;
+            state.queues[TableOf(item.item)].push_back(std::move(item));
         }
     }
+}
+
+}  // namespace
+
+void CVantrel_DBClient::RequeueKeptRecords() {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    const std::string& path = m_state->keepingFile;
+    if (path.empty()) return;
+    CloseKeptFile(*m_state);
+    if (HoldsOnlyKnownLines(*m_state, path)) return;
+    std::string text;
+    bool missing = false;
+    if (!ReadWholeFile(path, text, missing)) {
+        if (!missing) {
+            LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "The kept records of '%s' cannot be read",
+                     path.c_str());
+        }
+        return;
+    }
+    std::vector<DB_QUEUED_ITEM> waiting = ReadWaitingRecords(*m_state, text, path, m_dbTypeOfKind);
+    if (waiting.empty()) return;
+    QueueKeptFirst(*m_state, waiting);
     LogWrite(1, "CVantrel_DBClient::RequeueKeptRecords", __LINE__, "%llu kept records queued again from '%s'",
              static_cast<unsigned long long>(waiting.size()), path.c_str());
 }

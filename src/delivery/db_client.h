@@ -25,18 +25,13 @@
 #include "delivery/db_connection.h"
 #include "delivery/db_keeping_file.h"
 #include "delivery/db_records.h"
+#include "delivery/db_retry_policy.h"
 #include "model/margin_row_values.h"
 
 // THREAD_NOTIFY kind of the writer's events.
 constexpr int kDBClientNotify = 1;
 // More waiting records of one table than this go to the keeping file (without one, the oldest is dropped).
 constexpr size_t kDBQueueLimit = 10000;
-// The writer's two tables; each has a queue of its own, so that one table failing holds back only its
-// own records.
-constexpr int kDBMarginCallTable = 0;
-constexpr int kDBPortfolioLogTable = 1;
-constexpr int kDBTableCount = 2;
-constexpr int kDBReconnectPeriodMs = 10000;
 constexpr int kDBStopWaitMs = 20000;
 
 struct DB_WRITER_STATE;

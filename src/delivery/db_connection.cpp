@@ -14,6 +14,83 @@ namespace {
 
 bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 
+// The buffers of a statement's values, which live until it has run.
+struct BOUND_VALUES {
+    explicit BOUND_VALUES(size_t count)
+        : integers(count), bigIntegers(count), numbers(count), wide(count), lengths(count, 0) {}
+    std::vector<SQLINTEGER> integers;
+    std::vector<SQLBIGINT> bigIntegers;
+    std::vector<double> numbers;
+    std::vector<std::wstring> wide;
+    std::vector<SQLLEN> lengths;
+};
+
+// Binds each value as a parameter of the statement, the texts as wide characters made from the module's
+// code page; false when the driver refuses one.
+bool BindValues(SQLHSTMT statement, const std::vector<DB_VALUE>& values, BOUND_VALUES& bound) {
+    std::vector<SQLINTEGER>& integers = bound.integers;
+    std::vector<SQLBIGINT>& bigIntegers = bound.bigIntegers;
+    std::vector<double>& numbers = bound.numbers;
+    std::vector<std::wstring>& wide = bound.wide;
+    std::vector<SQLLEN>& lengths = bound.lengths;
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) {
+        const DB_VALUE& value = values[i];
+        SQLSMALLINT cType = SQL_C_SLONG;
+        SQLSMALLINT sqlType = SQL_INTEGER;
+        SQLULEN size = 10;
+        SQLPOINTER buffer = &integers[i];
+        SQLLEN bufferLength = 0;
+        switch (value.type) {
+        case DB_VALUE::Type::Integer:
+            integers[i] = value.integer;
+            break;
+        case DB_VALUE::Type::BigInteger:
+            bigIntegers[i] = value.bigInteger;
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            size = 19;
+            buffer = &bigIntegers[i];
+            break;
+        case DB_VALUE::Type::Number:
+            numbers[i] = value.number;
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            size = 15;
+            buffer = &numbers[i];
+            break;
+        case DB_VALUE::Type::Text: {
+            const int chars = MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, nullptr, 0);
+            wide[i].assign(chars > 0 ? static_cast<size_t>(chars) : 1, L'\0');
+            if (chars > 0) MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, &wide[i][0], chars);
+            const size_t length = wcslen(wide[i].c_str());
+            cType = SQL_C_WCHAR;
+            sqlType = SQL_WVARCHAR;
+            size = length ? length : 1;
+            buffer = &wide[i][0];
+            bufferLength = static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t));
+            lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
+            break;
+        }
+        case DB_VALUE::Type::Timestamp:
+            // The standard text of a timestamp, which every driver converts, and which a database that
+            // keeps timestamps as text keeps as it was written before.
+            cType = SQL_C_CHAR;
+            sqlType = SQL_TIMESTAMP;
+            size = value.text.size();
+            buffer = const_cast<char*>(value.text.c_str());
+            lengths[i] = static_cast<SQLLEN>(value.text.size());
+            break;
+        }
+        if (value.null) lengths[i] = SQL_NULL_DATA;
+        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                                        size, 0, buffer, bufferLength, &lengths[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void CVantrel_DBConnection::SetDiagnostics(const char* state, const char* message) {
@@ -320,66 +397,8 @@ bool CVantrel_DBConnection::Execute(SQLHSTMT statement, const std::string& text,
     std::string sql = text;
     if (!Succeeded(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(&sql[0]), SQL_NTS))) return fail();
     // Each value's buffer lives until the statement has run.
-    const size_t count = values.size();
-    std::vector<SQLINTEGER> integers(count);
-    std::vector<SQLBIGINT> bigIntegers(count);
-    std::vector<double> numbers(count);
-    std::vector<std::wstring> wide(count);
-    std::vector<SQLLEN> lengths(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const DB_VALUE& value = values[i];
-        SQLSMALLINT cType = SQL_C_SLONG;
-        SQLSMALLINT sqlType = SQL_INTEGER;
-        SQLULEN size = 10;
-        SQLPOINTER buffer = &integers[i];
-        SQLLEN bufferLength = 0;
-        switch (value.type) {
-        case DB_VALUE::Type::Integer:
-            integers[i] = value.integer;
-            break;
-        case DB_VALUE::Type::BigInteger:
-            bigIntegers[i] = value.bigInteger;
-            cType = SQL_C_SBIGINT;
-            sqlType = SQL_BIGINT;
-            size = 19;
-            buffer = &bigIntegers[i];
-            break;
-        case DB_VALUE::Type::Number:
-            numbers[i] = value.number;
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            size = 15;
-            buffer = &numbers[i];
-            break;
-        case DB_VALUE::Type::Text: {
-            const int chars = MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, nullptr, 0);
-            wide[i].assign(chars > 0 ? static_cast<size_t>(chars) : 1, L'\0');
-            if (chars > 0) MultiByteToWideChar(CP_ACP, 0, value.text.c_str(), -1, &wide[i][0], chars);
-            const size_t length = wcslen(wide[i].c_str());
-            cType = SQL_C_WCHAR;
-            sqlType = SQL_WVARCHAR;
-            size = length ? length : 1;
-            buffer = &wide[i][0];
-            bufferLength = static_cast<SQLLEN>(wide[i].size() * sizeof(wchar_t));
-            lengths[i] = static_cast<SQLLEN>(length * sizeof(wchar_t));
-            break;
-        }
-        case DB_VALUE::Type::Timestamp:
-            // The standard text of a timestamp, which every driver converts, and which a database that
-            // keeps timestamps as text keeps as it was written before.
-            cType = SQL_C_CHAR;
-            sqlType = SQL_TIMESTAMP;
-            size = value.text.size();
-            buffer = const_cast<char*>(value.text.c_str());
-            lengths[i] = static_cast<SQLLEN>(value.text.size());
-            break;
-        }
-        if (value.null) lengths[i] = SQL_NULL_DATA;
-        if (!Succeeded(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType,
-                                        size, 0, buffer, bufferLength, &lengths[i]))) {
-            return fail();
-        }
-    }
+    BOUND_VALUES bound(values.size());
+    if (!BindValues(statement, values, bound)) return fail();
     // An insert that a view's trigger carries out reports no rows of its own: it ran, without a fault.
     const SQLRETURN executed = SQLExecute(statement);
     if (!Succeeded(executed) && executed != SQL_NO_DATA) return fail();

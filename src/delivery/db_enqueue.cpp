@@ -15,13 +15,9 @@ namespace {
 // A text cut to the room of a fixed field.
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 
-}  // namespace
-
-bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
-                                          const char* emails, const CVantrel_DBRowValues& row, int time) {
-    if (!text || !subject) return false;
-    const std::string firm = row.GetFirmCode();
-    MCALL_DB_ITEM item(0, CVantrel_NoticeChannels::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
+// The values of the kind's notice from the row: its margin and level, and for some kinds the equity and
+// levels of the margin.
+void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
     item.Margin = 0;
     item.MinMargin = 0;
     auto fillAsPortfolioValuation = [&] {
@@ -89,6 +85,16 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
     default:  // kinds 1 and 3 write no values
         break;
     }
+}
+
+}  // namespace
+
+bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
+                                          const char* emails, const CVantrel_DBRowValues& row, int time) {
+    if (!text || !subject) return false;
+    const std::string firm = row.GetFirmCode();
+    MCALL_DB_ITEM item(0, CVantrel_NoticeChannels::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
+    FillKindValues(kind, firm, row, item);
     const int marketType = row.GetMarketType();
     const int clientType = row.GetClientType();
     if ((marketType == 0 || marketType == 1) && (clientType == 4 || clientType == 5)) {

@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+// The writer's two tables; each has a queue of its own, so that one table failing holds back only its
+// own records.
+constexpr int kDBMarginCallTable = 0;
+constexpr int kDBPortfolioLogTable = 1;
+constexpr int kDBTableCount = 2;
 constexpr int kMsgTextColumnCount = 5;
 constexpr int kDefaultMsgTextSize = 255;
 // The column that numbers a table's rows in the order they went in, where the administrator gave it one:

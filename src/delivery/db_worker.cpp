@@ -104,58 +104,66 @@ struct BATCH_IN_HAND {
 WriteResult WORKER::WriteBatch(int table) {
     DB_WRITER_STATE& state = State();
     const BATCH_IN_HAND inHand(state);
-    std::vector<DB_QUEUED_ITEM> batch = PeekBatch(state, table, kDBBatchLimit);
-    if (batch.empty()) return WriteResult::Written;
-    if (!connection.ManualCommit() || batch.front().sequence <= singlyThrough[table]) {
-        batch.erase(batch.begin() + 1, batch.end());
+    WRITE_BATCH b;
+    b.batch = PeekBatch(state, table, kDBBatchLimit);
+    if (b.batch.empty()) return WriteResult::Written;
+    if (retry.GoesSingly(table, b.batch.front().sequence, connection.ManualCommit())) {
+        b.batch.erase(b.batch.begin() + 1, b.batch.end());
     }
-    const bool marginCall = table == kDBMarginCallTable;
     // Records that may be written already are looked for before any record is written, so that none is
     // taken for another alike written just now.
-    const size_t count = batch.size();
-    std::vector<char> found(count, 0), unasked(count, 0);
-    std::vector<uint64_t> rowKeys(count, 0);
-    if (std::any_of(batch.begin(), batch.end(), [](const DB_QUEUED_ITEM& q) { return q.mayBeWritten; })) {
-        SearchBatch(table, batch, found, unasked);
+    const size_t count = b.batch.size();
+    b.found.assign(count, 0);
+    b.unasked.assign(count, 0);
+    b.rowKeys.assign(count, 0);
+    if (std::any_of(b.batch.begin(), b.batch.end(), [](const DB_QUEUED_ITEM& q) { return q.mayBeWritten; })) {
+        SearchBatch(table, b.batch, b.found, b.unasked);
     }
-    NoteBefore(table, batch, found);
+    NoteBefore(table, b.batch, b.found);
     const uint64_t commit = ++commits;
-    CVantrel_DBConnection::TEXT_CUT cut;
-    const MCALL_DB_ITEM* cutItem = nullptr;
-    // The records whose row the server cut to its columns with a warning, and the server's words.
-    std::vector<std::pair<size_t, std::string>> cutByServer;
-    size_t writing = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (found[i]) continue;
-        ++writing;
-        const MCALL_DB_ITEM& item = batch[i].item;
-        const bool inserted = marginCall ? connection.InsertMarginCall(item, &rowKeys[i])
-                                         : connection.InsertPortfolioLog(item, &rowKeys[i]);
+    if (const std::optional<WriteResult> failed = InsertBatch(table, b)) return *failed;
+    if (b.writing == 0) {
+        // Every record of the batch was found written; the searches' transaction ends.
+        connection.Rollback();
+        retry.WentOut(table);
+        return WriteResult::Written;
+    }
+    if (const std::optional<WriteResult> failed = CommitBatch(table, b)) return *failed;
+    AfterCommit(table, b, commit);
+    retry.WentOut(table);
+    return WriteResult::Written;
+}
+
+std::optional<WriteResult> WORKER::InsertBatch(int table, WRITE_BATCH& b) {
+    const bool marginCall = table == kDBMarginCallTable;
+    for (size_t i = 0; i < b.batch.size(); ++i) {
+        if (b.found[i]) continue;
+        ++b.writing;
+        const MCALL_DB_ITEM& item = b.batch[i].item;
+        const bool inserted = marginCall ? connection.InsertMarginCall(item, &b.rowKeys[i])
+                                         : connection.InsertPortfolioLog(item, &b.rowKeys[i]);
         if (inserted) {
-            if (marginCall && !cutItem && connection.LastTextCut().length) {
-                cut = connection.LastTextCut();
-                cutItem = &item;
+            if (marginCall && !b.cutItem && connection.LastTextCut().length) {
+                b.cut = connection.LastTextCut();
+                b.cutItem = &item;
             }
-            if (connection.WasCut()) cutByServer.emplace_back(i, connection.LastSqlMessage());
+            if (connection.WasCut()) b.cutByServer.emplace_back(i, connection.LastSqlMessage());
             continue;
         }
         // Nothing of the batch is written: a server refuses the rest of a transaction after an error,
         // and what a refused statement had written before it is undone with the others.
         connection.Rollback();
-        if (writing > 1 && !connection.IsRecordFault()) {
-            singlyThrough[table] = batch[i].sequence;
+        if (retry.AgainAfterStatement(table, b.writing, connection.IsRecordFault(), b.batch[i].sequence)) {
             return WriteResult::Again;
         }
-        return Failed(table, batch[i]);
+        return Failed(table, b.batch[i]);
     }
-    const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
-    if (writing == 0) {
-        // Every record of the batch was found written; the searches' transaction ends.
-        connection.Rollback();
-        retry[table] = RETRY_STATE();
-        return WriteResult::Written;
-    }
-    NoteCommit(table, batch, found);
+    return std::nullopt;
+}
+
+std::optional<WriteResult> WORKER::CommitBatch(int table, WRITE_BATCH& b) {
+    DB_WRITER_STATE& state = State();
+    NoteCommit(table, b.batch, b.found);
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
     {
         std::lock_guard<std::mutex> guard(state.lock);
@@ -169,21 +177,26 @@ WriteResult WORKER::WriteBatch(int table) {
             std::lock_guard<std::mutex> guard(state.lock);
             state.inHand[table].valid = false;
             if (!connection.IsRecordFault()) {
-                MarkMayBeWritten(state, table, batch.front().sequence, batch.back().sequence, batchBefore[table]);
+                MarkMayBeWritten(state, table, b.batch.front().sequence, b.batch.back().sequence, batchBefore[table]);
             }
         }
         // A constraint checked at the commit: the records go one by one to find the one it refuses.
-        if (connection.IsRecordFault() && writing > 1) {
-            singlyThrough[table] = batch.back().sequence;
+        if (retry.AgainAfterCommit(table, b.writing, connection.IsRecordFault(), b.batch.back().sequence)) {
             return WriteResult::Again;
         }
         size_t head = 0;
-        while (head + 1 < count && found[head]) ++head;
-        return Failed(table, batch[head]);
+        while (head + 1 < b.batch.size() && b.found[head]) ++head;
+        return Failed(table, b.batch[head]);
     }
-    for (size_t i = 0; i < count; ++i) {
-        const MCALL_DB_ITEM& item = batch[i].item;
-        if (!found[i] && unasked[i]) {
+    return std::nullopt;
+}
+
+void WORKER::AfterCommit(int table, const WRITE_BATCH& b, uint64_t commit) {
+    DB_WRITER_STATE& state = State();
+    const char* label = table == kDBMarginCallTable ? "Margin Call" : params.closingLabel.c_str();
+    for (size_t i = 0; i < b.batch.size(); ++i) {
+        const MCALL_DB_ITEM& item = b.batch[i].item;
+        if (!b.found[i] && b.unasked[i]) {
             LogWrite(1, "WORKER::WriteBatch", __LINE__,
                      "Record of %s[%s] written again after a failure; the table could not be searched for it",
                      item.ClientCode, item.FirmCode);
@@ -199,15 +212,15 @@ WriteResult WORKER::WriteBatch(int table) {
     // record is kept whole for the administrator, in place of its line as a waiting record, and the next
     // start leaves it in the file.
     std::set<size_t> cutIndexes;
-    for (const auto& cutRow : cutByServer) cutIndexes.insert(cutRow.first);
+    for (const auto& cutRow : b.cutByServer) cutIndexes.insert(cutRow.first);
     // The rows this answered commit put in, each equal to its record.
-    for (size_t i = 0; i < count; ++i) {
-        if (!found[i] && !cutIndexes.count(i)) answeredRows[table][rowKeys[i]].push_back(commit);
+    for (size_t i = 0; i < b.batch.size(); ++i) {
+        if (!b.found[i] && !cutIndexes.count(i)) answeredRows[table][b.rowKeys[i]].push_back(commit);
     }
-    for (const auto& [index, reason] : cutByServer) {
-        const MCALL_DB_ITEM& item = batch[index].item;
+    for (const auto& [index, reason] : b.cutByServer) {
+        const MCALL_DB_ITEM& item = b.batch[index].item;
         std::string path;
-        const bool kept = Keep(table, batch[index], kCutSqlState, reason, path);
+        const bool kept = Keep(table, b.batch[index], kCutSqlState, reason, path);
         if (refusalsShown[table].insert(kCutSqlState).second) {
             char text[1280];
             snprintf(text, sizeof text, params.recordsCut.c_str(), item.TableName, kCutSqlState, reason.c_str(),
@@ -215,33 +228,30 @@ WriteResult WORKER::WriteBatch(int table) {
             DbClientShow(text, kNoticeError, label);
         }
     }
-    if (cutItem && !textCutShown[table]) {
+    if (b.cutItem && !textCutShown[table]) {
         textCutShown[table] = true;
         char text[768];
-        snprintf(text, sizeof text, params.textCut.c_str(), cutItem->TableName, cut.room,
-                 static_cast<unsigned long long>(cut.length));
+        snprintf(text, sizeof text, params.textCut.c_str(), b.cutItem->TableName, b.cut.room,
+                 static_cast<unsigned long long>(b.cut.length));
         DbClientShow(text, kNoticeError, "Margin Call");
     }
     {
         std::lock_guard<std::mutex> guard(state.lock);
         state.inHand[table].valid = false;
         std::vector<std::string> lines;
-        for (DB_QUEUED_ITEM& written : TakeQueued(state, table, batch.front().sequence, batch.back().sequence)) {
+        for (DB_QUEUED_ITEM& written : TakeQueued(state, table, b.batch.front().sequence, b.batch.back().sequence)) {
             const bool wasCut = std::any_of(cutIndexes.begin(), cutIndexes.end(),
-                                            [&](size_t i) { return batch[i].sequence == written.sequence; });
+                                            [&](size_t i) { return b.batch[i].sequence == written.sequence; });
             if (!wasCut) lines.push_back(std::move(written.keptLine));
         }
         LetKeptLinesGo(state, std::move(lines));
     }
-    retry[table] = RETRY_STATE();
-    return WriteResult::Written;
 }
 
 WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
     DB_WRITER_STATE& state = State();
     const MCALL_DB_ITEM& item = head.item;
     const bool marginCall = table == kDBMarginCallTable;
-    RETRY_STATE& tableRetry = retry[table];
     const char* label = marginCall ? "Margin Call" : params.closingLabel.c_str();
     if (connection.IsRecordFault()) {
         std::string path;
@@ -261,18 +271,15 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
             std::lock_guard<std::mutex> guard(state.lock);
             TakeQueued(state, table, head.sequence, head.sequence);
         }
-        tableRetry = RETRY_STATE();
+        retry.WentOut(table);
         return WriteResult::SetAside;
     }
     // A general error of a sound connection is said as the table's, once; it may pass only with a new
     // connection (a database file made writable again), so the connection is made anew all the same.
     const bool tableFault = connection.IsTableFault() || connection.IsGeneralFaultOfSoundConnection();
-    // The same failure every reconnect period is shown once, until a record of the table goes out again.
+    // The table waits; the same failure every reconnect period is shown once.
     const std::string failure = FormatDiagnostics(marginCall ? params.mcFailed : params.logFailed, connection);
-    if (tableRetry.sequence != head.sequence) tableRetry = RETRY_STATE();
-    tableRetry.sequence = head.sequence;
-    ++tableRetry.failures;
-    if (tableRetry.failures == 1 || failure != tableRetry.failure) {
+    if (retry.Failed(table, head.sequence, failure, state.reconnectMs.load())) {
         DbClientShow(failure, kNoticeError, label);
         if (tableFault) {
             char text[512];
@@ -281,16 +288,12 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
         } else {
             DbClientShow(params.disconnected, kNoticeInformation, label);
         }
-        tableRetry.failure = failure;
-        tableRetry.failures = 1;
     }
     // Without transactions the statement may have been committed before its answer was lost.
     if (!tableFault && !connection.ManualCommit()) {
         std::lock_guard<std::mutex> guard(state.lock);
         MarkMayBeWritten(state, table, head.sequence, head.sequence, batchBefore[table]);
     }
-    tableRetry.waiting = true;
-    tableRetry.dueTick = GetTickCount() + static_cast<DWORD>(state.reconnectMs.load());
     // The table may be made or mended meanwhile: it is looked up again.
     connection.ForgetTable(item.TableName);
     if (connection.IsTableFault()) return WriteResult::TableWaits;
@@ -301,113 +304,26 @@ WriteResult WORKER::Failed(int table, const DB_QUEUED_ITEM& head) {
 
 namespace {
 
-// The next table with a record to try now; -1 with none. The tables take turns.
-int NextTable(WORKER& worker, int last) {
-    for (int step = 1; step <= kDBTableCount; ++step) {
-        const int table = (last + step) % kDBTableCount;
-        DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}, {}};
-        if (worker.IsDue(table) && PeekHead(worker.State(), table, head)) return table;
-    }
-    return -1;
+// Whether the table's queue holds a record.
+bool HasRecords(DB_WRITER_STATE& state, int table) {
+    DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}, {}};
+    return PeekHead(state, table, head);
 }
-
-// How long to wait for the next table to be due; a new record ends the wait early.
-DWORD IdleWait(const WORKER& worker) {
-    DWORD wait = 1000;
-    for (const RETRY_STATE& retry : worker.retry) {
-        if (!retry.waiting) continue;
-        const LONG left = static_cast<LONG>(retry.dueTick - GetTickCount());
-        wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
-    }
-    return wait;
-}
-
-bool AnyFailing(const WORKER& worker) {
-    for (const RETRY_STATE& retry : worker.retry) {
-        if (retry.failures > 1) return true;
-    }
-    return false;
-}
-
 
 }  // namespace
 
-void DbClientRunWorker(DB_THREAD_PARAMS& params) {
-    DB_WRITER_STATE& state = *params.state;
-    WORKER worker{params, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-    CVantrel_DBConnection& connection = worker.connection;
-    connection.SetLostAtCommitText(params.lostAtCommit);
-    bool connected = false;
-    bool first = true;
-    // A connection lost waits the period; one closed after a table's failure is made again at once
-    // for the other table.
-    bool waitBeforeConnect = false;
-    int last = kDBTableCount - 1;
-    // Waits the period while the worker runs; the records kept meanwhile are flushed as their enqueues
-    // wake it.
-    auto waitFlushing = [&state](int periodMs) {
-        const DWORD start = GetTickCount();
-        while (state.running) {
-            FlushKept(state);
-            const DWORD passed = GetTickCount() - start;
-            if (passed >= static_cast<DWORD>(periodMs)) return true;
-            WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
-        }
-        return false;
-    };
-    while (state.running) {
-        FlushKept(state);
-        if (!connected) {
-            if (!first && waitBeforeConnect && !waitFlushing(state.reconnectMs)) break;
-            first = false;
-            connected = Connect(connection, params);
-            waitBeforeConnect = !connected;
-            worker.SetPromptAll(connected);
-            // While a record keeps failing the same way, its reconnects are not shown again.
-            if (state.running && !(connected && AnyFailing(worker))) {
-                DbClientShow(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
-                     connected ? kNoticeInformation : kNoticeError, "");
-            }
-            if (!connected) continue;
-        }
-        const int table = NextTable(worker, last);
-        if (table < 0) {
-            WaitForSingleObject(state.wake, IdleWait(worker));
-            continue;
-        }
-        last = table;
-        switch (worker.WriteBatch(table)) {
-        case WriteResult::Written:
-        case WriteResult::SetAside:
-            worker.SetPrompt(table, true);
-            break;
-        case WriteResult::Again:
-            break;
-        case WriteResult::TableWaits:
-            worker.SetPrompt(table, false);
-            break;
-        case WriteResult::ConnectionLost:
-            connected = false;
-            worker.SetPromptAll(false);
-            // Another table with records due tries the new connection at once.
-            waitBeforeConnect = NextTable(worker, table) < 0;
-            break;
-        }
-    }
-    worker.SetPromptAll(false);
+namespace {
 
-    // Asked to stop: what is queued is written while the stop wait lasts, leaving the caller a little
-    // of it to see the worker end. A table that waits for its own failure is not tried again.
-    const int stopWait = state.stopWaitMs;
-    const DWORD deadline = state.stopTick + static_cast<DWORD>(stopWait - stopWait / 10);
+// Asked to stop: what is queued is written while the stop wait lasts, leaving the caller a little of it
+// to see the worker end. A table that waits for its own failure is not tried again.
+void WriteAtStop(WORKER& worker, bool connected) {
+    DB_THREAD_PARAMS& params = worker.params;
+    DB_WRITER_STATE& state = worker.State();
+    CVantrel_DBConnection& connection = worker.connection;
+    auto hasRecords = [&state](int table) { return HasRecords(state, table); };
+    const DWORD deadline = DB_RETRY_POLICY::StopDeadline(state.stopTick, state.stopWaitMs);
     auto inTime = [&] { return static_cast<LONG>(GetTickCount() - deadline) < 0; };
-    auto nextAtStop = [&] {
-        for (int table = 0; table < kDBTableCount; ++table) {
-            DB_QUEUED_ITEM head{0, MCALL_DB_ITEM(0, "", 0, "", ""), "", false, {}, {}};
-            if (!worker.retry[table].waiting && PeekHead(state, table, head)) return table;
-        }
-        return -1;
-    };
+    auto nextAtStop = [&] { return worker.retry.NextAtStop(hasRecords); };
     if (!connected && inTime() && nextAtStop() >= 0) connected = Connect(connection, params);
     while (connected && inTime()) {
         const int table = nextAtStop();
@@ -418,8 +334,12 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         connection.Disconnect();
         DbClientShow(params.disconnected, kNoticeInformation, "");
     }
-    // What is still queued waits in the keeping file for the next start, as many records as it takes
-    // whole; the others are lost, and both counts are said.
+}
+
+// What is still queued waits in the keeping file for the next start, as many records as it takes whole;
+// the others are lost, and both counts are said.
+void KeepWhatIsLeft(DB_THREAD_PARAMS& params) {
+    DB_WRITER_STATE& state = *params.state;
     size_t left = 0, kept = 0;
     std::string path;
     {
@@ -452,6 +372,72 @@ void DbClientRunWorker(DB_THREAD_PARAMS& params) {
         LogWrite(1, "DbClientRunWorker", __LINE__, "%llu records not written at stop, %llu of them kept in '%s'",
                  static_cast<unsigned long long>(left), static_cast<unsigned long long>(kept), path.c_str());
     }
+}
+
+}  // namespace
+
+void DbClientRunWorker(DB_THREAD_PARAMS& params) {
+    DB_WRITER_STATE& state = *params.state;
+    WORKER worker{params, {}, {}, {}, {}, {}, {}, {}, {}};
+    CVantrel_DBConnection& connection = worker.connection;
+    connection.SetLostAtCommitText(params.lostAtCommit);
+    bool connected = false;
+    auto hasRecords = [&state](int table) { return HasRecords(state, table); };
+    int last = kDBTableCount - 1;
+    // Waits the period while the worker runs; the records kept meanwhile are flushed as their enqueues
+    // wake it.
+    auto waitFlushing = [&state](int periodMs) {
+        const DWORD start = GetTickCount();
+        while (state.running) {
+            FlushKept(state);
+            const DWORD passed = GetTickCount() - start;
+            if (passed >= static_cast<DWORD>(periodMs)) return true;
+            WaitForSingleObject(state.wake, static_cast<DWORD>(periodMs) - passed);
+        }
+        return false;
+    };
+    while (state.running) {
+        FlushKept(state);
+        if (!connected) {
+            if (worker.retry.WaitsBeforeConnecting() && !waitFlushing(state.reconnectMs)) break;
+            connected = Connect(connection, params);
+            worker.retry.Connected(connected);
+            worker.SetPromptAll(connected);
+            // While a record keeps failing the same way, its reconnects are not shown again.
+            if (state.running && !(connected && worker.retry.AnyFailingAgain())) {
+                DbClientShow(connected ? params.connected : FormatDiagnostics(params.connectFailed, connection),
+                     connected ? kNoticeInformation : kNoticeError, "");
+            }
+            if (!connected) continue;
+        }
+        const int table = worker.retry.NextTable(last, hasRecords);
+        if (table < 0) {
+            WaitForSingleObject(state.wake, worker.retry.IdleWait());
+            continue;
+        }
+        last = table;
+        switch (worker.WriteBatch(table)) {
+        case WriteResult::Written:
+        case WriteResult::SetAside:
+            worker.SetPrompt(table, true);
+            break;
+        case WriteResult::Again:
+            break;
+        case WriteResult::TableWaits:
+            worker.SetPrompt(table, false);
+            break;
+        case WriteResult::ConnectionLost:
+            connected = false;
+            worker.SetPromptAll(false);
+            // Another table with records due tries the new connection at once.
+            worker.retry.ConnectionClosed(worker.retry.NextTable(table, hasRecords) >= 0);
+            break;
+        }
+    }
+    worker.SetPromptAll(false);
+
+    WriteAtStop(worker, connected);
+    KeepWhatIsLeft(params);
     PostWorkerEvent(params.target, kDBClientNotify, 0, 0, nullptr);
 }
 

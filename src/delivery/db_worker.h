@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "delivery/db_retry_policy.h"
 #include "delivery/db_writer_state.h"
 
 // The worker's start record: what it connects with, and the texts it shows, loaded on the
@@ -44,29 +45,33 @@ struct DB_THREAD_PARAMS {
 
 enum class WriteResult { Written, SetAside, Again, TableWaits, ConnectionLost };
 
-// The record of a table that failed last and how often in a row; the same failure is shown once.
-struct RETRY_STATE {
-    uint64_t sequence = 0;
-    int failures = 0;
-    std::string failure;
-    // The table is not tried again before this tick while it waits.
-    DWORD dueTick = 0;
-    bool waiting = false;
+// A batch in the worker's hand: its records, which of them were found written already or could not be
+// searched for, the rows their statements write, and what the database cut of them.
+struct WRITE_BATCH {
+    std::vector<DB_QUEUED_ITEM> batch;
+    std::vector<char> found;
+    std::vector<char> unasked;
+    std::vector<uint64_t> rowKeys;
+    // How many of them were being written.
+    size_t writing = 0;
+    // The first margin-call text cut to its table's columns.
+    CVantrel_DBConnection::TEXT_CUT cut;
+    const MCALL_DB_ITEM* cutItem = nullptr;
+    // The records whose row the server cut to its columns with a warning, and the server's words.
+    std::vector<std::pair<size_t, std::string>> cutByServer;
 };
 
 struct WORKER {
     DB_THREAD_PARAMS& params;
     CVantrel_DBConnection connection;
-    RETRY_STATE retry[kDBTableCount];
+    // When the tables are tried again (db_retry_policy.h).
+    DB_RETRY_POLICY retry;
     // The SQL states of the refusals each table has said.
     std::set<std::string> refusalsShown[kDBTableCount];
     // A text cut to its table's columns is said once.
     bool textCutShown[kDBTableCount] = {};
     // A record written again without the table searched for it is said once per table.
     bool mayBeDoubledShown[kDBTableCount] = {};
-    // The records up to this number go one per transaction: their batch failed in a way that may be one
-    // record's own, and that record must not hold back the others.
-    uint64_t singlyThrough[kDBTableCount] = {};
     // The rows equal to a record (by RowKey) this worker's answered commits put in each table, or were
     // found to have put in after they went without an answer: the number of the commit of each. A commit
     // without an answer can have added only the equal rows beyond those of the commits after what was
@@ -79,9 +84,6 @@ struct WORKER {
     std::optional<DB_ID_NOTE> batchBefore[kDBTableCount];
 
     DB_WRITER_STATE& State() { return *params.state; }
-    bool IsDue(int table) const {
-        return !retry[table].waiting || static_cast<LONG>(GetTickCount() - retry[table].dueTick) >= 0;
-    }
     // Whether the table's records are written as they come; a table that stops being so has its
     // records that are in memory only kept in the keeping file before the worker goes on.
     void SetPrompt(int table, bool prompt) {
@@ -90,7 +92,7 @@ struct WORKER {
         if (!prompt) KeepQueued(State(), table);
     }
     void SetPromptAll(bool prompt) {
-        for (int table = 0; table < kDBTableCount; ++table) SetPrompt(table, prompt && !retry[table].waiting);
+        for (int table = 0; table < kDBTableCount; ++table) SetPrompt(table, prompt && !retry.IsWaiting(table));
     }
     // Writes the first records of the table's queue in one transaction; they leave the queue once it
     // is committed. A record the database refuses for its own data goes to the keeping file with the
@@ -101,6 +103,13 @@ struct WORKER {
     WriteResult WriteBatch(int table);
 
 private:
+    // The batch's records not found written go in; the result when one failed, and nothing was written.
+    std::optional<WriteResult> InsertBatch(int table, WRITE_BATCH& b);
+    // The batch's commit, noted in the keeping file first; the result when it failed.
+    std::optional<WriteResult> CommitBatch(int table, WRITE_BATCH& b);
+    // After the commit `commit` was answered: what is to be said of it is said, the rows the server cut
+    // are kept, and the batch leaves its queue and the keeping file.
+    void AfterCommit(int table, const WRITE_BATCH& b, uint64_t commit);
     // Searches the table for the batch's records that may be written already, each together with the
     // records of the whole queue alike to it in every column its statement writes, so that such records
     // are never told apart by the batches they fall in: they are taken as written when the table holds

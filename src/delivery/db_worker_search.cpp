@@ -4,9 +4,67 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "framework/support/logger.h"
+
+namespace {
+
+// A group of alike records, and what the table held before the first commit that may have written one of
+// them; none when any of them may have been written before it was noted.
+struct SEARCH_GROUP {
+    std::vector<uint64_t> sequences;
+    std::optional<DB_ID_NOTE> before;
+};
+
+// The records that may be written, grouped by their searches (`keyOf`).
+std::map<std::string, SEARCH_GROUP> GroupAlike(const std::vector<DB_QUEUED_ITEM>& records,
+                                               const std::function<bool(const MCALL_DB_ITEM&, std::string&)>& keyOf) {
+    std::map<std::string, SEARCH_GROUP> alike;
+    for (const DB_QUEUED_ITEM& queued : records) {
+        std::string key;
+        if (!keyOf(queued.item, key)) continue;
+        SEARCH_GROUP& group = alike[key];
+        const bool first = group.sequences.empty();
+        group.sequences.push_back(queued.sequence);
+        if (first || (group.before && !queued.before)) {
+            group.before = queued.before;
+        } else if (group.before && (queued.before->commitsBefore < group.before->commitsBefore ||
+                                    (queued.before->commitsBefore == group.before->commitsBefore &&
+                                     queued.before->largestId < group.before->largestId))) {
+            group.before = queued.before;
+        }
+    }
+    return alike;
+}
+
+// The records found written leave the queue and the keeping file; those found not written are no longer
+// searched for. Takes the lock.
+void TakeSearched(DB_WRITER_STATE& state, int table, std::vector<uint64_t>& written, std::vector<uint64_t>& unwritten) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    std::sort(written.begin(), written.end());
+    std::sort(unwritten.begin(), unwritten.end());
+    std::vector<std::string> lines;
+    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
+    for (auto queued = queue.begin(); queued != queue.end();) {
+        if (std::binary_search(written.begin(), written.end(), queued->sequence)) {
+            ReleaseNotes(state, *queued);
+            lines.push_back(std::move(queued->keptLine));
+            queued = queue.erase(queued);
+            continue;
+        }
+        if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) {
+            queued->mayBeWritten = false;
+            queued->before.reset();
+            ReleaseNotes(state, *queued);
+        }
+        ++queued;
+    }
+    LetKeptLinesGo(state, std::move(lines));
+}
+
+}  // namespace
 
 void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
                          std::vector<char>& unasked) {
@@ -18,27 +76,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         key = RecordSearchKey(statement, values);
         return true;
     };
-    // Each group of alike records, and what the table held before the first commit that may have
-    // written one of them; none when any of them may have been written before it was noted.
-    struct GROUP {
-        std::vector<uint64_t> sequences;
-        std::optional<DB_ID_NOTE> before;
-    };
-    std::map<std::string, GROUP> alike;
-    for (const DB_QUEUED_ITEM& queued : PeekMayBeWritten(state, table)) {
-        std::string key;
-        if (!keyOf(queued.item, key)) continue;
-        GROUP& group = alike[key];
-        const bool first = group.sequences.empty();
-        group.sequences.push_back(queued.sequence);
-        if (first || (group.before && !queued.before)) {
-            group.before = queued.before;
-        } else if (group.before && (queued.before->commitsBefore < group.before->commitsBefore ||
-                                    (queued.before->commitsBefore == group.before->commitsBefore &&
-                                     queued.before->largestId < group.before->largestId))) {
-            group.before = queued.before;
-        }
-    }
+    std::map<std::string, SEARCH_GROUP> alike = GroupAlike(PeekMayBeWritten(state, table), keyOf);
     // Each group's answer: 1 written, 0 not written, -1 the search failed. The equal rows written before
     // the commits without an answer are not the group's: an equal row written before (one client under
     // two tags in one second), by this run or an earlier one, would make a record that was never written
@@ -61,7 +99,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         }
         auto answer = answers.find(key);
         if (answer == answers.end()) {
-            const GROUP& alikeGroup = alike[key];
+            const SEARCH_GROUP& alikeGroup = alike[key];
             const std::vector<uint64_t>& group = alikeGroup.sequences;
             std::optional<DB_ID_NOTE> before = alikeGroup.before;
             if (before && !connection.HasColumn(batch[i].item.TableName, kDBIdColumn)) before.reset();
@@ -96,26 +134,7 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
     }
     // A server may refuse the rest of a transaction after a failed search; nothing is written yet.
     if (searchFailed) connection.Rollback();
-    std::lock_guard<std::mutex> guard(state.lock);
-    std::sort(written.begin(), written.end());
-    std::sort(unwritten.begin(), unwritten.end());
-    std::vector<std::string> lines;
-    std::deque<DB_QUEUED_ITEM>& queue = state.queues[table];
-    for (auto queued = queue.begin(); queued != queue.end();) {
-        if (std::binary_search(written.begin(), written.end(), queued->sequence)) {
-            ReleaseNotes(state, *queued);
-            lines.push_back(std::move(queued->keptLine));
-            queued = queue.erase(queued);
-            continue;
-        }
-        if (std::binary_search(unwritten.begin(), unwritten.end(), queued->sequence)) {
-            queued->mayBeWritten = false;
-            queued->before.reset();
-            ReleaseNotes(state, *queued);
-        }
-        ++queued;
-    }
-    LetKeptLinesGo(state, std::move(lines));
+    TakeSearched(state, table, written, unwritten);
 }
 
 void WORKER::NoteBefore(int table, const std::vector<DB_QUEUED_ITEM>& batch, const std::vector<char>& found) {
