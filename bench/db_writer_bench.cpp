@@ -32,7 +32,8 @@
 #include "bench_support.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
+#include "margincall/mc_dispatch.h"
 #include "settings/vantrel_settings.h"
 #include "test_support.h"
 
@@ -91,7 +92,7 @@ RUN WriteRecords(const char* dsn, const char* user, const char* password, int re
             return run;
         }
     }
-    CVantrel_DBClient client;
+    CVantrel_DBClient client(MarginCallKindToDbType);
     client.SetPeriods(200, 600000);
     DeleteFileA(keepingFile.c_str());
     client.SetKeepingFile(keepingFile);
@@ -258,7 +259,7 @@ void Enqueue(CVantrel_DBClient& client, test_support::DbRow& row, int i) {
 // The wall seconds of one enqueue with `waiting` records queued already, no writer running: in memory
 // without a keeping file, else kept in it. Taken over `count` enqueues after the waiting ones.
 double EnqueueSeconds(int waiting, bool kept, const std::string& keepingFile, int count) {
-    CVantrel_DBClient client;
+    CVantrel_DBClient client(MarginCallKindToDbType);
     DeleteFileA(keepingFile.c_str());
     if (kept) client.SetKeepingFile(keepingFile);
     test_support::DbRow row;
@@ -427,7 +428,7 @@ int main(int argc, char** argv) {
     for (const int notices : {1, 100, 13333}) {
         std::vector<double> flushes, queued;
         for (int r = 0; r < bench::kRuns; ++r) {
-            CVantrel_DBClient client;
+            CVantrel_DBClient client(MarginCallKindToDbType);
             DeleteFileA(keepingFile.c_str());
             client.SetKeepingFile(keepingFile);
             test_support::DbRow row;

@@ -24,8 +24,9 @@
 #include "framework/ui/plugin_wnd.h"
 #include "core/journal_tables.h"
 #include "framework/ui/splitters.h"
-#include "margincall/db_client.h"
-#include "margincall/mail_client.h"
+#include "delivery/db_client.h"
+#include "delivery/mail_client.h"
+#include "margincall/mc_dispatch.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
 #include "platform/vazozu.h"
@@ -100,7 +101,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
       m_settings(std::make_unique<CVantrel_Settings>(
           [this](const FIRM_CLIENT& client) { m_storage->AddClient(client); })),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
-      m_dbClient(std::make_unique<CVantrel_DBClient>()),
+      m_dbClient(std::make_unique<CVantrel_DBClient>(MarginCallKindToDbType)),
       m_sendMarginCall(sendMarginCall),
       m_pass(std::make_unique<CVantrel_MarginPass>(MARGIN_PASS_LINKS{
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },

@@ -110,6 +110,8 @@ extern const MCALL_KIND_ENTRY kMarginCallKindTable[];
 extern const size_t kMarginCallKindTableCount;
 // The kind's row; null for a number outside 0 to 11.
 const MCALL_KIND_ENTRY* MarginCallKindEntry(int kind);
+// The kind's number in the database writer's MCType column; -1 for a kind not recorded or out of range.
+int MarginCallKindToDbType(int kind);
 
 // `value` is the scheduled minute for send type 1, else null. False for every kind while the terminal
 // is disconnected and "OfflineMode" is off, and for a number outside 0 to 11.

@@ -7,7 +7,6 @@
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
-#include "margincall/db_client.h"
 #include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"

@@ -17,7 +17,7 @@
 #include "closing/closing_run_settings.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
-#include "margincall/mail_client.h"
+#include "delivery/mail_client.h"
 #include "margincall/mc_channels.h"
 #include "resources/rollover_pages_ids.h"
 #include "settings/ini_formats.h"

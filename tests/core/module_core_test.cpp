@@ -10,7 +10,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/front_toolbar.h"
 #include "hostsim.h"
-#include "margincall/mail_client.h"
+#include "delivery/mail_client.h"
 #include "model/market_table.h"
 #include "module_fixture.h"
 #include "resources/resource.h"

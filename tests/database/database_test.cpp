@@ -21,7 +21,8 @@
 
 #include "framework/host/resources.h"
 #include "host_test.h"
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
+#include "margincall/mc_dispatch.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
@@ -242,7 +243,7 @@ protected:
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
         settings->SetDBTableName(1, "PortfolioLog");
-        client = std::make_unique<CVantrel_DBClient>();
+        client = std::make_unique<CVantrel_DBClient>(MarginCallKindToDbType);
         client->SetPeriods(200, 10000);
         client->SetKeepingFile(folder.Path() + "\\VantrelDB.dat");
     }
@@ -1102,7 +1103,7 @@ TEST_P(DatabaseTest, EqualRecordsAfterEqualRowsWrittenLandOnceAfterAnUnansweredC
                     // Queued while no writer runs, they wait in the keeping file for the next one.
                     if (w.before == Writer::KeptForTheNext) queue(n.unanswered);
                     if (w.before != Writer::EarlierRun) {
-                        client = std::make_unique<CVantrel_DBClient>();
+                        client = std::make_unique<CVantrel_DBClient>(MarginCallKindToDbType);
                         client->SetPeriods(200, 10000);
                         client->SetKeepingFile(folder.Path() + "\\VantrelDB.dat");
                     }
@@ -1248,7 +1249,7 @@ TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
     CVantrel_Settings settings;
     settings.SetDBTableName(0, "MCalls");
     settings.SetDBTableName(1, "PortfolioLog");
-    CVantrel_DBClient client;
+    CVantrel_DBClient client(MarginCallKindToDbType);
     client.SetPeriods(200, 10000);
     client.SetKeepingFile(parts[2]);
     auto readyToBeEnded = [&] {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
 
 namespace test_support {
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host_test.h"
-#include "margincall/db_client.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_kind_names.h"
 #include "margincall/mc_senders.h"

@@ -17,8 +17,8 @@
 #include "framework/host/resources.h"
 #include "host_test.h"
 #include "framework/ui/plugin_wnd.h"
-#include "margincall/db_client.h"
-#include "margincall/mail_client.h"
+#include "delivery/db_client.h"
+#include "delivery/mail_client.h"
 #include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_kind_names.h"
@@ -433,7 +433,7 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     settings->SetSendMCByMC2Y(1);
     settings->SetMC2YFolders({folder});
     settings->SetSaveToDB(0, true);
-    CVantrel_DBClient db;
+    CVantrel_DBClient db(MarginCallKindToDbType);
     auto row = Row("U1", 2, 1);
     SetUIDs("U1", {5, 9});
     const std::string subject = "S", body = "Body", sms = "Short";
@@ -460,6 +460,37 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_TRUE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
+}
+
+// A notice's record is made from a real margin row, with the values of its kind; kinds 1 and 3 are never
+// recorded, and reach no channel here.
+TEST_F(Notices, ANoticeOfAMarginRowGoesToTheWriterWithItsValues) {
+    settings->SetSaveToDB(0, true);
+    settings->SetDBTableName(0, "MCalls");
+    CVantrel_DBClient db(MarginCallKindToDbType);
+    auto row = Row("R1", 0, 0);
+    row->SetSpotAssets(1234.5);
+    row->SetSpotStartMargin(2000);
+    row->SetSpotMinMargin(1000);
+    const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
+    EXPECT_TRUE(SendMCallNotice(*row, 0, 1, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(*row, 1, 0, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
+    const std::vector<MCALL_DB_ITEM> items = db.GetQueuedItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_STREQ(items[0].TableName, "MCalls");
+    EXPECT_STREQ(items[0].ClientCode, "R1");
+    EXPECT_STREQ(items[0].FirmCode, "MC01");
+    EXPECT_STREQ(items[0].SubjText, "Notice R1");
+    EXPECT_STREQ(items[0].EMails, "");
+    ASSERT_EQ(items[0].MsgTexts.size(), 1u);
+    EXPECT_EQ(items[0].MsgTexts[0], "Top up, R1");
+    EXPECT_DOUBLE_EQ(items[0].Equity, 1234.5);
+    EXPECT_DOUBLE_EQ(items[0].Margin, 2000);
+    EXPECT_DOUBLE_EQ(items[0].MinMargin, 1000);
+    EXPECT_EQ(items[0].MCKind, 0);
+    EXPECT_EQ(items[0].MCType, 8);
+    EXPECT_EQ(items[0].SubType, 1);
 }
 
 // A channel whose text came out empty carries nothing: the SMS goes alone when only the body is empty, and
@@ -906,7 +937,7 @@ TEST_F(Notices, TheDatabaseLogDeliversANotice) {
         auto mail = std::make_unique<CVantrel_MailClient>();
         mail->StartBySettings();
         ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
-        CVantrel_DBClient db;
+        CVantrel_DBClient db(MarginCallKindToDbType);
         auto row = Row("D1", 2, 1);
         row->SetValue(kRiskPlannedNettoPositions, -100);
         if (!c.addresses.empty()) SetEMails("D1", c.addresses);

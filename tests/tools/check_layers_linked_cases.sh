@@ -32,7 +32,7 @@ library() {
   printf '!<arch>\n' >"$work/libvantrel_$1.a"
   [ -z "${2:-}" ] || "$ar" rc "$work/libvantrel_$1.a" "$work/$2.o"
 }
-for name in framework resources records store dialogs marginpass core; do library "$name"; done
+for name in framework resources records store delivery dialogs marginpass core; do library "$name"; done
 for name in settings margincall rollover; do library "$name" "$name"; done
 
 library model model-SettingsGetter

@@ -19,7 +19,7 @@
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "store/storage_controller.h"
-#include "margincall/db_client.h"
+#include "delivery/db_client.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/support/event_bus.h"
 #include "framework/ui/dialog_controls.h"

@@ -12,7 +12,7 @@
 #include "framework/host/resources.h"
 #include "host_test.h"
 #include "language_check.h"
-#include "margincall/mail_client.h"
+#include "delivery/mail_client.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"

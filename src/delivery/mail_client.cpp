@@ -1,4 +1,4 @@
-#include "margincall/mail_client.h"
+#include "delivery/mail_client.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "margincall/worker_event.h"
+#include "delivery/worker_event.h"
 
 #include "framework/host/module_identity.h"
 #include "framework/host/front_client.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "framework/support/worker_thread.h"
-#include "margincall/worker_event.h"
+#include "delivery/worker_event.h"
 
 // THREAD_NOTIFY kind of the mail client's events.
 constexpr int kMailClientNotify = 0;

@@ -22,9 +22,7 @@
 #include "framework/host/resources.h"
 #include "framework/support/dates.h"
 #include "host_test.h"
-#include "margincall/db_client.h"
-#include "margincall/mc_channels.h"
-#include "model/margin_row.h"
+#include "delivery/db_client.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 #include "failing_disk.h"
@@ -32,6 +30,12 @@
 #include "test_support.h"
 
 namespace {
+
+// The numbers of the margin-call kinds in column MCType, as the margin calls hand them to the writer.
+int KindDbType(int kind) {
+    static const int kTypes[] = {8, -1, 0, -1, 1, 2, 9, 3, 4, 5, 6, 11};
+    return kind >= 0 && kind < static_cast<int>(std::size(kTypes)) ? kTypes[kind] : -1;
+}
 
 // Data sources of the SQLite ODBC driver: "VantrelTest" on a database in the folder of the file that
 // ODBCINI names, "VantrelLate" on one in a subfolder that exists only when a test makes it,
@@ -156,7 +160,7 @@ protected:
         settings = std::make_unique<CVantrel_Settings>();
         settings->SetDBTableName(0, "MCalls");
         settings->SetDBTableName(1, "PortfolioLog");
-        client = std::make_unique<CVantrel_DBClient>();
+        client = std::make_unique<CVantrel_DBClient>(KindDbType);
         client->SetPeriods(50, 5000);
     }
     void FinishTest() override {
@@ -1094,7 +1098,7 @@ TEST_F(DBClientTest, AKeepingFileOnAFailingDiskKeepsWholeRecordsAndSaysExactlyWh
             for (size_t i = shownBefore; i < texts.size(); ++i) count += texts[i].compare(0, prefix.size(), prefix) == 0;
             return count;
         };
-        client = std::make_unique<CVantrel_DBClient>();
+        client = std::make_unique<CVantrel_DBClient>(KindDbType);
         TempFolder folder;
         const std::string file = folder.Path() + "\\VantrelDB.dat";
         // Queued before the writer has its keeping file, as before the module's first start: in memory,
@@ -1163,38 +1167,6 @@ TEST_F(DBClientTest, DestroyedWriterEndsItsWorker) {
     client.reset();
     EXPECT_LT(GetTickCount() - start, 2000u);
     EXPECT_EQ(g_dbClient, nullptr);
-}
-
-// A notice's record reaches the table from a real margin row; kinds 1 and 3 are never recorded.
-TEST_F(DBClientTest, ANoticeOfAMarginRowIsWrittenByTheWriter) {
-    MakeTables();
-    settings->SetSaveToDB(0, true);
-    market.AddFirm("F1");
-    market.AddClient("F1", "R1");
-    market.SetClientParam("F1", "R1", "", 0, 77, 0, true);
-    market.SetClientParam("F1", "R1", "", 0, 58, 4, true);
-    CVantrel_MarginRow margin("F1", "R1", "", 0, -1);
-    margin.SetSpotAssets(1234.5);
-    margin.SetSpotStartMargin(2000);
-    margin.SetSpotMinMargin(1000);
-    const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
-    // The record delivers the notice; kinds 1 and 3, which are not recorded, reach no channel here.
-    EXPECT_TRUE(SendMCallNotice(margin, 0, 1, &subject, &body, &sms));
-    EXPECT_FALSE(SendMCallNotice(margin, 1, 0, &subject, &body, &sms));
-    EXPECT_FALSE(SendMCallNotice(margin, 3, 0, &subject, &body, &sms));
-    StartWriter();
-    ASSERT_TRUE(WaitForRows("MCalls", 1));
-    Sleep(100);
-    const std::vector<Row> rows = Rows("MCalls");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Str(rows[0], "CCode"), "R1");
-    EXPECT_EQ(Str(rows[0], "FirmID"), "F1");
-    EXPECT_EQ(Str(rows[0], "SubjText"), "Notice R1");
-    EXPECT_EQ(Str(rows[0], "EMails"), "");
-    EXPECT_EQ(Str(rows[0], MsgTextColumnName(0).c_str()), "Top up, R1");
-    EXPECT_DOUBLE_EQ(Num(rows[0], "Equity"), 1234.5);
-    EXPECT_DOUBLE_EQ(Num(rows[0], "Margin"), 2000);
-    EXPECT_EQ(Num(rows[0], "MCSubType"), 1);
 }
 
 }  // namespace

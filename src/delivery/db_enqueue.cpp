@@ -1,0 +1,172 @@
+// How the writer's two enqueue operations fill their records from a client's margin row.
+#include "delivery/db_client.h"
+
+#include <cstdio>
+
+#include "framework/host/plugin_module.h"
+#include "framework/host/resources.h"
+#include "framework/support/numbers.h"
+#include "framework/support/settings.h"
+#include "resources/resource.h"
+#include "settings/vantrel_settings.h"
+
+namespace {
+
+// A text cut to the room of a fixed field.
+std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
+
+// The values of the kind's notice from the row: its margin and level, and for some kinds the equity and
+// levels of the margin.
+void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
+    item.Margin = 0;
+    item.MinMargin = 0;
+    auto fillAsPortfolioValuation = [&] {
+        item.Equity = row.GetSpotAssets();
+        item.Margin = row.GetSpotStartMargin();
+        item.MinMargin = row.GetSpotMinMargin();
+    };
+    switch (kind) {
+    case MCALL_PORTFOLIO_VALUATION:
+        fillAsPortfolioValuation();
+        break;
+    case MCALL_MARGIN_LEVEL: {
+        const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
+        item.Equity = row.GetSpotAssets();
+        item.Margin = row.GetSpotMargin();
+        item.MinMargin = qualified ? CSettings::GetQualClosingMarginLevel() : CSettings::GetClosingMarginLevel();
+        item.LimitMargin =
+            qualified ? CSettings::GetQualRestrictionMarginLevel() : CSettings::GetRestrictionMarginLevel();
+        item.TargetMargin = qualified ? CSettings::GetQualDemandMarginLevel() : CSettings::GetDemandMarginLevel();
+        item.DepoValue = row.GetSpotValue6() + row.GetSpotValue5();
+        item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
+        break;
+    }
+    case MCALL_NEGATIVE_FUNDS:
+        item.Margin = row.GetValue(28);
+        break;
+    case MCALL_FUNDS_ADEQUACY:
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevel(row.GetDerivativesLevel(
+            0, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY, 0, nullptr)));
+        item.Margin = row.GetValue(18);
+        break;
+    case MCALL_FUNDS_ADEQUACY_OPEN:
+        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevelFp(row.GetDerivativesLevel(
+            1, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY_OPEN, 0, nullptr)));
+        item.Margin = row.GetValue(19);
+        break;
+    case MCALL_COLLATERAL_RATIO: {
+        const double value = row.GetValue(20);
+        const bool below = DoubleLess(value, CVantrel_MarginCallKinds::GetCLGOLevel());
+        item.MCLevel = below ? 0.0 : 1.0;
+        item.Margin = below ? value : row.GetSumValue();
+        break;
+    }
+    case MCALL_PLANNED_COLLATERAL_RATIO:
+        item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
+        item.Margin = row.GetValue(21);
+        break;
+    case MCALL_COMPOSITE_CRITERION:
+        item.RiskParam = CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row.GetRowKind());
+        if (item.RiskParam == 31) {
+            fillAsPortfolioValuation();
+        } else {
+            item.MCLevel = CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(row.GetRowKind());
+            item.Margin = row.GetValue(item.RiskParam);
+        }
+        break;
+    case MCALL_RISK_PARAM:
+        item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
+        item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
+        break;
+    case MCALL_GROSS_LIMIT:
+        item.MCLevel = row.GetGrossLimitOfClient();
+        item.Margin = row.GetValue(32);
+        break;
+    default:  // kinds 1 and 3 write no values
+        break;
+    }
+}
+
+}  // namespace
+
+bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
+                                          const char* emails, const CVantrel_DBRowValues& row, int time) {
+    if (!text || !subject) return false;
+    const std::string firm = row.GetFirmCode();
+    MCALL_DB_ITEM item(0, CVantrel_NoticeChannels::GetDBTableName(0), time, firm.c_str(), row.GetClientCode().c_str());
+    FillKindValues(kind, firm, row, item);
+    const int marketType = row.GetMarketType();
+    const int clientType = row.GetClientType();
+    if ((marketType == 0 || marketType == 1) && (clientType == 4 || clientType == 5)) {
+        item.Rcv1 = row.GetSpotNcr1();
+        item.Rcv2 = row.GetSpotNcr2();
+    }
+    if (marketType == 1 || marketType == 2) {
+        item.VarMargin = row.GetValue(10);
+        item.FutMrkAssets = row.GetValue(15);
+        item.CbplUsed = row.GetValue(6);
+        item.CbplUsedForPos = row.GetValue(25);
+    }
+    item.MCKind = kind;
+    item.MCType = m_dbTypeOfKind ? m_dbTypeOfKind(kind) : -1;
+    item.SubType = subType;
+    item.CorrMargin = row.GetSpotLevel0Limit();
+
+    // The text goes to the database as it is: it is bound as a parameter, so its quotes stay single.
+    // It is kept whole, the last piece taking the rest: the statement cuts it to the columns the table
+    // has when it is written, and says so.
+    std::string rest = text;
+    for (size_t n = 0; n < kMsgTextColumnCount && !rest.empty(); ++n) {
+        int size = GetMsgTextSize(MsgTextColumnName(n));
+        if (size <= 0 || n + 1 == kMsgTextColumnCount) size = static_cast<int>(rest.size());
+        item.MsgTexts.push_back(rest.substr(0, static_cast<size_t>(size)));
+        rest.erase(0, static_cast<size_t>(size));
+    }
+    CopyTextToBuffer(item.SubjText, sizeof item.SubjText, subject);
+    CopyTextToBuffer(item.EMails, sizeof item.EMails, emails ? emails : "");
+    AddToQueue(std::move(item), "Margin Call");
+    return true;
+}
+
+bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
+    MCALL_DB_ITEM item(1, CVantrel_NoticeChannels::GetDBTableName(1), time, row.GetFirmCode().c_str(),
+                       row.GetClientCode().c_str());
+    item.RecordType = 1;
+    const int marketType = row.GetMarketType();
+    const int clientType = row.GetClientType();
+    const bool spot = marketType == 0 || marketType == 1;
+    if (marketType == 1) item.FuturesCode = Cut(row.GetLinkedCode(), 12);
+    if (spot) {
+        char kind[32];
+        snprintf(kind, sizeof kind, "T%ld", static_cast<long>(row.GetKind()));
+        item.LimitKind = Cut(kind, 4);
+    }
+    int marginTypeId = 0;
+    if (spot) {
+        static const int kByClientType[] = {0, IDS_MARGIN_TYPE_ML, IDS_MARGIN_TYPE_MP, IDS_MARGIN_TYPE_MOP,
+                                            IDS_MARGIN_TYPE_MD, IDS_MARGIN_TYPE_MD_PLUS};
+        if (clientType >= 1 && clientType <= 5) marginTypeId = kByClientType[clientType];
+    } else if (marketType == 2) {
+        marginTypeId = IDS_MARGIN_TYPE_F;
+    }
+    if (marginTypeId) CopyTextToBuffer(item.MarginType, sizeof item.MarginType, LoadResString(marginTypeId).c_str());
+    item.Equity = row.GetSpotAssets();
+    if (spot && clientType >= 0 && clientType <= 3) item.Margin = row.GetSpotMargin();
+    if (spot && (clientType == 4 || clientType == 5)) {
+        item.InitMargin = row.GetSpotStartMargin();
+        item.MinMargin = row.GetSpotMinMargin();
+        item.CorrMargin = row.GetSpotLevel0Limit();
+        item.Rcv1 = row.GetSpotNcr1();
+        item.Rcv2 = row.GetSpotNcr2();
+    }
+    if (marketType == 1 || marketType == 2) {
+        item.VarMargin = row.GetValue(10);
+        item.FutRateAssetOpen = row.GetValue(19);
+        item.FutMrkAssets = row.GetValue(15);
+        item.CbplUsed = row.GetValue(6);
+        item.CbplUsedForPos = row.GetValue(25);
+    }
+    AddToQueue(std::move(item), LoadResString(IDS_CLOSING).c_str());
+    return true;
+}
+
