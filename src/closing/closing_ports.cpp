@@ -14,11 +14,3 @@ bool CLOSING_PORTS::CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_
 void CLOSING_PORTS::ClearCloseRequests() const {
     if (closeRequests) closeRequests->Clear();
 }
-
-bool CLOSING_PORTS::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) const {
-    return enqueuePortfolioLog && enqueuePortfolioLog(row, time);
-}
-
-void CLOSING_PORTS::FlushPortfolioLog() const {
-    if (flushPortfolioLog) flushPortfolioLog();
-}

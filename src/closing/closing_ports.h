@@ -1,13 +1,12 @@
 // What a manual closing needs from the module above it: the module's store, where its clients' margin rows
 // are found, the registry of the closing requests staged while their orders wait for the kills in their
-// way, and the database writer of the closing log. The module makes the record once and hands it to the
-// closing command, which hands it to its dialog and the sending; a test makes the ports it needs. Without a
-// store no client has a row; without a registry nothing is staged (the request's id is -1), nothing is
-// pending and nothing is cleared; without a writer no portfolio log is queued.
+// way, and the delivery port whose database writer takes the closing log. The module makes the record once
+// and hands it to the closing command, which hands it to its dialog and the sending; a test makes the ports
+// it needs. Without a store no client has a row; without a registry nothing is staged (the request's id is
+// -1), nothing is pending and nothing is cleared; without the port's writer no portfolio log is queued.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -15,10 +14,10 @@
 
 #include "closing/close_request.h"
 #include "closing/position_record.h"
+#include "delivery/delivery_port.h"
 #include "records/client_keys.h"
 
 class CVantrel_CloseRequests;
-class CVantrel_DBRowValues;
 class CVantrel_StoredRows;
 
 struct CLOSING_PORTS {
@@ -26,8 +25,8 @@ struct CLOSING_PORTS {
     CVantrel_StoredRows* store = nullptr;
     // The module's, as long-lived as its store.
     CVantrel_CloseRequests* closeRequests = nullptr;
-    std::function<bool(const CVantrel_DBRowValues& row, int time)> enqueuePortfolioLog;
-    std::function<void()> flushPortfolioLog;
+    // The module's, filled with its writer and mail client.
+    DELIVERY_PORT delivery{};
 
     // The new staged close request's id.
     int32_t AddCloseRequest(const CLOSE_REQUEST_CLIENTS& clients, const std::set<std::string>& reportedClasses) const;
@@ -35,8 +34,4 @@ struct CLOSING_PORTS {
     bool CollectPendingCancels(std::map<FIRM_CLIENT, std::list<CLOSE_PENDING_CANCEL>>& pending) const;
     // Destroys every staged request; those still holding orders report them first.
     void ClearCloseRequests() const;
-    // True when the writer took the record.
-    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) const;
-    // The records the writer keeps on disk go to the disk itself.
-    void FlushPortfolioLog() const;
 };

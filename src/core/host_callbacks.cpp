@@ -70,13 +70,14 @@ int32_t HostCallbacksReadInt(const void* record, size_t offset) {
 
 BOOL CVantrel_Module::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == 0 && lParam != 0 &&
-        ApplyThreadNotify(HostIdToLocalId(LOWORD(wParam)), reinterpret_cast<THREAD_NOTIFY*>(lParam))) {
+        ApplyThreadNotify(HostIdToLocalId(LOWORD(wParam)), reinterpret_cast<THREAD_NOTIFY*>(lParam),
+                          m_mailClient.get())) {
         return 1;
     }
     return CVemoPluginModule::OnWindowMessage(window, message, wParam, lParam);
 }
 
-bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
+bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify, CVantrel_MailClient* mail) {
     if (localId != ID_CMD_THREAD_NOTIFY || !notify) return false;
     if (notify->kind == kPairFilesLoadedNotify) {
         PAIR_FILE_ANSWER* answer = static_cast<PAIR_FILE_ANSWER*>(notify->data);
@@ -86,7 +87,14 @@ bool CVantrel_Module::ApplyThreadNotify(int localId, THREAD_NOTIFY* notify) {
             delete answer;
         }
     }
-    if (notify->kind == kMailClientNotify) CVantrel_MailClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
+    if (notify->kind == kMailClientNotify) {
+        WORKER_EVENT* event = static_cast<WORKER_EVENT*>(notify->data);
+        if (mail) {
+            mail->OnNotify(event);
+        } else {
+            delete event;
+        }
+    }
     if (notify->kind == kDBClientNotify) CVantrel_DBClient::OnNotify(static_cast<WORKER_EVENT*>(notify->data));
     delete notify;
     return true;

@@ -473,7 +473,7 @@ void CVantrel_Module::SendSelectedClientsMarginCalls(int firstKind, int lastKind
         if (!row) continue;
         for (int kind = firstKind; kind <= lastKind; ++kind) {
             if (CheckMarginCallCriterion(kind, kManualPerClient, nullptr, *row)) {
-                m_sendMarginCall(kind, kManualPerClient, *row, nullptr, {ShowMarginCallDlg, m_storage.get()});
+                m_sendMarginCall(kind, kManualPerClient, *row, nullptr, {ShowMarginCallDlg, m_storage.get(), m_delivery});
             }
         }
     }
@@ -557,16 +557,10 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     }
     for (CVantrel_MarginRow* row : rows) {
         if (CheckMarginCallCriterion(kind, kManualToAll, nullptr, *row)) {
-            m_sendMarginCall(kind, kManualToAll, *row, withText ? &text : nullptr, {nullptr, m_storage.get()});
+            m_sendMarginCall(kind, kManualToAll, *row, withText ? &text : nullptr, {nullptr, m_storage.get(), m_delivery});
         }
     }
     SetCursor(cursor);
-}
-
-// ----- the closing log's writer ----------------------------------------------------------------
-
-bool CVantrel_Module::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time) {
-    return m_dbClient && m_dbClient->EnqueuePortfolioLog(row, time);
 }
 
 void CVantrel_Module::AddTableContextMenu(int tableKind, HMENU menu) {

@@ -102,11 +102,12 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
           [this](const FIRM_CLIENT& client) { m_storage->AddClient(client); })),
       m_mailClient(std::make_unique<CVantrel_MailClient>()),
       m_dbClient(std::make_unique<CVantrel_DBClient>(MarginCallKindToDbType)),
+      m_delivery{m_dbClient.get(), m_mailClient.get()},
       m_sendMarginCall(sendMarginCall),
       m_pass(std::make_unique<CVantrel_MarginPass>(MARGIN_PASS_LINKS{
           m_storage.get(), m_settings.get(), [this]() { UpdateMenuState(); },
           [this](CVantrel_StatusChange* change) { m_registry->Notify(kNotifyStatusChange, change); },
-          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }, sendMarginCall})) {
+          [this](bool on, int reason) { SwitchMarginCallMode(on, reason); }, sendMarginCall, m_delivery})) {
     // The module's windows are of the framework's plug-in class; start-up registers it.
     SetWindowClassStartup(RegisterPluginWindowClass);
     CreateEventBus();
@@ -118,12 +119,7 @@ CVantrel_Module::CVantrel_Module(HINSTANCE instance, MarginCallSender sendMargin
     m_closingPorts.store = m_storage.get();
     m_marginRolloverCommand = &RunMarginalRollover;
     m_closingPorts.closeRequests = &m_closeRequests;
-    m_closingPorts.enqueuePortfolioLog = [this](const CVantrel_DBRowValues& row, int time) {
-        return EnqueuePortfolioLog(row, time);
-    };
-    m_closingPorts.flushPortfolioLog = [this] {
-        if (m_dbClient) m_dbClient->FlushKeptRecords();
-    };
+    m_closingPorts.delivery = m_delivery;
 }
 
 CVantrel_Module::~CVantrel_Module() {

@@ -14,6 +14,7 @@
 
 #include "closing/close_requests.h"
 #include "closing/closing_ports.h"
+#include "delivery/delivery_port.h"
 #include "marginpass/margin_pass.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
@@ -34,7 +35,6 @@ class CVantrel_StorageController;
 class CVantrel_Settings;
 class CVantrel_DBClient;
 class CVantrel_MailClient;
-class CVantrel_DBRowValues;
 class CVantrel_TableRegistry;
 class CVantrel_MoveOrder;
 class CVantrel_WaitExecutionDlg;
@@ -144,8 +144,9 @@ public:
     // Worker threads' notifications arrive here; everything else goes to the base.
     BOOL OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     // Dispatches and frees a worker's record; false (the record untouched) unless the local id is the
-    // notify command's and there is a record.
-    static bool ApplyThreadNotify(int localId, THREAD_NOTIFY* notify);
+    // notify command's and there is a record. The mail client's end events go to `mail`, the module's
+    // client (null: they are freed unread).
+    static bool ApplyThreadNotify(int localId, THREAD_NOTIFY* notify, CVantrel_MailClient* mail);
     void SubscribeHostData(int value) override;
     void PostModuleMessage(int messageId, void* pointer, int value) override;
     bool OnTableRow(int kind, int tableId, const void* record, int size) override;
@@ -211,9 +212,6 @@ public:
     // Sending by hand with one text to the listed or all clients (40064, 40065 and their kinds).
     void SendCommonMarginCalls(int command);
 
-    // ----- the closing log's record, queued to the database writer
-    bool EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int time);
-
     // ----- rollover orders (rollover/order_sending does the work)
     void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
     // True when the order went to the host or into its transaction file; false with the reason (the
@@ -260,6 +258,7 @@ public:
     const DB_WRITER_PLAN& GetDbWriterState() const { return m_dbWriter; }
     CVantrel_DBClient* GetDbClient() const { return m_dbClient.get(); }
     CVantrel_MailClient* GetMailClient() const { return m_mailClient.get(); }
+    const DELIVERY_PORT& GetDeliveryPort() const { return m_delivery; }
 
 private:
     void StartMailClient();
@@ -287,6 +286,9 @@ private:
     DB_WRITER_PLAN m_dbWriter;
     std::unique_ptr<CVantrel_MailClient> m_mailClient;
     std::unique_ptr<CVantrel_DBClient> m_dbClient;
+    // The two above, as the margin calls, the margin pass and the closing reach them: filled once, with
+    // the clients, and handed down.
+    DELIVERY_PORT m_delivery;
     // The quick commands handed to the host stay valid until its next request.
     std::vector<QUICK_COMMAND> m_quickCommands;
     MarginCallSender m_sendMarginCall;

@@ -16,19 +16,14 @@
 #include "framework/support/notices.h"
 #include "resources/resource.h"
 
-CVantrel_DBClient* g_dbClient = nullptr;
-
 CVantrel_DBClient::CVantrel_DBClient(MARGIN_CALL_DB_TYPE dbTypeOfKind)
-    : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state), m_dbTypeOfKind(dbTypeOfKind) {
-    g_dbClient = this;
-}
+    : m_state(std::make_shared<DB_WRITER_STATE>()), m_worker(*m_state), m_dbTypeOfKind(dbTypeOfKind) {}
 
 CVantrel_DBClient::~CVantrel_DBClient() {
     Stop();
     if (m_worker.HasThread()) {
         LogWrite(1, "CVantrel_DBClient::~CVantrel_DBClient", __LINE__, "The writer's worker outlives the writer");
     }
-    if (g_dbClient == this) g_dbClient = nullptr;
 }
 
 bool CVantrel_DBClient::IsWorkerRunning() { return !m_worker.WaitForEnd(0); }

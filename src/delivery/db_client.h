@@ -95,6 +95,3 @@ private:
     CWorkerThread m_worker;
     MARGIN_CALL_DB_TYPE m_dbTypeOfKind = nullptr;
 };
-
-// The one writer of the process; null when none exists.
-extern CVantrel_DBClient* g_dbClient;

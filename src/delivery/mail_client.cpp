@@ -16,7 +16,6 @@
 #include "settings/file_only_values.h"
 #include "settings/notice_channels.h"
 
-CVantrel_MailClient* g_mailClient = nullptr;
 
 namespace {
 
@@ -120,12 +119,9 @@ void EnableMailLog() {
     g_mailLogEnabled = true;
 }
 
-CVantrel_MailClient::CVantrel_MailClient() : m_state(std::make_shared<MAIL_CLIENT_STATE>()), m_worker(*m_state) {
-    g_mailClient = this;
-}
+CVantrel_MailClient::CVantrel_MailClient() : m_state(std::make_shared<MAIL_CLIENT_STATE>()), m_worker(*m_state) {}
 
 CVantrel_MailClient::~CVantrel_MailClient() {
-    if (g_mailClient == this) g_mailClient = nullptr;
     m_state->orphaned = true;
     m_worker.AskToStop();
     if (!m_worker.WaitForEnd(static_cast<DWORD>(m_state->stopWaitMs.load()))) {
@@ -244,6 +240,6 @@ void CVantrel_MailClient::ApplyRestartRule() {
 }
 
 void CVantrel_MailClient::OnNotify(WORKER_EVENT* event) {
-    if (event && event->event == 0 && g_mailClient) g_mailClient->ApplyRestartRule();
+    if (event && event->event == 0) ApplyRestartRule();
     delete event;
 }

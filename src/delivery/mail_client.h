@@ -39,8 +39,9 @@ public:
     // The subject goes with each run of control characters as one blank.
     int AddMessage(const char* to, const char* cc, const char* bcc, const char* subject, const char* body,
                    int option, char* error, size_t errorSize);
-    // The worker's end event on the user-interface thread: the restart rule, then the event is freed.
-    static void OnNotify(WORKER_EVENT* event);
+    // The end event of this client's worker on the user-interface thread (the module hands it over): the
+    // restart rule, then the event is freed.
+    void OnNotify(WORKER_EVENT* event);
     // Starts by the settings: plainly, with a login when authentication is on and its password is
     // known, not at all otherwise. The module's start-up and settings changes use it.
     void StartBySettings();
@@ -66,6 +67,3 @@ private:
 void OnMailError(const char* text, void* reserved);
 // Enables the library's log once per process, when "ZAzevLogFile" names a file.
 void EnableMailLog();
-
-// The one mail client of the process; null when none exists.
-extern CVantrel_MailClient* g_mailClient;

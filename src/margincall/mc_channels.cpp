@@ -16,8 +16,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/numbers.h"
-#include "delivery/db_client.h"
-#include "delivery/mail_client.h"
+#include "delivery/delivery_port.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
@@ -120,7 +119,8 @@ bool MakeUIDFileName(const std::string& folder, int date, int time, int counter,
     return true;
 }
 
-bool SendMCallByEmail(const char* to, const char* subject, const char* body, char* error, size_t errorSize) {
+bool SendMCallByEmail(const DELIVERY_PORT& delivery, const char* to, const char* subject, const char* body, char* error,
+                      size_t errorSize) {
     if (!subject || !body) return false;
     const std::string copy = JoinAddresses(CVantrel_NoticeChannels::GetCopyEmails());
     std::string addressee;
@@ -133,12 +133,7 @@ bool SendMCallByEmail(const char* to, const char* subject, const char* body, cha
         addressee = copy;
     }
     if (addressee.empty()) return false;
-    if (!g_mailClient) {
-        if (error && errorSize) FormatResource(error, errorSize, IDS_MAIL_NOT_CONNECTED, addressee.c_str());
-        return false;
-    }
-    return g_mailClient->AddMessage(addressee.c_str(), cc.c_str(), bcc.c_str(), subject, body, 0, error,
-                                    errorSize) != 0;
+    return delivery.AddMessage(addressee.c_str(), cc.c_str(), bcc.c_str(), subject, body, 0, error, errorSize) != 0;
 }
 
 bool SendMCallByTraderMsg(int uid, const char* body, char* /*error*/, size_t /*errorSize*/) {
@@ -212,8 +207,8 @@ bool SendMCallBySMS(int uid, const char* text, char* error, size_t errorSize) {
     return true;
 }
 
-bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>& uids, const char* body,
-                        char* error, size_t errorSize) {
+bool SendMCallByUIDFile(const DELIVERY_PORT& delivery, const char* clientCode, int time, const std::vector<int>& uids,
+                        const char* body, char* error, size_t errorSize) {
     if (!body) return false;
     std::string uidLine = "UID=";
     for (size_t i = 0; i < uids.size(); ++i) {
@@ -224,9 +219,10 @@ bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>
         const auto& copies = CVantrel_NoticeChannels::GetMc2yEmails();
         if (CVantrel_NoticeChannels::GetIndividualMails()) {
             for (const std::string& address : copies) {
-                if (!SendMCallByEmail(address.c_str(), uidLine.c_str(), body, error, errorSize)) return false;
+                if (!SendMCallByEmail(delivery, address.c_str(), uidLine.c_str(), body, error, errorSize)) return false;
             }
-        } else if (!SendMCallByEmail(JoinAddresses(copies).c_str(), uidLine.c_str(), body, error, errorSize)) {
+        } else if (!SendMCallByEmail(delivery, JoinAddresses(copies).c_str(), uidLine.c_str(), body, error,
+                                     errorSize)) {
             return false;
         }
     }
@@ -260,8 +256,8 @@ bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>
     return written;
 }
 
-bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
-                     const std::string* body, const std::string* smsText) {
+bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
+                     const std::string* subject, const std::string* body, const std::string* smsText) {
     if (!subject || !body || !smsText) return false;
     // A notice without a text tells its reader nothing: a channel whose text came out empty (its template
     // empty, or one that could not be read, which the reading said) carries nothing, and a notice that no
@@ -294,10 +290,10 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
             if (CVantrel_NoticeChannels::GetIndividualMails()) {
                 for (const std::string& address : *list) {
                     if (address.empty()) continue;
-                    run([&] { return SendMCallByEmail(address.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+                    run([&] { return SendMCallByEmail(delivery, address.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
                 }
             } else if (!emailList.empty()) {
-                run([&] { return SendMCallByEmail(emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+                run([&] { return SendMCallByEmail(delivery, emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
             }
         } else {
             // The copies still go when the client has no list of its own; a list that is not there is said.
@@ -306,7 +302,7 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
                 FormatNoPairList(error, sizeof error, kEMailPairKind, listState, row);
                 ShowError(error);
             }
-            if (copies) run([&] { return SendMCallByEmail(nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
+            if (copies) run([&] { return SendMCallByEmail(delivery, nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
         }
     }
     const int time = GetLocalTimeOfDay();
@@ -337,26 +333,22 @@ bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::
                 if (sms) run([&] { return SendMCallBySMS(uid, smsText->c_str(), error, kChannelErrorSize); });
             }
             if (files && kind != kGrossLimitKind) {
-                run([&] { return SendMCallByUIDFile(row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
+                run([&] { return SendMCallByUIDFile(delivery, row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
             }
         }
     }
     // The log of notices is a channel as the others are: the broker's own systems take the notice from
     // it, and a record once queued is written or kept until it is.
     const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
-    if ((!entry || entry->logged) && CVantrel_NoticeChannels::GetSaveToDB(0) && g_dbClient) {
+    if ((!entry || entry->logged) && CVantrel_NoticeChannels::GetSaveToDB(0) && delivery.writer) {
         const CVantrel_MarginRowDBValues values(row);
         error[0] = '\0';
-        if (g_dbClient->EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
-                                          time)) {
+        if (delivery.EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
+                                       time)) {
             taken = true;
         } else {
             ShowError(error);
         }
     }
     return taken;
-}
-
-void FlushKeptNoticeRecords() {
-    if (g_dbClient) g_dbClient->FlushKeptRecords();
 }

@@ -1,12 +1,15 @@
 // The channels of a composed margin-call notice: e-mail through the mail client, trader messages and
 // SMS transactions to the client's user ids, UID message files in the configured folders and a record
-// for the database writer. Everything runs on the host's user-interface thread; a failed channel is
-// shown in the host's message window and never stops the others.
+// for the database writer, these two through the delivery port handed in. Everything runs on the host's
+// user-interface thread; a failed channel is shown in the host's message window and never stops the
+// others.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "delivery/delivery_port.h"
 
 class CVantrel_MarginRow;
 
@@ -20,22 +23,20 @@ constexpr size_t kSmsPieceLength = 140;
 // Delivers one notice; nothing when a text is missing, and a channel whose text is empty (the body for
 // e-mail, trader messages and UID files, the SMS text for SMS) carries nothing. True when at least one
 // channel took it: an e-mail handed to the mail client, a trader message or SMS sent, a UID file written
-// or a record queued for the database log.
-bool SendMCallNotice(CVantrel_MarginRow& row, int kind, int subType, const std::string* subject,
-                     const std::string* body, const std::string* smsText);
+// or a record queued for the database log (none without the port's writer).
+bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
+                     const std::string* subject, const std::string* body, const std::string* smsText);
 
-// The notices' records that the database writer keeps on disk go to the disk itself: once a pass, so that
-// what a pass accepted survives a power cut even while the writer's worker waits on its database.
-void FlushKeptNoticeRecords();
-
-// Without an addressee the copy list is the addressee.
-bool SendMCallByEmail(const char* to, const char* subject, const char* body, char* error, size_t errorSize);
+// Without an addressee the copy list is the addressee. Without the port's mail client nothing goes, and
+// the error says the mail is not connected.
+bool SendMCallByEmail(const DELIVERY_PORT& delivery, const char* to, const char* subject, const char* body, char* error,
+                      size_t errorSize);
 bool SendMCallByTraderMsg(int uid, const char* body, char* error, size_t errorSize);
 bool SendMCallBySMS(int uid, const char* text, char* error, size_t errorSize);
 // True only when at least one folder got the file. Client codes that cannot stand in a file name
-// inside the folder are refused.
-bool SendMCallByUIDFile(const char* clientCode, int time, const std::vector<int>& uids, const char* body,
-                        char* error, size_t errorSize);
+// inside the folder are refused. The copies by e-mail go through the port's mail client.
+bool SendMCallByUIDFile(const DELIVERY_PORT& delivery, const char* clientCode, int time, const std::vector<int>& uids,
+                        const char* body, char* error, size_t errorSize);
 
 // The UID message file name "%sMsg%08d%06d%04d-%s.txt"; false for a client code that holds path or
 // other characters a file name cannot have, or is empty.

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "delivery/delivery_port.h"
+
 class CVantrel_MarginRow;
 class CVantrel_StoredRows;
 
@@ -33,11 +35,13 @@ extern const size_t kMarginCallKindListCount;
 using MarginCallTextDialog = bool (*)(HWND owner, int kind, bool forSms, const char* clientCode, std::string& text);
 
 // What a send needs from the module above it: the text dialog of a send by hand (null: nothing goes by
-// hand), and the store whose last pass told each firm's portfolio currency, whose decimals the amounts
-// of kinds 0 and 1 take (null: none is known, and they take two).
+// hand), the store whose last pass told each firm's portfolio currency, whose decimals the amounts of
+// kinds 0 and 1 take (null: none is known, and they take two), and the delivery port whose mail client
+// and database writer carry the notice (empty: no e-mail goes and no record is queued).
 struct MCALL_SEND_PORTS {
     MarginCallTextDialog dialog = nullptr;
     const CVantrel_StoredRows* stored = nullptr;
+    DELIVERY_PORT delivery{};
 };
 
 // What a kind's test asks the settings besides the row: whether the kind's notices go to the row's firm

@@ -153,7 +153,7 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
         }
     }
     ShowMCallNotice(row, kind, "", sendType);
-    const bool taken = SendMCallNotice(row, kind, status, &subject, &body, &sms);
+    const bool taken = SendMCallNotice(ports.delivery, row, kind, status, &subject, &body, &sms);
     if (sendType == MCALL_SCHEDULED) return;
     NoteDelivery(row, kind, taken, now, attemptStatus);
     if (taken) SaveNoticeMemory(row, entry, kind, MarginCallNow());
@@ -193,7 +193,8 @@ bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, const MCALL_SEND_PORTS& 
 // One position's notice of kind 1 or 3; the composer fills a template for the position.
 template <typename Compose>
 bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
-                        const PositionTexts& texts, const std::string& extra, Compose compose) {
+                        const PositionTexts& texts, const std::string& extra, const DELIVERY_PORT& delivery,
+                        Compose compose) {
     const char* firm = row.GetFirmCode();
     std::string subject;
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
@@ -210,7 +211,7 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
         else compose(GetMarginCallTemplate(firm, kind, true, nullptr), sms);
     }
     ShowMCallNotice(row, kind, extra.c_str(), sendType);
-    return SendMCallNotice(row, kind, 0, &subject, &body, &sms);
+    return SendMCallNotice(delivery, row, kind, 0, &subject, &body, &sms);
 }
 
 std::string PositionName(const DEPO_ROW& position) {
@@ -269,7 +270,7 @@ void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::st
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         const DEPO_ROW& position = entry.second;
         if (!IsShortPositionDue(row, position, sendType)) continue;
-        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, PositionName(position),
+        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, PositionName(position), ports.delivery,
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
                                               });
@@ -298,6 +299,7 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
         const CVantrel_MoneyAsset& position = entry.second;
         if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
         const bool taken = SendPositionNotice(row, kind, sendType, text, texts, GetKeyCurrencyCode(position),
+                                              ports.delivery,
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeCurrencyQuotaText(tmpl, &row, &position, out);
                                               });
@@ -308,7 +310,7 @@ void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::stri
     for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
         const DEPO_ROW& position = entry.second;
         if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
-        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, position.secCode,
+        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, position.secCode, ports.delivery,
                                               [&](const std::string& tmpl, std::string& out) {
                                                   ComposeSecurityQuotaText(tmpl, &row, &position, out);
                                               });

@@ -74,7 +74,7 @@ int CVantrel_MarginPass::RunScheduledTask(int kind, int minute) {
     for (const FIRM_CLIENT_TAG_KIND& key : m_passRowSet) {
         CVantrel_MarginRow* row = m_storage->FindItem(key.GetFirmCode(), key.GetClientCode(), key.GetTag(), key.GetKind());
         if (row && CheckMarginCallCriterion(kind, kScheduledSend, &minute, *row)) {
-            m_links.sendMarginCall(kind, kScheduledSend, *row, nullptr, {nullptr, m_storage});
+            m_links.sendMarginCall(kind, kScheduledSend, *row, nullptr, {nullptr, m_storage, m_links.delivery});
         }
     }
     return 0;

@@ -20,7 +20,6 @@
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
 #include "marginpass/gross_volume.h"
-#include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_rules.h"
 #include "model/margin_levels.h"
@@ -58,7 +57,7 @@ bool CriterionHolds(int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& 
 void CheckAndSend(const MARGIN_PASS_LINKS& links, int kind, CVantrel_MarginRow& row, const MARGIN_PASS_KINDS& kinds,
                   bool& online, bool offlineMode) {
     if (HasKind(kinds.sendable, kind) && CheckMarginCallCriterion(kind, kModeSend, row, online, kinds)) {
-        links.sendMarginCall(kind, kModeSend, row, nullptr, {nullptr, links.storage});
+        links.sendMarginCall(kind, kModeSend, row, nullptr, {nullptr, links.storage, links.delivery});
         // A notice may show a window, whose message loop lets the terminal's events in.
         online = CFrontClient::IsConnected() || offlineMode;
     }
@@ -423,7 +422,7 @@ void CVantrel_MarginPass::OnStopMarginalCalculation() {
     // The pass's status changes and the records of its notices are on the disk before the next pass: the
     // terminal dying or the machine losing power loses none of them.
     m_storage->SaveChangedStatusChanges();
-    FlushKeptNoticeRecords();
+    m_links.delivery.FlushKeptRecords();
     ForgetFirmNotes();
     m_passStartTime = 0;
     m_links.updateMenuState();

@@ -65,6 +65,9 @@ struct MARGIN_PASS_LINKS {
     std::function<void(bool on, int reason)> switchMode;
     // A notice that is due, to its kind's sender.
     MarginCallSender sendMarginCall = SendMarginCall;
+    // What carries the notices (handed to the senders with each), whose writer's kept records go to the
+    // disk at the end of each pass.
+    DELIVERY_PORT delivery{};
 };
 
 // What a pass's rows read of the settings, taken when the pass starts: a pass goes on with the values it

@@ -241,7 +241,8 @@ TEST_F(HostileTextsTest, SubjectsAndAddressesOfMails) {
     for (const HostileText& h : Hostile()) {
         SCOPED_TRACE(h.name);
         char error[kChannelErrorSize + 1] = {};
-        EXPECT_TRUE(SendMCallByEmail("client@broker.example", h.text.c_str(), "Please top up.", error, kChannelErrorSize))
+        EXPECT_TRUE(SendMCallByEmail(module->GetDeliveryPort(), "client@broker.example", h.text.c_str(), "Please top up.",
+                                     error, kChannelErrorSize))
             << error;
         const std::vector<std::string> files = test_support::FilesIn(outbox, "*.eml");
         ASSERT_FALSE(files.empty());
@@ -253,8 +254,8 @@ TEST_F(HostileTextsTest, SubjectsAndAddressesOfMails) {
         EXPECT_EQ(eml.find("\r\n[Vantrel2]"), std::string::npos);
 
         error[0] = '\0';
-        const bool sent = SendMCallByEmail((h.text + "@broker.example").c_str(), "MC", "Please top up.", error,
-                                           kChannelErrorSize);
+        const bool sent = SendMCallByEmail(module->GetDeliveryPort(), (h.text + "@broker.example").c_str(), "MC",
+                                           "Please top up.", error, kChannelErrorSize);
         EXPECT_EQ(sent, !h.control) << error;
         if (!sent) {
             EXPECT_EQ(std::string(error), FormatResText(IDS_MAIL_ADDRESS_CONTROL, (h.clean + "@broker.example").c_str()));

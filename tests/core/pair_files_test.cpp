@@ -221,7 +221,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == kNotifyHostId && lParam) {
-        EXPECT_TRUE(CVantrel_Module::ApplyThreadNotify(ID_CMD_THREAD_NOTIFY, reinterpret_cast<THREAD_NOTIFY*>(lParam)));
+        EXPECT_TRUE(
+            CVantrel_Module::ApplyThreadNotify(ID_CMD_THREAD_NOTIFY, reinterpret_cast<THREAD_NOTIFY*>(lParam), nullptr));
         ++g_handedOver;
         return 0;
     }

@@ -1166,7 +1166,6 @@ TEST_F(DBClientTest, DestroyedWriterEndsItsWorker) {
     const DWORD start = GetTickCount();
     client.reset();
     EXPECT_LT(GetTickCount() - start, 2000u);
-    EXPECT_EQ(g_dbClient, nullptr);
 }
 
 }  // namespace

@@ -190,11 +190,11 @@ TEST_F(MailClientTest, StartWhileUpStopsAndTheRestartRuleStartsAgain) {
     EXPECT_FALSE(Lines().back().fromWorker);
 
     // The end event: sending on and the channel down starts it again.
-    CVantrel_MailClient::OnNotify(new WORKER_EVENT);
+    client->OnNotify(new WORKER_EVENT);
     ASSERT_TRUE(WaitUp());
     // Sending switched off: the next end event stops the channel.
     settings->SetSendMCByEMail(0);
-    CVantrel_MailClient::OnNotify(new WORKER_EVENT);
+    client->OnNotify(new WORKER_EVENT);
     EXPECT_FALSE(client->IsUp());
     EXPECT_EQ(Counts().liveChannels, 0);
 }
@@ -213,7 +213,6 @@ TEST_F(MailClientTest, StopEndsARetryingWorkerWithoutWaitingOutThePeriod) {
     const DWORD start = GetTickCount();
     client.reset();
     EXPECT_LT(GetTickCount() - start, 2000u);
-    EXPECT_EQ(g_mailClient, nullptr);
     client = std::make_unique<CVantrel_MailClient>();
 }
 

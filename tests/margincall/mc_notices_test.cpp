@@ -297,10 +297,11 @@ TEST_F(Notices, EMailsGoToTheOutboxJoinedOrOnePerAddress) {
     auto client = std::make_unique<CVantrel_MailClient>();
     client->StartBySettings();
     ASSERT_TRUE(WaitUntil([&] { return client->IsUp() && !client->IsWorkerRunning(); }));
+    const DELIVERY_PORT delivery{nullptr, client.get()};
     auto row = Row("E1", 2, 1);
     SetEMails("E1", {"a@x.example", "b@x.example"});
     const std::string subject = "Margin call E1", body = "Dear client,\nplease top up.", sms = "top up";
-    EXPECT_TRUE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 4, 0, &subject, &body, &sms));
     std::vector<std::string> files = FilesIn(temp.File("outbox"), "*.eml");
     ASSERT_EQ(files.size(), 1u);
     std::string eml = ReadFileBytes(temp.File("outbox") + "\\" + files[0]);
@@ -311,7 +312,7 @@ TEST_F(Notices, EMailsGoToTheOutboxJoinedOrOnePerAddress) {
 
     settings->SetHiddenEmailCopy(true);
     settings->SetIndividualMails(true);
-    EXPECT_TRUE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 4, 0, &subject, &body, &sms));
     files = FilesIn(temp.File("outbox"), "*.eml");
     ASSERT_EQ(files.size(), 3u);
     eml = ReadFileBytes(temp.File("outbox") + "\\" + files[2]);
@@ -397,8 +398,8 @@ TEST_F(Notices, UIDFilesAreCountedPerSecondAndStayInTheirFolders) {
     const std::string missing = temp.File("missing") + "\\";
     settings->SetMC2YFolders({missing, good});
     char error[kChannelErrorSize + 1] = {};
-    EXPECT_TRUE(SendMCallByUIDFile("AB-1", 93005, {12, 7}, "Line 1\nLine 2", error, kChannelErrorSize));
-    EXPECT_TRUE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+    EXPECT_TRUE(SendMCallByUIDFile({}, "AB-1", 93005, {12, 7}, "Line 1\nLine 2", error, kChannelErrorSize));
+    EXPECT_TRUE(SendMCallByUIDFile({}, "AB-1", 93005, {12}, "x", error, kChannelErrorSize));
     EXPECT_EQ(FilesIn(good, "*.txt"),
               (std::vector<std::string>{"Msg202401150930050000-AB-1.txt", "Msg202401150930050001-AB-1.txt"}));
     EXPECT_EQ(ReadFileBytes(good + "\\Msg202401150930050000-AB-1.txt"), "UID=12,7\r\nLine 1\r\nLine 2");
@@ -411,7 +412,7 @@ TEST_F(Notices, UIDFilesAreCountedPerSecondAndStayInTheirFolders) {
     // Codes that would leave the folder or cannot name a file are refused; nothing is written.
     for (const char* code : {"..\\..\\evil", "a/b", "c:d", "x?y", ""}) {
         error[0] = '\0';
-        EXPECT_FALSE(SendMCallByUIDFile(code, 93005, {12}, "x", error, kChannelErrorSize)) << code;
+        EXPECT_FALSE(SendMCallByUIDFile({}, code, 93005, {12}, "x", error, kChannelErrorSize)) << code;
         EXPECT_STRNE(error, "") << code;
     }
     EXPECT_EQ(FilesIn(good, "*.txt").size(), 2u);
@@ -419,9 +420,9 @@ TEST_F(Notices, UIDFilesAreCountedPerSecondAndStayInTheirFolders) {
 
     // No folder that could take the file: a failure, whatever was shown.
     settings->SetMC2YFolders({missing});
-    EXPECT_FALSE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+    EXPECT_FALSE(SendMCallByUIDFile({}, "AB-1", 93005, {12}, "x", error, kChannelErrorSize));
     settings->SetMC2YFolders({});
-    EXPECT_FALSE(SendMCallByUIDFile("AB-1", 93005, {12}, "x", error, kChannelErrorSize));
+    EXPECT_FALSE(SendMCallByUIDFile({}, "AB-1", 93005, {12}, "x", error, kChannelErrorSize));
 }
 
 TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
@@ -434,10 +435,11 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     settings->SetMC2YFolders({folder});
     settings->SetSaveToDB(0, true);
     CVantrel_DBClient db(MarginCallKindToDbType);
+    const DELIVERY_PORT delivery{&db};
     auto row = Row("U1", 2, 1);
     SetUIDs("U1", {5, 9});
     const std::string subject = "S", body = "Body", sms = "Short";
-    EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 4, 1, &subject, &body, &sms));
     const std::vector<HostCall> messages = sim.CallsTo(host_entry::SendUserMessage);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].args, "9|0|1|Body");
@@ -452,12 +454,12 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_STREQ(items[0].ClientCode, "U1");
     EXPECT_STREQ(items[0].SubjText, "S");
     // Kinds 1 and 3 are never recorded; kind 11 writes no UID file.
-    EXPECT_TRUE(SendMCallNotice(*row, 1, 0, &subject, &body, &sms));
-    EXPECT_TRUE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 1, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 3, 0, &subject, &body, &sms));
     EXPECT_EQ(db.GetQueuedItems().size(), 1u);
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
     // Kind 11 reaches no UID here (no gross-limit UIDs): its record in the database log makes it sent.
-    EXPECT_TRUE(SendMCallNotice(*row, 11, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 11, 0, &subject, &body, &sms));
     EXPECT_EQ(FilesIn(folder, "*-U1.txt").size(), 3u);
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
@@ -468,14 +470,15 @@ TEST_F(Notices, ANoticeOfAMarginRowGoesToTheWriterWithItsValues) {
     settings->SetSaveToDB(0, true);
     settings->SetDBTableName(0, "MCalls");
     CVantrel_DBClient db(MarginCallKindToDbType);
+    const DELIVERY_PORT delivery{&db};
     auto row = Row("R1", 0, 0);
     row->SetSpotAssets(1234.5);
     row->SetSpotStartMargin(2000);
     row->SetSpotMinMargin(1000);
     const std::string subject = "Notice R1", body = "Top up, R1", sms = "sms";
-    EXPECT_TRUE(SendMCallNotice(*row, 0, 1, &subject, &body, &sms));
-    EXPECT_FALSE(SendMCallNotice(*row, 1, 0, &subject, &body, &sms));
-    EXPECT_FALSE(SendMCallNotice(*row, 3, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 0, 1, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(delivery, *row, 1, 0, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice(delivery, *row, 3, 0, &subject, &body, &sms));
     const std::vector<MCALL_DB_ITEM> items = db.GetQueuedItems();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_STREQ(items[0].TableName, "MCalls");
@@ -512,11 +515,12 @@ TEST_F(Notices, AnEmptyTextGoesOnNoChannel) {
     auto mail = std::make_unique<CVantrel_MailClient>();
     mail->StartBySettings();
     ASSERT_TRUE(WaitUntil([&] { return mail->IsUp() && !mail->IsWorkerRunning(); }));
+    const DELIVERY_PORT delivery{nullptr, mail.get()};
     auto row = Row("U1", 2, 1);
     SetUIDs("U1", {5});
     SetEMails("U1", {"a@x.example"});
     const std::string subject = "S", empty, sms = "Short";
-    EXPECT_TRUE(SendMCallNotice(*row, 4, 1, &subject, &empty, &sms));
+    EXPECT_TRUE(SendMCallNotice(delivery, *row, 4, 1, &subject, &empty, &sms));
     EXPECT_TRUE(sim.CallsTo(host_entry::SendUserMessage).empty());
     EXPECT_TRUE(FilesIn(folder, "*.txt").empty());
     EXPECT_TRUE(FilesIn(temp.File("outbox"), "*.eml").empty());
@@ -525,7 +529,7 @@ TEST_F(Notices, AnEmptyTextGoesOnNoChannel) {
     ZazevReset();
     ASSERT_EQ(market.sentTransactions.size(), 1u);
     EXPECT_EQ(market.sentTransactions[0].text, "ACTION=SEND_SMS[]|UID=5[]|TEXT=Short[]|");
-    EXPECT_FALSE(SendMCallNotice(*row, 4, 1, &subject, &empty, &empty));
+    EXPECT_FALSE(SendMCallNotice({}, *row, 4, 1, &subject, &empty, &empty));
     EXPECT_EQ(market.sentTransactions.size(), 1u);
 
     // A template in broken UTF-8, through a day's notice of kind 2.
@@ -715,7 +719,7 @@ TEST_F(Notices, AnOldErrorTextIsNeverShownAgain) {
     SetEMails("F1", {"a@x"});
     SetUIDs("F1", {3});
     const std::string subject = "S", body = "B", sms = "B";
-    EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &subject, &body, &sms));
+    EXPECT_FALSE(SendMCallNotice({}, *row, 4, 0, &subject, &body, &sms));
     const std::vector<HostMessageLine> errors = LinesOfKind(3);
     ASSERT_EQ(errors.size(), 1u);
     char expected[kChannelErrorSize + 1];
@@ -728,7 +732,7 @@ TEST_F(Notices, MissingRecipientsAreNamedOnce) {
     settings->SetSendMCByTraderMsg(1);
     auto row = Row("N1", 2, 1);
     const std::string text = "t";
-    EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &text, &text, &text));
+    EXPECT_FALSE(SendMCallNotice({}, *row, 4, 0, &text, &text, &text));
     const std::vector<HostMessageLine> errors = LinesOfKind(3);
     ASSERT_EQ(errors.size(), 2u);
     char expected[kChannelErrorSize + 1];
@@ -762,7 +766,7 @@ TEST_F(Notices, AListThatIsNotThereIsSaidAsSuch) {
         const size_t before = LinesOfKind(3).size();
         settings->m_pairListStates[kEMailPairKind] = c.state;
         settings->m_pairListStates[kUIDPairKind] = c.state;
-        EXPECT_FALSE(SendMCallNotice(*row, 4, 0, &text, &text, &text));
+        EXPECT_FALSE(SendMCallNotice({}, *row, 4, 0, &text, &text, &text));
         const std::vector<HostMessageLine> errors = LinesOfKind(3);
         ASSERT_EQ(errors.size(), before + 2) << static_cast<int>(c.state);
         char expected[kChannelErrorSize + 1];
@@ -944,7 +948,7 @@ TEST_F(Notices, TheDatabaseLogDeliversANotice) {
         // The automatic road, with the repeat rules.
         auto check = [&] {
             if (CheckMarginCallCriterion(4, MCALL_AUTO, nullptr, *row)) {
-                SendMarginCall(4, MCALL_AUTO, *row, nullptr, {});
+                SendMarginCall(4, MCALL_AUTO, *row, nullptr, {nullptr, nullptr, {&db, mail.get()}});
             }
         };
         check();

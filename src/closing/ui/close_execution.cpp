@@ -25,14 +25,14 @@ void LogClosingPortfolios(std::set<FIRM_CLIENT_TAG>& clients, const CLOSING_PORT
         for (const FIRM_CLIENT_TAG& client : clients) {
             CVantrel_MarginRow* row = FindClientMarginRow(ports.store, client);
             if (!row) continue;
-            if (ports.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
+            if (ports.delivery.EnqueuePortfolioLog(CVantrel_MarginRowDBValues(*row), time)) continue;
             const std::string text = FormatResText(IDS_CLOSING_LOG_NOT_QUEUED, client.GetClientCode());
             LogWrite(2, "LogClosingPortfolios", __LINE__, "%s", text.c_str());
             PostNotice(text.c_str(), kNoticeError, kNoticeFlagSet, GetModuleCaption(), LoadResString(IDS_CLOSING).c_str(),
                        false);
         }
         // The audit is on the disk before the orders go: a power cut while they do loses none of it.
-        ports.FlushPortfolioLog();
+        ports.delivery.FlushKeptRecords();
     }
     clients.clear();
 }

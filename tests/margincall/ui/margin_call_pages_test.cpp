@@ -448,7 +448,7 @@ TEST_F(MarginCallPagesTest, ANewTableNameRestartsTheDatabaseWriterOnTheNewTable)
     ASSERT_NE(row, nullptr);
     const std::string subject = "Margin call C1", body = "Please top up.", sms = "top up";
     // No other channel is on: the log alone takes the notice.
-    EXPECT_TRUE(SendMCallNotice(*row, kNoticeKind, 0, &subject, &body, &sms));
+    EXPECT_TRUE(SendMCallNotice(module->GetDeliveryPort(), *row, kNoticeKind, 0, &subject, &body, &sms));
     ASSERT_NE(module->GetDbClient(), nullptr);
     module->GetDbClient()->Stop();
     test_support::OdbcConnection db("VantrelSheet");
@@ -483,7 +483,9 @@ TEST_F(MarginCallPagesTest, ANewSmtpServerRestartsTheMailClientOnIt) {
     EXPECT_EQ(after.lastPort, 2525);
     EXPECT_EQ(after.liveChannels, 1);
     char error[256] = {};
-    EXPECT_TRUE(SendMCallByEmail("c1@client.test", "Margin call C1", "Please top up.", error, sizeof error)) << error;
+    EXPECT_TRUE(SendMCallByEmail(module->GetDeliveryPort(), "c1@client.test", "Margin call C1", "Please top up.", error,
+                                 sizeof error))
+        << error;
     const std::vector<std::string> files = test_support::FilesIn(outbox, "*.eml");
     ASSERT_EQ(files.size(), 1u);
     const std::string eml = ReadFile(outbox + "\\" + files[0]);
