@@ -134,6 +134,8 @@ CVantrel_Module::~CVantrel_Module() {
     m_dbClient.reset();
     // The workers that post notices have stopped.
     SetNoticeSink(nullptr);
+    // The pass forgets its rows and its notes in the store while the store is there.
+    m_pass->Clear();
     m_storage.reset();
     m_registry.reset();
     m_settings.reset();
@@ -142,7 +144,6 @@ CVantrel_Module::~CVantrel_Module() {
     if (m_toolbar && !m_toolbar->IsDestroyed()) m_toolbar.release();
     m_toolbar.reset();
     m_frontClient.reset();
-    m_pass->Clear();
     if (g_vantrelModule == this) {
         g_vantrelModule = nullptr;
     }
