@@ -89,21 +89,6 @@ bool IsCurrencyQuotaDue(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset
                       row.GetCurrencyQuotaSnapshotTime(position), sendType, now);
 }
 
-bool IsSecurityQuotaConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
-    return DoubleLess(row.GetSecurityQuotaSnapshotValue(position),
-                      CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
-}
-
-bool IsCurrencyQuotaConditionMet(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position) {
-    return DoubleLess(row.GetCurrencyQuotaSnapshotValue(position),
-                      CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
-}
-
-bool IsShortPositionConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position) {
-    return DoubleLessPrec(row.GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
-           PositionRow::IsAllowed(row.GetClientType(), row.GetTag(), position);
-}
-
 // ----- the client
 
 bool HasDerivativesActivity(const CVantrel_MarginRow& row) {

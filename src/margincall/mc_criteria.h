@@ -31,9 +31,5 @@ bool IsSecurityQuotaDue(const CVantrel_MarginRow& row, const DEPO_ROW& position,
 bool IsCurrencyQuotaDue(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position, int sendType, int64_t now);
 bool AnyCurrencyQuotaDue(const CVantrel_MarginRow& row, int sendType, int64_t now);
 bool AnySecurityQuotaDue(const CVantrel_MarginRow& row, int sendType, int64_t now);
-// Whether the last notice of a position still stands.
-bool IsSecurityQuotaConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position);
-bool IsCurrencyQuotaConditionMet(const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& position);
-bool IsShortPositionConditionMet(const CVantrel_MarginRow& row, const DEPO_ROW& position);
 // Market type 2, or market type 1 with position or order quantities in the host's table 9.
 bool HasDerivativesActivity(const CVantrel_MarginRow& row);

@@ -290,6 +290,12 @@ public:
     int64_t GetCurrencyQuotaSnapshotTime(const CVantrel_MoneyAsset& position) const;
     double GetShortPositionSnapshotValue(const DEPO_ROW& position) const;
     int64_t GetShortPositionSnapshotTime(const DEPO_ROW& position) const;
+    // Whether the last notice of a position still stands: the share saved with its kind-3 notice is below
+    // "UnsedGlobalLimitQuota"; the position saved with its kind-1 notice is short at eight decimals and
+    // the host still does not allow the short.
+    bool IsSecurityQuotaConditionMet(const DEPO_ROW& position) const;
+    bool IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const;
+    bool IsShortPositionConditionMet(const DEPO_ROW& position) const;
     // Kinds 4 to 10; false (and ignored) for any other kind.
     bool IsNotified(int kind) const;
     void SetNotified(int kind, bool on);

@@ -233,7 +233,7 @@ void CVantrel_MarginRow::SaveQuotaSnapshots(int64_t time) {
     if (freshBelow || AnyEntryBelow(m_currencyQuotas.get(), belowQuota)) {
         for (const auto& entry : CollectClientMoneyAssets(*this, GetTag(), m_kind)) {
             const CVantrel_MoneyAsset& position = entry.second;
-            if (belowQuota(GetCurrencyQuotaSnapshotValue(position)) && !belowQuota(position.GetQuotaRatio())) {
+            if (IsCurrencyQuotaConditionMet(position) && !belowQuota(position.GetQuotaRatio())) {
                 SaveCurrencyQuotaSnapshot(position, time, true);
             }
         }
@@ -242,7 +242,7 @@ void CVantrel_MarginRow::SaveQuotaSnapshots(int64_t time) {
     if (!freshBelow && !AnyEntryBelow(m_securityQuotas.get(), belowQuota)) return;
     for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
         const DEPO_ROW& position = entry.second;
-        if (belowQuota(GetSecurityQuotaSnapshotValue(position)) && !belowQuota(position.GetQuotaRatio())) {
+        if (IsSecurityQuotaConditionMet(position) && !belowQuota(position.GetQuotaRatio())) {
             SaveSecurityQuotaSnapshot(position, time, true);
         }
     }
@@ -253,8 +253,7 @@ void CVantrel_MarginRow::SaveShortPositionSnapshots(int64_t time) {
     if (!m_spot || !AnyEntryBelow(m_spot->shortPositions.get(), shortAtEight)) return;
     for (const auto& entry : CollectClientDepoAssets(*this, m_kind)) {
         const DEPO_ROW& position = entry.second;
-        if (!PositionRow::IsAllowed(GetClientType(), GetTag(), position)) continue;
-        if (shortAtEight(GetShortPositionSnapshotValue(position)) &&
+        if (IsShortPositionConditionMet(position) &&
             DoubleGreaterEqPrec(CalcDepoPosition(position), 0, kPositionDecimals)) {
             SaveShortPositionSnapshot(position, time, true);
         }
@@ -358,6 +357,19 @@ double CVantrel_MarginRow::GetCurrencyQuotaSnapshotValue(const CVantrel_MoneyAss
 int64_t CVantrel_MarginRow::GetCurrencyQuotaSnapshotTime(const CVantrel_MoneyAsset& position) const {
     const POSITION_SNAPSHOT* entry = FindEntry(m_currencyQuotas.get(), KeyOf(position));
     return entry ? entry->time : 0;
+}
+
+bool CVantrel_MarginRow::IsSecurityQuotaConditionMet(const DEPO_ROW& position) const {
+    return DoubleLess(GetSecurityQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
+}
+
+bool CVantrel_MarginRow::IsCurrencyQuotaConditionMet(const CVantrel_MoneyAsset& position) const {
+    return DoubleLess(GetCurrencyQuotaSnapshotValue(position), CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota());
+}
+
+bool CVantrel_MarginRow::IsShortPositionConditionMet(const DEPO_ROW& position) const {
+    return DoubleLessPrec(GetShortPositionSnapshotValue(position), 0, kPositionDecimals) &&
+           PositionRow::IsAllowed(GetClientType(), GetTag(), position);
 }
 
 double CVantrel_MarginRow::GetShortPositionSnapshotValue(const DEPO_ROW& position) const {

@@ -361,7 +361,7 @@ TEST_F(MarginCallCriteria, Kind1OneAutomaticNoticePerShortPosition) {
     g_now += 100000;
     EXPECT_FALSE(Due(1, 0, *row));
     EXPECT_TRUE(Due(1, 2, *row));
-    EXPECT_TRUE(IsShortPositionConditionMet(*row, position));
+    EXPECT_TRUE(row->IsShortPositionConditionMet(position));
 }
 
 TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
@@ -378,7 +378,7 @@ TEST_F(MarginCallCriteria, Kind3OnlyForGlobalLimitRows) {
     global->SaveCurrencyQuotaSnapshot(asset, g_now - 10, false);
     EXPECT_FALSE(Due(3, 0, *global));
     EXPECT_TRUE(Due(3, 2, *global));
-    EXPECT_TRUE(IsCurrencyQuotaConditionMet(*global, asset));
+    EXPECT_TRUE(global->IsCurrencyQuotaConditionMet(asset));
 }
 
 // ----- the dispatch
