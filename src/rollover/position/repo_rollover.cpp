@@ -48,18 +48,9 @@ int64_t WholeLots(double amount, double lotAmount, int decimals) {
 // The first donor whose money covers at least one whole lot; donors holding less are passed over.
 DONOR_ASSETS_LIST::iterator FindDonorForLot(DONOR_ASSETS_LIST& donors, const std::string& currency, double lotAmount,
                                             int decimals, double** amount) {
-    for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
-        std::vector<std::string> keys{currency};
-        if (IsRoubleCode(currency.c_str())) keys.insert(keys.end(), {"RUR", "RUB", "SUR"});
-        for (const std::string& key : keys) {
-            auto found = donor->assets.find(key);
-            if (found == donor->assets.end() || !(found->second > 0)) continue;
-            if (WholeLots(found->second, lotAmount, decimals) < 1) continue;
-            *amount = &found->second;
-            return donor;
-        }
-    }
-    return donors.end();
+    return FindDonorWithCurrency(donors, currency, amount, [&](double held) {
+        return held > 0 && WholeLots(held, lotAmount, decimals) >= 1;
+    });
 }
 
 void MergeVolumes(ROLLOVER_VOLUMES* into, const ROLLOVER_VOLUMES& from) {

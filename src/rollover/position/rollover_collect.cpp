@@ -171,11 +171,11 @@ bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVE
 }
 
 DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, const std::string& code,
-                                                  double** amount, double atLeast) {
+                                                  double** amount, const std::function<bool(double held)>& covers) {
     for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
         auto take = [&](const std::string& key) {
             auto found = donor->assets.find(key);
-            if (found == donor->assets.end() || !(found->second > atLeast)) return false;
+            if (found == donor->assets.end() || !covers(found->second)) return false;
             *amount = &found->second;
             return true;
         };

@@ -49,10 +49,12 @@ bool HasOrderForSecurity(const CVantrel_StorageController* storage, const ROLLOV
 
 bool CollectDonorAssets(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
                         const char* donorTag, DONOR_ASSETS_LIST& donors);
-// The first donor holding a positive amount under the code (for a rouble code also under "RUR", "RUB"
-// and "SUR"); the amount through `amount`. Donors holding no more than `atLeast` are passed over.
+// The first donor whose amount under the code (a currency's on the long side, a security's on the short
+// side; for a rouble code also under "RUR", "RUB" and "SUR") `covers` takes, the amount through `amount`.
+// The sides pass over a donor holding less than one whole lot: taking it would cover nothing, and the
+// search would find it again and again.
 DONOR_ASSETS_LIST::iterator FindDonorWithCurrency(DONOR_ASSETS_LIST& donors, const std::string& code,
-                                                  double** amount, double atLeast = 0);
+                                                  double** amount, const std::function<bool(double held)>& covers);
 
 // The donors of the settings the parameters carry, or of the donors file they name.
 bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params);

@@ -52,15 +52,13 @@ INTERNAL_POOL BuildInternalPool(const ROLLOVER_PARAMS& params) {
 // so that a fraction of a lot never counts as covered.
 DONOR_ASSETS_LIST::iterator FindDonorWithLot(DONOR_ASSETS_LIST& donors, const std::string& secCode, double lotFactor,
                                              int lotSize, int64_t* lots) {
-    for (auto donor = donors.begin(); donor != donors.end(); ++donor) {
-        auto found = donor->assets.find(secCode);
-        if (found == donor->assets.end() || !DoubleGreaterPrec(found->second, 0, 8)) continue;
-        const double whole = UnitsDown(found->second * lotFactor / lotSize, kLotCountTolerance);
-        if (whole < 1) continue;
-        *lots = static_cast<int64_t>(whole);
-        return donor;
-    }
-    return donors.end();
+    const auto wholeLots = [&](double held) { return UnitsDown(held * lotFactor / lotSize, kLotCountTolerance); };
+    double* amount = nullptr;
+    auto donor = FindDonorWithCurrency(donors, secCode, &amount, [&](double held) {
+        return DoubleGreaterPrec(held, 0, 8) && wholeLots(held) >= 1;
+    });
+    if (donor != donors.end()) *lots = static_cast<int64_t>(wholeLots(*amount));
+    return donor;
 }
 
 // The discount of a short's REPO: the run's start discount on the security's step, else the exchange's

@@ -973,6 +973,45 @@ TEST_F(PositionRolloverTest, TheRecordsOfTheStoreHandedInPriceTheOrders) {
     EXPECT_NE(secondParts["another"], secondParts["the module's"]);
 }
 
+// The donor search of both sides: a donor's amount under the code, a rouble code under each of its
+// names, and a donor whose amount the side does not take (less than a whole lot) passed over for the
+// next; with none, the end of the list and the amount left unset.
+TEST(DonorSearch, FindsTheFirstDonorWhoseAmountTheSideTakesUnderTheCodeOrARoublesOtherName) {
+    DONOR_ASSETS_LIST donors;
+    donors.push_back({FIRM_CLIENT("MC01", "D1"), {{"SUR", 500}, {"GAZP", 5}}});
+    donors.push_back({FIRM_CLIENT("MC01", "D2"), {{"GAZP", 30}, {"USD", 0}}});
+    donors.push_back({FIRM_CLIENT("MC01", "D3"), {{"RUB", 2000}, {"USD", 70}}});
+    const auto atLeast = [](double least) { return [least](double held) { return held >= least; }; };
+    struct CASE {
+        const char* code;
+        double least;
+        const char* donor;  // null: none
+        double amount;
+    } cases[] = {
+        {"GAZP", 1, "D1", 5},      // the first donor holding it
+        {"GAZP", 10, "D2", 30},    // D1's 5 is less than a lot of 10
+        {"RUB", 1, "D1", 500},     // a rouble under "SUR"
+        {"SUR", 1000, "D3", 2000}, // and under "RUB", past a donor holding too little
+        {"USD", 1, "D3", 70},      // D2's 0 is passed over
+        {"USD", 100, nullptr, 0},  // no donor holds a lot
+        {"SBER", 1, nullptr, 0},   // nor the code
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " at least " + std::to_string(c.least));
+        double* amount = nullptr;
+        const auto donor = FindDonorWithCurrency(donors, c.code, &amount, atLeast(c.least));
+        if (!c.donor) {
+            EXPECT_TRUE(donor == donors.end());
+            EXPECT_EQ(amount, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(donor != donors.end());
+        EXPECT_STREQ(donor->donor.GetClientCode(), c.donor);
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(*amount, c.amount);
+    }
+}
+
 }  // namespace
 
 namespace {
