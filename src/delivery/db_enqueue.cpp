@@ -87,6 +87,14 @@ void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValue
     }
 }
 
+// The futures values both records carry for a row whose market takes in the futures (types 1 and 2).
+void FillFuturesValues(const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
+    item.VarMargin = row.GetValue(10);
+    item.FutMrkAssets = row.GetValue(15);
+    item.CbplUsed = row.GetValue(6);
+    item.CbplUsedForPos = row.GetValue(25);
+}
+
 }  // namespace
 
 bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* text, const char* subject,
@@ -101,12 +109,7 @@ bool CVantrel_DBClient::EnqueueMarginCall(int kind, int subType, const char* tex
         item.Rcv1 = row.GetSpotNcr1();
         item.Rcv2 = row.GetSpotNcr2();
     }
-    if (marketType == 1 || marketType == 2) {
-        item.VarMargin = row.GetValue(10);
-        item.FutMrkAssets = row.GetValue(15);
-        item.CbplUsed = row.GetValue(6);
-        item.CbplUsedForPos = row.GetValue(25);
-    }
+    if (marketType == 1 || marketType == 2) FillFuturesValues(row, item);
     item.MCKind = kind;
     item.MCType = m_dbTypeOfKind ? m_dbTypeOfKind(kind) : -1;
     item.SubType = subType;
@@ -160,11 +163,8 @@ bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int
         item.Rcv2 = row.GetSpotNcr2();
     }
     if (marketType == 1 || marketType == 2) {
-        item.VarMargin = row.GetValue(10);
+        FillFuturesValues(row, item);
         item.FutRateAssetOpen = row.GetValue(19);
-        item.FutMrkAssets = row.GetValue(15);
-        item.CbplUsed = row.GetValue(6);
-        item.CbplUsedForPos = row.GetValue(25);
     }
     AddToQueue(std::move(item), LoadResString(IDS_CLOSING).c_str());
     return true;
