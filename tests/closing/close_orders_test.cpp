@@ -196,6 +196,32 @@ TEST_F(Closing, FxOrderRegularAndFractionalClass) {
     }
 }
 
+// The cap scaled to raw units carries the product's binary error: a cap that comes to a hair under whole
+// lots in raw units (N - 5e-8) still takes them whole, one further under (N - 2e-7) does not.
+TEST_F(Closing, FxOrderCapForgivesTheScaledProductsError) {
+    SimSecurity& pair = market.AddSecurity("TQBR", "USDRUB");
+    pair.row.lotSize = 1000;
+    const struct {
+        uint16_t qtyScale;
+        double cap;
+        int64_t raw;
+    } cases[] = {
+        {0, 2000 - 5e-8, 2000}, {0, 2000 - 2e-7, 1000}, {0, 2000, 2000},
+        {2, 2000 - 5e-10, 200000}, {2, 2000 - 2e-9, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.qtyScale) + " decimals, cap " + std::to_string(c.cap));
+        pair.row.qtyScale = c.qtyScale;
+        PositionRecord record(0, 0, 2000, c.cap, 90, 90, 1, pair.row.ownIndex, market.ClassIndex("TQBR"), 0, -1, "USD",
+                              "L01", "C1", "F1");
+        std::vector<CLOSE_ORDER> orders;
+        CLOSE_ORDER *order = nullptr, *small = nullptr;
+        MakeFxCloseOrder(record, 2000, orders, &order, &small);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->RawQty, c.raw);
+    }
+}
+
 TEST_F(Closing, ClosingTargetTests) {
     CLOSE_POS_RULE rule;
     EXPECT_FALSE(IsClosingNeeded(0.000000001, false, rule));

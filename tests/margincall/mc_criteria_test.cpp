@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/host/resources.h"
 #include "framework/support/module_clock.h"
 #include "host_test.h"
 #include "margincall/mc_channels.h"
@@ -21,6 +22,7 @@
 #include "margincall/mc_senders.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
+#include "model/risk_params.h"
 #include "settings/vantrel_settings.h"
 #include "test_clock.h"
 
@@ -235,6 +237,31 @@ TEST_F(MarginCallCriteria, ThresholdsAreComparedAtTwoDecimals) {
     EXPECT_TRUE(Due(10, 2, *row));
     settings->SetOnlyUnitedPos(true);
     EXPECT_FALSE(Due(10, 2, *row));
+}
+
+// Kind 7 at its level is due only by a negative collateral sum: its line names the limit whose sum it
+// is; below its level the ratio alone is the reason, and the line names the ratio only. A notice saved
+// at either still stands while the sum stays negative.
+TEST_F(MarginCallCriteria, Kind7AtAndBelowItsLevelWithANegativeSum) {
+    settings->SetCLGOLevel(1.2);
+    settings->SetCLGOLimitType(5);
+    settings->SetSendMsg(7, true);
+    const std::string ratio = LoadResString(GetRiskParamCaptionId(kRiskCollateralRatio));
+    const std::string limit = ratio + " (" + LoadResString(GetRiskParamCaptionId(kRiskCashBalance)) + ")";
+    const struct {
+        double ratio;
+        std::string status;
+    } cases[] = {{1.2, limit}, {1.25, limit}, {1.19, ratio}, {0.5, ratio}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        auto row = Row("K7", 2, 1);
+        row->SetValue(kRiskCollateralRatio, c.ratio);
+        row->SetValue(kRiskCashBalance, -0.01);
+        EXPECT_TRUE(Due(7, MCALL_AUTO, *row));
+        EXPECT_EQ(MCallStatusText(*row, 7, ""), c.status);
+        row->SaveType7Snapshot(g_now);
+        EXPECT_TRUE(kMarginCallKindTable[7].stillStands(*row));
+    }
 }
 
 TEST_F(MarginCallCriteria, Kind11CountsTheGrowthSinceTheLastNotice) {
