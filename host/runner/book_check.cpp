@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cmath>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,14 @@ bool IsInteger(const std::string& text) {
     return *end == '\0' && errno == 0;
 }
 
-// A price past what a double holds ("1e400") is a number still: the runner's own books use it.
+// A whole number the terminal's rows hold in 32 bits (a lot, a kind, a date): signed, or a mask of flags.
+bool IsInteger32(const std::string& text) {
+    if (!IsInteger(text)) return false;
+    const long long value = strtoll(text.c_str(), nullptr, 0);
+    return value >= INT32_MIN && value <= static_cast<long long>(UINT32_MAX);
+}
+
+// Any number, as the steps the user types take it ("1e400" and "nan" among them).
 bool IsNumber(const std::string& text) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -59,37 +68,41 @@ bool IsNumber(const std::string& text) {
     return *end == '\0';
 }
 
-// A sum of money the terminal holds: no terminal gives one that is no number or past what a double holds.
+// A number the terminal gives: none is not a number, infinite or past what a double holds ("1e400").
 bool IsFiniteNumber(const std::string& text) { return IsNumber(text) && std::isfinite(strtod(text.c_str(), nullptr)); }
 
-// A price as the price step takes it: a number ("nan" is none), not negative; past what a double holds
-// is a price still.
-bool IsPriceNumber(const std::string& text) { return IsNumber(text) && !std::isnan(strtod(text.c_str(), nullptr)); }
+// What is wrong with a number the terminal would give, named `what`; empty when nothing is.
+std::string FiniteFault(const std::string& text, const std::string& what) {
+    if (!IsNumber(text)) return what + " \"" + text + "\" is not a number";
+    if (!IsFiniteNumber(text)) return what + " \"" + text + "\" is not a finite number";
+    return std::string();
+}
 
-// The fields of a row: each named, numbers marked 'i' (integer), 'n' (number), 'f' (a finite number, a sum
-// of money) or 'p' (a price), the rest text.
+// The fields of a row: each named, numbers marked 'i' (a whole number of 32 bits), 'w' (a whole number of
+// 64 bits), 'n' (a finite number) or 'p' (a price: a finite number, not negative), the rest text.
 struct RowFormat {
     const char* prefix;  // the numbered key's name before its number, or a list key's whole name
     bool numbered;       // "Client1", "Client2", ...; else one key holding a list separated by ','
     char separator;
     const char* fields;  // "NAME:NAME:..." as the book's header writes it
-    const char* kinds;   // one letter per field: t text, i integer, n number, f finite number, p price
+    const char* kinds;   // one letter per field: t text, i whole of 32 bits, w whole of 64 bits, n finite number,
+                         // p price
     size_t required;     // fields a row must have; the rest may be left out
 };
 
 const RowFormat kRows[] = {
-    {"Client", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
-    {"PartnerClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
-    {"FxClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiif", 7},
-    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttif", 5},
-    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttif", 5},
+    {"Client", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
+    {"PartnerClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
+    {"FxClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
+    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
+    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
     {"Security", true, ':', "CLASS:CODE:TYPE:LOT:PRICE-DECIMALS", "ttiii", 5},
-    {"Order", true, ':', "CLIENT:SECURITY:ORDER-NUMBER", "tti", 3},
+    {"Order", true, ':', "CLIENT:SECURITY:ORDER-NUMBER", "ttw", 3},
     {"Trade", true, ':', "FIRM:CLIENT:CLASS:SECURITY:AMOUNT:COMMENT", "ttttnt", 6},
     {"FxSwap", true, ':', "CLASS:CODE:BASE:QUOTE:LOT:PRICE-DECIMALS:FIRST-DATE:SECOND-DATE:BASEPRICE:SETTLECODE",
      "ttttiiiint", 10},
-    {"FxMoney", true, ':', "CLIENT:TAG:CURRENCY:BALANCE", "tttf", 4},
-    {"Classes", false, ':', "CODE:NAME:KIND:FLAGS:KIND-FLAGS", "ttiii", 2},
+    {"FxMoney", true, ':', "CLIENT:TAG:CURRENCY:BALANCE", "tttn", 4},
+    {"Classes", false, ':', "CODE:NAME:KIND:FLAGS:KIND-FLAGS", "ttiwi", 2},
     {"Discounts", false, ':', "CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS", "tnnnni", 6},
     {"Prices", false, '=', "SECURITY=PRICE", "tp", 2},
 };
@@ -108,13 +121,10 @@ std::string RowFault(const RowFormat& format, const std::string& row) {
     if (f[0].empty()) return names[0] + " is empty";
     for (size_t i = 0; i < f.size(); ++i) {
         const char kind = format.kinds[i];
-        if (kind == 'i' && !IsInteger(f[i])) return names[i] + " \"" + f[i] + "\" is not a whole number";
-        if ((kind == 'n' || kind == 'f') && !IsNumber(f[i])) return names[i] + " \"" + f[i] + "\" is not a number";
-        if (kind == 'f' && !IsFiniteNumber(f[i])) return names[i] + " \"" + f[i] + "\" is not a finite number";
-        if (kind == 'p') {
-            const std::string fault = PriceFault(f[i], names[i]);
-            if (!fault.empty()) return fault;
-        }
+        if ((kind == 'i' || kind == 'w') && !IsInteger(f[i])) return names[i] + " \"" + f[i] + "\" is not a whole number";
+        if (kind == 'i' && !IsInteger32(f[i])) return names[i] + " \"" + f[i] + "\" is past what 32 bits hold";
+        const std::string fault = kind == 'n' ? FiniteFault(f[i], names[i]) : kind == 'p' ? PriceFault(f[i], names[i]) : "";
+        if (!fault.empty()) return fault;
     }
     return std::string();
 }
@@ -165,9 +175,9 @@ std::string WholeFault(const std::string& text, const std::string& what, long lo
 }
 
 std::string PriceFault(const std::string& text, const std::string& what) {
-    if (!IsPriceNumber(text)) return what + " " + Quoted(text) + " is not a number";
-    if (strtod(text.c_str(), nullptr) < 0) return what + " " + Quoted(text) + " is negative";
-    return std::string();
+    const std::string fault = FiniteFault(text, what);
+    if (fault.empty() && strtod(text.c_str(), nullptr) < 0) return what + " " + Quoted(text) + " is negative";
+    return fault;
 }
 
 // The terminal's answers, "3,6,-1": whole numbers separated by commas.
@@ -289,7 +299,9 @@ const VerbArguments kVerbArguments[] = {
              return "the order " + Quoted(args) + " is not CLIENT:ACCOUNT:CLASS:SECURITY:B|S:LOTS:PRICE";
          }
          if (f[4] != "B" && f[4] != "S") return "the side " + Quoted(f[4]) + " is neither B nor S";
-         if (!IsNumber(f[5]) || !(strtod(f[5].c_str(), nullptr) > 0)) return "the lots " + Quoted(f[5]) + " are not above 0";
+         if (!IsFiniteNumber(f[5]) || !(strtod(f[5].c_str(), nullptr) > 0)) {
+             return "the lots " + Quoted(f[5]) + " are not a finite number above 0";
+         }
          return PriceFault(f[6], "the price");
      }},
     {"schedule", [](Words words, Args) {
@@ -384,6 +396,47 @@ std::string StepArgumentsFault(const std::string& verb, const std::string& args)
         if (verb == entry.verb) return entry.fault(SplitWords(args), args);
     }
     return std::string();
+}
+
+// The classes a market's rows name are ones it declares: a transaction form of a class that is not
+// there has no class to be added to (the runner ended on it, uncaught), a security of one would belong
+// to no class, and a swap of a class that is not a swap class has no row for its legs.
+void ClassProblems(const std::vector<std::pair<std::string, std::string>>& market, std::vector<std::string>& problems) {
+    std::map<std::string, std::string> lists;  // key (lower case) -> value
+    for (const auto& [key, value] : market) {
+        std::string lower = key;
+        for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        lists[lower] = value;
+    }
+    if (lists["firm"].empty()) return;
+    auto codes = [&lists](const char* key) {
+        std::set<std::string> found;
+        for (const std::string& item : SplitText(lists[key], ',')) {
+            const std::string code = item.substr(0, item.find(':'));
+            if (!code.empty()) found.insert(code);
+        }
+        return found;
+    };
+    std::set<std::string> classes = codes("classes");
+    if (classes.empty()) {
+        problems.push_back("[Market]: no Classes (CODE:NAME,...), so the firm's market has no class to trade in");
+    }
+    const std::set<std::string> repo = codes("repoclasses"), swaps = codes("fxclasses");
+    classes.insert(repo.begin(), repo.end());
+    auto unknown = [&problems](const std::string& where, const std::string& code, const char* declaring) {
+        problems.push_back("[Market] " + where + ": the class " + Quoted(code) + " is in no " + declaring + " row");
+    };
+    for (const std::string& code : SplitText(lists["forms"], ',')) {
+        if (!code.empty() && !classes.count(code)) unknown("Forms=" + lists["forms"], code, "Classes or RepoClasses");
+    }
+    for (const auto& [key, value] : market) {
+        const std::string code = value.substr(0, value.find(':'));
+        if (KeyNumber(key, "Security") > 0 && !classes.count(code)) {
+            unknown(key + "=" + value, code, "Classes or RepoClasses");
+        } else if (KeyNumber(key, "FxSwap") > 0 && !swaps.count(code)) {
+            unknown(key + "=" + value, code, "FxClasses");
+        }
+    }
 }
 
 }  // namespace
@@ -492,6 +545,7 @@ std::vector<std::string> BookProblems(const std::string& book, const std::string
         }
         if (format.numbered) CheckNumbering("Market", format.prefix, numbers, problems);
     }
+    ClassProblems(market, problems);
     // The steps.
     std::vector<int> steps;
     for (const auto& [key, value] : SectionKeys(book, "Day")) {
