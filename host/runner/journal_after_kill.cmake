@@ -20,7 +20,8 @@ set(days
   "book-journal-killed.ini" 9 "${killed}"
   "book-journal-restart.ini" 0 "${restart}\n"
   "book-journal-restart.ini" 0 "${ended}\nAfter a restart the journal holds 4 status changes, the same as before")
-file(REMOVE "${TERMINAL}/Vantrel.dat" "${TERMINAL}/Vantrel.dat.log")
+file(GLOB kept "${TERMINAL}/Vantrel*.dat*")
+file(REMOVE "${TERMINAL}/Vantrel.dat" "${TERMINAL}/Vantrel.dat.log" ${kept})
 set(failed 0)
 set(played "")
 foreach(i RANGE 0 8 3)
@@ -49,6 +50,21 @@ foreach(i RANGE 0 8 3)
     message("${book}: exit ${result},\n${expected}")
   endif()
 endforeach()
+# A journal the module cannot read whole at its start: what it says of it stands in the summary under
+# the start-up, before the first step.
+file(WRITE "${TERMINAL}/Vantrel.dat" "not a journal")
+file(REMOVE "${TERMINAL}/Vantrel.dat.log")
+execute_process(COMMAND "${OWN_FOLDER}" "${TERMINAL}" "${EMULATOR}" "${HOSTSIM}" "Z:${SAMPLES}/book-journal-restart.ini"
+                "Z:${OUT}/book-journal-damaged" OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+string(REPLACE "\r" "" output "${output}")
+file(WRITE "${OUT}/book-journal-damaged.txt" "${output}")
+set(said "\nStart-up: accepted[^\n]*\n([^\n]*\n)*Message window: Журнал смены статусов [^\n]*Vantrel\\.dat не удалось прочитать целиком[^\n]*\n([^\n]*\n)*Step 1: ")
+if(output MATCHES "${said}")
+  message("book-journal-restart.ini after a damaged journal: its notice stands under the start-up")
+else()
+  message("book-journal-restart.ini after a damaged journal: FAILED, without the journal's notice under the start-up:\n${output}${errors}")
+  set(failed 1)
+endif()
 if(failed)
-  message(FATAL_ERROR "the status changes of the passes before the kill did not survive it")
+  message(FATAL_ERROR "the status changes of the passes before the kill did not survive it, or the start said nothing of a journal it could not read")
 endif()

@@ -221,8 +221,7 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     }
     report.Line("Settings loaded from " + setUp.iniName + ": " + std::to_string(setUp.settingsBefore.size()) +
                 " sections, " + std::to_string(CountKeys(setUp.settingsBefore)) + " keys");
-    size_t fromFirst = 0;
-    for (const HostMessageLine& line : StepMessageLines(sim, fromFirst)) report.Line("Message window: " + line.text);
+    for (const HostMessageLine& line : StepMessageLines(sim, day.messagesShown)) report.Line("Message window: " + line.text);
     report.Line("Command ids registered: " + std::to_string(sim.LiveCommandIds().size()));
     report.Line("The module's menu and toolbar:");
     menus.Show(sim, report);
@@ -234,6 +233,9 @@ bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
     }
     host.Callbacks().SubscribeHostData(0);
     if (host.Callbacks().LoadStatusChanges) host.Callbacks().LoadStatusChanges();
+    // What the module says as it reads its journal back (a journal or log it could not read whole, kept
+    // aside) belongs to the start-up, before the first step.
+    for (const HostMessageLine& line : StepMessageLines(sim, day.messagesShown)) report.Line("Message window: " + line.text);
     return true;
 }
 
@@ -337,7 +339,6 @@ void ShowSettingsChanges(Day& day, IniContent& seen, std::vector<std::string>& a
 
 void PlayBook(Day& day, MenuWatch& menus, std::vector<std::string>& settingsChanges, DayRules& rules) {
     HostSim& sim = day.sim;
-    day.messagesShown = sim.MessageWindowCopy().size();
     IniContent seen = ReadIniContent(day.iniPath);
     for (const BookStep& step : ReadSteps(day.book)) {
         // A window that no step scripts, or a step refused, ends the day: the steps after it were not
