@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,46 @@ void OrderFigures(Day& day) {
                       " killed, " + std::to_string(active) + " still active");
 }
 
+// The values of the user's settings and files, which the module's texts quote as they stand: each
+// section, key and value, and each item of a list, of the module's settings file as the day began and
+// ended and of the pair files and REPO templates the book gives, and the values its steps type.
+std::set<std::string> UserValues(const Day& day, const SetUp& setUp) {
+    std::set<std::string> values;
+    auto add = [&values](const std::string& key, const std::string& value) {
+        values.insert(key);
+        values.insert(value);
+        for (const std::string& item : SplitText(value, ',')) values.insert(item);
+    };
+    for (const IniContent& content : {setUp.settingsBefore, ReadIniContent(day.iniPath)}) {
+        for (const auto& section : content) {
+            values.insert(section.first);
+            for (const auto& key : section.second) add(key.first, key.second);
+        }
+    }
+    for (const char* file : {"EMailPairs", "UIDPairs", "MarginRepoTemplates"}) {
+        const std::string name = ReadBook(day.book, "Terminal", file, "");
+        FILE* opened = name.empty() ? nullptr : fopen((day.out + "\\" + name).c_str(), "rb");
+        if (!opened) continue;
+        char line[4096];
+        while (fgets(line, sizeof line, opened)) {
+            std::string text = line;
+            while (!text.empty() && strchr("\r\n ", text.back())) text.pop_back();
+            const size_t equals = text.find('=');
+            if (!text.empty() && text[0] == '[' && text.back() == ']') values.insert(text.substr(1, text.size() - 2));
+            else if (equals != std::string::npos) add(text.substr(0, equals), text.substr(equals + 1));
+        }
+        fclose(opened);
+    }
+    for (const BookStep& step : ReadSteps(day.book)) {
+        for (const std::string& change : SplitText(step.args, ';')) {
+            const size_t equals = change.find('=');
+            if (equals != std::string::npos) values.insert(change.substr(equals + 1));
+        }
+    }
+    values.erase(std::string());
+    return values;
+}
+
 // Shut-down, the journal read back after a restart, the notices of the day, and the day in figures;
 // false when the day showed what must fail it.
 bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsChanges, DayRules& rules) {
@@ -572,7 +613,8 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     report.Figure("Unscripted file-not-found messages: " + std::to_string(unscripted.size()));
     for (const std::string& line : unscripted) report.Figure("  " + line);
     // The settings name the database's tables, which the module's texts show as they are named.
-    const std::vector<std::string> foreign = TextsOutOfLanguage(sim, {day.marginCallTable, day.closingLogTable});
+    const std::vector<std::string> foreign =
+        TextsOutOfLanguage(sim, {day.marginCallTable, day.closingLogTable}, UserValues(day, setUp));
     report.Figure("Texts of the module not in the terminal's language: " + std::to_string(foreign.size()));
     for (const std::string& line : foreign) report.Figure("  " + line);
     // What a fresh machine must show: every library the module asked the terminal for was there, and the

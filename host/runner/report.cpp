@@ -101,7 +101,8 @@ void NoteModuleText(const std::string& where, const std::string& text) {
     if (!text.empty()) g_moduleTexts.emplace_back(where, text);
 }
 
-std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& dayNames) {
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& dayNames,
+                                            const std::set<std::string>& userValues) {
     const LANGID language = MAKELANGID(sim.Script().language, sim.Script().subLanguage);
     std::set<std::string> names(dayNames.begin(), dayNames.end());
     auto name = [&names](const char* field, size_t size) { names.emplace(field, strnlen(field, size)); };
@@ -124,7 +125,7 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std:
     std::set<std::string> told;
     for (const auto& [where, text] : shown) {
         std::string words;
-        for (const std::string& word : language_check::ForeignWords(text, language, names)) words += " " + word;
+        for (const std::string& word : language_check::ForeignWords(text, language, names, userValues)) words += " " + word;
         const std::string line = where + ": " + text + " [" + (words.empty() ? "" : words.substr(1)) + "]";
         if (!words.empty() && told.insert(line).second) found.push_back(line);
     }

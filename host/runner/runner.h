@@ -117,8 +117,10 @@ void NoteModuleText(const std::string& where, const std::string& text);
 // The texts of the module that the day showed (the noted ones, the dialogs' and pages', the message
 // window's lines and the message boxes) holding words of the other alphabet than the terminal's
 // language outside data (host/support/language_check.h; the market's names are data too, and so are
-// the `names` the caller adds: the day's database tables), each as "where: text [words]".
-std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& names);
+// the `names` the caller adds: the day's database tables, and the user's values where a text quotes
+// them), each as "where: text [words]".
+std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std::string>& names,
+                                            const std::set<std::string>& userValues);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
 

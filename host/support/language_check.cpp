@@ -92,20 +92,35 @@ std::string WithoutFormatFields(const std::string& text) {
     return rest;
 }
 
+// The texts, the longer first, so that a text inside another is not cut out of it.
+std::vector<std::string> LongerFirst(const std::set<std::string>& texts) {
+    std::vector<std::string> byLength(texts.begin(), texts.end());
+    std::stable_sort(byLength.begin(), byLength.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return byLength;
+}
+
+// Each place where the text stands, a blank instead.
+void CutOut(std::string& rest, const std::string& text) {
+    if (text.empty()) return;
+    for (size_t at = rest.find(text); at != std::string::npos; at = rest.find(text, at)) rest.replace(at, text.size(), " ");
+}
+
 }  // namespace
 
-std::vector<std::string> ForeignWords(const std::string& text, LANGID language, const std::set<std::string>& names) {
+std::vector<std::string> ForeignWords(const std::string& text, LANGID language, const std::set<std::string>& names,
+                                      const std::set<std::string>& userValues) {
     std::vector<std::string> found;
     const WORD primary = PRIMARYLANGID(language);
     if (primary != LANG_RUSSIAN && primary != LANG_ENGLISH) return found;
     std::string rest = WithoutFormatFields(text);
-    // The longer names first, so that a name inside another is not cut out of it.
-    std::vector<std::string> byLength(names.begin(), names.end());
-    std::stable_sort(byLength.begin(), byLength.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& name : byLength) {
-        if (name.empty()) continue;
-        for (size_t at = rest.find(name); at != std::string::npos; at = rest.find(name, at)) rest.replace(at, name.size(), " ");
+    // A user's value only where the text quotes it ("bcc", 'Codes', [Codes], «true»): the same word
+    // unquoted is the module's own.
+    static const char* const kQuotes[][2] = {{"\"", "\""}, {"'", "'"}, {"[", "]"}, {"\xAB", "\xBB"}};
+    for (const std::string& value : LongerFirst(userValues)) {
+        if (value.empty()) continue;
+        for (const auto& quote : kQuotes) CutOut(rest, quote[0] + value + quote[1]);
     }
+    for (const std::string& name : LongerFirst(names)) CutOut(rest, name);
     size_t at = 0;
     while (at < rest.size()) {
         const size_t begin = rest.find_first_not_of(" \t\r\n", at);

@@ -7,8 +7,10 @@
 // letters written as a name, with a capital inside it: MinSendingThreshold, MCalls), file names and paths
 // (a word with a dot before its last letters, or with '\', '/', '*' or '|'), printf fields ("%s", "%.*f"), a
 // database driver's diagnostic that a message quotes (from a word that opens with its source in brackets,
-// "[unixODBC][Driver Manager]Data source ...", to the end of its line), and the names the caller gives
-// (the market's firms, classes, securities and clients; the day's database tables).
+// "[unixODBC][Driver Manager]Data source ...", to the end of its line), the names the caller gives
+// (the market's firms, classes, securities and clients; the day's database tables), and a value of the
+// user's settings or files that the caller gives, where the text quotes it ("bcc", 'Codes', [Codes]):
+// unquoted, the same word is the module's own.
 //
 // In English no word may carry a Cyrillic letter. In Russian no word may carry a small Latin letter,
 // except the names that the module's Russian texts keep as they are: "Margin Call" (the mode and its
@@ -27,6 +29,7 @@ namespace language_check {
 // The words of an ANSI text (code page 1251) that are not in the language (its primary language: Russian
 // or English; any other language finds nothing), in order.
 std::vector<std::string> ForeignWords(const std::string& text, LANGID language,
-                                      const std::set<std::string>& names = std::set<std::string>());
+                                      const std::set<std::string>& names = std::set<std::string>(),
+                                      const std::set<std::string>& userValues = std::set<std::string>());
 
 }  // namespace language_check

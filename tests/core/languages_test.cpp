@@ -186,6 +186,38 @@ TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
     }
 }
 
+// A value of the user's settings or files that the module quotes is data ("bcc", "true", a key "Codes",
+// a section [Codes], a Russian value in an English text); the same word unquoted, or a quoted word the
+// user's files do not hold, is the module's own text and counts.
+TEST(LanguageCheck, QuotedUserValuesAreData) {
+    // "значение", "ключа", "ключ", "раздел", "Нажмите"
+    const std::string value = "\xE7\xED\xE0\xF7\xE5\xED\xE8\xE5", ofKey = "\xEA\xEB\xFE\xF7\xE0",
+                      key = "\xEA\xEB\xFE\xF7", section = "\xF0\xE0\xE7\xE4\xE5\xEB", press = "\xCD\xE0\xE6\xEC\xE8\xF2\xE5";
+    const std::string yes = "\xE4\xE0";  // "да"
+    const struct {
+        std::string text;
+        LANGID language;
+        std::set<std::string> userValues;
+        std::vector<std::string> words;
+    } cases[] = {
+        {value + " \"bcc\" " + ofKey + " HiddenEmailCopy", kRussian, {"bcc"}, {}},
+        {value + " \"bcc\" " + ofKey + " HiddenEmailCopy", kRussian, {}, {"bcc"}},
+        {value + " \"true\" " + ofKey + " SendMail", kRussian, {"true", "bcc"}, {}},
+        {value + " 'two words' " + ofKey + " SendMail", kRussian, {"two words"}, {}},
+        {key + " \"Codes\", " + section + " [Codes]", kRussian, {"Codes"}, {}},
+        {key + " \xABtrue\xBB", kRussian, {"true"}, {}},
+        {value + " true " + ofKey + " SendMail", kRussian, {"true"}, {"true"}},
+        {value + " \"true false\"", kRussian, {"true"}, {"true", "false"}},
+        {press + " \"Cancel\"", kRussian, {"bcc", "true"}, {"Cancel"}},
+        {"The value \"" + yes + "\" of key SendMail", kEnglish, {yes}, {}},
+        {"The value \"" + yes + "\" of key SendMail", kEnglish, {}, {yes}},
+        {"The value " + yes + " of key SendMail", kEnglish, {yes}, {yes}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(language_check::ForeignWords(c.text, c.language, {}, c.userValues), c.words) << c.text;
+    }
+}
+
 class ModuleLanguage : public ModuleTest, public testing::WithParamInterface<LANGID> {
 protected:
     void BuildMarket() override {}
