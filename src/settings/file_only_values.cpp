@@ -85,6 +85,11 @@ bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
     return self->m_closePositionStyle == 1;
 }
 
+void CVantrel_FileOnlyValues::ForgetValuesReadOnFirstUse() {
+    m_closePositionStyle = kNotSetInt;
+    g_offlineMode = -1;
+}
+
 void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {
     // Those that their getters read on first use are the module's keys as well.
     for (const char* key : AllKeys()) NoteKnownIniKey(kMainSection, key);

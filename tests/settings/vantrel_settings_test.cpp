@@ -1404,6 +1404,22 @@ TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAg
     }
 }
 
+// The terminal's own options read again while the file is held past every try keep what they held instead
+// of taking the defaults of a file not read.
+TEST_F(VantrelSettingsTest, TheTerminalsOptionsReadAgainFromAHeldFileKeepWhatTheyHeld) {
+    Load("[general]\nrestriction-margin-level=70\ntoolbar-big-buttons=1\n[Vantrel2]\n");
+    ASSERT_DOUBLE_EQ(CSettings::GetRestrictionMarginLevel(), 70);
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    settings_testing::SetLoadReadRetries(3, [&] { ++waits; });
+    EXPECT_FALSE(settings->Load(ini.c_str(), true));
+    CloseHandle(held);
+    EXPECT_EQ(waits, 2);
+    EXPECT_DOUBLE_EQ(CSettings::GetRestrictionMarginLevel(), 70);
+    EXPECT_EQ(CSettings::GetToolbarBigButtons(), 1);
+}
+
 // ----- protected passwords --------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, PasswordsStayProtected) {
