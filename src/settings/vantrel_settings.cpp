@@ -228,6 +228,8 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         return LoadHostSections(fileName);
     }
     m_loadReadError = text.ReadError();
+    // The settings hold the file's values now, or the defaults of a file that no save writes over.
+    m_changesUnwritten = false;
     // What was read before the load (the menus are built first) may have met the file held: the load's
     // own reading is the one the module keeps.
     ForgetValuesReadOnFirstUse();
@@ -346,12 +348,31 @@ bool CVantrel_Settings::Save(const char* fileName) {
     if (!target[0]) return false;
     // Settings that hold the defaults of a file never read would replace every value it holds.
     if (m_loadReadError) return LoadAgainBeforeSave(target);
-    m_passwordsWritten.clear();
     bool stored = true;
-    if (!RewriteWhole(target, [&](const char* file) { stored = WriteAll(file); })) return false;
-    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    if (!WriteEverything(target, nullptr, &stored)) return false;
     m_saved = true;
     return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::WriteEverything(const char* target, const std::function<void(const char* file)>& also,
+                                        bool* stored) {
+    m_passwordsWritten.clear();
+    bool all = true;
+    const bool written = RewriteWhole(target, [&](const char* file) {
+        all = WriteAll(file);
+        if (also) also(file);
+    });
+    // The settings keep what the file could not take, and the next write that can takes it.
+    m_changesUnwritten = !written;
+    if (!written) return false;
+    for (const auto& password : m_passwordsWritten) m_passwordsInFile[password.first] = password.second;
+    if (stored) *stored = all;
+    return true;
+}
+
+bool CVantrel_Settings::WriteRemembered(const char* target, const std::function<void(const char* file)>& write) {
+    if (m_changesUnwritten) return WriteEverything(target, write, nullptr);
+    return RewriteWhole(target, write);
 }
 
 bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* file)>& write) {
@@ -525,7 +546,7 @@ void CVantrel_Settings::SaveLastValues() {
     const std::string iniFile = ModuleIniFile();
     if (iniFile.empty() || !FileReadAtLoad(iniFile.c_str())) return;
     // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
-    RewriteWhole(iniFile.c_str(), [this](const char* file) {
+    WriteRemembered(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
         SaveDisabledClients(file);
         SaveFxLastValues(*this, file);
@@ -535,7 +556,7 @@ void CVantrel_Settings::SaveLastValues() {
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
     if (!file || !file[0] || !FileReadAtLoad(file)) return;
-    RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
+    WriteRemembered(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
 }
 
 void settings_testing::SetLoadReadRetries(int tries, std::function<void()> wait) {
