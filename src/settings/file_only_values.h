@@ -31,7 +31,8 @@ public:
     using KeySection = CVantrel_FileOnlyValues;
 
     // Read from the file by the getter: "OfflineMode" on first use and by every full load; "DebugLevel"
-    // again whenever asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
+    // again whenever asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call. The last two
+    // keep what they read last while another program holds the file.
     static bool GetOfflineMode();
     static int GetDebugLevel(bool reread);
     static int GetSuspendedMakeOrdersDelayMs();
