@@ -88,17 +88,14 @@ void CVantrel_Module::TakeSettingsSnapshot() {
     s.dbTableName = SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(0));
     s.saveClosingLogToDB = CVantrel_NoticeChannels::GetSaveToDB(1);
     s.closingLogDbTableName = SettingsSnapshotText(CVantrel_NoticeChannels::GetDBTableName(1));
-    s.rolloverSpot = CVantrel_RolloverOptions::GetRolloverSpot();
-    s.rolloverFx = IsFxRolloverEnabled();
     m_snapshot = std::move(snapshot);
     m_settings->SetDbPwdChanged(false);
     m_settings->SetOdbcSourcesEdited(false);
 }
 
 void CVantrel_Module::OnSettingsFileChanged() {
-    const int bigButtons = CSettings::GetToolbarBigButtons();
     m_settings->Load(GetIniFileName().c_str(), true);
-    if (CSettings::GetToolbarBigButtons() != bigButtons) AddToolbar();
+    OfferCommandsOfTheSettings();
     ApplySettingsChanges();
     CVemoPluginModule::OnSettingsFileChanged();
 }
@@ -147,12 +144,7 @@ void CVantrel_Module::ApplySettingsChanges() {
     m_settings->SetDbPwdChanged(false);
     m_settings->SetOdbcSourcesEdited(false);
 
-    if (before.rolloverSpot != CVantrel_RolloverOptions::GetRolloverSpot() ||
-        before.rolloverFx != IsFxRolloverEnabled()) {
-        CallHost<host_entry::RemoveMenu>(kModuleCaption);
-        AddMenu();
-        AddToolbar();
-    }
+    OfferCommandsOfTheSettings();
     UpdateMenuState();
     m_snapshot.reset();
 }

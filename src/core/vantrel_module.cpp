@@ -166,6 +166,7 @@ bool CVantrel_Module::InitEx(void* host, const HOST_FUNCTION_TABLE* functions, P
     }
     g_notifyTargetWindow = CFrontClient::GetHostWindow(1);
     m_settings->Load(GetIniFileName().c_str(), false);
+    OfferCommandsOfTheSettings();
 
     int level = CVantrel_FileOnlyValues::GetDebugLevel(false);
     if (level != 0) {
@@ -294,8 +295,33 @@ void CVantrel_Module::RegisterCommands() {
     for (int localId : kExtraCommands) RegisterModuleCommand(localId);
 }
 
+CVantrel_Module::OFFERED_COMMANDS CVantrel_Module::CommandsOffered() {
+    OFFERED_COMMANDS offered;
+    offered.marginRollover = CVantrel_FileOnlyValues::IsClosePositionStyleTypeS();
+    offered.positionRollover = CVantrel_RolloverOptions::GetRolloverSpot();
+    offered.fxRollover = IsFxRolloverEnabled();
+    offered.bigButtons = CSettings::GetToolbarBigButtons();
+    return offered;
+}
+
+void CVantrel_Module::OfferCommandsOfTheSettings() {
+    const OFFERED_COMMANDS now = CommandsOffered();
+    const OFFERED_COMMANDS& menu = m_menuBuiltFor;
+    if (now.marginRollover != menu.marginRollover || now.positionRollover != menu.positionRollover ||
+        now.fxRollover != menu.fxRollover) {
+        CallHost<host_entry::RemoveMenu>(kModuleCaption);
+        AddMenu();
+    }
+    const OFFERED_COMMANDS& toolbar = m_toolbarBuiltFor;
+    if (now.marginRollover != toolbar.marginRollover || now.positionRollover != toolbar.positionRollover ||
+        now.bigButtons != toolbar.bigButtons) {
+        AddToolbar();
+    }
+}
+
 bool CVantrel_Module::AddMenu() {
     m_hostMenu = nullptr;
+    m_menuBuiltFor = CommandsOffered();
     if (m_menu) DestroyMenu(m_menu);
     m_menu = LoadMenuFromResource(IDR_MAIN_MENU);
     if (!m_menu) return true;
@@ -326,6 +352,7 @@ void CVantrel_Module::DestroyToolbar() {
 
 bool CVantrel_Module::AddToolbar() {
     DestroyToolbar();
+    m_toolbarBuiltFor = CommandsOffered();
     const int size = CSettings::GetToolbarBigButtons() ? 32 : 16;
     HICON icons[6] = {};
     for (int i = 0; i < 6; ++i) {

@@ -71,8 +71,6 @@ struct SETTINGS_SNAPSHOT {
     std::string dbTableName;
     bool saveClosingLogToDB = false;
     std::string closingLogDbTableName;
-    bool rolloverSpot = false;
-    bool rolloverFx = false;
 };
 
 // The composite-criterion parameter ids of status indexes 0 to 2, three each.
@@ -266,6 +264,16 @@ private:
     void StartDbWriter();
     void StopDbWriter();
     void DestroyToolbar();
+    // The commands the settings offer on the menu and the toolbar, and the toolbar's button size.
+    struct OFFERED_COMMANDS {
+        bool marginRollover = false;
+        bool positionRollover = false;
+        bool fxRollover = false;
+        int bigButtons = 0;
+    };
+    static OFFERED_COMMANDS CommandsOffered();
+    // Builds the menu and the toolbar again where they offer other commands than the settings now do.
+    void OfferCommandsOfTheSettings();
 
     // What the rollover runs and the orders' windows ask and tell through: made once, before the
     // registry that hands them to the windows.
@@ -279,6 +287,10 @@ private:
     std::unique_ptr<CFrontToolbar> m_toolbar;
     std::unique_ptr<CVantrel_Settings> m_settings;
     HMENU m_hostMenu = nullptr;
+    // What the menu and the toolbar were last built with: before the full load they may have met the
+    // settings file held, and are built again when the load reads otherwise.
+    OFFERED_COMMANDS m_menuBuiltFor;
+    OFFERED_COMMANDS m_toolbarBuiltFor;
     std::unique_ptr<SETTINGS_SNAPSHOT> m_snapshot;
     MARGIN_ROLLOVER_COMMAND m_marginRolloverCommand;
     // What the mail client and the database writer were last started with.

@@ -17,6 +17,9 @@ namespace {
 
 // "OfflineMode": -1 until read.
 int g_offlineMode = -1;
+constexpr int kDefaultSuspendedDelayMs = 1000;
+// "SuspendedMakeOrdersDelayMs" as last read, for a moment when another program holds the file.
+int g_suspendedDelayMs = kDefaultSuspendedDelayMs;
 
 const char kOfflineModeKey[] = "OfflineMode";
 const char kSuspendedMakeOrdersDelayKey[] = "SuspendedMakeOrdersDelayMs";
@@ -55,20 +58,27 @@ int CVantrel_FileOnlyValues::GetDebugLevel(bool reread) {
     CVantrel_FileOnlyValues* self = SettingsSection<CVantrel_FileOnlyValues>();
     const std::string file = ModuleIniFile();
     if (reread && !file.empty()) {
-        const int level = ReadIniInt(kMainSection, kDebugLevelKey, 0, file.c_str());
-        if (!self) return level;
-        self->m_debugLevel = level;
+        // A file that another program holds for a moment keeps the level read last.
+        const IniFileInMemory text(file.c_str());
+        if (!text.ReadError()) {
+            const int level = ReadIniInt(kMainSection, kDebugLevelKey, 0, file.c_str());
+            if (!self) return level;
+            self->m_debugLevel = level;
+        }
     }
     return self ? self->m_debugLevel : 0;
 }
 
 int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
-    constexpr int kDefaultDelayMs = 1000;
     const std::string file = ModuleIniFile();
-    if (file.empty()) return kDefaultDelayMs;
-    const int delay = ReadIniInt(kMainSection, kSuspendedMakeOrdersDelayKey, kDefaultDelayMs, file.c_str());
+    if (file.empty()) return kDefaultSuspendedDelayMs;
+    // A file that another program holds for a moment keeps the delay read last.
+    const IniFileInMemory text(file.c_str());
+    if (text.ReadError()) return g_suspendedDelayMs;
+    const int delay = ReadIniInt(kMainSection, kSuspendedMakeOrdersDelayKey, kDefaultSuspendedDelayMs, file.c_str());
     // A negative delay would become a wait of weeks once the timer takes it as unsigned.
-    return delay < 0 ? kDefaultDelayMs : delay;
+    g_suspendedDelayMs = delay < 0 ? kDefaultSuspendedDelayMs : delay;
+    return g_suspendedDelayMs;
 }
 
 bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
@@ -83,6 +93,11 @@ bool CVantrel_FileOnlyValues::IsClosePositionStyleTypeS() {
         self->m_closePositionStyle = _stricmp(text, "TypeS") == 0 ? 1 : 0;
     }
     return self->m_closePositionStyle == 1;
+}
+
+void CVantrel_FileOnlyValues::ForgetValuesReadOnFirstUse() {
+    m_closePositionStyle = kNotSetInt;
+    g_offlineMode = -1;
 }
 
 void CVantrel_FileOnlyValues::LoadFileOnlyValues(const char* file) {

@@ -30,17 +30,20 @@ class CVantrel_FileOnlyValues {
 public:
     using KeySection = CVantrel_FileOnlyValues;
 
-    // Read from the file by the getter: "OfflineMode" once per process; "DebugLevel" again whenever
-    // asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call.
+    // Read from the file by the getter: "OfflineMode" on first use and by every full load; "DebugLevel"
+    // again whenever asked to (the tick does); "SuspendedMakeOrdersDelayMs" at every call. The last two
+    // keep what they read last while another program holds the file.
     static bool GetOfflineMode();
     static int GetDebugLevel(bool reread);
     static int GetSuspendedMakeOrdersDelayMs();
-    // Read from the module's INI file on first use, so that menus built before the full load know it:
-    // the closing style ("ClosePositionStyle" = "TypeS", kept for the life of the process).
+    // Read from the module's INI file on first use, so that menus built before the full load know it, and
+    // again by every full load, whose reading is kept: the closing style ("ClosePositionStyle" = "TypeS").
     static bool IsClosePositionStyleTypeS();
 
 protected:
     void LoadFileOnlyValues(const char* file);
+    // The closing style and the offline mode are read again on their next request.
+    void ForgetValuesReadOnFirstUse();
     // Writes each of them back as `old`, the main section before the save emptied it, held it.
     static void WriteBackFileOnlyValues(const char* file, const std::map<std::string, std::string>& old);
 

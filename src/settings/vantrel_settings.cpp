@@ -194,16 +194,16 @@ bool CVantrel_Settings::TakeSavedFlag() {
 
 // ----- load ------------------------------------------------------------------------------------------
 
-bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
-    if (generalOnly) return LoadHostSections(fileName);
-    const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file, tried again while another program holds
-    // it; one still held reads as an empty one: its values are not known.
+namespace {
+
+// The file read once into memory, tried again while another program holds it; one still held reads as an
+// empty one, with its error.
+std::unique_ptr<IniFileInMemory> ReadSettingsFile(const char* file) {
     std::unique_ptr<IniFileInMemory> held = std::make_unique<IniFileInMemory>(file);
     for (int attempt = 1; attempt < g_loadReadTries; ++attempt) {
         const DWORD error = held->ReadError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
-        LogWrite(2, "CVantrel_Settings::Load", __LINE__,
+        LogWrite(2, "ReadSettingsFile", __LINE__,
                  "the settings file '%s' is held by another program (error %lu); trying again", file,
                  static_cast<unsigned long>(error));
         held.reset();
@@ -211,8 +211,28 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         else Sleep(kLoadReadDelayMs);
         held = std::make_unique<IniFileInMemory>(file);
     }
+    return held;
+}
+
+}  // namespace
+
+bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
+    const char* file = fileName ? fileName : "";
+    // Every key of the load is read from one reading of the file; its values are not known while it is
+    // held.
+    std::unique_ptr<IniFileInMemory> held = ReadSettingsFile(file);
     IniFileInMemory& text = *held;
+    if (generalOnly) {
+        // The terminal's options keep what they held rather than take the defaults of a file not read.
+        if (*file && text.ReadError()) return false;
+        return LoadHostSections(fileName);
+    }
     m_loadReadError = text.ReadError();
+    // The settings hold the file's values now, or the defaults of a file that no save writes over.
+    m_changesUnwritten = false;
+    // What was read before the load (the menus are built first) may have met the file held: the load's
+    // own reading is the one the module keeps.
+    ForgetValuesReadOnFirstUse();
     IniReadCheck reads;
     VantrelSettingsTextMap section;
     ReadIniSectionToMap(section, file, kMainSection);
@@ -225,7 +245,6 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     LoadMarginCallSettings(*this, file, templatesFolder);
     LoadFxSettings(*this, file);
     LoadClosingArea(file);
-    // The closing style is read once, maybe before this load: its key is the module's all the same.
     NoteKnownIniKey(kMainSection, "ClosePositionStyle");
     if (IsClosePositionStyleTypeS()) {
         for (const MARGIN_ROLLOVER_KEYS* keys : kMarginRolloverKinds) {
@@ -244,8 +263,12 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     for (const IniReadCheck::Unreadable& unread : reads.Found()) {
         if (!unread.outOfRange) m_unreadAtLoad.push_back(unread);
     }
-    // The closing style is kept for the life of the process once read: not from a file that was not.
-    if (m_loadReadError) m_closePositionStyle = kNotSetInt;
+    // The values kept for the life of the process once read are the load's: none from a file not read.
+    if (m_loadReadError) {
+        ForgetValuesReadOnFirstUse();
+    } else {
+        GetOfflineMode();
+    }
     const bool loaded = LoadHostSections(fileName);
     // A password the file held plain and marked for protection was protected as it was read; should the
     // file refuse the protected form, the next load tries again.
@@ -325,12 +348,31 @@ bool CVantrel_Settings::Save(const char* fileName) {
     if (!target[0]) return false;
     // Settings that hold the defaults of a file never read would replace every value it holds.
     if (m_loadReadError) return LoadAgainBeforeSave(target);
-    m_passwordsWritten.clear();
     bool stored = true;
-    if (!RewriteWhole(target, [&](const char* file) { stored = WriteAll(file); })) return false;
-    for (const auto& written : m_passwordsWritten) m_passwordsInFile[written.first] = written.second;
+    if (!WriteEverything(target, nullptr, &stored)) return false;
     m_saved = true;
     return CSettings::Save(fileName) && stored;
+}
+
+bool CVantrel_Settings::WriteEverything(const char* target, const std::function<void(const char* file)>& also,
+                                        bool* stored) {
+    m_passwordsWritten.clear();
+    bool all = true;
+    const bool written = RewriteWhole(target, [&](const char* file) {
+        all = WriteAll(file);
+        if (also) also(file);
+    });
+    // The settings keep what the file could not take, and the next write that can takes it.
+    m_changesUnwritten = !written;
+    if (!written) return false;
+    for (const auto& password : m_passwordsWritten) m_passwordsInFile[password.first] = password.second;
+    if (stored) *stored = all;
+    return true;
+}
+
+bool CVantrel_Settings::WriteRemembered(const char* target, const std::function<void(const char* file)>& write) {
+    if (m_changesUnwritten) return WriteEverything(target, write, nullptr);
+    return RewriteWhole(target, write);
 }
 
 bool CVantrel_Settings::RewriteWhole(const char* target, const std::function<void(const char* file)>& write) {
@@ -449,7 +491,6 @@ bool CVantrel_Settings::LoadAgainBeforeSave(const char* file) {
         error = text.ReadError();
     }
     if (!error) {
-        m_closePositionStyle = kNotSetInt;
         Load(file, false);
         // A file taken again in the meantime was said by the load itself.
         if (m_loadReadError) return false;
@@ -505,7 +546,7 @@ void CVantrel_Settings::SaveLastValues() {
     const std::string iniFile = ModuleIniFile();
     if (iniFile.empty() || !FileReadAtLoad(iniFile.c_str())) return;
     // Written as a save writes: a disk that fails midway leaves the file as it was, and says so once.
-    RewriteWhole(iniFile.c_str(), [this](const char* file) {
+    WriteRemembered(iniFile.c_str(), [this](const char* file) {
         WriteRememberedRollover(file);
         SaveDisabledClients(file);
         SaveFxLastValues(*this, file);
@@ -515,7 +556,7 @@ void CVantrel_Settings::SaveLastValues() {
 
 void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
     if (!file || !file[0] || !FileReadAtLoad(file)) return;
-    RewriteWhole(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
+    WriteRemembered(file, [this](const char* text) { WriteRememberedMarginalRollover(text, m_classes[1]); });
 }
 
 void settings_testing::SetLoadReadRetries(int tries, std::function<void()> wait) {

@@ -61,10 +61,11 @@ public:
     // Read and cleared in one call.
     bool TakeSavedFlag();
 
-    // The dialogs' remembered values, written at shut-down.
+    // The dialogs' remembered values, written at shut-down; and every value, when a save before could not
+    // write them.
     void SaveLastValues();
-    // The margin position rollover dialog's remembered values, written each time it is confirmed: the
-    // file is written once, whole, or stays as it was and the user is told once.
+    // The margin position rollover dialog's remembered values (and every value, as above), written each
+    // time it is confirmed: the file is written once, whole, or stays as it was and the user is told once.
     void SaveMarginalRolloverLastValues(const char* file);
 
     // ----- access -----
@@ -100,6 +101,11 @@ protected:
     // place only when every write was taken; otherwise the file stays as it was and the user is told
     // once. False on failure.
     bool RewriteWhole(const char* target, const std::function<void(const char* file)>& write);
+    // Every value as a save writes them, and `also` (null: nothing more); false when the file stayed as it
+    // was. `stored` (may be null) learns whether every password could be protected.
+    bool WriteEverything(const char* target, const std::function<void(const char* file)>& also, bool* stored);
+    // The dialogs' remembered values by `write`, with every value when a save before could not write them.
+    bool WriteRemembered(const char* target, const std::function<void(const char* file)>& write);
     void ReportSaveFailure(const char* file, DWORD error);
     // True when the last full load read the file; otherwise says once that nothing is written into it.
     bool FileReadAtLoad(const char* file);
@@ -170,6 +176,8 @@ protected:
     bool m_saved = false;
     // The system's error of the last Save that left the file as it was; 0 after one that replaced it.
     DWORD m_lastSaveError = 0;
+    // Set while the settings hold changes that a save could not write into the file.
+    bool m_changesUnwritten = false;
     // The error that kept the last full load from reading the file; 0 when it was read or is not there.
     DWORD m_loadReadError = 0;
     // The values the last load could not read at all or read only in part, with what was taken

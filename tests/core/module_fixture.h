@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ protected:
         callbacks.size = sizeof callbacks;
         int code = 0;
         char text[256] = {};
+        if (beforeStart) beforeStart();
         ASSERT_TRUE(module->InitEx(nullptr, &sim.Functions(), &callbacks, iniPath, kHostInterfaceVersion, 0, &code, text,
                                    sizeof text))
             << text;
@@ -126,6 +128,8 @@ protected:
     // Hears the module's margin-call notices; a fixture that records them stands `RecordSend` (or a sender
     // of its own) in before Begin.
     MarginCallSender sendMarginCall = SendMarginCall;
+    // Runs once the settings file is written, just before the terminal starts the module.
+    std::function<void()> beforeStart;
     std::unique_ptr<CVantrel_Module> module;
     CVantrel_Settings* settings = nullptr;
     CVantrel_StorageController* storage = nullptr;

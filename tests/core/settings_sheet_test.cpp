@@ -16,6 +16,8 @@
 #include "module_fixture.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
+#include "settings/vantrel_settings.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -26,11 +28,23 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// "" for equal texts, else the first line where they part, as each has it.
+std::string DifferingLine(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const size_t start = a.rfind('\n', at ? at - 1 : 0);
+    const size_t from = start == std::string::npos ? 0 : start + 1;
+    return a.substr(from, a.find('\n', at) - from) + " | " + b.substr(from, b.find('\n', at) - from);
+}
+
 class SettingsSheetTest : public ModuleTest {
 protected:
     void BuildMarket() override {}
     void TearDown() override {
         EnableAllMarkets();
+        settings_testing::SetLoadReadRetries(10, nullptr);
+        beforeStart = nullptr;
         ModuleTest::TearDown();
         sim.SetPluginCallbacks(nullptr);
     }
@@ -162,6 +176,76 @@ TEST_F(SettingsSheetTest, OkWritesTheFileOnceAfterTheLastSaveInAnyOrderAndCancel
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_NE(ReadFile(iniPath), before);
     EXPECT_TRUE(SettingsPagesAwaitingSave().empty());
+}
+
+// A program that holds the settings file without sharing it (a backup, a scan) from before the module
+// starts, for a moment or for long: the menus, built before the settings are loaded, meet the file held;
+// the load waits for it half a second at a time. A file let go while the load waits is read whole: the
+// window, the menu and the offline mode show what it holds, and the OK and the shut-down leave the file
+// as they leave it unheld. A file held longer is said unread, and nothing is written into it.
+TEST_F(SettingsSheetTest, ASettingsFileHeldOverTheStartIsReadWholeOrSaidUnreadAndNeverLosesAKey) {
+    const std::string text =
+        "ClosePositionStyle=TypeS\r\nOfflineMode=1\r\nRolloverSpot=0\r\nSmtpServerPort=2525\r\n"
+        "MoveMarginalAccounts=A1, A2\r\nOTCMinOrderValue=100\r\nLastMoveMarginalRepoRate0=7.5\r\n"
+        "LastMoveMarginalClass=RPMA\r\n[VantrelFX]\r\nRolloverFx=1\r\n";
+    auto offered = [this](int localId) {
+        return GetMenuState(module->GetHostMenu(), static_cast<UINT>(module->LocalIdToHostId(localId)),
+                            MF_BYCOMMAND) != static_cast<UINT>(-1);
+    };
+    // The file as an unheld start, an OK and a shut-down leave it.
+    OpenSheet(text);
+    ASSERT_EQ(sheet.Pages().size(), 36u);
+    EXPECT_EQ(sheet.PressOk(), -1);
+    module->Shutdown();
+    const std::string unheld = ReadFile(iniPath);
+    ASSERT_NE(unheld.find("ClosePositionStyle=TypeS"), std::string::npos);
+
+    for (int heldMs : {0, 500, 1000, 2000, 4000, 6000, 12000, 45000}) {
+        SCOPED_TRACE(std::to_string(heldMs) + " ms");
+        HANDLE held = INVALID_HANDLE_VALUE;
+        int waitedMs = 0;
+        beforeStart = [&] {
+            sim.Script().language = LANG_ENGLISH;
+            sim.Script().subLanguage = SUBLANG_ENGLISH_US;
+            WriteFileBytes(iniPath, unheld);
+            if (heldMs) held = CreateFileA(iniPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        };
+        settings_testing::SetLoadReadRetries(10, [&] {
+            waitedMs += 500;
+            if (held != INVALID_HANDLE_VALUE && waitedMs >= heldMs) {
+                CloseHandle(held);
+                held = INVALID_HANDLE_VALUE;
+            }
+        });
+        Begin(text);
+        const bool readAtLoad = held == INVALID_HANDLE_VALUE;
+        // The hold ends later.
+        if (!readAtLoad) CloseHandle(held);
+        // The load waits four and a half seconds at least, and not for ever.
+        if (heldMs <= 4000) EXPECT_TRUE(readAtLoad);
+        if (heldMs >= 45000) EXPECT_FALSE(readAtLoad);
+        bool saidUnread = false;
+        for (const auto& message : sim.MessageWindow()) {
+            saidUnread |= message.text.find("could not be read") != std::string::npos;
+        }
+        EXPECT_EQ(saidUnread, !readAtLoad);
+        if (readAtLoad) {
+            EXPECT_TRUE(offered(ID_CMD_MARGIN_ROLLOVER));
+            EXPECT_FALSE(offered(ID_CMD_POSITION_ROLLOVER));
+            EXPECT_TRUE(offered(ID_CMD_FX_ROLLOVER));
+            EXPECT_TRUE(CVantrel_FileOnlyValues::GetOfflineMode());
+        }
+        callbacks = module->GetCallbackTable();
+        sim.SetPluginCallbacks(&callbacks);
+        module->OpenSettings();
+        ASSERT_TRUE(sheet.IsOpen());
+        if (readAtLoad) EXPECT_EQ(sheet.Pages().size(), 36u);
+        EXPECT_EQ(sheet.PressOk(), -1);
+        // A file not read at the load is read at the OK instead of written.
+        if (!readAtLoad) EXPECT_EQ(DifferingLine(ReadFile(iniPath), unheld), "");
+        module->Shutdown();
+        EXPECT_EQ(DifferingLine(ReadFile(iniPath), unheld), "");
+    }
 }
 
 // OK on a disk that refuses the settings file: the file stays as it was and one message names it, even

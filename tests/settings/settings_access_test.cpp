@@ -394,6 +394,22 @@ TEST_F(SettingsAccessTest, SuspendedOrdersDelayIsReadAtEveryCall) {
     }
 }
 
+// Read while another program holds the file, the values that the getters read again keep what they read
+// last, rather than take the defaults of a file not read.
+TEST_F(SettingsAccessTest, ValuesReadAgainFromAHeldFileKeepWhatTheyReadLast) {
+    WriteIni("[Vantrel2]\nDebugLevel=2\nSuspendedMakeOrdersDelayMs=250\n");
+    ASSERT_EQ(CVantrel_Settings::GetDebugLevel(true), 2);
+    ASSERT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), 250);
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CVantrel_Settings::GetDebugLevel(true), 2);
+    EXPECT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), 250);
+    CloseHandle(held);
+    WriteIni("[Vantrel2]\nDebugLevel=3\n");
+    EXPECT_EQ(CVantrel_Settings::GetDebugLevel(true), 3);
+    EXPECT_EQ(CVantrel_Settings::GetSuspendedMakeOrdersDelayMs(), 1000);
+}
+
 TEST_F(SettingsAccessTest, RolloverSpotComesFromTheFileUntilTheLoadStoresIt) {
     WriteIni("[Vantrel2]\nRolloverSpot=0\n");
     EXPECT_FALSE(CVantrel_Settings::GetRolloverSpot());

@@ -1404,6 +1404,64 @@ TEST_F(VantrelSettingsTest, ASettingsFileHeldAtLoadIsNeverWrittenOverAndIsReadAg
     }
 }
 
+// The terminal's own options read again while the file is held past every try keep what they held instead
+// of taking the defaults of a file not read.
+TEST_F(VantrelSettingsTest, TheTerminalsOptionsReadAgainFromAHeldFileKeepWhatTheyHeld) {
+    Load("[general]\nrestriction-margin-level=70\ntoolbar-big-buttons=1\n[Vantrel2]\n");
+    ASSERT_DOUBLE_EQ(CSettings::GetRestrictionMarginLevel(), 70);
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int waits = 0;
+    settings_testing::SetLoadReadRetries(3, [&] { ++waits; });
+    EXPECT_FALSE(settings->Load(ini.c_str(), true));
+    CloseHandle(held);
+    EXPECT_EQ(waits, 2);
+    EXPECT_DOUBLE_EQ(CSettings::GetRestrictionMarginLevel(), 70);
+    EXPECT_EQ(CSettings::GetToolbarBigButtons(), 1);
+}
+
+// A change that the OK's save could not write (the file held) stays in the settings and is written by the
+// next write that can: the shut-down's, the margin position rollover's confirmation, or the next OK; a
+// shut-down that cannot write either says that nothing was saved. Once written, the writes of remembered
+// values write those alone again.
+TEST_F(VantrelSettingsTest, AChangeASaveCouldNotWriteIsWrittenByTheNextWriteThatCan) {
+    const struct {
+        const char* name;
+        std::function<void(MemberProbe&, const std::string&)> write;
+    } nextWrites[] = {
+        {"shut-down", [](MemberProbe& s, const std::string&) { s.SaveLastValues(); }},
+        {"margin position rollover confirmed",
+         [](MemberProbe& s, const std::string& file) { s.SaveMarginalRolloverLastValues(file.c_str()); }},
+        {"next OK", [](MemberProbe& s, const std::string& file) { EXPECT_TRUE(s.Save(file.c_str())); }},
+    };
+    for (const auto& next : nextWrites) {
+        SCOPED_TRACE(next.name);
+        Load("[Vantrel2]\nClosePositionStyle=TypeS\nSmtpServerPort=587\nLastMoveMarginalClass=RPMA\n");
+        settings->m_smtpServerPort = 2525;
+        const std::string before = ReadFileBytes(ini);
+        auto hold = [&] { return CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+        HANDLE held = hold();
+        size_t messages = sim.MessageWindow().size();
+        EXPECT_FALSE(settings->Save(ini.c_str()));
+        CloseHandle(held);
+        ExpectNothingSaved(before, messages);
+        // A shut-down while the file is held again.
+        held = hold();
+        messages = sim.MessageWindow().size();
+        settings->SaveLastValues();
+        CloseHandle(held);
+        ExpectNothingSaved(before, messages);
+
+        next.write(*settings, ini);
+        EXPECT_EQ(Read("Vantrel2").at("SmtpServerPort"), "2525");
+        EXPECT_EQ(Read("Vantrel2").at("ClosePositionStyle"), "TypeS");
+        WritePrivateProfileStringA("Vantrel2", "SmtpServerPort", "465", ini.c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+        settings->SaveLastValues();
+        EXPECT_EQ(Read("Vantrel2").at("SmtpServerPort"), "465");
+    }
+}
+
 // ----- protected passwords --------------------------------------------------------------------------
 
 TEST_F(VantrelSettingsTest, PasswordsStayProtected) {

@@ -127,8 +127,8 @@ public:
     // codes come back unchanged.
     static int ValidateNumberEdit(HWND edit, int code, int firstLimit, int secondLimit, int flag);
     static int OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit, int flag);
-    // Whether the edit's whole text is one that ValidateNumberEdit lets stand with these limits; an empty
-    // text is.
+    // Whether the edit's whole text is one that ValidateNumberEdit lets stand with these limits, written
+    // plainly (a sign, digits, a decimal point) within them; an empty text is.
     static bool NumberEditAccepts(HWND dialog, int itemId, int firstLimit, int secondLimit, int flag);
 
 protected:

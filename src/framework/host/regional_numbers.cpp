@@ -47,6 +47,26 @@ bool HostAcceptsNumber(const char* text, int firstLimit, int secondLimit, int fl
     return CallHost<host_entry::CheckNumberText>(text, firstLimit, firstLimit + secondLimit, 1, flag, nullptr) != 0;
 }
 
+// A normalised text that is a number as an edit of these limits shows one: a sign, digits and one decimal
+// point, at most `decimals` decimals and `decimals` + `digits` digits in all. What else a reader of numbers
+// takes ("1e308", "inf", "nan", "0x1p4") is no value such an edit can hold.
+bool PlainNumberFits(const char* text, int decimals, int digits) {
+    const char* p = text;
+    if (*p == '-' || *p == '+') ++p;
+    int whole = 0, fraction = 0;
+    bool inFraction = false;
+    for (; *p; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            ++(inFraction ? fraction : whole);
+        } else if (*p == '.' && !inFraction) {
+            inFraction = true;
+        } else {
+            return false;
+        }
+    }
+    return whole + fraction > 0 && fraction <= decimals && whole + fraction <= decimals + digits;
+}
+
 // The edit whose change is being checked. The text that the check puts back or undoes sends EN_CHANGE
 // again from inside the check; checking that text too would, when it is refused as well (a text the
 // program put in), undo back to the typed text, and so on until the stack runs out.
@@ -165,7 +185,9 @@ bool CVemoPluginModule::NumberEditAccepts(HWND dialog, int itemId, int firstLimi
     std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
     GetWindowTextA(edit, &text[0], static_cast<int>(text.size()));
     Normalise(&text[0]);
-    return text[0] == '\0' || HostAcceptsNumber(text.c_str(), firstLimit, secondLimit, flag);
+    if (text[0] == '\0') return true;
+    return PlainNumberFits(text.c_str(), firstLimit, secondLimit) &&
+           HostAcceptsNumber(text.c_str(), firstLimit, secondLimit, flag);
 }
 
 int CVemoPluginModule::OnNumberEditChange(HWND dialog, int itemId, int code, int firstLimit, int secondLimit,

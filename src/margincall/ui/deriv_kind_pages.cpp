@@ -88,7 +88,8 @@ const KIND_PAGE kFundsPage = {
      {{0, IDC_SFR_DANGER_SCHEDULE}, {1, IDC_SFR_CRITICAL_SCHEDULE}},
      IDC_SFR_TIMES,
      {{0, IDC_SFR_DANGER_SUBJECT}, {1, IDC_SFR_CRITICAL_SUBJECT}}},
-    {IDC_SFR_DANGER_LEVEL, IDC_SFR_CRITICAL_LEVEL, IDC_SFR_CLGO_VALUE},
+    {{IDC_SFR_DANGER_LEVEL, IDC_SFR_DANGER}, {IDC_SFR_CRITICAL_LEVEL, IDC_SFR_CRITICAL},
+     {IDC_SFR_CLGO_VALUE, IDC_SFR_DONT_SEND_IF_CLGO}},
     {IDC_SFR_DANGER, IDC_SFR_DANGER_TOGGLE, IDC_SFR_CRITICAL, IDC_SFR_CRITICAL_TOGGLE, IDC_SFR_DONT_SEND_IF_CLGO},
     {IDC_SFR_DANGER_TEMPLATE, IDC_SFR_DANGER_SMS, IDC_SFR_CRITICAL_TEMPLATE, IDC_SFR_CRITICAL_SMS},
     AdequacyFundsPage_Enable,
@@ -203,6 +204,7 @@ void AdequacyFundsPage_Enable(HWND page, void*) {
 }
 
 int AdequacyFundsPage_Validate(HWND page, int report) {
+    if (!CheckKindNumberFields(page, kFundsPage, report)) return 0;
     for (const FUNDS_STATUS_ROW& row : kFundsStatusRows) {
         if (!IsButtonChecked(page, row.checkId)) continue;
         // The level is named by its status box.
@@ -228,7 +230,7 @@ constexpr int kPlannedLiquidityKind = MCALL_PLANNED_COLLATERAL_RATIO;
 
 const KIND_PAGE kLiquidityPage = {
     {{{0, IDC_CLGO_NOTIFY}}, {{0, IDC_CLGO_SCHEDULE}}, IDC_CLGO_TIMES, {{0, IDC_CLGO_SUBJECT}}},
-    {IDC_CLGO_LEVEL},
+    {{IDC_CLGO_LEVEL, IDC_CLGO_NOTIFY}},
     {IDC_CLGO_NOTIFY, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     LiquidityRatioPage_Enable,
@@ -288,6 +290,7 @@ void LiquidityRatioPage_Enable(HWND page, void*) {
 }
 
 int LiquidityRatioPage_Validate(HWND page, int report) {
+    if (!CheckKindNumberFields(page, kLiquidityPage, report)) return 0;
     if (IsItemEnabled(page, IDC_CLGO_LEVEL)) {
         if (!CheckRequiredItem(page, IDC_CLGO_LEVEL, report != 0, IDC_CLGO_NOTIFY)) return 0;
         if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;

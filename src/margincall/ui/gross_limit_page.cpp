@@ -25,7 +25,7 @@ constexpr uint16_t kLimitDecimals = 2;
 KIND_PAGE MakeGrossLimitPage() {
     KIND_PAGE page;
     page.schedule.texts = {{0, IDC_GL_SUBJECT}};
-    page.numberEdits = {IDC_GL_LIMIT};
+    page.numberEdits = {{IDC_GL_LIMIT, IDC_GL_LIMIT_LABEL}};
     page.enablingClicks = {IDC_GL_NOTIFY, IDC_MCP_SMS_TOGGLE};
     page.pathFields = {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE};
     page.enable = GrossLimitPage_Enable;
@@ -60,6 +60,7 @@ void GrossLimitPage_Enable(HWND page, void*) {
 
 int GrossLimitPage_Validate(HWND page, int report) {
     if (!IsButtonChecked(page, IDC_GL_NOTIFY)) return 1;
+    if (!CheckKindNumberFields(page, kGrossLimitPage, report)) return 0;
     if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
     if (!CheckRequiredItem(page, IDC_GL_LIMIT, report != 0, IDC_GL_LIMIT_LABEL)) return 0;
     if (DoubleLessPrec(GetDlgItemDouble(page, IDC_GL_LIMIT), 0, kLimitDecimals)) {

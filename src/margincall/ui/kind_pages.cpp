@@ -137,7 +137,7 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
         case WM_INITDIALOG:
             // The page's font comes from ScrollingPageProc below; giving it here as well would only walk
             // every control once more.
-            for (int id : kindPage.numberEdits) SubclassNumberEdit(DialogItem(page, id));
+            for (const KIND_NUMBER_FIELD& field : kindPage.numberEdits) SubclassNumberEdit(DialogItem(page, field.id));
             break;
         case WM_DESTROY:
             for (int id : kindPage.pathFields) ReleasePathField(page, id);
@@ -147,7 +147,8 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
             const int code = HIWORD(wParam);
             if (code == BN_CLICKED && Contains(kindPage.enablingClicks, id)) {
                 if (kindPage.enable) kindPage.enable(page, nullptr);
-            } else if (Contains(kindPage.numberEdits, id)) {
+            } else if (std::any_of(kindPage.numberEdits.begin(), kindPage.numberEdits.end(),
+                                   [id](const KIND_NUMBER_FIELD& field) { return field.id == id; })) {
                 if (code == EN_CHANGE) {
                     CVemoPluginModule::OnNumberEditChange(page, id, code, kNumberDecimals, kNumberDigits, 1);
                 }
@@ -161,4 +162,12 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
         default: break;
     }
     return ScrollingPageProc(page, message, wParam, lParam);
+}
+
+bool CheckKindNumberFields(HWND page, const KIND_PAGE& kindPage, int report) {
+    std::vector<TYPED_FIELD> fields;
+    for (const KIND_NUMBER_FIELD& field : kindPage.numberEdits) {
+        fields.push_back({field.id, field.labelId, kNumberDecimals, kNumberDigits, 1});
+    }
+    return CheckTypedFields(page, report != 0, fields);
 }

@@ -3,7 +3,6 @@
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
 #include "framework/support/dialog_utils.h"
-#include "framework/support/numbers.h"
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/edit_subclass.h"
 #include "margincall/ui/kind_pages.h"
@@ -115,8 +114,8 @@ int OtherSchemasPage_Validate(HWND page, int report) {
             return 0;
         }
         if (!CheckRequiredItem(page, IDC_OS_QUOTA, report != 0, IDC_OS_SEND_QUOTA)) return 0;
-        if (DoubleLess(GetDlgItemDouble(page, IDC_OS_QUOTA), 0)) {
-            if (report) ReportInvalidField(page, IDC_OS_QUOTA, IDC_OS_SEND_QUOTA, IDS_FIELD_INCORRECT);
+        // Not below zero.
+        if (!CheckTypedFields(page, report != 0, {{IDC_OS_QUOTA, IDC_OS_SEND_QUOTA, kQuotaDecimals, kQuotaDigits, 0}})) {
             return 0;
         }
     }

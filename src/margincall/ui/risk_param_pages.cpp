@@ -105,8 +105,11 @@ const KIND_PAGE kCompositePage = {
      {{0, IDC_COMP_SCHEDULE}},
      IDC_COMP_TIMES,
      {{0, IDC_COMP_SUBJECT}}},
-    {IDC_COMP_LEVEL_0, IDC_COMP_VALUE1_0, IDC_COMP_VALUE2_0, IDC_COMP_LEVEL_1, IDC_COMP_VALUE1_1, IDC_COMP_VALUE2_1,
-     IDC_COMP_LEVEL_2, IDC_COMP_VALUE1_2, IDC_COMP_VALUE2_2},
+    {{IDC_COMP_LEVEL_0, IDC_COMP_LEVEL_LABEL_0}, {IDC_COMP_VALUE1_0, IDC_COMP_VALUE1_LABEL_0},
+     {IDC_COMP_VALUE2_0, IDC_COMP_VALUE2_LABEL_0}, {IDC_COMP_LEVEL_1, IDC_COMP_LEVEL_LABEL_1},
+     {IDC_COMP_VALUE1_1, IDC_COMP_VALUE1_LABEL_1}, {IDC_COMP_VALUE2_1, IDC_COMP_VALUE2_LABEL_1},
+     {IDC_COMP_LEVEL_2, IDC_COMP_LEVEL_LABEL_2}, {IDC_COMP_VALUE1_2, IDC_COMP_VALUE1_LABEL_2},
+     {IDC_COMP_VALUE2_2, IDC_COMP_VALUE2_LABEL_2}},
     {IDC_COMP_NOTIFY_0, IDC_COMP_NOTIFY_1, IDC_COMP_NOTIFY_2, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     CompositeCriterionPage_Enable,
@@ -202,6 +205,7 @@ void CompositeCriterionPage_Enable(HWND page, void*) {
 }
 
 int CompositeCriterionPage_Validate(HWND page, int report) {
+    if (!CheckKindNumberFields(page, kCompositePage, report)) return 0;
     for (const COMPOSITE_GROUP& group : kCompositeGroups) {
         if (IsButtonChecked(page, group.notifyId) && !ValidateGroup(page, group, report)) return 0;
     }
@@ -266,7 +270,7 @@ constexpr int kRiskParamKind = MCALL_RISK_PARAM;
 
 const KIND_PAGE kRiskParamPage = {
     {{{0, IDC_UP_NOTIFY}}, {{0, IDC_UP_SCHEDULE}}, IDC_UP_TIMES, {{0, IDC_UP_SUBJECT}}},
-    {IDC_UP_LEVEL},
+    {{IDC_UP_LEVEL, IDC_UP_LEVEL_LABEL}},
     {IDC_UP_NOTIFY, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     RiskParamPage_Enable,
@@ -295,6 +299,7 @@ void RiskParamPage_Enable(HWND page, void*) {
 }
 
 int RiskParamPage_Validate(HWND page, int report) {
+    if (!CheckKindNumberFields(page, kRiskParamPage, report)) return 0;
     if (IsButtonChecked(page, IDC_UP_NOTIFY)) {
         const bool show = report != 0;
         if (!CheckRequiredItem(page, IDC_UP_PARAM, show, IDC_UP_PARAM_LABEL)) return 0;

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/host/framework_resource.h"
 #include "framework/host/plugin_module.h"
@@ -58,17 +59,13 @@ void TakePassClients(void* reader) {
     params->offered.swap(offered);
 }
 
-// The number edits and the host's number check on them: decimals, whole digits, the fifth value.
-const struct {
-    int id;
-    int decimals;
-    int digits;
-    int flag;
-} kNumberEdits[] = {
-    {IDC_MCP_MIN_TIME, 0, 8, 0},
-    {IDC_MCP_THRESHOLD, 4, 4, 0},
-    {IDC_MCP_DIMLESS, 4, 4, 0},
-    {IDC_MCP_FUNDS_DELTA, 2, 8, 1},
+// The number edits, their labels and the host's number check on them: decimals, whole digits, the fifth
+// value; the text at OK is checked alike.
+const std::vector<TYPED_FIELD> kNumberEdits = {
+    {IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, 0, 8, 0},
+    {IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, 4, 4, 0},
+    {IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, 4, 4, 0},
+    {IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, 2, 8, 1},
 };
 
 bool FundsDeltaInUse() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
@@ -197,6 +194,7 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
             return 0;
         }
     }
+    if (!CheckTypedFields(page, report != 0, kNumberEdits)) return 0;
     if (!SendingMcTrimmed(page, IDC_MCP_MIN_TIME).empty()) {
         BOOL read = FALSE;
         const int seconds = static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, &read, TRUE));

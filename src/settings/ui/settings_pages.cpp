@@ -240,6 +240,10 @@ bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool 
 }
 
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields) {
+    return CheckTypedFields(page, show, std::vector<TYPED_FIELD>(fields));
+}
+
+bool CheckTypedFields(HWND page, bool show, const std::vector<TYPED_FIELD>& fields) {
     for (const TYPED_FIELD& field : fields) {
         HWND edit = DialogItem(page, field.id);
         if (!edit || !IsWindowEnabled(edit)) continue;

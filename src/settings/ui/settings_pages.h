@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/host/host_api.h"
 #include "records/settings_records.h"
@@ -142,3 +143,4 @@ struct TYPED_FIELD {
 // focused: a number not a number or out of its range as incorrect, a text too long with the room its
 // field has, a comma where none may stand as such; true when none is.
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields);
+bool CheckTypedFields(HWND page, bool show, const std::vector<TYPED_FIELD>& fields);

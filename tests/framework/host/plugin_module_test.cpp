@@ -311,6 +311,37 @@ TEST_F(ModuleBaseTest, TheHostsNumberCheckFollowsAnnouncedRegionalChanges) {
     EXPECT_DOUBLE_EQ(check("1,5"), -1.0);
 }
 
+// A number edit's text at OK is one the edit can hold, written plainly within its limits, even where the
+// terminal's own check would take more (an exponent, "inf", "nan", a hexadecimal number): such a text
+// reads as no value the edit can show.
+TEST_F(ModuleBaseTest, ANumberEditAcceptsOnlyPlainNumbersWithinItsLimitsWhateverTheHostTakes) {
+    SetHostEntry<host_entry::CheckNumberText>(
+        sim.Functions(), [](const char*, int, int, int, int, HOST_NUMBER_CHECK*) -> int { return 1; });
+    ASSERT_TRUE(StartEx());
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    constexpr int kEdit = 101;
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 80, 20, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEdit)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"", true}, {"12.34", true}, {"-5", true}, {"+5", true}, {"1 234.5", true}, {"123456", true},
+        {"nan", false}, {"inf", false}, {"-inf", false}, {"1e308", false}, {"1e+308", false}, {"0x10", false},
+        {"1.005", false}, {"1234567", false}, {"1.2.3", false}, {"-", false}, {".", false}, {"5-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetWindowTextA(edit, c.text);
+        // Two decimals and four whole digits: six digits in all.
+        EXPECT_EQ(CVemoPluginModule::NumberEditAccepts(parent, kEdit, 2, 4, 1), c.accepted);
+    }
+    DestroyWindow(parent);
+}
+
+// ----- window messages and command ids ------------------------------------------------------------
 // ----- window messages and command ids ------------------------------------------------------------
 
 struct CommandCase {

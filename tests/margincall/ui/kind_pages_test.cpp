@@ -251,6 +251,48 @@ TEST_F(KindPagesTest, EveryControlStoresItsKeyAndShowsItAgain) {
 
 // ----- refusals
 
+// A number that a field cannot hold, typed into any number field of the kind pages (no number, an
+// exponent, more decimals than the field takes), is refused as the pages refuse their other
+// wrong values: named by its label, the focus on it, the file as it was.
+TEST_F(KindPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
+    struct Field {
+        const char* page;
+        std::vector<int> boxes;  // ticked to enable the field
+        int id;
+        const char* label;
+    } fields[] = {
+        {kFunds, {IDC_SFR_DANGER}, IDC_SFR_DANGER_LEVEL, "Dangerous"},
+        {kFundsOpen, {IDC_SFR_CRITICAL}, IDC_SFR_CRITICAL_LEVEL, "Critical"},
+        {kFunds, {IDC_SFR_DANGER, IDC_SFR_DONT_SEND_IF_CLGO}, IDC_SFR_CLGO_VALUE,
+         "Don't send if collateral liquidity ratio is more than"},
+        {kLiquidity, {IDC_CLGO_NOTIFY}, IDC_CLGO_LEVEL, "Notify about collateral liquidity ratio"},
+        {kComposite, {IDC_COMP_NOTIFY_1}, IDC_COMP_LEVEL_1, "Notify level"},
+        {kRiskParam, {IDC_UP_NOTIFY}, IDC_UP_LEVEL, "Risk parameter level at which notification is created"},
+        {kGross, {IDC_GL_NOTIFY}, IDC_GL_LIMIT, "Gross limit"},
+    };
+    // (A number of more digits than the field takes is taken back by the typing check itself.)
+    const char* const typed[] = {"nan", "inf", "-inf", "1e308", "1e+308", "0x10", "1.005"};
+    for (const Field& field : fields) {
+        for (const char* text : typed) {
+            SCOPED_TRACE(std::string(field.label) + ": " + text);
+            Reopen();
+            const std::string before = ReadFileBytes(iniPath);
+            const size_t boxes = sim.MessageBoxes().size();
+            const int page = Page(field.page);
+            for (int box : field.boxes) sheet.SetCheck(page, box, true);
+            // Set as a tool sets it, without the focus: the typing check would take a character of some back.
+            SetFocus(nullptr);
+            SetWindowTextA(sheet.Control(page, field.id), text);
+            EXPECT_EQ(sheet.PressOk(), page);
+            ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(sim.MessageBoxes().back().text, "Value of field \"" + std::string(field.label) + "\" is incorrect.");
+            EXPECT_EQ(GetFocus(), sheet.Control(page, field.id));
+            sheet.PressCancel();
+            EXPECT_EQ(ReadFileBytes(iniPath), before);
+        }
+    }
+}
+
 TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     struct Case {
         const char* name;

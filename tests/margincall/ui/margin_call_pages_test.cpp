@@ -358,6 +358,41 @@ TEST_F(MarginCallPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     }
 }
 
+// A number that a field of the "Sending margin calls" page cannot hold (no number, an exponent, a fraction
+// of a second, more decimals or digits than it takes, below zero where it may not be) is refused as the
+// page refuses its other wrong values, and nothing is written.
+TEST_F(MarginCallPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
+    const struct {
+        int id;
+        const char* label;
+        std::vector<const char*> typed;
+    } fields[] = {
+        {IDC_MCP_MIN_TIME, "Min. time interval for sending (sec.)",
+         {"300.5", "-300", "nan", "inf", "1e3", "123456789"}},
+        {IDC_MCP_THRESHOLD, "measured in currency", {"nan", "inf", "1e308", "1.00005", "123456789", "-5"}},
+        {IDC_MCP_DIMLESS, "dimensionless parameter", {"nan", "-inf", "1e-3", "0.00001", "123456789"}},
+        {IDC_MCP_FUNDS_DELTA, "Min. change threshold for LAA", {"1e308", "nan", "inf", "0.005", "12345678901"}},
+    };
+    OpenSheet("");
+    bool first = true;
+    for (const auto& field : fields) {
+        for (const char* text : field.typed) {
+            SCOPED_TRACE(std::string(field.label) + ": " + text);
+            if (!first) Reopen();
+            first = false;
+            const std::string before = ReadFile(iniPath);
+            const size_t boxes = sim.MessageBoxes().size();
+            sheet.SetText(sending, field.id, text);
+            EXPECT_EQ(sheet.PressOk(), sending);
+            ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(sim.MessageBoxes().back().text, "Value of field \"" + std::string(field.label) + "\" is incorrect.");
+            EXPECT_EQ(GetFocus(), sheet.Control(sending, field.id));
+            EXPECT_EQ(ReadFile(iniPath), before);
+            sheet.Close();
+        }
+    }
+}
+
 TEST_F(MarginCallPagesTest, CancelAfterChangingEveryPageWritesNothing) {
     OpenSheet("");
     const std::string before = ReadFile(iniPath);

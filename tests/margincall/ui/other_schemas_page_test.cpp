@@ -107,6 +107,13 @@ TEST_F(OtherSchemasPageTest, TheQuotaNoticeAloneSwitchesOnTheScheduleOfTheMargin
 
 TEST_F(OtherSchemasPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
     const std::string body = folder.NewFile("body", ".txt", "Body");
+    const char* const kQuotaIncorrect = "Value of field \"Unused global position quota less than\" is incorrect.";
+    auto typedQuota = [this](const char* text) {
+        return [this, text] {
+            sheet.SetCheck(page, IDC_OS_SEND_QUOTA, true);
+            sheet.SetText(page, IDC_OS_QUOTA, text);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -143,6 +150,11 @@ TEST_F(OtherSchemasPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) 
              sheet.SetText(page, IDC_OS_QUOTA, "0");
          },
          nullptr, 0},
+        // What the field cannot hold: no number, an exponent, more decimals than it takes.
+        {"quota of nan", typedQuota("nan"), kQuotaIncorrect, IDC_OS_QUOTA},
+        {"quota of inf", typedQuota("inf"), kQuotaIncorrect, IDC_OS_QUOTA},
+        {"quota of 1e2", typedQuota("1e2"), kQuotaIncorrect, IDC_OS_QUOTA},
+        {"quota of 10.125", typedQuota("10.125"), kQuotaIncorrect, IDC_OS_QUOTA},
         {"schedule without a valid time",
          [this] {
              sheet.SetCheck(page, IDC_OS_SEND_QUOTA, true);
