@@ -1,6 +1,8 @@
 // Repo-template files of the rollovers and the re-reading of the rollovers' codes-filter files.
 #include "settings/repo_templates.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "framework/support/ini_file.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
+#include "framework/support/text_encoding.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
@@ -93,13 +96,41 @@ REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const c
     return repo;
 }
 
+// Whether the file's name reached the module through the code page with characters the code page lacks,
+// which no name the module opens by can hold: a "?" stands in for such a character (no file name holds
+// one), or the folder holds a file whose own name the code page turns into this one (an accented letter
+// into a plain one).
+bool NameLostInCodePage(const std::string& path) {
+    const size_t prefix = path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+    if (path.find('?', prefix) != std::string::npos) return true;
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const char* const name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = DecodedText(folder, TEXT_FORM::kCodePage) + L"\\*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool lost = false;
+    do {
+        char narrow[MAX_PATH * 2] = {};
+        const int size = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, narrow, sizeof narrow, nullptr, nullptr);
+        const std::wstring back = DecodedText(narrow, TEXT_FORM::kCodePage);
+        lost = size > 0 && _stricmp(narrow, name) == 0 && back != found.cFileName;
+    } while (!lost && FindNextFileW(search, &found));
+    FindClose(search);
+    return lost;
+}
+
 }  // namespace
 
 bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText) {
     templates.clear();
     FILE* probe = fopen(path.c_str(), "r");
     if (!probe) {
-        errorText = RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, LastErrorText(true));
+        const std::string error = LastErrorText(true);
+        errorText = NameLostInCodePage(path)
+                        ? RepoTemplatesFormatError(IDS_REPO_TEMPLATES_NAME_LOST, path, std::to_string(GetACP()))
+                        : RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, error);
         return false;
     }
     fclose(probe);
