@@ -125,7 +125,7 @@ bool NameLostInCodePage(const std::string& path) {
 
 bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText) {
     templates.clear();
-    FILE* probe = fopen(path.c_str(), "r");
+    FILE* probe = fopen(path.c_str(), "rb");
     if (!probe) {
         const std::string error = LastErrorText(true);
         errorText = NameLostInCodePage(path)
@@ -133,7 +133,21 @@ bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& template
                         : RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, error);
         return false;
     }
+    std::string bytes;
+    char chunk[4096];
+    for (size_t read = 1; read > 0;) {
+        read = fread(chunk, 1, sizeof chunk, probe);
+        bytes.append(chunk, read);
+    }
     fclose(probe);
+    // The platform reads a file without the encoding's mark in the code page: saved by an editor in UTF-8
+    // or UTF-16 without it, the file's client codes and template names with letters past ASCII would match
+    // nothing, and their clients would take the run's rate unsaid.
+    const TEXT_FORM form = UserTextFormOf(bytes);
+    if (form != TEXT_FORM::kCodePage && TextFormOf(bytes) == TEXT_FORM::kCodePage) {
+        errorText = RepoTemplatesFormatError(IDS_REPO_TEMPLATES_UNMARKED, path, TextFormName(form));
+        return false;
+    }
 
     std::map<std::string, std::string> clients;
     std::vector<char> names;
