@@ -100,12 +100,16 @@ void ParseJobLine(const char* line, void* data) {
 // before the answer goes: should the answer never arrive, the next need of the kind finds it there.
 void RunPairFileJob(PAIR_FILE_JOB* loaded) {
     std::unique_ptr<PAIR_FILE_JOB> job(loaded);
-    job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get());
+    int linesLeftOut = 0;
+    job->opened =
+        ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get(), &linesLeftOut);
     // A file read to its end that names no one sends nothing to anyone: that is said, not left to be
-    // found out client by client.
+    // found out client by client, and without blaming lines that were left out as they could not be read.
     const bool none = job->kind == kEMailPairKind ? job->emails.empty() : job->uids.empty();
     if (job->opened && none && !job->quiet) {
-        SayFromLoader(FormatResText(IDS_PAIR_FILE_NO_ENTRY, job->fileName.c_str()), job->control.get());
+        SayFromLoader(FormatResText(linesLeftOut > 0 ? IDS_PAIR_FILE_NO_READABLE_ENTRY : IDS_PAIR_FILE_NO_ENTRY,
+                                    job->fileName.c_str()),
+                      job->control.get());
     }
     const std::shared_ptr<PAIR_LOADER_CONTROL> control = std::move(job->control);
     std::lock_guard<std::mutex> guard(LoaderLock());
@@ -161,7 +165,8 @@ void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map) {
 }
 
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
-                       void* data, const PAIR_LOADER_CONTROL* control) {
+                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut) {
+    if (linesLeftOut) *linesLeftOut = 0;
     if (fileName.empty() || !parser) return false;
     FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
@@ -169,19 +174,36 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         if (!quiet) SayFromLoader(FormatResText(IDS_FILE_OPEN_ERROR, fileName.c_str(), error.c_str()), control);
         return false;
     }
-    // Read as bytes: a line ends at a line feed, a carriage return or both, and no byte ends the file
-    // early. A line holding a zero byte or another control character is left out alone; its neighbours
-    // are read as they stand. Blanks of both kinds go: an editor's tab is no part of a code or address.
     std::vector<char> chunk(kReadChunk);
+    std::string bytes;
+    for (bool atEnd = false; !atEnd && !Cancelled(control);) {
+        const size_t read = fread(chunk.data(), 1, chunk.size(), file);
+        atEnd = read < chunk.size();
+        bytes.append(chunk.data(), read);
+    }
+    fclose(file);
+
+    // Read as bytes: a line ends at a line feed, a carriage return or both, and no byte ends the file
+    // early. A text file ends at a zero byte or the old end-of-file character: a line's entry before one
+    // of them is read when nothing follows it on the line, as when an editor or a crash left them at the
+    // file's end; followed by more, the line was cut where it stands and could name another address or
+    // user, so it is left out as a line holding another control character is, and said. Its neighbours
+    // are read as they stand. Blanks of both kinds go: an editor's tab is no part of a code or address.
     std::string line;
     int lineNumber = 0;
     bool afterReturn = false;
+    int unreadable = 0, firstUnreadable = 0;
     auto parseLine = [&] {
         ++lineNumber;
+        const size_t end = line.find_first_of(std::string("\0\x1A", 2));
+        if (end != std::string::npos && line.find_first_not_of(std::string(" \t\0\x1A", 4), end) == std::string::npos) {
+            line.resize(end);
+        }
         const int bad = FindControlCharacter(line.data(), line.size());
         if (bad >= 0) {
             LogWrite(1, "ReadPairFileLines", __LINE__, "%s: line %d holds the character 0x%02X and is skipped",
                      fileName.c_str(), lineNumber, bad);
+            if (unreadable++ == 0) firstUnreadable = lineNumber;
         } else {
             line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }),
                        line.end());
@@ -189,9 +211,9 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         }
         line.clear();
     };
-    auto feed = [&](const char* bytes, size_t count) {
+    auto feed = [&](const char* text, size_t count) {
         for (size_t i = 0; i < count && !Cancelled(control); ++i) {
-            const char c = bytes[i];
+            const char c = text[i];
             const bool secondHalf = c == '\n' && afterReturn;
             afterReturn = c == '\r';
             if (secondHalf) continue;
@@ -199,30 +221,18 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
             else line += c;
         }
     };
-    size_t read = fread(chunk.data(), 1, chunk.size(), file);
-    bool atEnd = read < chunk.size();
-    const TEXT_FORM form = TextFormOf(std::string(chunk.data(), std::min<size_t>(read, 3)));
+    const TEXT_FORM form = UserTextFormOf(bytes);
+    int lackingLines = 0;
     if (form == TEXT_FORM::kCodePage) {
-        feed(chunk.data(), read);
-        while (!atEnd && !Cancelled(control)) {
-            read = fread(chunk.data(), 1, chunk.size(), file);
-            atEnd = read < chunk.size();
-            feed(chunk.data(), read);
-        }
+        feed(bytes.data(), bytes.size());
     } else {
-        // A file an editor saved with the mark of UTF-8 or UTF-16 is read whole in that encoding, and each
-        // line goes on in the code page that clients' codes have; a line with a character the code page
-        // lacks could match no client and send to no address as it stands, so it is left out and said.
-        std::string bytes(chunk.data(), read);
-        while (!atEnd && !Cancelled(control)) {
-            read = fread(chunk.data(), 1, chunk.size(), file);
-            atEnd = read < chunk.size();
-            bytes.append(chunk.data(), read);
-        }
+        // A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding,
+        // and each line goes on in the code page that clients' codes have; a line with a character the
+        // code page lacks could match no client and send to no address as it stands, so it is left out
+        // and said.
         bool whole = true;
         const std::wstring wide = DecodedText(bytes, form, &whole);
         if (!whole) {
-            fclose(file);
             if (!quiet) {
                 SayFromLoader(FormatResText(IDS_PAIR_FILE_NOT_IN_ENCODING, fileName.c_str(), TextFormName(form),
                                             TextFormName(form)),
@@ -237,6 +247,7 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
             const std::string text = TextInCodePage(wide.substr(start, end - start), &lineLacking);
             lacking += lineLacking;
             if (lineLacking == 0) feed(text.data(), text.size());
+            else ++lackingLines;
             const size_t next = end < wide.size() && wide[end] == L'\r' && end + 1 < wide.size() && wide[end + 1] == L'\n'
                                     ? end + 2
                                     : end + 1;
@@ -250,7 +261,12 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         }
     }
     if (!line.empty() && !Cancelled(control)) parseLine();
-    fclose(file);
+    if (unreadable > 0 && !quiet) {
+        SayFromLoader(FormatResText(IDS_PAIR_FILE_LINES_UNREADABLE, fileName.c_str(), std::to_string(unreadable).c_str(),
+                                    std::to_string(firstUnreadable).c_str()),
+                      control);
+    }
+    if (linesLeftOut) *linesLeftOut = unreadable + lackingLines;
     return true;
 }
 

@@ -70,12 +70,15 @@ void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map);
 void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map);
 
 // Reads the file line by line (lines of any length, ended by LF, CR LF or CR) in the code page, or in
-// UTF-8 or UTF-16 when it starts with that encoding's mark, and hands each line, without blanks, tabs and
-// line ends, to the parser with the user data; stops early when `cancel` is set. False when the file
-// cannot be opened or its text is not in the encoding its mark names, which is shown in the host's message
+// UTF-8 or UTF-16 when it is in that encoding, with its mark or without, and hands each line, without
+// blanks, tabs and line ends, to the parser with the user data; stops early when `cancel` is set. A line
+// ends its text at a zero byte or the end-of-file character 0x1A that only blanks and such characters
+// follow; a line holding another control character, or one of them with more after it, or a character
+// the code page lacks, is left out, counted in `linesLeftOut` and said. False when the file cannot be
+// opened or its text is not in the encoding its mark names. What is said goes to the host's message
 // window from a worker thread unless quiet or cancelled.
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
-                       void* data, const PAIR_LOADER_CONTROL* control);
+                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut = nullptr);
 
 // The thread procedure; the job is the parameter.
 DWORD WINAPI PairFileLoaderThread(void* job);

@@ -1,6 +1,8 @@
 // Repo-template files of the rollovers and the re-reading of the rollovers' codes-filter files.
 #include "settings/repo_templates.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "framework/support/ini_file.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
+#include "framework/support/text_encoding.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/vantrel_settings.h"
@@ -93,16 +96,58 @@ REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const c
     return repo;
 }
 
+// Whether the file's name reached the module through the code page with characters the code page lacks,
+// which no name the module opens by can hold: a "?" stands in for such a character (no file name holds
+// one), or the folder holds a file whose own name the code page turns into this one (an accented letter
+// into a plain one).
+bool NameLostInCodePage(const std::string& path) {
+    const size_t prefix = path.compare(0, 4, "\\\\?\\") == 0 ? 4 : 0;
+    if (path.find('?', prefix) != std::string::npos) return true;
+    const size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const char* const name = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = DecodedText(folder, TEXT_FORM::kCodePage) + L"\\*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool lost = false;
+    do {
+        char narrow[MAX_PATH * 2] = {};
+        const int size = WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, narrow, sizeof narrow, nullptr, nullptr);
+        const std::wstring back = DecodedText(narrow, TEXT_FORM::kCodePage);
+        lost = size > 0 && _stricmp(narrow, name) == 0 && back != found.cFileName;
+    } while (!lost && FindNextFileW(search, &found));
+    FindClose(search);
+    return lost;
+}
+
 }  // namespace
 
 bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText) {
     templates.clear();
-    FILE* probe = fopen(path.c_str(), "r");
+    FILE* probe = fopen(path.c_str(), "rb");
     if (!probe) {
-        errorText = RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, LastErrorText(true));
+        const std::string error = LastErrorText(true);
+        errorText = NameLostInCodePage(path)
+                        ? RepoTemplatesFormatError(IDS_REPO_TEMPLATES_NAME_LOST, path, std::to_string(GetACP()))
+                        : RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, error);
         return false;
     }
+    std::string bytes;
+    char chunk[4096];
+    for (size_t read = 1; read > 0;) {
+        read = fread(chunk, 1, sizeof chunk, probe);
+        bytes.append(chunk, read);
+    }
     fclose(probe);
+    // The platform reads a file without the encoding's mark in the code page: saved by an editor in UTF-8
+    // or UTF-16 without it, the file's client codes and template names with letters past ASCII would match
+    // nothing, and their clients would take the run's rate unsaid.
+    const TEXT_FORM form = UserTextFormOf(bytes);
+    if (form != TEXT_FORM::kCodePage && TextFormOf(bytes) == TEXT_FORM::kCodePage) {
+        errorText = RepoTemplatesFormatError(IDS_REPO_TEMPLATES_UNMARKED, path, TextFormName(form));
+        return false;
+    }
 
     std::map<std::string, std::string> clients;
     std::vector<char> names;

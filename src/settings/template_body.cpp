@@ -1,5 +1,6 @@
 #include "settings/template_body.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -89,9 +90,9 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
     std::string content(buffer, read);
     if (ownBuffer.empty()) CFrontClient::Free(buffer);
 
-    // A file an editor saved with the mark of UTF-8 or UTF-16 is read in that encoding; the notice's text
-    // is the code page's, as every other text of the notice is.
-    const TEXT_FORM form = TextFormOf(content);
+    // A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding; the
+    // notice's text is the code page's, as every other text of the notice is.
+    const TEXT_FORM form = UserTextFormOf(content);
     if (form != TEXT_FORM::kCodePage) {
         bool whole = true;
         const std::wstring wide = DecodedText(content, form, &whole);
@@ -112,8 +113,25 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
         }
     }
 
-    // Line by line: CR LF becomes LF and a stray CR a blank; a line holding a zero byte or another
-    // control character is left out alone, with its number in the log.
+    // A text file ends at a zero byte or at the old end-of-file character: what stands before it is the
+    // template's text; anything after it but blanks and line ends is said, as it is not sent.
+    const size_t end = content.find_first_of(std::string("\0\x1A", 2));
+    if (end != std::string::npos) {
+        const bool more = content.find_first_not_of(std::string(" \t\r\n\0\x1A", 7), end) != std::string::npos;
+        const int line = static_cast<int>(std::count(content.begin(), content.begin() + end, '\n')) + 1;
+        char code[3] = {};
+        snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(content[end]));
+        LogWrite(1, "ReadTemplateBody", __LINE__, "%s: the text ends at the character 0x%s in line %d%s",
+                 fileName.c_str(), code, line, more ? "; the text after it is left out" : "");
+        if (more && !quiet) {
+            TemplateBodyShowNotice(
+                FormatResText(IDS_TEMPLATE_TEXT_ENDS, fileName.c_str(), code, std::to_string(line).c_str()).c_str());
+        }
+        content.resize(end);
+    }
+
+    // Line by line: CR LF becomes LF and a stray CR a blank; a line holding another control character is
+    // left out alone, with its number in the log.
     std::string text;
     text.reserve(content.size());
     char* const data = &content[0];

@@ -8,10 +8,11 @@
 // sending's window, and is read into the terminal's memory at every reload. A larger file is refused.
 constexpr int64_t kMaxTemplateBodyBytes = 1 << 20;
 
-// The file's text in the module's code page: read in UTF-8 or UTF-16 when the file starts with that
-// encoding's mark (a character the code page lacks becomes "?", which is said), else as the code page's
-// bytes. CR LF line ends become line feeds and any other carriage return a blank; a line holding a zero
-// byte or another control character but tab is left out (its number logged), the others stay. Empty for
+// The file's text in the module's code page: read in UTF-8 or UTF-16 when the file is in that encoding,
+// with its mark or without (a character the code page lacks becomes "?", which is said), else as the code
+// page's bytes. The text ends at a zero byte or the end-of-file character 0x1A (a text after it is said).
+// CR LF line ends become line feeds and any other carriage return a blank; a line holding another control
+// character but tab is left out (its number logged), the others stay. Empty for
 // an empty name, an empty file, a file larger than kMaxTemplateBodyBytes, a file whose text is not in the
 // encoding its mark names, and any failure, which is shown in the host's message window unless quiet.
 std::string ReadTemplateBody(const std::string& fileName, bool quiet);

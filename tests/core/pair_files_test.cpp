@@ -93,16 +93,23 @@ TEST_F(PairFileFormatTest, UIDLines) {
     for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
 }
 
-// The file is read as bytes: a line ends only at a line feed, and a zero byte, an end-of-file
-// character or another control character spoils its own line only; its neighbours are read.
+// The file is read as bytes: a line ends only at a line feed. A text file ends at a zero byte or the
+// end-of-file character: the entry before one that only blanks and such characters follow is read, as
+// when a crash or an old editor left them; with more after it the line was cut where it stands and could
+// name another user, so it is left out, as a line holding another control character is. Its neighbours
+// are read.
 TEST_F(PairFileFormatTest, AControlCharacterSpoilsOnlyItsOwnLine) {
     using namespace std::string_literals;
     struct Case {
         std::string content;
         UID_PAIR_MAP expected;
     } cases[] = {
-        {"C1=1\nC2=2\0\nC3=3\n"s, {{{"C1", ""}, {1}}, {{"C3", ""}, {3}}}},
-        {"C1=1\x1A\nC2=2\n", {{{"C2", ""}, {2}}}},
+        {"C1=1\nC2=2\0\nC3=3\n"s, {{{"C1", ""}, {1}}, {{"C2", ""}, {2}}, {{"C3", ""}, {3}}}},
+        {"C1=1\x1A\nC2=2\n", {{{"C1", ""}, {1}}, {{"C2", ""}, {2}}}},
+        {"C1=1\0 \0\x1A\t\r\nC2=2\x1A"s, {{{"C1", ""}, {1}}, {{"C2", ""}, {2}}}},
+        {"C1=12\0" "3\nC2=2\n"s, {{{"C2", ""}, {2}}}},
+        {"C1=1\x1Ajunk\nC2=2\n", {{{"C2", ""}, {2}}}},
+        {"C1=1\x01\nC2=2\n", {{{"C2", ""}, {2}}}},
         // A line ends at a line feed, a carriage return or both; the last line needs no end.
         {"C1=1\rC2=2\nC3=3\r\nC4=4\n\rC5=5", {{{"C1", ""}, {1}}, {{"C2", ""}, {2}}, {{"C3", ""}, {3}}, {{"C4", ""}, {4}}, {{"C5", ""}, {5}}}},
         // Tabs are blanks, as an editor's alignment: they go with the spaces.
@@ -112,11 +119,11 @@ TEST_F(PairFileFormatTest, AControlCharacterSpoilsOnlyItsOwnLine) {
     for (const Case& c : cases) EXPECT_EQ(ReadUIDs(c.content), c.expected) << c.content;
 }
 
-// A pair file saved with the mark of UTF-8 or UTF-16 is read in that encoding, its codes in the code page
-// as the terminal's rows hold them; without a mark it is the code page's. A line with a character the code
+// A pair file saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding, its codes in the
+// code page as the terminal's rows hold them; else it is the code page's. A line with a character the code
 // page lacks could match no client nor reach an address: it is left out and said; a text that is not in
 // the encoding its mark names is not read at all, and said.
-TEST_F(PairFileFormatTest, APairFileIsReadInTheEncodingItsMarkNames) {
+TEST_F(PairFileFormatTest, APairFileIsReadInItsEncodingWithOrWithoutItsMark) {
     using namespace std::string_literals;
     // К001 in code page 1251.
     const std::string cyrillic = "\xCA" "001";
@@ -129,7 +136,10 @@ TEST_F(PairFileFormatTest, APairFileIsReadInTheEncodingItsMarkNames) {
         const char* said;  // besides the file's name; null: nothing is said
     } cases[] = {
         {"code page", cyrillic + ",F1=a@x.ru\r\nC2=b@x.ru\r\n", true, both, nullptr},
-        {"UTF-8 without a mark", "C2=b@x.ru\n", true, {{{"C2", ""}, {"b@x.ru"}}}, nullptr},
+        {"plain ASCII", "C2=b@x.ru\n", true, {{{"C2", ""}, {"b@x.ru"}}}, nullptr},
+        {"UTF-8 without a mark", "\xD0\x9A" "001,F1=a@x.ru\rC2=b@x.ru", true, both, nullptr},
+        {"UTF-16 LE without a mark", "\x1A\x04" "0\0" "0\0" "1\0,\0F\0" "1\0=\0a\0@\0x\0.\0r\0u\0\n\0C\0" "2\0=\0b\0@\0x\0.\0r\0u\0"s,
+         true, both, nullptr},
         {"UTF-8", "\xEF\xBB\xBF\xD0\x9A" "001,F1=a@x.ru\rC2=b@x.ru", true, both, nullptr},
         {"UTF-16 LE", "\xFF\xFE\x1A\x04" "0\0" "0\0" "1\0,\0F\0" "1\0=\0a\0@\0x\0.\0r\0u\0\n\0C\0" "2\0=\0b\0@\0x\0.\0r\0u\0"s,
          true, both, nullptr},
@@ -164,6 +174,51 @@ TEST_F(PairFileFormatTest, APairFileIsReadInTheEncodingItsMarkNames) {
     }
 }
 
+// A line that cannot be read is left out and said once for the file, with the file's name, how many
+// such lines it holds and the first of them; a quiet read says nothing and leaves out the same.
+TEST_F(PairFileFormatTest, ALineThatCannotBeReadIsSaidWithItsFileAndLine) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t entries;
+        int leftOut;
+        const char* said;  // after the file's name; null: nothing
+    } cases[] = {
+        {"zero bytes after an entry", "C1=a@x.ru\0\0\r\nC2=b@x.ru\x1A"s, 2, 0, nullptr},
+        {"a zero byte inside an address", "C1=a@x.ru\r\nC2=b@x\0.ru\r\nC3=c@x.ru\r\n"s, 2, 1,
+         "\"\nholds lines that cannot be read, as they hold a control character: 1 of them, the first being line 2."},
+        {"the end-of-file character and an escape", "C1=a@x.ru\x1A" "b@x.ru\nC2=b@x.ru\n\x1B[0m\nC3=c@x.ru",
+         2, 2, ": 2 of them, the first being line 1."},
+        {"a line of UTF-8 with a character the code page lacks", "\xEF\xBB\xBF" "C1=\xE2\x9C\x93@x.ru\nC2=b@x.ru\n", 1,
+         1, "holds characters (1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = NewFile(c.bytes);
+        const size_t shown = sim.MessageWindow().size();
+        EMAIL_PAIR_MAP map;
+        int leftOut = -1;
+        EXPECT_TRUE(ReadPairFileLines(path, false, CollectEMails, &map, nullptr, &leftOut));
+        EXPECT_EQ(map.size(), c.entries);
+        EXPECT_EQ(leftOut, c.leftOut);
+        if (!c.said) {
+            EXPECT_EQ(sim.MessageWindow().size(), shown);
+            continue;
+        }
+        ASSERT_EQ(sim.MessageWindow().size(), shown + 1);
+        const HostMessageLine& line = sim.MessageWindow().back();
+        EXPECT_EQ(line.text.rfind("File\n\"" + path + "\"\n", 0), 0u) << line.text;
+        EXPECT_NE(line.text.find(c.said), std::string::npos) << line.text;
+        EXPECT_TRUE(line.fromWorker);
+        map.clear();
+        EXPECT_TRUE(ReadPairFileLines(path, true, CollectEMails, &map, nullptr, &leftOut));
+        EXPECT_EQ(map.size(), c.entries);
+        EXPECT_EQ(leftOut, c.leftOut);
+        EXPECT_EQ(sim.MessageWindow().size(), shown + 1);
+    }
+}
+
 TEST_F(PairFileFormatTest, MutatedPairFilesKeepTheirIntactLines) {
     std::mt19937 random(4121);
     for (int round = 0; round < 300; ++round) {
@@ -172,11 +227,16 @@ TEST_F(PairFileFormatTest, MutatedPairFilesKeepTheirIntactLines) {
         EMAIL_PAIR_MAP expected;
         for (int i = 0; i < 10; ++i) {
             std::string line = "C" + std::to_string(i) + ",F1=m" + std::to_string(i) + "@x.ru, n" + std::to_string(i) + "@x.ru";
-            if (i == spoiled) {
+            bool kept = i != spoiled;
+            if (!kept) {
                 char c;
                 do c = static_cast<char>(random() % 32); while (c == '\t' || c == '\n' || c == '\r');
-                line.insert(random() % (line.size() + 1), 1, c);
-            } else {
+                const size_t at = random() % (line.size() + 1);
+                // At the line's end a zero byte or the end-of-file character only ends its text.
+                kept = (c == '\0' || c == '\x1A') && at == line.size();
+                line.insert(at, 1, c);
+            }
+            if (kept) {
                 expected[{"C" + std::to_string(i), "F1"}] = {"m" + std::to_string(i) + "@x.ru", "n" + std::to_string(i) + "@x.ru"};
             }
             content += line + (round % 2 ? "\r\n" : "\n");
@@ -304,17 +364,27 @@ TEST_F(PairLoaderTest, LoadedMapsAreInstalledAndLookedUpByFirmThenWithout) {
 }
 
 // A file read to its end that yields no entry sends to no one: that is said once, naming the file, and a
-// quiet reload says nothing.
+// quiet reload says nothing. When lines were left out as they could not be read, that is said first, and
+// the file is not said to have no line with a client code, "=" and a list.
 TEST_F(PairLoaderTest, AFileThatYieldsNoEntryIsSaid) {
-    for (const std::string& content : {std::string(), std::string("no pairs here\r\nC1=\r\n")}) {
+    const struct {
+        std::string content;
+        size_t said;
+        const char* last;
+    } cases[] = {
+        {"", 1, "gives no client's addresses: none of its lines holds a client code"},
+        {"no pairs here\r\nC1=\r\n", 1, "gives no client's addresses: none of its lines holds a client code"},
+        {"C1=mailA\x01\r\n", 2, "gives no client's addresses: apart from the lines left out, none of its lines"},
+    };
+    for (const auto& c : cases) {
         const size_t shown = sim.MessageWindow().size();
-        const std::string path = NewFile(content);
+        const std::string path = NewFile(c.content);
         LoadEMails(path, false);
         ASSERT_TRUE(WaitForHandOver(g_handedOver + 1));
-        ASSERT_EQ(sim.MessageWindow().size(), shown + 1) << content;
+        ASSERT_EQ(sim.MessageWindow().size(), shown + c.said) << c.content;
         const std::string& text = sim.MessageWindow().back().text;
         EXPECT_NE(text.find(path), std::string::npos) << text;
-        EXPECT_NE(text.find("gives no client's addresses"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.last), std::string::npos) << text;
     }
     const size_t shown = sim.MessageWindow().size();
     // A quiet reload reads a file whose time is not that of the last start: an hour later.

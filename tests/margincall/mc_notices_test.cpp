@@ -617,7 +617,8 @@ TEST_F(Notices, AFirmsOwnNoticesUnderTwelveCharactersAreSentThirteenAreSkippedAn
 // A text file as an editor saves it: in code page 1251, or in UTF-8 or UTF-16 with the encoding's mark.
 enum class Saved { kCodePage, kUtf8, kUtf16Le, kUtf16Be };
 
-std::string SavedAs(const std::wstring& text, Saved saved) {
+// With `mark`, the file starts with the encoding's mark; most editors save UTF-8 without it today.
+std::string SavedAs(const std::wstring& text, Saved saved, bool mark = true) {
     auto narrow = [&text](UINT codePage) {
         const int size = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                              nullptr, nullptr);
@@ -628,10 +629,11 @@ std::string SavedAs(const std::wstring& text, Saved saved) {
     std::string bytes;
     switch (saved) {
         case Saved::kCodePage: return narrow(1251);
-        case Saved::kUtf8: return "\xEF\xBB\xBF" + narrow(CP_UTF8);
+        case Saved::kUtf8: return (mark ? "\xEF\xBB\xBF" : "") + narrow(CP_UTF8);
         case Saved::kUtf16Le: bytes = "\xFF\xFE"; break;
         case Saved::kUtf16Be: bytes = "\xFE\xFF"; break;
     }
+    if (!mark) bytes.clear();
     for (wchar_t c : text) {
         const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
         bytes += saved == Saved::kUtf16Le ? std::string{low, high} : std::string{high, low};
@@ -639,44 +641,30 @@ std::string SavedAs(const std::wstring& text, Saved saved) {
     return bytes;
 }
 
-// A day's notice of a client in closing status, its template and its user-id pair file saved in each
-// encoding with each kind of line end, and tabs around the pair file's key and ids: every channel carries
-// the template's text in the code page, to every user id of the client (a Cyrillic code among them).
-TEST_F(Notices, TemplatesAndPairFilesInEachEncodingReachEveryChannelAsWritten) {
-    const struct {
-        Saved saved;
-        const wchar_t* lineEnd;
-    } cases[] = {
-        {Saved::kCodePage, L"\r\n"}, {Saved::kCodePage, L"\n"},   {Saved::kCodePage, L"\r"},
-        {Saved::kUtf8, L"\r\n"},     {Saved::kUtf8, L"\n"},       {Saved::kUtf8, L"\r"},
-        {Saved::kUtf16Le, L"\r\n"},  {Saved::kUtf16Le, L"\n"},    {Saved::kUtf16Le, L"\r"},
-        {Saved::kUtf16Be, L"\r\n"},  {Saved::kUtf16Be, L"\n"},    {Saved::kUtf16Be, L"\r"},
-    };
-    // "Требование к К001" / "пополнить счёт" in code page 1251; the client's code is К001.
-    const std::wstring demand = L"\u0422\u0440\u0435\u0431\u043E\u0432\u0430\u043D\u0438\u0435 \u043A %cc";
-    const std::wstring topUp = L"\u043F\u043E\u043F\u043E\u043B\u043D\u0438\u0442\u044C \u0441\u0447\u0451\u0442";
+// The closing notice of a client whose code is Cyrillic (К001), by trader message and UID file, from a
+// template and a user-id pair file as users leave them.
+class TemplateFileNotices : public Notices {
+protected:
+    // "Требование к К001" / "пополнить счёт" in code page 1251: the notice's text from either template.
     const std::string client = "\xCA" "001";
     const std::string body = "\xD2\xF0\xE5\xE1\xEE\xE2\xE0\xED\xE8\xE5 \xEA " + client +
                              "\n\xEF\xEE\xEF\xEE\xEB\xED\xE8\xF2\xFC \xF1\xF7\xB8\xF2";
-    const std::string folder = temp.File("mc2y");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    market.AddClient("MC01", client.c_str());
-    market.SetClientParam("MC01", client.c_str(), "", 0, 77, 0, true);
-    market.SetClientParam("MC01", client.c_str(), "", 0, 58, 4, true);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.saved)) + (c.lineEnd[0] == L'\r' ? c.lineEnd[1] ? " CRLF" : " CR" : " LF"));
-        // A template's lines end as the platform's text files do; a lone CR is a blank within a line.
-        const std::string templateFile =
-            temp.NewFile("demand", ".txt", SavedAs(demand + L"\r\n" + topUp, c.saved));
-        const std::string uids = temp.NewFile(
-            "uids", ".txt",
-            SavedAs(L"C002=5" + std::wstring(c.lineEnd) + L"\t\u041A001\t,MC01 =\t8,\t9\t" + c.lineEnd + L"C003=6",
-                    c.saved));
+
+    void PrepareTest() override {
+        Notices::PrepareTest();
+        folder = temp.File("mc2y");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        market.AddClient("MC01", client.c_str());
+        market.SetClientParam("MC01", client.c_str(), "", 0, 77, 0, true);
+        market.SetClientParam("MC01", client.c_str(), "", 0, 58, 4, true);
+    }
+    // Loads settings that send the closing notice from the template by trader message and UID file, and
+    // installs what the pair file gives; the number of its entries.
+    size_t Load(const std::string& templateFile, const std::string& uids) {
         const std::string ini = temp.NewFile("vantrel", ".ini",
                                              "[Vantrel2]\r\nSendMDStatus2=1\r\nMDStatusTemplateFile2=" + templateFile +
                                                  "\r\nSendMCByTraderMsg=1\r\nSendMCByMC2Y=1\r\nMC2YFolders=" + folder +
                                                  "\r\nCodeUIDsPairsFile=" + uids + "\r\n");
-        const size_t shown = sim.MessageWindowCopy().size();
         settings = std::make_unique<NoticeSettings>();
         settings->Load(ini.c_str(), false);
         PAIR_FILE_JOB job;
@@ -685,11 +673,12 @@ TEST_F(Notices, TemplatesAndPairFilesInEachEncodingReachEveryChannelAsWritten) {
         job.opened = ReadPairFileLines(
             uids, false, [](const char* line, void* map) { ParseUIDPairLine(line, *static_cast<UID_PAIR_MAP*>(map)); },
             &job.uids, nullptr);
-        ASSERT_TRUE(job.opened);
-        EXPECT_EQ(job.uids.size(), 3u);
+        EXPECT_TRUE(job.opened);
         settings->InstallPairMap(job);
-        EXPECT_EQ(sim.MessageWindowCopy().size(), shown);
-
+        return job.uids.size();
+    }
+    // The client falls to closing: its notice goes to user ids 8 and 9 and into one UID file, as `body`.
+    void ExpectTheNoticeOnEveryChannel() {
         CVantrel_MarginRow row("MC01", client.c_str(), "", 0, -1);
         row.SetSpotLevelApplicable(true);
         row.SetHostParam80Flag(true);
@@ -708,6 +697,78 @@ TEST_F(Notices, TemplatesAndPairFilesInEachEncodingReachEveryChannelAsWritten) {
         const std::vector<std::string> files = FilesIn(folder, "*.txt");
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(ReadFileBytes(folder + "\\" + files[0]), "UID=8,9\r\n" + std::regex_replace(body, std::regex("\n"), "\r\n"));
+    }
+
+    std::string folder;
+};
+
+// The template and the pair file saved in each encoding, with its mark and without, with each kind of line
+// end, and tabs around the pair file's key and ids: every channel carries the template's text in the code
+// page, to every user id of the client.
+TEST_F(TemplateFileNotices, TemplatesAndPairFilesInEachEncodingReachEveryChannelAsWritten) {
+    const struct {
+        Saved saved;
+        const wchar_t* lineEnd;
+        bool mark;
+    } cases[] = {
+        {Saved::kCodePage, L"\r\n", true}, {Saved::kCodePage, L"\n", true},   {Saved::kCodePage, L"\r", true},
+        {Saved::kUtf8, L"\r\n", true},     {Saved::kUtf8, L"\n", true},       {Saved::kUtf8, L"\r", true},
+        {Saved::kUtf16Le, L"\r\n", true},  {Saved::kUtf16Le, L"\n", true},    {Saved::kUtf16Le, L"\r", true},
+        {Saved::kUtf16Be, L"\r\n", true},  {Saved::kUtf16Be, L"\n", true},    {Saved::kUtf16Be, L"\r", true},
+        {Saved::kUtf8, L"\r\n", false},    {Saved::kUtf8, L"\n", false},      {Saved::kUtf8, L"\r", false},
+        {Saved::kUtf16Le, L"\r\n", false}, {Saved::kUtf16Be, L"\n", false},
+    };
+    const std::wstring demand = L"\u0422\u0440\u0435\u0431\u043E\u0432\u0430\u043D\u0438\u0435 \u043A %cc";
+    const std::wstring topUp = L"\u043F\u043E\u043F\u043E\u043B\u043D\u0438\u0442\u044C \u0441\u0447\u0451\u0442";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.saved)) + (c.lineEnd[0] == L'\r' ? c.lineEnd[1] ? " CRLF" : " CR" : " LF") +
+                     (c.mark ? "" : " without a mark"));
+        // A template's lines end as the platform's text files do; a lone CR is a blank within a line.
+        const std::string templateFile =
+            temp.NewFile("demand", ".txt", SavedAs(demand + L"\r\n" + topUp, c.saved, c.mark));
+        const std::string uids = temp.NewFile(
+            "uids", ".txt",
+            SavedAs(L"C002=5" + std::wstring(c.lineEnd) + L"\t\u041A001\t,MC01 =\t8,\t9\t" + c.lineEnd + L"C003=6",
+                    c.saved, c.mark));
+        const size_t shown = sim.MessageWindowCopy().size();
+        EXPECT_EQ(Load(templateFile, uids), 3u);
+        EXPECT_EQ(sim.MessageWindowCopy().size(), shown);
+        ExpectTheNoticeOnEveryChannel();
+    }
+}
+
+// A template and a user-id pair file that a zero byte or the end-of-file character 0x1A ends, as a crash
+// or an old editor leaves them: the text and the entries before it reach every channel; a text after it,
+// which is not sent, is said, and so is a pair file's line that such a character cuts short.
+TEST_F(TemplateFileNotices, ATextFileEndsAtAZeroByteOrTheEndOfFileCharacterAndTheNoticeGoesOut) {
+    using namespace std::string_literals;
+    // "Требование к %cc" / "пополнить счёт" in code page 1251.
+    const std::string demand = "\xD2\xF0\xE5\xE1\xEE\xE2\xE0\xED\xE8\xE5 \xEA %cc\r\n\xEF\xEE\xEF\xEE\xEB\xED\xE8\xF2\xFC \xF1\xF7\xB8\xF2";
+    const struct {
+        const char* name;
+        std::string templateBytes;
+        std::string uidBytes;
+        size_t entries;
+        bool said;  // the template's text cut short, then the pair file's line left out
+    } cases[] = {
+        {"zero bytes after the texts", demand + "\0\0\0\0"s,
+         "C002=5\r\n\t" + client + ",MC01=8,9\0\0\0\r\nC003=6\x1A"s, 3, false},
+        {"text after the characters", demand + "\x1A\r\nold text\r\n",
+         "C002=5\r\n" + client + ",MC01=8,9\x1A\r\nC003=6\0 junk\r\n"s, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string templateFile = temp.NewFile("demand", ".txt", c.templateBytes);
+        const std::string uids = temp.NewFile("uids", ".txt", c.uidBytes);
+        const size_t shown = sim.MessageWindowCopy().size();
+        EXPECT_EQ(Load(templateFile, uids), c.entries);
+        const std::vector<HostMessageLine> window = sim.MessageWindowCopy();
+        ASSERT_EQ(window.size(), shown + (c.said ? 2 : 0));
+        if (c.said) {
+            EXPECT_EQ(window[shown].text, FormatResText(IDS_TEMPLATE_TEXT_ENDS, templateFile.c_str(), "1A", "2"));
+            EXPECT_EQ(window[shown + 1].text, FormatResText(IDS_PAIR_FILE_LINES_UNREADABLE, uids.c_str(), "1", "3"));
+        }
+        ExpectTheNoticeOnEveryChannel();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "framework/support/text_encoding.h"
 #include "host_test.h"
 #include "settings/repo_templates.h"
 #include "settings/vantrel_settings.h"
@@ -152,6 +153,120 @@ TEST_F(RepoTemplatesTest, SettingsReadTheFileOfTheKind) {
     EXPECT_FALSE(settings.ReadRepoTemplatesFile(1, error));
     EXPECT_TRUE(settings.m_repoTemplates[1].empty());
     EXPECT_FALSE(settings.ReadCodesFilterFile(7, error));
+}
+
+// A REPO templates file whose client code is Cyrillic (К001 with template "Ставка") as editors save it:
+// in the code page and in UTF-8 or UTF-16 with the encoding's mark the client takes its template's rate;
+// saved without the mark, which the platform reads in the code page, the code would match no client, who
+// would take the rollover's rate unsaid: the file is refused and said, naming it and its encoding.
+TEST_F(RepoTemplatesTest, AFileSavedWithoutItsEncodingsMarkIsRefusedAndSaid) {
+    using namespace std::string_literals;
+    const std::string client = "\xCA" "001";
+    const std::wstring text = L"[RepoTemplate_\u0421\u0442\u0430\u0432\u043a\u0430]\r\n0=4.75\r\n"
+                              L"[Clients]\r\n\u041a001=\u0421\u0442\u0430\u0432\u043a\u0430\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string client;   // the template's client, as the terminal's rows hold its code
+        const char* refused;  // the encoding the error names; null: read
+    } cases[] = {
+        {"code page", TextInCodePage(text), client, nullptr},
+        {"UTF-8 with its mark", EncodedText(text, TEXT_FORM::kUtf8, true), client, nullptr},
+        {"UTF-16 with its mark", EncodedText(text, TEXT_FORM::kUtf16Le, true), client, nullptr},
+        {"plain ASCII", "[RepoTemplate_Std]\r\n0=4.75\r\n[Clients]\r\nC004=Std\r\n", "C004", nullptr},
+        {"UTF-8 without a mark", EncodedText(text, TEXT_FORM::kUtf8, false), "", "UTF-8"},
+        {"UTF-16 without a mark", EncodedText(text, TEXT_FORM::kUtf16Le, false), "", "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = NewFile(c.bytes);
+        REPO_TEMPLATE_MAP templates;
+        std::string error;
+        EXPECT_EQ(ParseRepoTemplatesFile(path, templates, error), !c.refused) << error;
+        if (c.refused) {
+            EXPECT_TRUE(templates.empty());
+            EXPECT_EQ(error.rfind("REPO templates file\n\"" + path + "\"\nis saved in " + c.refused +
+                                      " without the mark of its encoding",
+                                  0),
+                      0u)
+                << error;
+            continue;
+        }
+        ASSERT_EQ(templates.size(), 1u);
+        const REPO_TEMPLATE& repo = templates.begin()->second;
+        EXPECT_EQ(repo.rates, (std::map<int64_t, double>{{0, 0.0475}}));
+        EXPECT_EQ(repo.clients, (std::set<std::string>{c.client}));
+    }
+}
+
+// A REPO templates file named in a settings file saved in UTF-8, as the settings page or an editor leave
+// it: a name whose every character the code page has is opened; one holding a character the code page
+// lacks reaches the module with "?" or a look-alike letter in its place, names no file the module can
+// open, and is said so, naming the file as the module has it (with the plain "Error opening file" a
+// missing file gets), and the rollover is not started.
+class RepoTemplatesFileNameTest : public HostTest {
+protected:
+    RepoTemplatesFileNameTest() : HostTest(Startup::ByTest) {}
+    void PrepareTest() override {
+        UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+        sim.Script().templatesParentFolder = folder.Path();
+    }
+    static std::string Utf8(const std::wstring& wide) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? size - 1 : 0, '\0');
+        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], size, nullptr, nullptr);
+        return text;
+    }
+    TempFolder folder;
+};
+
+TEST_F(RepoTemplatesFileNameTest, ANameTheCodePageCannotCarryIsSaid) {
+    const struct {
+        const char* name;
+        const wchar_t* onDisk;  // null: no file
+        const wchar_t* named;
+        const char* message;    // how the error opens; null: read
+    } cases[] = {
+        {"letters of the code page", L"\u0441\u0442\u0430\u0432\u043a\u0438.ini", L"\u0441\u0442\u0430\u0432\u043a\u0438.ini",
+         nullptr},
+        {"a character without a look-alike", L"rates\u2713.ini", L"rates\u2713.ini", "Error opening REPO templates file\n\""},
+        {"a letter with a look-alike", L"rat\u00e9s.ini", L"rat\u00e9s.ini", "Error opening REPO templates file\n\""},
+        {"a missing file", nullptr, L"missing.ini", "Error opening file\n\""},
+        {"a missing file whose name has a look-alike", nullptr, L"gon\u00e9.ini", "Error opening file\n\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring wideFolder = DecodedText(folder.Path(), TEXT_FORM::kCodePage);
+        if (c.onDisk) {
+            HANDLE file = CreateFileW((wideFolder + L"\\" + c.onDisk).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            const char content[] = "[RepoTemplate_Std]\r\n0=4.75\r\n[Clients]\r\nC004=Std\r\n";
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file, content, sizeof content - 1, &written, nullptr));
+            CloseHandle(file);
+        }
+        const std::string ini = folder.NewFile(
+            "vantrel", ".ini",
+            "\xEF\xBB\xBF[Vantrel2]\r\nClosePositionStyle=TypeS\r\nUseMarginalRolloverRepoTemplates=1\r\n"
+            "MarginalRolloverRepoTemplatesFile=" + Utf8(wideFolder + L"\\" + c.named) + "\r\n");
+        Start(sim.Functions(), ini);
+        RepoProbe settings;
+        settings.Load(ini.c_str(), false);
+        const std::string path = settings.m_repoTemplatesFile[1];
+        std::string error;
+        EXPECT_EQ(settings.ReadRepoTemplatesFile(1, error), !c.message) << error;
+        if (!c.message) {
+            ASSERT_EQ(settings.m_repoTemplates[1].size(), 1u);
+            EXPECT_EQ(settings.m_repoTemplates[1].at("Std").rates, (std::map<int64_t, double>{{0, 0.0475}}));
+            continue;
+        }
+        EXPECT_TRUE(settings.m_repoTemplates[1].empty());
+        EXPECT_EQ(error.rfind(c.message + path + "\"", 0), 0u) << error;
+        if (strstr(c.message, "REPO")) {
+            EXPECT_NE(error.find("code page " + std::to_string(GetACP()) + " does not have"), std::string::npos) << error;
+        }
+    }
 }
 
 }  // namespace

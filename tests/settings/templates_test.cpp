@@ -1,16 +1,13 @@
-// Message templates: which files a settings load reads into which slots, how a template's text comes
-// out of its file, and the accessors over the slots.
+// Message templates: which files a settings load reads into which slots, and the accessors over the
+// slots.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <set>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "host_test.h"
-#include "settings/template_body.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 
@@ -141,142 +138,6 @@ TEST_F(TemplatesTest, AccessorsOutOfRangeGiveEmptyValues) {
     EXPECT_EQ(settings->GetSendSchedule(5)->slots, (std::set<int>{0, 1}));
     EXPECT_EQ(settings->GetSendSchedule(5), settings->GetSendSchedule(5));
     EXPECT_EQ(settings->GetSendScheduleOrEmpty(2), settings->GetSendSchedule(2));
-}
-
-// A template is read as bytes: a zero byte, an end-of-file character or another control character
-// spoils its own line only, which is left out; the lines around it stay as they are.
-class TemplateBodyTest : public HostTest {
-protected:
-    void PrepareTest() override { UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US); }
-    std::string Read(const std::string& bytes) {
-        return ReadTemplateBody(folder.NewFile("body", ".txt", bytes), false);
-    }
-    TempFolder folder;
-};
-
-TEST_F(TemplateBodyTest, AControlCharacterSpoilsOnlyItsOwnLine) {
-    using namespace std::string_literals;
-    struct Case {
-        std::string bytes;
-        std::string text;
-    } cases[] = {
-        {"Dear %CLIENT%,\nfunds\0low\nregards\n"s, "Dear %CLIENT%,\nregards\n"},
-        {"first\r\nsecond\x1A tail\r\nthird\r\n", "first\nthird\n"},
-        {"a\tb\r\nstray\rcr\n", "a\tb\nstray cr\n"},
-        {"a\n\x01\nb", "a\nb"},
-        {"\x1B[31m\nlast line without end", "last line without end"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Read(c.bytes), c.text) << c.text;
-    EXPECT_TRUE(sim.MessageWindow().empty());
-}
-
-// A template saved with the mark of UTF-8 or UTF-16 is read in that encoding into the code page; one
-// without a mark is the code page's bytes. A text that is not in the encoding its mark names is refused
-// and said with the file's name; a character the code page lacks is sent as "?" and said.
-TEST_F(TemplateBodyTest, ATemplateIsReadInTheEncodingItsMarkNames) {
-    using namespace std::string_literals;
-    // "Счёт €" in code page 1251.
-    const std::string account = "\xD1\xF7\xB8\xF2 \x88";
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string text;
-        const char* said;  // what the message window shows besides the file's name; null: nothing
-    } cases[] = {
-        {"code page", account + "\r\n%cc", account + "\n%cc", nullptr},
-        {"UTF-8 without a mark, read as the code page", "\xD0\xA1\xD1\x87", "\xD0\xA1\xD1\x87", nullptr},
-        {"UTF-8", "\xEF\xBB\xBF\xD0\xA1\xD1\x87\xD1\x91\xD1\x82 \xE2\x82\xAC\r\n%cc", account + "\n%cc", nullptr},
-        {"UTF-16 LE", "\xFF\xFE\x21\x04\x47\x04\x51\x04\x42\x04 \0\xAC\x20\r\0\n\0%\0c\0c\0"s, account + "\n%cc",
-         nullptr},
-        {"UTF-16 BE", "\xFE\xFF\x04\x21\x04\x47\x04\x51\x04\x42\0 \x20\xAC\0\r\0\n\0%\0c\0c"s, account + "\n%cc",
-         nullptr},
-        {"UTF-16 with a control character", "\xFF\xFE" "a\0\n\0b\0\x01\0\n\0c\0"s, "a\nc", nullptr},
-        {"UTF-8 with characters the code page lacks", "\xEF\xBB\xBFok \xE2\x9C\x93 \xF0\x9F\x98\x80", "ok ? ?",
-         "(2)"},
-        {"broken UTF-8", "\xEF\xBB\xBF\xD0\xA1\xD1", "", "UTF-8"},
-        {"UTF-16 of an odd length", "\xFF\xFE\x21\x04\x47", "", "UTF-16"},
-        {"UTF-16 with a lone surrogate", "\xFF\xFE\x3D\xD8" "a\0"s, "", "UTF-16"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder.NewFile("body", ".txt", c.bytes);
-        const size_t shown = sim.MessageWindow().size();
-        EXPECT_EQ(ReadTemplateBody(path, false), c.text);
-        if (!c.said) {
-            EXPECT_EQ(sim.MessageWindow().size(), shown);
-            continue;
-        }
-        ASSERT_EQ(sim.MessageWindow().size(), shown + 1);
-        const std::string& text = sim.MessageWindow().back().text;
-        EXPECT_NE(text.find(path), std::string::npos) << text;
-        EXPECT_NE(text.find(c.said), std::string::npos) << text;
-        // A quiet reload reads the same and says nothing.
-        EXPECT_EQ(ReadTemplateBody(path, true), c.text);
-        EXPECT_EQ(sim.MessageWindow().size(), shown + 1);
-    }
-}
-
-TEST_F(TemplateBodyTest, MutatedTemplatesKeepTheirIntactLines) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 12; ++i) lines.push_back("line " + std::to_string(i) + " of %CLIENT%\t%FIRM%");
-    std::mt19937 random(4120);
-    for (int round = 0; round < 300; ++round) {
-        const size_t spoiled = random() % lines.size();
-        std::string bytes, expected;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            std::string line = lines[i];
-            if (i == spoiled) {
-                char c;
-                do c = static_cast<char>(random() % 32); while (c == '\t' || c == '\n' || c == '\r');
-                line.insert(random() % (line.size() + 1), 1, c);
-            } else {
-                expected += line + "\n";
-            }
-            bytes += line + (round % 2 ? "\r\n" : "\n");
-        }
-        ASSERT_EQ(Read(bytes), expected) << round;
-    }
-}
-
-// A template larger than a notice holds is refused and said, whatever its size: past 4 GiB a size taken
-// in 32 bits would read the file as its first bytes. The files are sparse: their size costs no disk.
-TEST_F(TemplateBodyTest, ATemplateLargerThanANoticeHoldsIsRefusedAndSaid) {
-    const struct {
-        const char* name;
-        int64_t size;
-        bool read;
-    } cases[] = {
-        {"as large as a notice holds", kMaxTemplateBodyBytes, true},
-        {"a byte larger", kMaxTemplateBodyBytes + 1, false},
-        {"4 GiB and 100 bytes", (int64_t(1) << 32) + 100, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A line of text, then zero bytes up to the size: a line of zero bytes is left out when read.
-        const std::string path = folder.NewFile("body", ".txt", "Demand\r\n");
-        HANDLE file =
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end;
-        end.QuadPart = c.size;
-        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(SetEndOfFile(file));
-        CloseHandle(file);
-        const size_t messages = sim.MessageWindow().size();
-        EXPECT_EQ(ReadTemplateBody(path, false), c.read ? "Demand\n" : "");
-        if (c.read) {
-            EXPECT_EQ(sim.MessageWindow().size(), messages);
-        } else {
-            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
-            const std::string& text = sim.MessageWindow().back().text;
-            EXPECT_NE(text.find(path), std::string::npos) << text;
-            EXPECT_NE(text.find("is " + std::to_string(c.size) + " bytes long"), std::string::npos) << text;
-            // A quiet reload says nothing, and refuses all the same.
-            EXPECT_EQ(ReadTemplateBody(path, true), "");
-            EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
-        }
-        DeleteFileA(path.c_str());
-    }
 }
 
 TEST(StatusOrder, IsStatusAbove) {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace {
 
@@ -15,13 +17,55 @@ std::wstring Widened(const char* bytes, int count, UINT codePage, DWORD flags) {
     return wide;
 }
 
+bool StartsWith(const std::string& bytes, const char* mark) { return bytes.compare(0, strlen(mark), mark) == 0; }
+
+// The length of the form's mark when the bytes start with it, else 0.
+size_t MarkLength(const std::string& bytes, TEXT_FORM form) {
+    switch (form) {
+        case TEXT_FORM::kUtf8: return StartsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
+        case TEXT_FORM::kUtf16Le: return StartsWith(bytes, "\xFF\xFE") ? 2 : 0;
+        case TEXT_FORM::kUtf16Be: return StartsWith(bytes, "\xFE\xFF") ? 2 : 0;
+        case TEXT_FORM::kCodePage: break;
+    }
+    return 0;
+}
+
+// Whether the bytes without a mark are a text in UTF-16 of this byte order: whole, with no control
+// character but tab and line ends, and of characters the code page has but for one in ten at most. Read
+// as UTF-16, a code-page text gives characters of scripts the code page lacks nearly throughout.
+bool ReadsAsUtf16(const std::string& bytes, TEXT_FORM form) {
+    bool whole = false;
+    const std::wstring wide = DecodedText(bytes, form, &whole);
+    const auto control = [](wchar_t c) { return c < 0x20 && c != L'\t' && c != L'\r' && c != L'\n'; };
+    if (!whole || wide.empty() || std::any_of(wide.begin(), wide.end(), control)) return false;
+    size_t lacking = 0;
+    TextInCodePage(wide, &lacking);
+    return lacking * 10 <= wide.size();
+}
+
 }  // namespace
 
 TEXT_FORM TextFormOf(const std::string& bytes) {
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return TEXT_FORM::kUtf8;
-    if (bytes.compare(0, 2, "\xFF\xFE") == 0) return TEXT_FORM::kUtf16Le;
-    if (bytes.compare(0, 2, "\xFE\xFF") == 0) return TEXT_FORM::kUtf16Be;
+    for (const TEXT_FORM form : {TEXT_FORM::kUtf8, TEXT_FORM::kUtf16Le, TEXT_FORM::kUtf16Be}) {
+        if (MarkLength(bytes, form) > 0) return form;
+    }
     return TEXT_FORM::kCodePage;
+}
+
+TEXT_FORM UserTextFormOf(const std::string& bytes) {
+    const TEXT_FORM marked = TextFormOf(bytes);
+    if (marked != TEXT_FORM::kCodePage) return marked;
+    if (bytes.find('\0') != std::string::npos) {
+        for (const TEXT_FORM form : {TEXT_FORM::kUtf16Le, TEXT_FORM::kUtf16Be}) {
+            if (ReadsAsUtf16(bytes, form)) return form;
+        }
+        return TEXT_FORM::kCodePage;
+    }
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsAscii(static_cast<unsigned char>(c)); });
+    const bool utf8 = !ascii && bytes.size() <= INT_MAX &&
+                      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                          nullptr, 0) > 0;
+    return utf8 ? TEXT_FORM::kUtf8 : TEXT_FORM::kCodePage;
 }
 
 const char* TextFormName(TEXT_FORM form) {
@@ -39,7 +83,7 @@ std::wstring DecodedText(const std::string& bytes, TEXT_FORM form, bool* whole) 
     switch (form) {
         case TEXT_FORM::kCodePage:
         case TEXT_FORM::kUtf8: {
-            const size_t mark = form == TEXT_FORM::kUtf8 ? std::min<size_t>(3, bytes.size()) : 0;
+            const size_t mark = MarkLength(bytes, form);
             const int count = static_cast<int>(bytes.size() - mark);
             const UINT codePage = form == TEXT_FORM::kUtf8 ? CP_UTF8 : CP_ACP;
             if (whole && form == TEXT_FORM::kUtf8 && count > 0) {
@@ -54,7 +98,8 @@ std::wstring DecodedText(const std::string& bytes, TEXT_FORM form, bool* whole) 
     const bool little = form == TEXT_FORM::kUtf16Le;
     std::wstring wide;
     wide.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const size_t mark = MarkLength(bytes, form);
+    for (size_t i = mark; i + 1 < bytes.size(); i += 2) {
         const unsigned char a = bytes[i], b = bytes[i + 1];
         wide += static_cast<wchar_t>(little ? a | b << 8 : b | a << 8);
     }
