@@ -748,24 +748,43 @@ TEST_F(JournalTest, ARecordCutShortByAKillIsCutOffAndSaid) {
     }
 }
 
-// Damage before the last record is more than a kill leaves: the log is kept under a dated name as it
-// was, then cut back to the records before the damage.
-TEST_F(JournalTest, ALogDamagedBeforeItsLastRecordIsKeptThenCutBack) {
-    JournalPasses({{"A", "B"}, {"C"}});
-    std::string damaged = LogBytes();
-    damaged[32 + 80 + 20] ^= 0x10;  // the second record's client code
-    WriteFileBytes(LogPath(), damaged);
-    CVantrel_StorageController restarted;
-    restarted.LoadStatusChanges();
-    ASSERT_EQ(restarted.GetStatusChanges().size(), 1u);
-    EXPECT_STREQ(restarted.GetStatusChanges().front().clientCode, "A");
-    const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].substr(kept[0].size() - 4), ".log");
-    EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), damaged);
-    EXPECT_EQ(LogBytes(), damaged.substr(0, 32 + 80));
-    ASSERT_EQ(sim.MessageWindow().size(), 1u);
-    EXPECT_NE(sim.MessageWindow()[0].text.find(kept[0]), std::string::npos) << sim.MessageWindow()[0].text;
+// Damage in a whole record is more than a kill leaves, even in the last one (a kill leaves less than a
+// record after the last whole one): the log is kept under a dated name as it was, the user told where,
+// then cut back to the records before the damage.
+TEST_F(JournalTest, ALogDamagedInAWholeRecordIsKeptThenCutBack) {
+    const struct {
+        const char* name;
+        size_t at;       // the byte flipped, from the log's start,
+        size_t fromEnd;  // or, when not 0, from its end
+        std::vector<std::string> read;
+    } cases[] = {
+        {"the second record's client code", 32 + 80 + 20, 0, {"A"}},
+        {"the last record's last byte", 0, 1, {"A", "B"}},
+        {"the last record's first byte", 0, 80, {"A", "B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        JournalPasses({{"A", "B"}, {"C"}});
+        std::string damaged = LogBytes();
+        ASSERT_EQ(damaged.size(), 32u + 3 * 80);
+        damaged[c.fromEnd ? damaged.size() - c.fromEnd : c.at] ^= 0x10;
+        WriteFileBytes(LogPath(), damaged);
+        const size_t messages = sim.MessageWindow().size();
+        CVantrel_StorageController restarted;
+        restarted.LoadStatusChanges();
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : restarted.GetStatusChanges()) clients.push_back(entry.clientCode);
+        EXPECT_EQ(clients, c.read);
+        const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].substr(kept[0].size() - 4), ".log");
+        EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), damaged);
+        EXPECT_EQ(LogBytes(), damaged.substr(0, 32 + c.read.size() * 80));
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_NE(sim.MessageWindow()[messages].text.find(kept[0]), std::string::npos)
+            << sim.MessageWindow()[messages].text;
+    }
 }
 
 // Each pass tries a journal that cannot be written again; the user hears of it once, and again only
@@ -857,8 +876,8 @@ TEST_F(JournalTest, AFailingDiskKeepsThePreviousJournalWhole) {
     }
 }
 
-// The disk under the journal fills or turns read-only during a pass's append to a log that holds
-// entries: the log is cut back to what it held, the whole journal cannot be written either and that is
+// The disk under the journal fills, turns read-only or fails its flushes during a pass's append to a
+// log that holds entries: the log is cut back to what it held, the whole journal cannot be written either and that is
 // said, and once the disk is sound again the next pass loses nothing.
 TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
     const struct {
@@ -869,6 +888,8 @@ TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
         {"full, part of the append fits", DiskFault::Full, 100},
         {"full, nothing fits", DiskFault::Full, 0},
         {"read-only", DiskFault::ReadOnly, 0},
+        // The bytes reach the file but not the disk: as lost as a refused write.
+        {"the flush fails", DiskFault::FlushFails, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
