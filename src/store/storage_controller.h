@@ -177,7 +177,9 @@ public:
     // Appends the journal's entries, numbered after those given already. False when the file is
     // missing, unreadable or damaged; the entries read before the damage stay. A file another program
     // holds is tried again a few times. A journal that was there but not read whole is kept under a
-    // dated name beside it, and the user told where and how many entries were read.
+    // dated name beside it, and the user told where and how many entries were read. Its log is read at
+    // any size; a log that extends another journal file is left out only when the journal holds its
+    // entries, else kept under a dated name and said. A fold in progress ends first.
     bool LoadStatusChanges();
     // Writes the whole list. The previous journal is replaced only by a file written whole, and never
     // while it is a journal that was not read whole and could not be kept: the list then goes to a
