@@ -828,35 +828,29 @@ void CVantrel_StorageController::ReadJournalLog(const std::string& path, const J
     DWORD openError = 0;
     HANDLE file = OpenJournal(logPath, &openError);
     if (file == INVALID_HANDLE_VALUE) {
-        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
-            LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
-                     "the journal's log '%s' could not be read (error %lu); it stays where it is", logPath.c_str(),
-                     static_cast<unsigned long>(openError));
-            LeaveJournalLog();
-        }
+        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) JournalLogNotRead(logPath, openError);
         return;
     }
     // Read at any size it was written at, in parts of what one read takes.
     LARGE_INTEGER size = {};
     std::vector<char> bytes;
-    bool read = GetFileSizeEx(file, &size);
+    DWORD readError = GetFileSizeEx(file, &size) ? 0 : GetLastError();
     try {
-        if (read) bytes.resize(static_cast<size_t>(size.QuadPart));
+        if (!readError) bytes.resize(static_cast<size_t>(size.QuadPart));
     } catch (const std::bad_alloc&) {
-        read = false;
+        readError = ERROR_NOT_ENOUGH_MEMORY;
     }
     constexpr size_t kReadPart = 64 * 1024 * 1024;
-    for (size_t at = 0; read && at < bytes.size();) {
+    for (size_t at = 0; !readError && at < bytes.size();) {
         const DWORD part = static_cast<DWORD>(std::min(bytes.size() - at, kReadPart));
         DWORD got = 0;
-        read = ReadFile(file, bytes.data() + at, part, &got, nullptr) && got == part;
+        if (!ReadFile(file, bytes.data() + at, part, &got, nullptr)) readError = GetLastError();
+        else if (got != part) readError = ERROR_HANDLE_EOF;
         at += got;
     }
     CloseHandle(file);
-    if (!read) {
-        LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
-                 "the journal's log '%s' could not be read whole; it stays where it is", logPath.c_str());
-        LeaveJournalLog();
+    if (readError) {
+        JournalLogNotRead(logPath, readError);
         return;
     }
     JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
@@ -918,6 +912,15 @@ void CVantrel_StorageController::ReadJournalLog(const std::string& path, const J
         if (!content.records[i].fold) replayed->push_back(content.records[i]);
     }
     for (const JOURNAL_LOG_RECORD& record : *replayed) *clears = *clears || record.clearing;
+}
+
+void CVantrel_StorageController::JournalLogNotRead(const std::string& logPath, DWORD error) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_LOG_NOT_READ).c_str(), logPath.c_str(),
+             static_cast<unsigned long>(error));
+    LogWrite(1, "CVantrel_StorageController::JournalLogNotRead", __LINE__, "%s", text);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+    LeaveJournalLog();
 }
 
 void CVantrel_StorageController::SettleForeignJournalLog(const std::string& path, size_t from) {

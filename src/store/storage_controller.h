@@ -376,6 +376,8 @@ private:
     // and whether it empties the entries read from the file, come back through `replayed`.
     void ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base, std::vector<JOURNAL_LOG_RECORD>* replayed,
                         bool* clears);
+    // A log that could not be read whole is said, and left as it is for the next start.
+    void JournalLogNotRead(const std::string& logPath, DWORD error);
     // A log that extends another journal file: removed when the entries read from `from` on hold every
     // entry it holds (a shut-down wrote the file and died before removing it), else kept under a dated
     // name and said.

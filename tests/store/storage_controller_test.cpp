@@ -1196,4 +1196,27 @@ TEST_F(JournalNoticeTest, AShutDownThatCannotWriteTheJournalSaysItAndWhatIsLost)
     }
 }
 
+// A log another program holds through the start is said (it was said only in the module's log file),
+// and the session, which writes the journal whole instead, leaves the log as it is.
+TEST_F(JournalNoticeTest, ALogThatCannotBeReadIsSaidAndLeftAsItIs) {
+    JournalPasses({{"A", "B"}});
+    const std::string log = LogBytes();
+    storage_testing::SetJournalOpenRetries(1, nullptr);
+    HANDLE held = CreateFileA(LogPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        EXPECT_TRUE(session.GetStatusChanges().empty());
+        ASSERT_EQ(sim.MessageWindow().size(), 1u);
+        EXPECT_EQ(sim.MessageWindow()[0].text, "The records appended to the status change journal in " + LogPath() +
+                                                   " could not be read (error 32); the file is left as it is, and "
+                                                   "the next start reads it again.");
+        Add(session, "C", 0, 1);
+        EXPECT_TRUE(session.SaveChangedStatusChanges());
+    }
+    CloseHandle(held);
+    EXPECT_EQ(LogBytes(), log);
+}
+
 }  // namespace
