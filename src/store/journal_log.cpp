@@ -141,6 +141,23 @@ bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
     return true;
 }
 
+// An entry as the log holds it.
+JOURNAL_LOG_RECORD RecordOf(const CVantrel_StatusChange& entry) {
+    JOURNAL_LOG_RECORD record;
+    // The entry's codes are cut at 12 characters and end with their terminator.
+    memcpy(record.firmCode, entry.firmCode, strnlen(entry.firmCode, 12));
+    memcpy(record.clientCode, entry.clientCode, strnlen(entry.clientCode, 12));
+    record.date = entry.date;
+    record.time = entry.time;
+    record.view = entry.view;
+    record.clientType = entry.clientType;
+    record.previousLevel = entry.previousLevel;
+    record.newLevel = entry.newLevel;
+    record.previousValue = entry.previousValue;
+    record.newValue = entry.newValue;
+    return record;
+}
+
 }  // namespace
 
 JOURNAL_IDENTITY IdentifyJournal(const void* bytes, size_t length) {
@@ -162,22 +179,6 @@ void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base) {
     Put32(header + 24, kRecordBytes);
     Seal(header, sizeof header);
     bytes->append(reinterpret_cast<const char*>(header), sizeof header);
-}
-
-JOURNAL_LOG_RECORD RecordOf(const CVantrel_StatusChange& entry) {
-    JOURNAL_LOG_RECORD record;
-    // The entry's codes are cut at 12 characters and end with their terminator.
-    memcpy(record.firmCode, entry.firmCode, strnlen(entry.firmCode, 12));
-    memcpy(record.clientCode, entry.clientCode, strnlen(entry.clientCode, 12));
-    record.date = entry.date;
-    record.time = entry.time;
-    record.view = entry.view;
-    record.clientType = entry.clientType;
-    record.previousLevel = entry.previousLevel;
-    record.newLevel = entry.newLevel;
-    record.previousValue = entry.previousValue;
-    record.newValue = entry.newValue;
-    return record;
 }
 
 void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) { AppendRecord(bytes, RecordOf(entry)); }

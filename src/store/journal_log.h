@@ -70,7 +70,5 @@ void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry);
 void AppendRecord(std::string* bytes, const JOURNAL_LOG_RECORD& record);
 void AppendClearing(std::string* bytes);
 void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords);
-// An entry as the log holds it: its codes cut at 12 characters.
-JOURNAL_LOG_RECORD RecordOf(const CVantrel_StatusChange& entry);
 JOURNAL_LOG_CONTENT Read(const char* bytes, size_t length);
 }  // namespace journal_log
