@@ -3,7 +3,9 @@
 // costs the journal with none, two and a half and five times ENTRIES entries journalled before it (a
 // pass's changes are appended; the whole file is written only at shut-down); and the flush that makes
 // a pass's changes reach the disk, at 1, 100 and a third of ENTRIES changes a pass, on the wall clock
-// (a flush waits for the disk rather than using the processor).
+// (a flush waits for the disk rather than using the processor); and a long day, 300 passes of a third of
+// ENTRIES changes each, whose log is folded into the journal as it passes its bound, then a restart after
+// the terminal was killed.
 //
 //   journal_bench.exe [ENTRIES]      (default 40000)
 #include <windows.h>
@@ -180,6 +182,67 @@ int main(int argc, char** argv) {
         bench::Counted("journal", "  written", written ? 1 : 0, "1", written);
     }
     session.reset();
+
+    // The long day: each pass's journal part on the wall clock (the median, and the largest: a pass that
+    // starts a fold turns the entries since the last one into the terminal's fields), the folds that ended
+    // and the log's largest size; then the terminal killed and started again: every entry read back, and
+    // the start's time. Once with the passes back to back, faster than the folds can follow, and once
+    // spaced as a day's passes are, minutes apart: a fold in progress ends before the next pass.
+    const int dayPasses = bench::SmallRun() ? 3 : 300;
+    const std::string day = std::to_string(dayPasses) + " passes of " + std::to_string(passChanges) + " changes";
+    for (const bool spaced : {false, true}) {
+        removeJournal();
+        int folds = 0;
+        storage_testing::SetJournalFoldSteps([&](int step) { folds += step == 2; });
+        std::vector<double> dayWalls;
+        int64_t largestLog = 0;
+        bool dayWritten = true;
+        session = std::make_unique<CVantrel_StorageController>();
+        session->LoadStatusChanges();
+        for (int pass = 0; pass < dayPasses; ++pass) {
+            if (spaced) session->WaitForJournalFold();
+            add(*session, passChanges);
+            const double start = bench::WallSeconds();
+            dayWritten = session->SaveChangedStatusChanges() && dayWritten;
+            dayWalls.push_back(bench::WallSeconds() - start);
+            largestLog = std::max(largestLog, FileBytes(log));
+        }
+        // Killed: no shut-down; the last fold ends as the object goes.
+        const double killStart = bench::WallSeconds();
+        session.reset();
+        const double lastFold = bench::WallSeconds() - killStart;
+        storage_testing::SetJournalFoldSteps(nullptr);
+        const size_t dayEntries = static_cast<size_t>(dayPasses) * passChanges;
+        const int64_t journalBytes = FileBytes(path), logBytes = FileBytes(log);
+        const double restartStart = bench::WallSeconds();
+        size_t restartedEntries = 0;
+        {
+            CVantrel_StorageController restarted;
+            restarted.LoadStatusChanges();
+            restartedEntries = restarted.GetStatusChanges().size();
+        }
+        const double restart = bench::WallSeconds() - restartStart;
+        const std::string how = spaced ? "spaced" : "back to back";
+        printf("journal_bench day_passes=%d %s entries=%zu read_back=%zu folds=%d largest_log=%lld journal=%lld "
+               "log=%lld restart_s=%.2f\n",
+               dayPasses, how.c_str(), dayEntries, restartedEntries, folds, static_cast<long long>(largestLog),
+               static_cast<long long>(journalBytes), static_cast<long long>(logBytes), restart);
+        const bench::Sample dayPass = bench::Summarize(dayWalls);
+        const double largestPass = *std::max_element(dayWalls.begin(), dayWalls.end());
+        bench::Timed("journal", "the journal's part of a pass in a day of " + day + ", " + how + ", wall clock", dayPass,
+                     1e3, "ms", 0);
+        bench::Line("journal", "  the largest (a pass that started a fold)", bench::Format("%.3g ms", largestPass * 1e3),
+                    "-", "-");
+        bench::Line("journal", "  folds ended during the day", std::to_string(folds), "-", "-");
+        bench::Line("journal", "  the log's largest size, bytes", std::to_string(largestLog), "-", "-");
+        bench::Line("journal", "  the wait for the last fold at the kill", bench::Format("%.3g s", lastFold), "-", "-");
+        bench::Line("journal", "  the journal and the log left by the kill, bytes",
+                    std::to_string(journalBytes) + " and " + std::to_string(logBytes), "-", "-");
+        bench::Line("journal", "  the restart's read of the journal and its log", bench::Format("%.3g s", restart), "-",
+                    "-");
+        bench::Counted("journal", "  entries read back after the kill, of " + std::to_string(dayEntries),
+                       static_cast<double>(restartedEntries), "all", dayWritten && restartedEntries == dayEntries);
+    }
     removeJournal();
     storage_testing::SetJournalPath("");
     module.reset();

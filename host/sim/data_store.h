@@ -86,6 +86,9 @@ private:
         std::vector<uint8_t> bytes;
         size_t position = 0;
         void* owner = nullptr;
+        // The objects opened from its composite fields and still open: closed with it, found without a
+        // walk over every open object (a journal of millions of entries holds as many).
+        std::set<void*> owned;
     };
     Object* Find(void* handle) const;
 

@@ -103,6 +103,7 @@ void* SimDataStore::Open(const uint8_t* bytes, size_t length, void* owner) {
     object->owner = owner;
     void* handle = object.get();
     m_objects[handle] = std::move(object);
+    if (Object* parent = Find(owner)) parent->owned.insert(handle);
     return handle;
 }
 
@@ -115,11 +116,11 @@ void* SimDataStore::OpenBlock(const DATA_BLOCK* block) {
 }
 
 void SimDataStore::Close(void* handle) {
-    if (!m_objects.erase(handle)) return;
-    std::vector<void*> owned;
-    for (const auto& entry : m_objects) {
-        if (entry.second->owner == handle) owned.push_back(entry.first);
-    }
+    auto it = m_objects.find(handle);
+    if (it == m_objects.end()) return;
+    const std::set<void*> owned = std::move(it->second->owned);
+    if (Object* parent = Find(it->second->owner)) parent->owned.erase(handle);
+    m_objects.erase(it);
     for (void* child : owned) Close(child);
 }
 

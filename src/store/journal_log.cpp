@@ -7,6 +7,7 @@ namespace {
 constexpr char kMagic[8] = {'V', 'T', 'J', 'L', 'O', 'G', '1', '\0'};
 constexpr uint32_t kEntry = 1;
 constexpr uint32_t kClearing = 2;
+constexpr uint32_t kFold = 3;
 constexpr size_t kCodeBytes = 16;
 constexpr uint64_t kIdentitySeed = 0x6A09E667F3BCC908ull;
 constexpr uint64_t kChecksumSeed = 0xBB67AE8584CAA73Bull;
@@ -95,6 +96,14 @@ enum : size_t {
 };
 static_assert(kChecksumAt + 4 == journal_log::kRecordBytes, "a record's fields fill it");
 
+// A fold record's fields, the rest zero.
+enum : size_t {
+    kFoldSizeAt = 4,
+    kFoldHashAt = kFoldSizeAt + 8,
+    kFoldRecordsAt = kFoldHashAt + 8,
+    kFoldEnd = kFoldRecordsAt + 8,
+};
+
 bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
     if (!Sealed(at, journal_log::kRecordBytes)) return false;
     const uint32_t kind = Get32(at + kKindAt);
@@ -104,6 +113,17 @@ bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
         }
         *record = JOURNAL_LOG_RECORD();
         record->clearing = true;
+        return true;
+    }
+    if (kind == kFold) {
+        for (size_t i = kFoldEnd; i < kChecksumAt; ++i) {
+            if (at[i] != 0) return false;
+        }
+        *record = JOURNAL_LOG_RECORD();
+        record->fold = true;
+        record->folded.size = static_cast<int64_t>(Get64(at + kFoldSizeAt));
+        record->folded.hash = Get64(at + kFoldHashAt);
+        record->foldedRecords = Get64(at + kFoldRecordsAt);
         return true;
     }
     if (kind != kEntry) return false;
@@ -119,6 +139,23 @@ bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
     read.newValue = GetDouble(at + kNewValueAt);
     *record = read;
     return true;
+}
+
+// An entry as the log holds it.
+JOURNAL_LOG_RECORD RecordOf(const CVantrel_StatusChange& entry) {
+    JOURNAL_LOG_RECORD record;
+    // The entry's codes are cut at 12 characters and end with their terminator.
+    memcpy(record.firmCode, entry.firmCode, strnlen(entry.firmCode, 12));
+    memcpy(record.clientCode, entry.clientCode, strnlen(entry.clientCode, 12));
+    record.date = entry.date;
+    record.time = entry.time;
+    record.view = entry.view;
+    record.clientType = entry.clientType;
+    record.previousLevel = entry.previousLevel;
+    record.newLevel = entry.newLevel;
+    record.previousValue = entry.previousValue;
+    record.newValue = entry.newValue;
+    return record;
 }
 
 }  // namespace
@@ -144,10 +181,11 @@ void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base) {
     bytes->append(reinterpret_cast<const char*>(header), sizeof header);
 }
 
-void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) {
+void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) { AppendRecord(bytes, RecordOf(entry)); }
+
+void AppendRecord(std::string* bytes, const JOURNAL_LOG_RECORD& entry) {
     unsigned char record[kRecordBytes] = {};
     Put32(record + kKindAt, kEntry);
-    // The entry's codes are cut at 12 characters and end with their terminator.
     memcpy(record + kFirmAt, entry.firmCode, strnlen(entry.firmCode, 12));
     memcpy(record + kClientAt, entry.clientCode, strnlen(entry.clientCode, 12));
     Put32(record + kDateAt, static_cast<uint32_t>(entry.date));
@@ -165,6 +203,16 @@ void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) {
 void AppendClearing(std::string* bytes) {
     unsigned char record[kRecordBytes] = {};
     Put32(record + kKindAt, kClearing);
+    Seal(record, sizeof record);
+    bytes->append(reinterpret_cast<const char*>(record), sizeof record);
+}
+
+void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords) {
+    unsigned char record[kRecordBytes] = {};
+    Put32(record + kKindAt, kFold);
+    Put64(record + kFoldSizeAt, static_cast<uint64_t>(folded.size));
+    Put64(record + kFoldHashAt, folded.hash);
+    Put64(record + kFoldRecordsAt, foldedRecords);
     Seal(record, sizeof record);
     bytes->append(reinterpret_cast<const char*>(record), sizeof record);
 }

@@ -3,6 +3,10 @@
 // the whole list; an orderly shut-down writes the journal whole and removes the log. The log is the
 // module's own: a header naming the journal it extends (its byte count and a hash of its bytes), then
 // records of one size, each with its checksum, so that a record cut short by a kill is known and cut off.
+// A long day's log is folded into the journal while the day goes on: the new journal is written whole
+// beside the old one, a fold record naming it goes into the log, the new journal takes the old one's
+// place, and only then is the log cut to the records appended since, under a header naming the new
+// journal. A kill at any step leaves a journal and a log that a start reads back whole.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +28,13 @@ JOURNAL_IDENTITY IdentifyJournal(const void* bytes, size_t length);
 // No journal file.
 inline JOURNAL_IDENTITY NoJournal() { return JOURNAL_IDENTITY{}; }
 
-// One record of the log: an entry, or the list emptied by the user.
+// One record of the log: an entry, the list emptied by the user, or a fold: the journal `folded` was
+// written whole holding the log's first `foldedRecords` records.
 struct JOURNAL_LOG_RECORD {
     bool clearing = false;
+    bool fold = false;
+    JOURNAL_IDENTITY folded;
+    uint64_t foldedRecords = 0;
     char firmCode[13] = {};
     char clientCode[13] = {};
     int32_t date = 0;
@@ -59,6 +67,8 @@ constexpr size_t kRecordBytes = 80;
 std::string PathFor(const std::string& journalPath);
 void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base);
 void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry);
+void AppendRecord(std::string* bytes, const JOURNAL_LOG_RECORD& record);
 void AppendClearing(std::string* bytes);
+void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords);
 JOURNAL_LOG_CONTENT Read(const char* bytes, size_t length);
 }  // namespace journal_log

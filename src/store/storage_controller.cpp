@@ -15,6 +15,7 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/dates.h"
 #include "framework/support/file_replace.h"
+#include "framework/support/worker_thread.h"
 #include "framework/support/logger.h"
 #include "framework/support/notices.h"
 #include "framework/support/settings.h"
@@ -27,6 +28,14 @@ constexpr int kJournalOpenTries = 10;
 constexpr DWORD kJournalOpenDelayMs = 500;
 int g_journalOpenTries = kJournalOpenTries;
 std::function<void()> g_journalOpenWait;
+uint64_t g_journalFoldBytes = 0;
+std::function<void(int)> g_journalFoldStep;
+
+void FoldStep(int step) {
+    if (g_journalFoldStep) g_journalFoldStep(step);
+}
+
+uint64_t JournalFoldBytes() { return g_journalFoldBytes ? g_journalFoldBytes : kJournalFoldBytes; }
 
 template <size_t N>
 void StorageControllerCopyCode(char (&field)[N], const char* code) {
@@ -103,6 +112,18 @@ void ReportJournalFailure(const std::string& path, DWORD error) {
     PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
 }
 
+// A shut-down's write of the journal that failed is said whatever was said before: nothing writes the
+// journal after it. `lost`: the session's entries that neither the journal nor its log holds.
+void ReportShutDownFailure(const std::string& path, DWORD error, size_t lost) {
+    LogWrite(1, "ReportShutDownFailure", __LINE__,
+             "the journal '%s' was not written at shut-down (error %lu); %llu entries are on no disk", path.c_str(),
+             static_cast<unsigned long>(error), static_cast<unsigned long long>(lost));
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(lost ? IDS_JOURNAL_SHUTDOWN_LOST : IDS_JOURNAL_SHUTDOWN_NOT_WRITTEN).c_str(),
+             path.c_str(), static_cast<unsigned long>(error), static_cast<int>(lost));
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
 // A name beside the journal that no file has: "Vantrel-YYYYMMDD-HHMMSS.dat", numbered when taken.
 std::string DatedJournalName(const std::string& path) {
     SYSTEMTIME now;
@@ -167,6 +188,10 @@ void storage_testing::SetJournalOpenRetries(int tries, std::function<void()> wai
     g_journalOpenWait = std::move(wait);
 }
 
+void storage_testing::SetJournalFoldBytes(uint64_t bytes) { g_journalFoldBytes = bytes; }
+
+void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { g_journalFoldStep = std::move(step); }
+
 DEAL_KEY::DEAL_KEY(int64_t number, const char* code) : orderNumber(number) {
     if (code) StorageControllerCopyCode(classCode, code);
 }
@@ -188,6 +213,7 @@ BLOCK_POOL* MarginRowNodePool(size_t nodeSize, size_t alignment) {
 }
 
 CVantrel_StorageController::~CVantrel_StorageController() {
+    CollectJournalFold(true);
     for (auto& order : m_marginOrders) delete order.second;
     m_marginOrders.clear();
     ClearMarginRolloverBalances();
@@ -515,7 +541,8 @@ bool CVantrel_StorageController::UpdateJournalObject() {
     return true;
 }
 
-bool CVantrel_StorageController::SaveStatusChanges() {
+bool CVantrel_StorageController::WriteJournalWhole(bool shutDown) {
+    CollectJournalFold(true);
     const std::string path = GetJournalPath();
     DWORD error = 0;
     std::string target = path.empty() ? std::string("Vantrel.dat") : path;
@@ -540,25 +567,36 @@ bool CVantrel_StorageController::SaveStatusChanges() {
             CloseJournalLog();
             DeleteFileA(journal_log::PathFor(path).c_str());
             m_journalLogBytes = 0;
+            m_journalLogFoldedAt = 0;
             m_journalLogBase = IdentifyJournal(block->bytes, static_cast<size_t>(block->length));
             m_journalLogBaseKnown = true;
         }
     }
     FreeDataBuffer(&root);
     if (error) {
-        // Each pass tries again; the user hears of it once.
-        if (!m_journalFailureShown) ReportJournalFailure(target, error);
+        if (shutDown) {
+            ReportShutDownFailure(target, error,
+                                  m_statusChanges.size() - (JournalHoldsListStart() ? m_journalFileEntries : 0));
+        } else if (!m_journalFailureShown) {
+            // Each pass tries again; the user hears of it once.
+            ReportJournalFailure(target, error);
+        }
         m_journalFailureShown = true;
         return false;
     }
+    NoteListJournalled();
+    return true;
+}
+
+void CVantrel_StorageController::NoteListJournalled() {
     m_journalFailureShown = false;
     m_journalFileEntries = m_statusChanges.size();
     m_journalFileClearings = m_statusChanges.Clearings();
     m_journalIsListStart = true;
-    return true;
 }
 
 bool CVantrel_StorageController::SaveChangedStatusChanges() {
+    CollectJournalFold(false);
     const bool inJournal = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
                            m_journalFileEntries == m_statusChanges.size();
     if (!m_journalRead || inJournal) return true;
@@ -566,6 +604,7 @@ bool CVantrel_StorageController::SaveChangedStatusChanges() {
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
         AppendStatusChanges(path)) {
+        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBytes()) StartJournalFold(path);
         return true;
     }
     return SaveStatusChanges();
@@ -585,15 +624,26 @@ bool CVantrel_StorageController::AppendStatusChanges(const std::string& path) {
     const std::string logPath = journal_log::PathFor(path);
     // After an emptying, or over entries the list does not begin with, the log empties the journal and
     // then holds the whole list.
-    const bool extends = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
-                         m_journalFileEntries <= m_statusChanges.size();
+    const bool extends = JournalHoldsListStart();
     std::string bytes;
     size_t from = extends ? m_journalFileEntries : 0;
     bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
+    // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
     if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase);
     if (!extends) journal_log::AppendClearing(&bytes);
     for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
+    if (const DWORD error = AppendToJournalLog(logPath, bytes)) {
+        LogWrite(1, "CVantrel_StorageController::AppendStatusChanges", __LINE__,
+                 "the journal's log '%s' did not take %llu bytes (error %lu); the whole journal is written instead",
+                 logPath.c_str(), static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long>(error));
+        return false;
+    }
+    NoteListJournalled();
+    return true;
+}
 
+DWORD CVantrel_StorageController::AppendToJournalLog(const std::string& logPath, const std::string& bytes) {
     DWORD error = 0;
     if (m_journalLog == INVALID_HANDLE_VALUE) {
         m_journalLog = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -613,22 +663,129 @@ bool CVantrel_StorageController::AppendStatusChanges(const std::string& path) {
     // One flush a pass: the pass's changes reach the disk together.
     if (!error && !FlushFileBuffers(m_journalLog)) error = GetLastError();
     if (error) {
-        LogWrite(1, "CVantrel_StorageController::AppendStatusChanges", __LINE__,
-                 "the journal's log '%s' did not take %llu bytes (error %lu); the whole journal is written instead",
-                 logPath.c_str(), static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long>(error));
         if (m_journalLog != INVALID_HANDLE_VALUE && SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) {
             SetEndOfFile(m_journalLog);
         }
         CloseJournalLog();
         if (m_journalLogBytes == 0) DeleteFileA(logPath.c_str());
-        return false;
+        return error;
     }
     m_journalLogBytes += bytes.size();
-    m_journalFailureShown = false;
-    m_journalFileEntries = m_statusChanges.size();
-    m_journalFileClearings = m_statusChanges.Clearings();
-    m_journalIsListStart = true;
-    return true;
+    return 0;
+}
+
+void CVantrel_StorageController::StartJournalFold(const std::string& path) {
+    // The entries become the terminal's fields here, on the terminal's thread, as every call of its data
+    // objects must; only the files are written on the fold's own.
+    if (!UpdateJournalObject() || !BuildJournalRoot(GetDataHandle(m_journalObject), &m_foldRoot)) {
+        FreeDataBuffer(&m_foldRoot);
+        m_journalLogFoldedAt = m_journalLogBytes;
+        return;
+    }
+    m_foldPath = path;
+    m_foldRecords = (m_journalLogBytes - journal_log::kHeaderBytes) / journal_log::kRecordBytes;
+    m_foldError = 0;
+    m_foldThread = StartModuleWorker(JournalFoldThread, this, &m_foldModule);
+    if (!m_foldThread) {
+        LogWrite(1, "CVantrel_StorageController::StartJournalFold", __LINE__,
+                 "no thread could be started to fold the journal's log (error %lu)",
+                 static_cast<unsigned long>(GetLastError()));
+        FreeDataBuffer(&m_foldRoot);
+        m_journalLogFoldedAt = m_journalLogBytes;
+    }
+}
+
+DWORD WINAPI CVantrel_StorageController::JournalFoldThread(void* parameter) {
+    CVantrel_StorageController* storage = static_cast<CVantrel_StorageController*>(parameter);
+    const HMODULE module = storage->m_foldModule;
+    storage->m_foldError = storage->FoldJournal();
+    if (module) FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+DWORD CVantrel_StorageController::FoldJournal() {
+    const DATA_BLOCK* root = GetDataHandle(m_foldRoot);
+    const JOURNAL_IDENTITY folded = IdentifyJournal(root->bytes, static_cast<size_t>(root->length));
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    const std::string replacement = ReplacementFileFor(m_foldPath);
+    DWORD error = WriteReplacement(m_foldPath, root->bytes, static_cast<DWORD>(root->length));
+    if (error) return error;
+    FoldStep(0);
+    // The log names the new journal before it takes the old one's place: a start that finds it there
+    // reads the log from the records it does not hold.
+    {
+        std::lock_guard<std::mutex> lock(m_journalLogLock);
+        std::string record;
+        journal_log::AppendFold(&record, folded, m_foldRecords);
+        error = AppendToJournalLog(logPath, record);
+    }
+    if (!error) FoldStep(1);
+    if (!error) error = PutReplacementInPlace(replacement, m_foldPath);
+    if (error) {
+        DeleteFileA(replacement.c_str());
+        return error;
+    }
+    FoldStep(2);
+    // The new journal is on the disk: the log is cut to what was appended after the records it holds,
+    // under a header that names it.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
+    // What was appended since, read back behind a header so that the log's reader parses it.
+    std::string appended;
+    journal_log::AppendHeader(&appended, folded);
+    appended.resize(appended.size() + (m_journalLogBytes - from));
+    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return GetLastError();
+    LARGE_INTEGER at = {};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    DWORD got = 0;
+    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
+                      ReadFile(log, &appended[journal_log::kHeaderBytes], static_cast<DWORD>(m_journalLogBytes - from),
+                               &got, nullptr) &&
+                      got == m_journalLogBytes - from;
+    error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    CloseHandle(log);
+    if (!read) return error;
+    std::string cut;
+    journal_log::AppendHeader(&cut, folded);
+    for (const JOURNAL_LOG_RECORD& record : journal_log::Read(appended.data(), appended.size()).records) {
+        if (record.clearing) journal_log::AppendClearing(&cut);
+        else if (!record.fold) journal_log::AppendRecord(&cut, record);
+    }
+    error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
+    if (error) return error;
+    FoldStep(3);
+    CloseJournalLog();
+    error = PutReplacementInPlace(ReplacementFileFor(logPath), logPath);
+    if (error) return error;
+    m_journalLogBytes = cut.size();
+    m_journalLogBase = folded;
+    return 0;
+}
+
+void CVantrel_StorageController::CollectJournalFold(bool wait) {
+    if (!m_foldThread || (!wait && WaitForSingleObject(m_foldThread, 0) != WAIT_OBJECT_0)) return;
+    WaitForWorker(m_foldThread, INFINITE);
+    CloseHandle(m_foldThread);
+    m_foldThread = nullptr;
+    FreeDataBuffer(&m_foldRoot);
+    m_journalLogFoldedAt = m_journalLogBytes;
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    if (!m_foldError) {
+        m_foldFailureShown = false;
+        return;
+    }
+    LogWrite(1, "CVantrel_StorageController::CollectJournalFold", __LINE__,
+             "the journal's log '%s' could not be folded into the journal (error %lu); it keeps its records",
+             logPath.c_str(), static_cast<unsigned long>(m_foldError));
+    // The next pass past the bound tries again; the user hears of it once until a fold succeeds.
+    if (m_foldFailureShown) return;
+    m_foldFailureShown = true;
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_FOLD_FAILED).c_str(), logPath.c_str(),
+             static_cast<unsigned long>(m_foldError));
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
 }
 
 void CVantrel_StorageController::AddJournalLogEntry(const JOURNAL_LOG_RECORD& record) {
@@ -671,38 +828,47 @@ void CVantrel_StorageController::ReadJournalLog(const std::string& path, const J
     DWORD openError = 0;
     HANDLE file = OpenJournal(logPath, &openError);
     if (file == INVALID_HANDLE_VALUE) {
-        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) {
-            LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
-                     "the journal's log '%s' could not be read (error %lu); it stays where it is", logPath.c_str(),
-                     static_cast<unsigned long>(openError));
-            LeaveJournalLog();
-        }
+        if (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND) JournalLogNotRead(logPath, openError);
         return;
     }
+    // Read at any size it was written at, in parts of what one read takes.
     LARGE_INTEGER size = {};
     std::vector<char> bytes;
-    bool read = GetFileSizeEx(file, &size) && size.QuadPart <= kMaxJournalBytes;
-    if (read) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD readError = GetFileSizeEx(file, &size) ? 0 : GetLastError();
+    try {
+        if (!readError) bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        readError = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    constexpr size_t kReadPart = 64 * 1024 * 1024;
+    for (size_t at = 0; !readError && at < bytes.size();) {
+        const DWORD part = static_cast<DWORD>(std::min(bytes.size() - at, kReadPart));
         DWORD got = 0;
-        read = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                                 got == bytes.size());
+        if (!ReadFile(file, bytes.data() + at, part, &got, nullptr)) readError = GetLastError();
+        else if (got != part) readError = ERROR_HANDLE_EOF;
+        at += got;
     }
     CloseHandle(file);
-    if (!read) {
-        LogWrite(1, "CVantrel_StorageController::ReadJournalLog", __LINE__,
-                 "the journal's log '%s' could not be read whole; it stays where it is", logPath.c_str());
-        LeaveJournalLog();
+    if (readError) {
+        JournalLogNotRead(logPath, readError);
         return;
     }
-    const JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    // The records it replays: from its header on when it extends the file read; when a fold wrote that
+    // file and died before cutting the log, from the records the fold did not hold.
+    size_t first = 0;
     if (content.headerSound && !(content.base == base)) {
-        // Written into the journal by a shut-down that died before removing it.
-        LogWrite(2, "CVantrel_StorageController::ReadJournalLog", __LINE__,
-                 "the journal's log '%s' extends another journal file: the journal holds it already; removed",
-                 logPath.c_str());
-        DeleteFileA(logPath.c_str());
-        return;
+        bool folded = false;
+        for (const JOURNAL_LOG_RECORD& record : content.records) {
+            if (record.fold && record.folded == base) {
+                folded = true;
+                first = static_cast<size_t>(std::min<uint64_t>(record.foldedRecords, content.records.size()));
+            }
+        }
+        if (!folded) {
+            m_foreignLog = std::make_unique<JOURNAL_LOG_CONTENT>(std::move(content));
+            return;
+        }
     }
     const int records = static_cast<int>(content.records.size());
     // Less than a record after the last whole one is an append a kill cut short; anything more is damage,
@@ -742,8 +908,64 @@ void CVantrel_StorageController::ReadJournalLog(const std::string& path, const J
         if (!cut) m_journalLogBaseKnown = false;
     }
     m_journalLogBytes = content.soundBytes;
-    replayed->assign(content.records.begin(), content.records.end());
+    for (size_t i = first; i < content.records.size(); ++i) {
+        if (!content.records[i].fold) replayed->push_back(content.records[i]);
+    }
     for (const JOURNAL_LOG_RECORD& record : *replayed) *clears = *clears || record.clearing;
+}
+
+void CVantrel_StorageController::JournalLogNotRead(const std::string& logPath, DWORD error) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_LOG_NOT_READ).c_str(), logPath.c_str(),
+             static_cast<unsigned long>(error));
+    LogWrite(1, "CVantrel_StorageController::JournalLogNotRead", __LINE__, "%s", text);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+    LeaveJournalLog();
+}
+
+void CVantrel_StorageController::SettleForeignJournalLog(const std::string& path, size_t from) {
+    const std::unique_ptr<JOURNAL_LOG_CONTENT> log = std::move(m_foreignLog);
+    const std::string logPath = journal_log::PathFor(path);
+    // The entries it holds after its last emptying, by their bytes in the log, each as often as it holds
+    // it; then those the journal holds are struck off.
+    std::map<std::string, int> owed;
+    int missing = 0;
+    for (const JOURNAL_LOG_RECORD& record : log->records) {
+        if (record.clearing) {
+            owed.clear();
+            missing = 0;
+        } else if (!record.fold) {
+            std::string key;
+            journal_log::AppendRecord(&key, record);
+            ++owed[key];
+            ++missing;
+        }
+    }
+    for (size_t i = from; i < m_statusChanges.size() && missing > 0; ++i) {
+        std::string key;
+        journal_log::AppendEntry(&key, m_statusChanges[i]);
+        auto it = owed.find(key);
+        if (it != owed.end() && it->second > 0) --it->second, --missing;
+    }
+    if (missing == 0 && log->restBytes == 0) {
+        // Written into the journal by a shut-down that died before removing it.
+        LogWrite(2, "CVantrel_StorageController::SettleForeignJournalLog", __LINE__,
+                 "the journal's log '%s' extends another journal file: the journal holds it already; removed",
+                 logPath.c_str());
+        DeleteFileA(logPath.c_str());
+        return;
+    }
+    const std::string kept = DatedJournalName(logPath);
+    const bool moved = MoveFileA(logPath.c_str(), kept.c_str()) != 0;
+    LogWrite(1, "CVantrel_StorageController::SettleForeignJournalLog", __LINE__,
+             "the journal's log '%s' extends another journal file and holds %d entries the journal does not%s",
+             logPath.c_str(), missing, moved ? "" : "; it could not be kept aside and stays where it is");
+    if (!moved) {
+        // Cut nothing that is not kept: the log stays as it is, and the session writes the journal whole.
+        LeaveJournalLog();
+        return;
+    }
+    ShowJournalMessage(IDS_JOURNAL_LOG_OTHER_JOURNAL, logPath, missing, kept);
 }
 
 void CVantrel_StorageController::JournalNotReadWhole(const std::string& path, int entriesRead) {
@@ -770,9 +992,18 @@ bool CVantrel_StorageController::KeepUnreadJournal(const std::string& path) {
 }
 
 bool CVantrel_StorageController::LoadStatusChanges() {
+    CollectJournalFold(true);
+    const size_t from = m_statusChanges.size();
+    const bool read = ReadJournal();
+    if (m_foreignLog) SettleForeignJournalLog(GetJournalPath(), from);
+    return read;
+}
+
+bool CVantrel_StorageController::ReadJournal() {
     m_journalRead = true;
     CloseJournalLog();
     m_journalLogBytes = 0;
+    m_journalLogFoldedAt = 0;
     m_journalLogBaseKnown = false;
     const bool listWasEmpty = m_statusChanges.empty();
     const std::string path = GetJournalPath();
@@ -1138,7 +1369,7 @@ void* CVantrel_StorageController::GetTableSource(int tableType) {
 }
 
 void CVantrel_StorageController::SaveAndClear() {
-    SaveStatusChanges();
+    WriteJournalWhole(true);
     FreeDataBuffer(&m_journalObject);
     ClearMarginRows(false);
     m_statusChanges.clear();

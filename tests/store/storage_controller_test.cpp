@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -269,6 +270,8 @@ protected:
     void FinishTest() override {
         storage_testing::SetJournalPath("");
         storage_testing::SetJournalOpenRetries(10, nullptr);
+        storage_testing::SetJournalFoldBytes(0);
+        storage_testing::SetJournalFoldSteps(nullptr);
         CloseLogger();
         logger_testing::SetLogFileName("");
     }
@@ -311,6 +314,27 @@ protected:
         while (FindNextFileA(search, &found));
         FindClose(search);
         return names;
+    }
+    // The journal's files and those beside it, by name, as a kill at this moment leaves them.
+    std::map<std::string, std::string> JournalFiles() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : FilesLike("Vantrel")) files[name] = ReadFileBytes(folder.File(name));
+        return files;
+    }
+    void PutJournalFiles(const std::map<std::string, std::string>& files) const {
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        for (const auto& file : files) WriteFileBytes(folder.File(file.first), file.second);
+    }
+    // The bytes of a journal of these clients, as a shut-down writes it.
+    std::string JournalOf(const std::vector<const char*>& clients) {
+        storage_testing::SetJournalPath(folder.File("Other.dat"));
+        CVantrel_StorageController writer;
+        for (const char* client : clients) Add(writer, client, 0, 1);
+        EXPECT_TRUE(writer.SaveStatusChanges());
+        storage_testing::SetJournalPath(folder.File("Vantrel.dat"));
+        const std::string bytes = ReadFileBytes(folder.File("Other.dat"));
+        DeleteFileA(folder.File("Other.dat").c_str());
+        return bytes;
     }
     // A session that read the journal at start and journalled passes of these clients.
     void JournalPasses(const std::vector<std::vector<const char*>>& passes) {
@@ -748,24 +772,43 @@ TEST_F(JournalTest, ARecordCutShortByAKillIsCutOffAndSaid) {
     }
 }
 
-// Damage before the last record is more than a kill leaves: the log is kept under a dated name as it
-// was, then cut back to the records before the damage.
-TEST_F(JournalTest, ALogDamagedBeforeItsLastRecordIsKeptThenCutBack) {
-    JournalPasses({{"A", "B"}, {"C"}});
-    std::string damaged = LogBytes();
-    damaged[32 + 80 + 20] ^= 0x10;  // the second record's client code
-    WriteFileBytes(LogPath(), damaged);
-    CVantrel_StorageController restarted;
-    restarted.LoadStatusChanges();
-    ASSERT_EQ(restarted.GetStatusChanges().size(), 1u);
-    EXPECT_STREQ(restarted.GetStatusChanges().front().clientCode, "A");
-    const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].substr(kept[0].size() - 4), ".log");
-    EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), damaged);
-    EXPECT_EQ(LogBytes(), damaged.substr(0, 32 + 80));
-    ASSERT_EQ(sim.MessageWindow().size(), 1u);
-    EXPECT_NE(sim.MessageWindow()[0].text.find(kept[0]), std::string::npos) << sim.MessageWindow()[0].text;
+// Damage in a whole record is more than a kill leaves, even in the last one (a kill leaves less than a
+// record after the last whole one): the log is kept under a dated name as it was, the user told where,
+// then cut back to the records before the damage.
+TEST_F(JournalTest, ALogDamagedInAWholeRecordIsKeptThenCutBack) {
+    const struct {
+        const char* name;
+        size_t at;       // the byte flipped, from the log's start,
+        size_t fromEnd;  // or, when not 0, from its end
+        std::vector<std::string> read;
+    } cases[] = {
+        {"the second record's client code", 32 + 80 + 20, 0, {"A"}},
+        {"the last record's last byte", 0, 1, {"A", "B"}},
+        {"the last record's first byte", 0, 80, {"A", "B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        JournalPasses({{"A", "B"}, {"C"}});
+        std::string damaged = LogBytes();
+        ASSERT_EQ(damaged.size(), 32u + 3 * 80);
+        damaged[c.fromEnd ? damaged.size() - c.fromEnd : c.at] ^= 0x10;
+        WriteFileBytes(LogPath(), damaged);
+        const size_t messages = sim.MessageWindow().size();
+        CVantrel_StorageController restarted;
+        restarted.LoadStatusChanges();
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : restarted.GetStatusChanges()) clients.push_back(entry.clientCode);
+        EXPECT_EQ(clients, c.read);
+        const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].substr(kept[0].size() - 4), ".log");
+        EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), damaged);
+        EXPECT_EQ(LogBytes(), damaged.substr(0, 32 + c.read.size() * 80));
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+        EXPECT_NE(sim.MessageWindow()[messages].text.find(kept[0]), std::string::npos)
+            << sim.MessageWindow()[messages].text;
+    }
 }
 
 // Each pass tries a journal that cannot be written again; the user hears of it once, and again only
@@ -857,8 +900,8 @@ TEST_F(JournalTest, AFailingDiskKeepsThePreviousJournalWhole) {
     }
 }
 
-// The disk under the journal fills or turns read-only during a pass's append to a log that holds
-// entries: the log is cut back to what it held, the whole journal cannot be written either and that is
+// The disk under the journal fills, turns read-only or fails its flushes during a pass's append to a
+// log that holds entries: the log is cut back to what it held, the whole journal cannot be written either and that is
 // said, and once the disk is sound again the next pass loses nothing.
 TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
     const struct {
@@ -869,6 +912,8 @@ TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
         {"full, part of the append fits", DiskFault::Full, 100},
         {"full, nothing fits", DiskFault::Full, 0},
         {"read-only", DiskFault::ReadOnly, 0},
+        // The bytes reach the file but not the disk: as lost as a refused write.
+        {"the flush fails", DiskFault::FlushFails, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -902,6 +947,276 @@ TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
         EXPECT_EQ(reader.GetStatusChanges().size(), 7u);
         EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
     }
+}
+
+// A log that extends another journal file than the one beside it (the journal removed or replaced by the
+// user, an older journal put back beside a later day's log) is left out only when the journal holds
+// every entry it holds after its last emptying (a shut-down wrote the journal and died before removing
+// the log); otherwise it is kept under a dated name as it was and said with the entries the journal
+// lacks, and the next pass starts a log of its own.
+TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHoldsItsEntries) {
+    const struct {
+        const char* name;
+        std::vector<const char*> journal;  // the journal put beside the log; none: removed
+        bool removed;
+        int lacked;  // the log's entries the journal lacks
+    } cases[] = {
+        {"the journal removed", {}, true, 2},
+        {"an older journal put back", {"A", "B"}, false, 2},
+        {"a journal holding one of its entries", {"E"}, false, 1},
+        {"a journal holding all of its entries", {"A", "B", "C", "D", "E", "F"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        // Two days end with a shut-down, the third is killed after two passes.
+        for (const std::vector<const char*>& day : {std::vector<const char*>{"A", "B"}, {"C", "D"}}) {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (const char* client : day) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            session.SaveAndClear();
+        }
+        JournalPasses({{"E"}, {"F"}});
+        const std::string log = LogBytes();
+        ASSERT_EQ(log.size(), 32u + 2 * 80);
+        if (c.removed) DeleteFileA(folder.File("Vantrel.dat").c_str());
+        else WriteFileBytes(folder.File("Vantrel.dat"), JournalOf(c.journal));
+        const size_t messages = sim.MessageWindow().size();
+        std::vector<std::string> expected(c.journal.begin(), c.journal.end());
+        EXPECT_EQ(JournalClients(), expected);
+        EXPECT_FALSE(LogExists());
+        const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
+        if (c.lacked == 0) {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_EQ(sim.MessageWindow().size(), messages);
+        } else {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(ReadFileBytes(folder.File(kept[0])), log);
+            ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
+            EXPECT_EQ(sim.MessageWindow()[messages].text,
+                      "The records appended to the status change journal in " + LogPath() +
+                          " extend another journal file, not the one beside them; " + std::to_string(c.lacked) +
+                          " of them are not in the journal and are not read. The file is kept as " +
+                          folder.File(kept[0]) + ".");
+        }
+        // The next session's passes go to a log of its own, which the next start reads without a word.
+        JournalPasses({{"G"}});
+        expected.push_back("G");
+        EXPECT_EQ(JournalClients(), expected);
+        EXPECT_EQ(FilesLike("Vantrel.dat-"), kept);
+        EXPECT_EQ(sim.MessageWindow().size(), messages + (c.lacked ? 1 : 0));
+    }
+}
+
+// A long day: whenever a pass's append takes the log past its bound (small here, set by the test) the
+// log is folded into the journal on a thread of its own, so that it stays small and the journal is
+// written during the day; the terminal killed at the end loses nothing.
+TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComesBack) {
+    const uint64_t bound = 2000;  // 25 records
+    storage_testing::SetJournalFoldBytes(bound);
+    const struct {
+        const char* name;
+        int passes;
+        int changes;
+        bool folded;
+    } cases[] = {
+        {"3 passes below the bound", 3, 7, false},
+        {"300 passes", 300, 7, true},
+        {"passes larger than the bound", 4, 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        std::vector<std::string> expected;
+        size_t largest = 0;
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (int pass = 0; pass < c.passes; ++pass) {
+                for (int i = 0; i < c.changes; ++i) {
+                    expected.push_back("P" + std::to_string(pass) + "-" + std::to_string(i));
+                    Add(session, expected.back().c_str(), 0, 1);
+                }
+                ASSERT_TRUE(session.SaveChangedStatusChanges());
+                largest = std::max(largest, LogBytes().size());
+                session.WaitForJournalFold();
+            }
+        }
+        // Below its bound, a header, a fold record and a pass.
+        EXPECT_LE(largest, bound + 32 + 80 + c.changes * 80u);
+        EXPECT_EQ(GetFileAttributesA(folder.File("Vantrel.dat").c_str()) != INVALID_FILE_ATTRIBUTES, c.folded);
+        EXPECT_EQ(JournalClients(), expected);
+        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+        EXPECT_TRUE(sim.MessageWindow().empty());
+    }
+}
+
+// The terminal killed at each step of a fold, with a pass appending while the fold runs: the new journal
+// written beside the old one; the fold record in the log; the new journal in place; the log's cut written
+// beside it; the fold ended; a pass after it. Each start reads every entry the passes before the kill
+// took, once, without a word, and reads the same again.
+TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    std::map<int, std::map<std::string, std::string>> kills;
+    HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE resumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    storage_testing::SetJournalFoldSteps([&](int step) {
+        kills[step] = JournalFiles();
+        if (step != 1) return;
+        SetEvent(paused);
+        WaitForSingleObject(resumed, 10000);
+    });
+    {
+        JournalPasses({{"A", "B"}});
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+        Add(session, "E", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        SetEvent(resumed);
+        session.WaitForJournalFold();
+        kills[4] = JournalFiles();
+        Add(session, "F", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        session.WaitForJournalFold();
+        kills[5] = JournalFiles();
+    }
+    storage_testing::SetJournalFoldSteps(nullptr);
+    CloseHandle(paused);
+    CloseHandle(resumed);
+    const std::vector<std::string> folded = {"A", "B", "C", "D"};
+    const std::vector<std::string> expected[] = {folded, folded, {"A", "B", "C", "D", "E"}, {"A", "B", "C", "D", "E"},
+                                                 {"A", "B", "C", "D", "E"}, {"A", "B", "C", "D", "E", "F"}};
+    ASSERT_EQ(kills.size(), 6u);
+    EXPECT_EQ(kills[0].count("Vantrel.dat"), 0u);
+    EXPECT_EQ(kills[2].count("Vantrel.dat"), 1u);
+    for (const auto& kill : kills) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill.first));
+        PutJournalFiles(kill.second);
+        EXPECT_EQ(JournalClients(), expected[kill.first]);
+        EXPECT_EQ(JournalClients(), expected[kill.first]);
+        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+    }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// A fold the disk refuses is said once; the log keeps its records and the passes go on appending; a fold
+// past a later bound on a sound disk folds them all.
+TEST_F(JournalNoticeTest, AFoldTheDiskRefusesIsSaidOnceAndTheLogKeepsItsRecords) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    TempFolder disk;
+    storage_testing::SetJournalPath(disk.File("Vantrel.dat"));
+    const std::string log = disk.File("Vantrel.dat.log");
+    std::vector<std::string> expected;
+    CVantrel_StorageController session;
+    session.LoadStatusChanges();
+    auto pass = [&](int changes) {
+        for (int i = 0; i < changes; ++i) {
+            expected.push_back("C" + std::to_string(expected.size()));
+            Add(session, expected.back().c_str(), 0, 1);
+        }
+        EXPECT_TRUE(session.SaveChangedStatusChanges());
+        session.WaitForJournalFold();
+    };
+    pass(2);
+    {
+        // The log is open already and takes the appends; the new journal cannot be made.
+        FailingDisk failing(nullptr, disk.Path(), DiskFault::ReadOnly);
+        pass(2);
+        EXPECT_GT(failing.FailedWrites(), 0);
+        ASSERT_EQ(sim.MessageWindow().size(), 1u);
+        EXPECT_EQ(sim.MessageWindow()[0].text,
+                  "The status changes appended to " + log + " could not be moved into the status change journal "
+                  "(error 5); they stay in that file and are read back at the next start.");
+        // The second fold, a bound later, fails unsaid.
+        for (int i = 0; i < 3; ++i) pass(2);
+        EXPECT_EQ(ReadFileBytes(log).size(), 32u + 10 * 80);
+    }
+    EXPECT_EQ(GetFileAttributesA(disk.File("Vantrel.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    pass(6);
+    EXPECT_NE(GetFileAttributesA(disk.File("Vantrel.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadFileBytes(log).size(), 32u);
+    CVantrel_StorageController reader;
+    reader.LoadStatusChanges();
+    std::vector<std::string> clients;
+    for (const CVantrel_StatusChange& entry : reader.GetStatusChanges()) clients.push_back(entry.clientCode);
+    EXPECT_EQ(clients, expected);
+    EXPECT_EQ(sim.MessageWindow().size(), 1u);
+}
+
+// A shut-down whose journal the disk refuses says so even when a pass said it before, for nothing writes
+// the journal after it: what the log keeps comes back at the next start, and what neither holds is
+// counted.
+TEST_F(JournalNoticeTest, AShutDownThatCannotWriteTheJournalSaysItAndWhatIsLost) {
+    const struct {
+        const char* name;
+        int refusedPasses;  // passes of two changes on the full disk before the shut-down
+        std::string said;
+    } cases[] = {
+        {"the log took every pass", 0,
+         ". Every status change of this session stays in the file of records appended to it and is read back at "
+         "the next start."},
+        {"the disk filled under two passes", 2,
+         "; 4 status changes of this session are neither in it nor in the file of records appended to it, and "
+         "are lost."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder disk;
+        storage_testing::SetJournalPath(disk.File("Vantrel.dat"));
+        {
+            CVantrel_StorageController killed;
+            killed.LoadStatusChanges();
+            for (const char* client : {"C001", "C002", "C003"}) Add(killed, client, 0, 1);
+            ASSERT_TRUE(killed.SaveChangedStatusChanges());
+        }
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        const size_t messages = sim.MessageWindow().size();
+        {
+            FailingDisk failing(nullptr, disk.Path(), DiskFault::Full, 0);
+            for (int pass = 0; pass < c.refusedPasses; ++pass) {
+                Add(session, "X", 0, 1), Add(session, "Y", 0, 1);
+                EXPECT_FALSE(session.SaveChangedStatusChanges());
+            }
+            // The pass's failure was said once.
+            EXPECT_EQ(sim.MessageWindow().size(), messages + (c.refusedPasses ? 1 : 0));
+            session.SaveAndClear();
+        }
+        const size_t said = messages + (c.refusedPasses ? 1 : 0);
+        ASSERT_EQ(sim.MessageWindow().size(), said + 1);
+        EXPECT_EQ(sim.MessageWindow()[said].text, "The status change journal was not written to " +
+                                                      disk.File("Vantrel.dat") + " at shut-down (error 112)" + c.said);
+        CVantrel_StorageController restarted;
+        restarted.LoadStatusChanges();
+        EXPECT_EQ(restarted.GetStatusChanges().size(), 3u);
+    }
+}
+
+// A log another program holds through the start is said (it was said only in the module's log file),
+// and the session, which writes the journal whole instead, leaves the log as it is.
+TEST_F(JournalNoticeTest, ALogThatCannotBeReadIsSaidAndLeftAsItIs) {
+    JournalPasses({{"A", "B"}});
+    const std::string log = LogBytes();
+    storage_testing::SetJournalOpenRetries(1, nullptr);
+    HANDLE held = CreateFileA(LogPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        EXPECT_TRUE(session.GetStatusChanges().empty());
+        ASSERT_EQ(sim.MessageWindow().size(), 1u);
+        EXPECT_EQ(sim.MessageWindow()[0].text, "The records appended to the status change journal in " + LogPath() +
+                                                   " could not be read (error 32); the file is left as it is, and "
+                                                   "the next start reads it again.");
+        Add(session, "C", 0, 1);
+        EXPECT_TRUE(session.SaveChangedStatusChanges());
+    }
+    CloseHandle(held);
+    EXPECT_EQ(LogBytes(), log);
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 std::string ReplacementFileFor(const std::string& path) { return path + ".new"; }
 
 DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length) {
+    const DWORD error = WriteReplacement(path, bytes, length);
+    return error ? error : PutReplacementInPlace(ReplacementFileFor(path), path);
+}
+
+DWORD WriteReplacement(const std::string& path, const void* bytes, DWORD length) {
     const std::string replacement = ReplacementFileFor(path);
     HANDLE file = CreateFileA(replacement.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -14,11 +19,8 @@ DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length)
     if (!error && length != 0 && written != length) error = ERROR_DISK_FULL;
     if (!FlushFileBuffers(file) && !error) error = GetLastError();
     if (!CloseHandle(file) && !error) error = GetLastError();
-    if (error) {
-        DeleteFileA(replacement.c_str());
-        return error;
-    }
-    return PutReplacementInPlace(replacement, path);
+    if (error) DeleteFileA(replacement.c_str());
+    return error;
 }
 
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path) {

@@ -14,6 +14,10 @@ std::string ReplacementFileFor(const std::string& path);
 // disk and the file was closed; the replacement file is removed otherwise. 0, or the failed step's error.
 DWORD ReplaceFileWhole(const std::string& path, const void* bytes, DWORD length);
 
+// Writes the bytes into the replacement file of `path` and flushes it to the disk; the replacement file is
+// removed when not every byte reached the disk. 0, or the failed step's error.
+DWORD WriteReplacement(const std::string& path, const void* bytes, DWORD length);
+
 // Puts a replacement file already written whole in place of `path`, with the attributes of the file it
 // replaces (a read-only file stays read-only); it is removed when the move fails. 0, or the move's error.
 DWORD PutReplacementInPlace(const std::string& replacement, const std::string& path);
