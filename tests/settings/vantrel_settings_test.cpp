@@ -1544,8 +1544,9 @@ TEST_F(VantrelSettingsTest, AnUnreadablePasswordIsSaidWhenItsChannelNeedsIt) {
 }  // namespace
 
 // The settings file as a save writes it, and the notices of a load of values that do not read, held byte
-// for byte against tests/settings/files: the keys stand in the file in the order of their declaration, and
-// the notices come in the order of the reads. With VANTREL_WRITE_SETTINGS_FILES set the texts are written
+// for byte against tests/settings/files: the file keeps its bytes but for the lines of the module's keys,
+// the keys it adds stand at the ends of their sections in the order of their declaration, and the notices
+// come in the order of the reads. With VANTREL_WRITE_SETTINGS_FILES set the texts are written
 // there instead.
 TEST_F(VantrelSettingsTest, TheFileAndTheNoticesKeepTheirOrderByteForByte) {
     const std::string expected = std::string(VANTREL_SETTINGS_FILES_DIR) + "/";
@@ -1558,7 +1559,7 @@ TEST_F(VantrelSettingsTest, TheFileAndTheNoticesKeepTheirOrderByteForByte) {
             }
         }
         for (size_t at = text.find("Pwd=#"); at != std::string::npos; at = text.find("Pwd=#", at + 1)) {
-            text.replace(at + 5, text.find('\r', at) - at - 5, "<protected>");
+            text.replace(at + 5, text.find_first_of("\r\n", at) - at - 5, "<protected>");
         }
         return text;
     };
