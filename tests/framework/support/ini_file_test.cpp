@@ -604,6 +604,15 @@ TEST_F(IniFileTest, TheTextInMemoryWritesOnlyTheLinesOfItsKeys) {
          "[Vantrel2]\r\nFuture = x \r\nA=2\r\n"},
         {"a key in another case, quoted values", "[vantrel2]\r\na = 1\r\nQ=\"x y\"\r\nR='z'\r\n",
          Save({{"A", "2"}, {"Q", "x y"}, {"R", "w"}}), "[vantrel2]\r\na = 2\r\nQ=\"x y\"\r\nR=w\r\n"},
+        {"a key twice given back", "[Vantrel2]\r\nFuture=x\r\nA=1\r\nfuture = y\r\n",
+         [] {
+             std::vector<IniWrite> writes = Save({{"A", "2"}});
+             writes.push_back({IniWrite::kRestore, "Vantrel2", "Future", nullptr});
+             return writes;
+         }(),
+         "[Vantrel2]\r\nFuture=x\r\nA=2\r\nfuture = y\r\n"},
+        {"a key twice removed", "[Vantrel2]\r\nA=1\r\nB=1\r\nA=2\r\n", {{IniWrite::kKey, "Vantrel2", "A", nullptr}},
+         "[Vantrel2]\r\nB=1\r\n"},
         {"a key and a section removed", "[Vantrel2_R1]\r\nk=1\r\n\r\n[Vantrel2]\r\nA=1\r\nB=2\r\n[Other]\r\nY=1",
          {{IniWrite::kKey, "Vantrel2_R1", nullptr, nullptr}, {IniWrite::kKey, "Vantrel2", "A", nullptr}},
          "[Vantrel2]\r\nB=2\r\n[Other]\r\nY=1"},
