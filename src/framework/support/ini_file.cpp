@@ -334,7 +334,8 @@ private:
     }
 
     // The lines of the first section whose name `names` takes, from the line after its header (the file's
-    // first for the leading part, whose name is empty) to the next header; false without one.
+    // first for the leading part, whose name is empty) to the next header; false without one. The lines of
+    // a section a write took out belong to none.
     template <class Names>
     bool SectionLines(const Names& names, size_t& begin, size_t& end) const {
         static const std::wstring kLeading;
@@ -342,14 +343,14 @@ private:
         size_t from = 0;
         for (size_t i = 0;; ++i) {
             const bool last = i == m_lines.size();
-            if (!last && (m_lines[i].gone || m_lines[i].now.kind != kHeader)) continue;
-            if (names(*name)) {
+            if (!last && m_lines[i].now.kind != kHeader) continue;
+            if (name && names(*name)) {
                 begin = from;
                 end = i;
                 return true;
             }
             if (last) return false;
-            name = &m_lines[i].now.name;
+            name = m_lines[i].gone ? nullptr : &m_lines[i].now.name;
             from = i + 1;
         }
     }
