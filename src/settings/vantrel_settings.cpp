@@ -111,15 +111,15 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readE
         }
         const std::string kind = LoadResString(kKindNames[unread.kind]);
         if (unread.inPart) {
-            ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, file, section.c_str(), key.c_str(), value.c_str(),
-                                     ShownFileText(unread.taken).c_str()));
+            ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, file, section.c_str(), key.c_str(),
+                                     value.c_str(), ShownFileText(unread.taken).c_str()));
             continue;
         }
         ShowNotice(unread.taken.empty()
-                                 ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, file, section.c_str(), value.c_str(),
-                                                 key.c_str(), kind.c_str())
-                                 : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, file, section.c_str(), value.c_str(), key.c_str(),
-                                                 kind.c_str(), ShownFileText(unread.taken).c_str()));
+                                 ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, file, section.c_str(),
+                                                 value.c_str(), key.c_str(), kind.c_str())
+                                 : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, file, section.c_str(), value.c_str(),
+                                                 key.c_str(), kind.c_str(), ShownFileText(unread.taken).c_str()));
     }
     if (*file && !HasModuleSection(file)) ShowNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }

@@ -978,7 +978,9 @@ std::string ReadIniText(const char* section, const char* key, const char* defaul
         // What the module holds of the value differs from what the file holds, or a settings page will
         // refuse it: the load says so.
         std::string whole = text;
-        if (!ValuePastZero(section, key, file, whole) && length + 1 >= sizeof text) FindIniValue(section, key, file, whole);
+        if (!ValuePastZero(section, key, file, whole) && length + 1 >= sizeof text) {
+            FindIniValue(section, key, file, whole);
+        }
         if (whole.size() > length) {
             NotePartlyReadIniValue(section, key, whole, kIniText, text);
         } else if (std::any_of(whole.begin(), whole.end(),
