@@ -289,14 +289,25 @@ void CVantrel_Settings::NoteUnknownKeys(const char* file, const IniReadCheck& re
     m_unknownAtLoad.clear();
     std::vector<char> names;
     if (!*file || !ReadIniSectionNames(file, names)) return;
-    std::set<std::string> seen;
+    std::set<std::string> seen, told;
     for (const char* name = names.data(); *name; name += strlen(name) + 1) {
         if (!SectionWrittenWhole(name)) continue;
         // A section that stands twice is read and written in its first place only; the save leaves the
-        // other as it stands.
+        // others as they stand, and what they hold is said once.
         std::string lower = name;
         CharLowerBuffA(&lower[0], static_cast<DWORD>(lower.size()));
-        if (!seen.insert(lower).second) continue;
+        if (!seen.insert(lower).second) {
+            if (!told.insert(lower).second) continue;
+            std::string later;
+            for (const std::string& key : LaterIniSectionKeys(file, name)) {
+                later += (later.empty() ? "" : ", ") + ShownFileText(key);
+            }
+            if (!later.empty()) {
+                ShowNotice(
+                    FormatResText(IDS_SETTINGS_SECTION_TWICE, file, ShownFileText(name).c_str(), later.c_str()));
+            }
+            continue;
+        }
         std::vector<char> entries;
         GetIniSection(file, name, entries);
         std::string listed;

@@ -1280,13 +1280,15 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
 // Settings files as users and other programs leave them, through a load, OK and the shut-down: every byte
 // outside the lines of the module's keys stays as it stood, and so does the line of a value the module read
 // only up to a zero byte; the lines the module adds take the file's line ends; a section of the module's
-// that stands twice is said and written in its first place only. A second pass changes nothing.
+// that stands twice is written in its first place only, and the keys of the other, which the module does
+// not read, are said. A second pass changes nothing.
 TEST_F(VantrelSettingsTest, ASaveWritesOnlyTheLinesOfTheModulesKeys) {
     const std::wstring foreign = L"[Other]\r\nY = \u00E9t\u00E9 \r\n\r\n";
     const struct {
         const char* name;
         std::string content;  // '@' for a zero byte
         std::vector<std::string> kept;  // texts the file holds after the save, each whole
+        std::string said;  // a notice of the load; empty: none but of the file's values
     } cases[] = {
         {"line ends LF only", "[Other]\nY = two words \n\n[Vantrel2]\nSmtpServerPort=2525\n\n",
          {"[Other]\nY = two words \n\n[Vantrel2]\nSmtpServerPort=2525\n"}},
@@ -1305,7 +1307,9 @@ TEST_F(VantrelSettingsTest, ASaveWritesOnlyTheLinesOfTheModulesKeys) {
         {"the module's section twice",
          "[Vantrel2]\r\nDebugLevel=2\r\nOldOption=1\r\n[Other]\r\nY=1\r\n[Vantrel2]\r\nFutureOption=3\r\nDebugLevel=4\r\n",
          {"[Vantrel2]\r\nDebugLevel=2\r\nOldOption=1\r\n",
-          "[Other]\r\nY=1\r\n[Vantrel2]\r\nFutureOption=3\r\nDebugLevel=4\r\n"}},
+          "[Other]\r\nY=1\r\n[Vantrel2]\r\nFutureOption=3\r\nDebugLevel=4\r\n"},
+         "holds the section [Vantrel2] more than once; the module reads only the first: the keys FutureOption, "
+         "DebugLevel of the others are not used, and they are kept in the file as they stand."},
         {"UTF-8 with its mark", Utf8File(foreign + L"[Vantrel2]\r\nDebugLevel=2\r\n"),
          {Utf8File(foreign)}},
         {"UTF-16 with its mark", Utf16File(foreign + L"[Vantrel2]\r\nDebugLevel=2\r\n"),
@@ -1319,9 +1323,13 @@ TEST_F(VantrelSettingsTest, ASaveWritesOnlyTheLinesOfTheModulesKeys) {
         Load(content);
         // Each notice of the load once.
         std::set<std::string> said;
+        std::string notices;
         for (size_t i = before; i < sim.MessageWindow().size(); ++i) {
             EXPECT_TRUE(said.insert(sim.MessageWindow()[i].text).second) << sim.MessageWindow()[i].text;
+            notices += sim.MessageWindow()[i].text + "\n";
         }
+        EXPECT_EQ(notices.find("more than once") != std::string::npos, !c.said.empty()) << notices;
+        EXPECT_NE(notices.find(c.said), std::string::npos) << notices;
         std::string once;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass) {

@@ -146,6 +146,24 @@ public:
         }
         return list;
     }
+    std::vector<std::string> LaterKeys(const char* name) const {
+        const AskedName asked(name);
+        std::vector<std::string> keys;
+        int sections = 0;
+        bool later = false;
+        for (const Line& line : m_lines) {
+            const Parsed& k = line.now;
+            if (line.gone) continue;
+            if (k.kind == kHeader) {
+                const bool named = asked.Names(k.name);
+                later = named && sections > 0;
+                sections += named ? 1 : 0;
+            } else if (later && k.kind == kKey && k.hasValue && !k.name.empty() && k.name[0] != L';') {
+                keys.push_back(Narrow(k.name));
+            }
+        }
+        return keys;
+    }
     std::string SectionNames() const {
         std::string list;
         for (const Line& line : m_lines) {
@@ -1082,6 +1100,11 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
     return ReadGrowing(buffer, std::min(limit, kFirstSectionBuffer), limit, 2, [&](char* data, DWORD size) {
         return YGetPrivateProfileSection(file, section, data, size);
     });
+}
+
+std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section) {
+    const IniFileInMemory::Text* held = HeldIniText(file);
+    return held && Given(section) ? held->LaterKeys(section) : std::vector<std::string>();
 }
 
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {

@@ -192,6 +192,9 @@ bool RestoreIniValue(const char* section, const char* key, const char* file);
 
 // The whole section as "key=value" strings, each ended by a zero character; the number of characters.
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer);
+// The names of the keys with a value of the sections of the name after the first, which no read finds, in
+// a file held in memory; none for a file not held.
+std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section);
 // One value of any length; its length, 0 when it is missing or empty.
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer);
 

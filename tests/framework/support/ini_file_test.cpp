@@ -631,6 +631,10 @@ TEST_F(IniFileTest, TheTextInMemoryWritesOnlyTheLinesOfItsKeys) {
         {"UTF-8 with its mark", Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=1\nT=\u4E2D\u6587\n"),
          Save({{"A", "2"}, {"T", "??"}, {"B", "\xCA"}}),
          Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=2\nT=\u4E2D\u6587\nB=\u041A\n")},
+        {"UTF-8 without its mark, read in the code page",
+         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=1\r\nT=\u4E2D\u6587\r\n", false),
+         Save({{"A", "2"}, {"T", "\xE4\xB8\xAD\xE6\x96\x87"}}),
+         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=2\r\nT=\u4E2D\u6587\r\n", false)},
         {"UTF-16 without a last line end", Utf16(L"[Vantrel2]\nA=1\n[Other]\n\u4E2D=\u6587", true, true),
          Save({{"A", "2"}}), Utf16(L"[Vantrel2]\nA=2\n[Other]\n\u4E2D=\u6587", true, true)},
     };
