@@ -146,6 +146,7 @@ public:
         }
         return list;
     }
+    // The names of the keys with a value of the sections of the name after the first.
     std::vector<std::string> LaterKeys(const char* name) const {
         const AskedName asked(name);
         std::vector<std::string> keys;
@@ -429,9 +430,9 @@ private:
         }
         line.gone = false;
         if (line.now.hasValue && line.now.value == wide && line.now.whole == wide) return;
-        const std::string kept = line.now.valueAt == kNone ? Encoded(line.now.name + L"=", m_form, false)
+        const std::string kept = line.now.valueAt == kNone ? Encoded(line.now.name + L"=")
                                                            : line.content.substr(0, line.now.valueAt);
-        line.content = kept + Encoded(wide, m_form, false);
+        line.content = kept + Encoded(wide);
         line.now = Read(line.content, false);
     }
     void Revert(Line& line) {
@@ -454,10 +455,10 @@ private:
     void EndLine(size_t at) {
         if (m_lines[at].end.empty()) m_lines[at].end = LineEnd();
     }
-    std::string LineEnd() const { return m_lineEnd.empty() ? Encoded(L"\r\n", m_form, false) : m_lineEnd; }
+    std::string LineEnd() const { return m_lineEnd.empty() ? Encoded(L"\r\n") : m_lineEnd; }
     Line MadeLine(const std::wstring& text) const {
         Line line;
-        line.content = Encoded(text, m_form, false);
+        line.content = Encoded(text);
         line.now = Read(line.content, false);
         return line;
     }
@@ -570,9 +571,9 @@ private:
         return line;
     }
 
-    // The text in the file's encoding, after the encoding's mark when `mark` is set.
-    static std::string Encoded(const std::wstring& wide, Form form, bool mark) {
-        return form == Form::kCodePage ? Narrow(wide) : EncodedText(wide, form, mark);
+    // The text in the file's encoding, without its mark.
+    std::string Encoded(const std::wstring& wide) const {
+        return m_form == Form::kCodePage ? Narrow(wide) : EncodedText(wide, m_form, false);
     }
 
     bool m_exists = false;
