@@ -159,7 +159,7 @@ public:
                 const bool named = asked.Names(k.name);
                 later = named && sections > 0;
                 sections += named ? 1 : 0;
-            } else if (later && k.kind == kKey && k.hasValue && !k.name.empty() && k.name[0] != L';') {
+            } else if (later && NamedValue(k)) {
                 keys.push_back(Narrow(k.name));
             }
         }
@@ -202,7 +202,7 @@ public:
         if (SectionLines(AskedName(section), begin, end)) {
             for (size_t i = begin; i < end; ++i) {
                 const Parsed& k = m_lines[i].now;
-                if (k.kind == kKey && k.hasValue && !k.name.empty() && k.name[0] != L';') m_lines[i].gone = true;
+                if (NamedValue(k)) m_lines[i].gone = true;
             }
         }
         for (const char* entry = values; *entry; entry += strlen(entry) + 1) {
@@ -256,6 +256,11 @@ private:
         Parsed was;
     };
     static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    // A key's line with a name and a value, not a comment: what a section's keys are.
+    static bool NamedValue(const Parsed& k) {
+        return k.kind == kKey && k.hasValue && !k.name.empty() && k.name[0] != L';';
+    }
 
     static bool IsSpace(wchar_t c) {
         // The platform's blanks and the old end-of-file mark.
