@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "framework/host/module_identity.h"
@@ -110,15 +111,15 @@ void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readE
         }
         const std::string kind = LoadResString(kKindNames[unread.kind]);
         if (unread.inPart) {
-            ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, section.c_str(), key.c_str(), value.c_str(),
-                                     ShownFileText(unread.taken).c_str()));
+            ShowNotice(FormatResText(IDS_SETTINGS_VALUE_READ_IN_PART, file, section.c_str(), key.c_str(),
+                                     value.c_str(), ShownFileText(unread.taken).c_str()));
             continue;
         }
         ShowNotice(unread.taken.empty()
-                                 ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, section.c_str(), value.c_str(),
-                                                 key.c_str(), kind.c_str())
-                                 : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, section.c_str(), value.c_str(), key.c_str(),
-                                                 kind.c_str(), ShownFileText(unread.taken).c_str()));
+                                 ? FormatResText(IDS_SETTINGS_VALUE_NOT_READ_EMPTY, file, section.c_str(),
+                                                 value.c_str(), key.c_str(), kind.c_str())
+                                 : FormatResText(IDS_SETTINGS_VALUE_NOT_READ, file, section.c_str(), value.c_str(),
+                                                 key.c_str(), kind.c_str(), ShownFileText(unread.taken).c_str()));
     }
     if (*file && !HasModuleSection(file)) ShowNotice(FormatResText(IDS_SETTINGS_NO_MODULE_SECTION, file));
 }
@@ -311,8 +312,25 @@ void CVantrel_Settings::NoteUnknownKeys(const char* file, const IniReadCheck& re
     m_unknownAtLoad.clear();
     std::vector<char> names;
     if (!*file || !ReadIniSectionNames(file, names)) return;
+    std::set<std::string> seen, told;
     for (const char* name = names.data(); *name; name += strlen(name) + 1) {
         if (!SectionWrittenWhole(name)) continue;
+        // A section that stands twice is read and written in its first place only; the save leaves the
+        // others as they stand, and what they hold is said once.
+        std::string lower = name;
+        CharLowerBuffA(&lower[0], static_cast<DWORD>(lower.size()));
+        if (!seen.insert(lower).second) {
+            if (!told.insert(lower).second) continue;
+            std::string later;
+            for (const std::string& key : LaterIniSectionKeys(file, name)) {
+                later += (later.empty() ? "" : ", ") + ShownFileText(key);
+            }
+            if (!later.empty()) {
+                ShowNotice(
+                    FormatResText(IDS_SETTINGS_SECTION_TWICE, file, ShownFileText(name).c_str(), later.c_str()));
+            }
+            continue;
+        }
         std::vector<char> entries;
         GetIniSection(file, name, entries);
         std::string listed;

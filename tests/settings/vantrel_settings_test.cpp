@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,12 +322,12 @@ TEST_F(VantrelSettingsTest, ScheduleItemsThatAreNoWindowsAreDroppedAndNamed) {
 }
 
 // A value that cannot be read as its key's kind takes the key's default and is named once in the message
-// window: its section, key and value, and what was taken instead. A number followed by other text is read
-// as the platform reads it, its leading number, and named once with what was read. A value that reads
-// whole is taken without a word.
+// window: its file, section, key and value, and what was taken instead. A number followed by other text is
+// read as the platform reads it, its leading number, and named once with what was read; so is a value
+// that a zero byte cuts. A value that reads whole is taken without a word.
 TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
     struct Case {
-        const char* lines;
+        std::string lines;  // '@' for a zero byte
         std::function<double(MemberProbe&)> value;
         double expected;
         const char* named;  // empty: no message
@@ -354,18 +355,36 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
         // A value out of the file's bytes is named without its control characters.
         {"[Vantrel2]\nDebugLevel=2\x01x", [](MemberProbe& p) { return p.m_debugLevel; }, 2, "the value \"2?x\" is read as 2"},
         {"[Vantrel2]\nDebugLevel=x\x01", [](MemberProbe& p) { return p.m_debugLevel; }, 0, "the value \"x?\" of key DebugLevel"},
+        // The reads end a value at a zero byte: what follows it was not read.
+        {"[Vantrel2]\nSilentPeriodSeconds=12@ 34", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 12,
+         "key SilentPeriodSeconds: the value \"12? 34\" is read as 12; the rest of it is ignored"},
+        {"[Vantrel2]\nSilentPeriodSeconds=@12", [](MemberProbe& p) { return p.m_silentPeriodSeconds; }, 60,
+         "the value \"?12\" of key SilentPeriodSeconds cannot be read as an integer; 60 is used"},
+        {"[Vantrel2]\nMinSendingThreshold=1.5@7", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 1.5,
+         "key MinSendingThreshold: the value \"1.5?7\" is read as 1.5; the rest"},
+        {"[Vantrel2]\nMinSendingThreshold=@7", [](MemberProbe& p) { return p.m_minSendingThreshold; }, 0,
+         "the value \"?7\" of key MinSendingThreshold cannot be read as a number; 0.0000 is used"},
+        {"[Vantrel2]\nAdditionalLongCommission=1.5@7", [](MemberProbe& p) { return p.m_additionalLongCommission; },
+         1.5, "key AdditionalLongCommission: the value is 5 characters long; the module takes its first 3"},
+        {"[Vantrel2]\nSmtpServerUrl=mail@.broker.ru", [](MemberProbe& p) { return p.m_smtpServerUrl.size(); }, 4,
+         "key SmtpServerUrl: the value is 15 characters long; the module takes its first 4"},
+        {"[Vantrel2]\nSmtpServerUrl=mail@@ \nDebugLevel=2@", [](MemberProbe& p) { return p.m_smtpServerUrl.size() + p.m_debugLevel; },
+         6, ""},
         {"[Vantrel2]\nSwitchMCModeAtStart= 0 \nMinSendingThreshold=1e50\nSilentPeriodSeconds=-5\nScheduleML=",
          [](MemberProbe& p) { return p.m_switchMCModeAtStart + p.m_silentPeriodSeconds; }, -5, ""},
     };
     for (const Case& c : cases) {
+        std::string lines = c.lines;
+        std::replace(lines.begin(), lines.end(), '@', '\0');
         SCOPED_TRACE(c.lines);
         const size_t before = sim.MessageWindow().size();
-        Load(std::string(c.lines) + "\n");
+        Load(lines + "\n");
         EXPECT_DOUBLE_EQ(c.value(*settings), c.expected);
         ASSERT_EQ(sim.MessageWindow().size(), before + (*c.named ? 1 : 0));
         if (*c.named) {
             const std::string& text = sim.MessageWindow().back().text;
             EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_EQ(text.find("The settings file " + ini + ", section ["), 0u) << text;
         }
     }
 }
@@ -1258,6 +1277,78 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
     }
 }
 
+// Settings files as users and other programs leave them, through a load, OK and the shut-down: every byte
+// outside the lines of the module's keys stays as it stood, and so does the line of a value the module read
+// only up to a zero byte; the lines the module adds take the file's line ends; a section of the module's
+// that stands twice is written in its first place only, and the keys of the other, which the module does
+// not read, are said. A second pass changes nothing.
+TEST_F(VantrelSettingsTest, ASaveWritesOnlyTheLinesOfTheModulesKeys) {
+    const std::wstring foreign = L"[Other]\r\nY = \u00E9t\u00E9 \r\n\r\n";
+    const struct {
+        const char* name;
+        std::string content;  // '@' for a zero byte
+        std::vector<std::string> kept;  // texts the file holds after the save, each whole
+        std::string said;  // a notice of the load; empty: none but of the file's values
+    } cases[] = {
+        {"line ends LF only", "[Other]\nY = two words \n\n[Vantrel2]\nSmtpServerPort=2525\n\n",
+         {"[Other]\nY = two words \n\n[Vantrel2]\nSmtpServerPort=2525\n"}},
+        {"no line end at the end", "[Vantrel2]\r\nSmtpServerPort=2525\r\n[Other]\r\nY = 1 ",
+         {"[Other]\r\nY = 1 "}},
+        {"blanks around =, blank lines at sections' ends",
+         "[Other]\r\n  Y = two words \t\r\n\r\n\r\n[Vantrel2]\r\n SmtpServerPort = 2525 \r\n\r\n",
+         {"[Other]\r\n  Y = two words \t\r\n\r\n\r\n[Vantrel2]\r\n SmtpServerPort = 2525 \r\n"}},
+        {"zero bytes and 0x1A in another's lines", "[Other]\r\nY=a@b\x1A\r\n\x1A\r\n@@@\r\n[Vantrel2]\r\nDebugLevel=2\r\n",
+         {"[Other]\r\nY=a@b\x1A\r\n\x1A\r\n@@@\r\n"}},
+        {"zero bytes in the module's lines",
+         "[Vantrel2]\r\nEmailSubjectMD=Margin@ call %cc\r\nSmtpServerPort=2525@ 587\r\nDebugLevel=2\x1A\r\n",
+         {"\r\nEmailSubjectMD=Margin@ call %cc\r\nSmtpServerPort=2525@ 587\r\nDebugLevel=2\x1A\r\n"}},
+        {"comments in the module's section", "[Vantrel2]\r\n; the broker's own\r\nDebugLevel=2\r\n;DebugLevel=4\r\n",
+         {"[Vantrel2]\r\n; the broker's own\r\nDebugLevel=2\r\n;DebugLevel=4\r\n"}},
+        {"the module's section twice",
+         "[Vantrel2]\r\nDebugLevel=2\r\nOldOption=1\r\n[Other]\r\nY=1\r\n[Vantrel2]\r\nFutureOption=3\r\nDebugLevel=4\r\n",
+         {"[Vantrel2]\r\nDebugLevel=2\r\nOldOption=1\r\n",
+          "[Other]\r\nY=1\r\n[Vantrel2]\r\nFutureOption=3\r\nDebugLevel=4\r\n"},
+         "holds the section [Vantrel2] more than once; the module reads only the first: the keys FutureOption, "
+         "DebugLevel of the others are not used, and they are kept in the file as they stand."},
+        {"UTF-8 with its mark", Utf8File(foreign + L"[Vantrel2]\r\nDebugLevel=2\r\n"),
+         {Utf8File(foreign)}},
+        {"UTF-16 with its mark", Utf16File(foreign + L"[Vantrel2]\r\nDebugLevel=2\r\n"),
+         {Utf16File(foreign)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = c.content;
+        std::replace(content.begin(), content.end(), '@', '\0');
+        const size_t before = sim.MessageWindow().size();
+        Load(content);
+        // Each notice of the load once.
+        std::set<std::string> said;
+        std::string notices;
+        for (size_t i = before; i < sim.MessageWindow().size(); ++i) {
+            EXPECT_TRUE(said.insert(sim.MessageWindow()[i].text).second) << sim.MessageWindow()[i].text;
+            notices += sim.MessageWindow()[i].text + "\n";
+        }
+        EXPECT_EQ(notices.find("more than once") != std::string::npos, !c.said.empty()) << notices;
+        EXPECT_NE(notices.find(c.said), std::string::npos) << notices;
+        std::string once;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass) {
+                settings = std::make_unique<MemberProbe>();
+                settings->Load(ini.c_str(), false);
+            }
+            ASSERT_TRUE(settings->Save(ini.c_str()));
+            settings->SaveLastValues();
+            if (pass) EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            once = ReadFileBytes(ini);
+        }
+        for (std::string kept : c.kept) {
+            std::replace(kept.begin(), kept.end(), '@', '\0');
+            EXPECT_NE(once.find(kept), std::string::npos) << kept << "\n" << once.substr(0, 200);
+        }
+        if (content.find('\r') == std::string::npos) EXPECT_EQ(once.find('\r'), std::string::npos);
+    }
+}
+
 // A value of the module's that the load could not take as it stood, with letters the code page has not,
 // read only in part or not read at all, is kept as it stood only while the setting holds what the load made of it: a value the
 // user sets in its place is written, the first once said, and a later save does not bring the old back.
@@ -1602,8 +1693,9 @@ TEST_F(VantrelSettingsTest, AnUnreadablePasswordIsSaidWhenItsChannelNeedsIt) {
 }  // namespace
 
 // The settings file as a save writes it, and the notices of a load of values that do not read, held byte
-// for byte against tests/settings/files: the keys stand in the file in the order of their declaration, and
-// the notices come in the order of the reads. With VANTREL_WRITE_SETTINGS_FILES set the texts are written
+// for byte against tests/settings/files: the file keeps its bytes but for the lines of the module's keys,
+// the keys it adds stand at the ends of their sections in the order of their declaration, and the notices
+// come in the order of the reads. With VANTREL_WRITE_SETTINGS_FILES set the texts are written
 // there instead.
 TEST_F(VantrelSettingsTest, TheFileAndTheNoticesKeepTheirOrderByteForByte) {
     const std::string expected = std::string(VANTREL_SETTINGS_FILES_DIR) + "/";
@@ -1616,7 +1708,7 @@ TEST_F(VantrelSettingsTest, TheFileAndTheNoticesKeepTheirOrderByteForByte) {
             }
         }
         for (size_t at = text.find("Pwd=#"); at != std::string::npos; at = text.find("Pwd=#", at + 1)) {
-            text.replace(at + 5, text.find('\r', at) - at - 5, "<protected>");
+            text.replace(at + 5, text.find_first_of("\r\n", at) - at - 5, "<protected>");
         }
         return text;
     };

@@ -68,31 +68,35 @@ DWORD FileBufferLimit(const char* file) {
 
 // ----- the file's text in memory ------------------------------------------------------------------
 
-// The file as the platform's profile functions see it: its characters as wide ones (read in the module's
-// code page, or in UTF-8 or UTF-16 by the file's mark), a leading part without a header, then sections of
-// lines, each line a key with or without a value. Blank lines are not kept, a name or value ends at its
-// first zero character (so a line of zero bytes is a blank key that no list shows), and a file the platform
-// rewrites is written back from this form in the file's own encoding: a character the code page cannot
-// carry stays as the file held it.
+// The file as lines of its own bytes, each read as the platform's profile functions read it: its characters
+// as wide ones (in the module's code page, or in UTF-8 or UTF-16 by the file's mark), a leading part without
+// a header, then sections, each line a header, a key with or without a value, or a line the functions pass
+// over (blank, or a nameless key after another). A name or value ends at its first zero character (so a line
+// of zero bytes is a blank key that no list shows). A write changes the line of its own key only, or adds a
+// line in the file's encoding and with the file's line end; every other line keeps its bytes, and so does a
+// key's line that a write gives the value the module read in it (a character the code page cannot carry,
+// quotes, what follows a zero character).
 class IniFileInMemory::Text {
 public:
     using Form = TEXT_FORM;
 
     void Take(std::string bytes, bool exists) {
         m_exists = exists;
-        m_read = bytes;
-        m_disk = std::move(bytes);
-        m_rewritten = false;
-        Parse();
-        m_asRead.clear();
-        m_asReadKept = false;
-        m_uncarried = false;
-        for (const Part& part : m_parts) {
-            for (const Key& k : part.keys) m_uncarried = m_uncarried || (k.hasValue && !Carried(k.value));
-        }
+        m_read = std::move(bytes);
+        Split();
     }
-    // The file's bytes as the platform would have left them.
-    std::string Bytes() const { return m_rewritten ? Encoded(Written(), m_form, true) : m_disk; }
+    // The file's bytes as the writes left them.
+    std::string Bytes() const {
+        size_t size = m_mark.size();
+        for (const Line& line : m_lines) size += line.content.size() + line.end.size();
+        std::string bytes;
+        bytes.reserve(size);
+        bytes += m_mark;
+        for (const Line& line : m_lines) {
+            if (!line.gone) bytes.append(line.content).append(line.end);
+        }
+        return bytes;
+    }
 
     DWORD String(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size) const {
         if (!buffer || size == 0) return 0;
@@ -101,129 +105,162 @@ public:
         size_t end = fallback.size();
         while (end > 1 && fallback[end - 1] == ' ') --end;
         fallback.resize(end);
-        const Key* found = Find(m_parts, AskedName(section), AskedName(key));
-        const std::string answer = Entry(found && found->hasValue ? Narrow(found->value) : fallback, size);
+        const Line* found = Find(AskedName(section), AskedName(key));
+        const std::string answer = Entry(found && found->now.hasValue ? Narrow(found->now.value) : fallback, size);
         memcpy(buffer, answer.c_str(), answer.size() + 1);
         return static_cast<DWORD>(answer.size());
     }
     // A value whole; empty when the key or its value is missing.
     std::string Value(const char* section, const char* key) const {
-        const Key* found = Find(m_parts, AskedName(section), AskedName(key));
-        if (!found || !found->hasValue) return std::string();
-        const std::string value = Narrow(found->value);
+        const Line* found = Find(AskedName(section), AskedName(key));
+        if (!found || !found->now.hasValue) return std::string();
+        const std::string value = Narrow(found->now.value);
         return Entry(value, value.size() + 2);
+    }
+    // The value as its line holds it, when the reads end it at a zero character that more than blanks and
+    // zeros follow.
+    bool PastZero(const char* section, const char* key, std::string& whole) const {
+        const Line* found = Find(AskedName(section), AskedName(key));
+        if (!found || !found->now.hasValue) return false;
+        const std::wstring& line = found->now.whole;
+        if (std::all_of(line.begin() + found->now.value.size(), line.end(),
+                        [](wchar_t c) { return c == L'\0' || IsSpace(c); })) {
+            return false;
+        }
+        whole = Narrow(line);
+        return true;
     }
     // "key=value" entries each ended by a zero character, of the first section of the name.
     std::string Section(const char* name) const {
         const std::wstring asked = Wide(name);
+        size_t begin = 0, end = 0;
+        if (!SectionLines([&](const std::wstring& header) { return SameName(header, asked); }, begin, end)) return "";
         std::string list;
-        for (const Part& part : m_parts) {
-            if (!SameName(part.name, asked)) continue;
-            for (const Key& k : part.keys) {
-                if ((k.name.empty() && !k.hasValue) || (!k.name.empty() && k.name[0] == L';')) continue;
-                list += Narrow(k.name);
-                if (k.hasValue) list += "=" + Narrow(k.value);
-                list += '\0';
-            }
-            break;
+        for (size_t i = begin; i < end; ++i) {
+            const Parsed& k = m_lines[i].now;
+            if (m_lines[i].gone || k.kind != kKey) continue;
+            if ((k.name.empty() && !k.hasValue) || (!k.name.empty() && k.name[0] == L';')) continue;
+            list += Narrow(k.name);
+            if (k.hasValue) list += "=" + Narrow(k.value);
+            list += '\0';
         }
         return list;
     }
+    // The names of the keys with a value of the sections of the name after the first.
+    std::vector<std::string> LaterKeys(const char* name) const {
+        const AskedName asked(name);
+        std::vector<std::string> keys;
+        int sections = 0;
+        bool later = false;
+        for (const Line& line : m_lines) {
+            const Parsed& k = line.now;
+            if (line.gone) continue;
+            if (k.kind == kHeader) {
+                const bool named = asked.Names(k.name);
+                later = named && sections > 0;
+                sections += named ? 1 : 0;
+            } else if (later && NamedValue(k)) {
+                keys.push_back(Narrow(k.name));
+            }
+        }
+        return keys;
+    }
     std::string SectionNames() const {
         std::string list;
-        for (const Part& part : m_parts) {
-            if (!part.name.empty()) list += Narrow(part.name) + '\0';
+        for (const Line& line : m_lines) {
+            if (!line.gone && line.now.kind == kHeader && !line.now.name.empty()) list += Narrow(line.now.name) + '\0';
         }
         return list;
     }
 
+    // A key's value (null: the key's lines taken out; a null key: the section's header and lines taken out),
+    // in the first section of the name, the one the reads find.
     void Set(const char* section, const char* key, const char* value) {
-        KeepAsRead();
-        Settle();
+        size_t begin = 0, end = 0;
+        const bool found = SectionLines(AskedName(section), begin, end);
         if (!key) {
-            const std::wstring name = Wide(section);
-            for (auto part = m_parts.begin(); part != m_parts.end(); ++part) {
-                if (SameName(part->name, name)) {
-                    m_parts.erase(part);
-                    m_rewritten = true;
-                    break;
-                }
-            }
+            if (!found) return;
+            for (size_t i = begin ? begin - 1 : 0; i < end; ++i) m_lines[i].gone = true;
             return;
         }
         if (!value) {
-            const std::wstring sectionName = Wide(section), keyName = Wide(key);
-            for (Part& part : m_parts) {
-                if (part.name.empty() || !SameName(part.name, sectionName)) continue;
-                for (auto k = part.keys.begin(); k != part.keys.end(); ++k) {
-                    if (SameName(k->name, keyName)) {
-                        part.keys.erase(k);
-                        m_rewritten = true;
-                        return;
-                    }
-                }
+            // Every line of the key: one after the first would be read in its place.
+            const AskedName keyName(key);
+            for (size_t at = found ? KeyLine(begin, end, keyName, false) : kNone; at != kNone;
+                 at = KeyLine(at + 1, end, keyName, false)) {
+                m_lines[at].gone = true;
             }
             return;
         }
-        Assign(Made(section, key, false), section, key, value);
+        Assign(Made(section, key), section, value);
     }
-    // Empties every section of the name, then adds each "key=value" entry as a key of its own.
+    // Takes out the lines of the keys of the first section of the name, which the module writes anew; the
+    // first line of a key comes back in its place when the key is written again. The section's other lines
+    // stay: comments, blank lines, lines without a key's name or value.
     void SetSection(const char* section, const char* values) {
-        KeepAsRead();
-        Settle();
-        const std::wstring name = Wide(section);
-        for (Part& part : m_parts) {
-            if (part.name.empty() || !SameName(part.name, name) || part.keys.empty()) continue;
-            part.keys.clear();
-            m_rewritten = true;
+        size_t begin = 0, end = 0;
+        if (SectionLines(AskedName(section), begin, end)) {
+            for (size_t i = begin; i < end; ++i) {
+                const Parsed& k = m_lines[i].now;
+                if (NamedValue(k)) m_lines[i].gone = true;
+            }
         }
         for (const char* entry = values; *entry; entry += strlen(entry) + 1) {
             const char* equals = strchr(entry, '=');
             if (!equals) continue;
             const std::string key(entry, equals);
-            Assign(Made(section, key.c_str(), true), section, key.c_str(), equals + 1);
+            Assign(Made(section, key.c_str()), section, equals + 1);
         }
     }
-    // Gives the key the value it held when the file was read; false when it held none then.
+    // Gives every line of the key in the section the bytes it held when the file was read; false when no
+    // line held a value of the key then.
     bool Restore(const char* section, const char* key) {
-        KeepAsRead();
-        Settle();
-        const Key* was = Find(m_asRead, AskedName(section), AskedName(key));
-        if (!was || !was->hasValue) return false;
-        Key& k = Made(section, key, false);
-        if (k.hasValue && k.value == was->value) return true;
-        k.hasValue = true;
-        k.value = was->value;
-        m_rewritten = true;
-        return true;
+        size_t begin = 0, end = 0;
+        if (!SectionLines(AskedName(section), begin, end)) return false;
+        const AskedName keyName(key);
+        bool restored = false;
+        for (size_t i = begin; i < end; ++i) {
+            Line& line = m_lines[i];
+            if (!line.wasRead || line.was.kind != kKey || !line.was.hasValue || !keyName.Names(line.was.name)) continue;
+            Revert(line);
+            restored = true;
+        }
+        return restored;
     }
-    // Appends an empty section's header as EnsureIniSection appends it to the file as it stands, in the
-    // file's encoding; the platform then reads the file again.
-    void AppendSection(const char* section) {
-        const std::wstring now = Decoded(Bytes(), m_form);
-        std::wstring header;
-        if (!now.empty() && !(now.size() > 2 && now.compare(now.size() - 2, 2, L"\r\n") == 0)) header += L"\r\n";
-        if (!now.empty()) header += L"\r\n";
-        header += L"[" + Wide(section) + L"]";
-        m_disk = Bytes() + Encoded(header, m_form, false);
-        m_rewritten = false;
-        Parse();
-    }
+    // Appends an empty section's header as EnsureIniSection appends it to the file as it stands: on a line
+    // of its own after a blank one, in the file's encoding and line end, the header itself without one.
+    void AppendSection(const char* section) { AppendHeader(Wide(section)); }
     bool Changed() const { return Bytes() != m_read; }
     // Whether the file was there when it was read.
     bool Exists() const { return m_exists; }
     const std::vector<std::pair<std::string, std::string>>& Replaced() const { return m_replaced; }
 
 private:
-    struct Key {
-        std::wstring name;
+    enum Kind { kBlank, kPassed, kHeader, kKey };
+    // A line as the profile functions read it.
+    struct Parsed {
+        Kind kind = kBlank;
+        std::wstring name;   // of the section or key
         bool hasValue = false;
-        std::wstring value;
+        std::wstring value;  // up to its first zero character
+        std::wstring whole;  // the value with what follows that zero
+        size_t valueAt = 0;  // the value's first byte in the line; kNone without "="
     };
-    struct Part {
-        std::wstring name;
-        std::vector<Key> keys;
+    struct Line {
+        std::string content;  // the line's bytes in the file's encoding
+        std::string end;      // and its line end; empty for the file's last line without one
+        Parsed now;
+        bool gone = false;  // taken out by a write, kept for a write or restore that puts it back
+        bool wasRead = false;
+        std::string readContent;  // the bytes and the reading of a line the file held
+        Parsed was;
     };
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    // A key's line with a name and a value, not a comment: what a section's keys are.
+    static bool NamedValue(const Parsed& k) {
+        return k.kind == kKey && k.hasValue && !k.name.empty() && k.name[0] != L';';
+    }
 
     static bool IsSpace(wchar_t c) {
         // The platform's blanks and the old end-of-file mark.
@@ -271,6 +308,7 @@ private:
             }
             return true;
         }
+        bool operator()(const std::wstring& name) const { return Names(name); }
         std::wstring AsWide() const { return m_ascii ? std::wstring(m_begin, m_begin + m_size) : m_wide; }
 
     private:
@@ -319,165 +357,236 @@ private:
                Wide(Narrow(wide).c_str()) == wide;
     }
 
-    static const Key* Find(const std::vector<Part>& parts, const AskedName& section, const AskedName& key) {
-        for (const Part& part : parts) {
-            if (!section.Names(part.name)) continue;
-            for (const Key& k : part.keys) {
-                if (key.Names(k.name)) return &k;
+    // The lines of the first section whose name `names` takes, from the line after its header (the file's
+    // first for the leading part, whose name is empty) to the next header; false without one. The lines of
+    // a section a write took out belong to none.
+    template <class Names>
+    bool SectionLines(const Names& names, size_t& begin, size_t& end) const {
+        static const std::wstring kLeading;
+        const std::wstring* name = &kLeading;
+        size_t from = 0;
+        for (size_t i = 0;; ++i) {
+            const bool last = i == m_lines.size();
+            if (!last && m_lines[i].now.kind != kHeader) continue;
+            if (name && names(*name)) {
+                begin = from;
+                end = i;
+                return true;
             }
-            return nullptr;
+            if (last) return false;
+            name = m_lines[i].gone ? nullptr : &m_lines[i].now.name;
+            from = i + 1;
         }
-        return nullptr;
     }
-    // The key a write sets: found, or added at the end of its section (made at the end of the file).
-    Key& Made(const char* section, const char* key, bool alwaysNew) {
+    // The first line of the key among these, in the file or taken out by a write; kNone without one.
+    size_t KeyLine(size_t begin, size_t end, const AskedName& key, bool gone) const {
+        for (size_t i = begin; i < end; ++i) {
+            if (m_lines[i].gone == gone && m_lines[i].now.kind == kKey && key.Names(m_lines[i].now.name)) return i;
+        }
+        return kNone;
+    }
+    const Line* Find(const AskedName& section, const AskedName& key) const {
+        size_t begin = 0, end = 0;
+        if (!SectionLines(section, begin, end)) return nullptr;
+        const size_t at = KeyLine(begin, end, key, false);
+        return at == kNone ? nullptr : &m_lines[at];
+    }
+    // The line a write of the key sets: the key's line, or one a write took out, in the first section of
+    // the name; else a new one after the section's last line that is not blank (a new section at the
+    // file's end).
+    size_t Made(const char* section, const char* key) {
         const AskedName sectionName(section);
         const AskedName keyName(key);
-        Part* target = nullptr;
-        for (Part& part : m_parts) {
-            if (sectionName.Names(part.name)) {
-                target = &part;
-                break;
-            }
+        size_t begin = 0, end = 0;
+        if (SectionLines(sectionName, begin, end)) {
+            size_t at = KeyLine(begin, end, keyName, false);
+            if (at == kNone) at = KeyLine(begin, end, keyName, true);
+            if (at != kNone) return at;
+        } else {
+            AppendHeader(sectionName.AsWide());
+            begin = end = m_lines.size();
         }
-        if (!target) {
-            m_parts.push_back(Part{sectionName.AsWide(), {}});
-            target = &m_parts.back();
-        } else if (!alwaysNew) {
-            for (Key& k : target->keys) {
-                if (keyName.Names(k.name)) return k;
-            }
-        }
-        target->keys.push_back(Key{keyName.AsWide(), false, std::wstring()});
-        return target->keys.back();
+        size_t after = end;
+        while (after > begin && m_lines[after - 1].now.kind == kBlank) --after;
+        if (after > 0) EndLine(after - 1);
+        Line line = MadeLine(keyName.AsWide() + L"=");
+        line.end = LineEnd();
+        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(after), std::move(line));
+        return after;
     }
-    // Sets the key's value from the module's text. A value the file held with characters the code page
-    // cannot carry reached the module changed; written back as the module read it, it stays as it stood,
-    // and any other value that replaces it is noted.
-    void Assign(Key& k, const char* section, const char* key, const char* value) {
+    // Sets the line's value from the module's text. A value that reads as what the module read in the line
+    // (a value the code page cannot carry reached the module changed, a quoted one without its quotes, one
+    // with a zero character cut there) keeps the line as the file held it; a value the code page could not
+    // carry that another replaces is noted.
+    void Assign(size_t at, const char* section, const char* value) {
+        Line& line = m_lines[at];
         while (IsSpace(static_cast<unsigned char>(*value))) ++value;
-        std::wstring wide = Wide(value);
-        const Key* was = m_uncarried ? Find(m_asRead, AskedName(section), AskedName(key)) : nullptr;
-        if (was && was->hasValue && !Carried(was->value)) {
-            const std::string read = Narrow(was->value);
+        const std::wstring wide = Wide(value);
+        if (line.wasRead && line.was.kind == kKey && line.was.hasValue) {
+            const std::string read = Narrow(line.was.value);
             if (read == value || Entry(read, read.size() + 2) == value) {
-                wide = was->value;
-            } else if (!(k.hasValue && k.value == wide)) {
-                const std::pair<std::string, std::string> name(Narrow(Trimmed(Wide(section))), Narrow(was->name));
+                Revert(line);
+                return;
+            }
+            if (!Carried(line.was.value) && !(line.now.hasValue && line.now.value == wide)) {
+                const std::pair<std::string, std::string> name(Narrow(Trimmed(Wide(section))), Narrow(line.was.name));
                 if (std::find(m_replaced.begin(), m_replaced.end(), name) == m_replaced.end()) m_replaced.push_back(name);
             }
         }
-        if (k.hasValue && k.value == wide) return;
-        m_unsettled = m_unsettled || (!wide.empty() && IsSpace(wide.back()));
-        k.hasValue = true;
-        k.value = std::move(wide);
-        m_rewritten = true;
+        line.gone = false;
+        if (line.now.hasValue && line.now.value == wide && line.now.whole == wide) return;
+        const std::string kept = line.now.valueAt == kNone ? Encoded(line.now.name + L"=")
+                                                           : line.content.substr(0, line.now.valueAt);
+        line.content = kept + Encoded(wide);
+        line.now = Read(line.content, false);
+    }
+    void Revert(Line& line) {
+        line.gone = false;
+        line.content = line.readContent;
+        line.now = line.was;
+    }
+    // A header of a section of the name at the file's end, after a blank line unless the file is empty.
+    void AppendHeader(const std::wstring& name) {
+        const bool empty = std::all_of(m_lines.begin(), m_lines.end(), [](const Line& line) { return line.gone; });
+        if (!m_lines.empty()) EndLine(m_lines.size() - 1);
+        if (!empty) {
+            Line blank;
+            blank.end = LineEnd();
+            m_lines.push_back(std::move(blank));
+        }
+        m_lines.push_back(MadeLine(L"[" + name + L"]"));
+    }
+    // A line that another follows ends as the file's lines end.
+    void EndLine(size_t at) {
+        if (m_lines[at].end.empty()) m_lines[at].end = LineEnd();
+    }
+    std::string LineEnd() const { return m_lineEnd.empty() ? Encoded(L"\r\n") : m_lineEnd; }
+    Line MadeLine(const std::wstring& text) const {
+        Line line;
+        line.content = Encoded(text);
+        line.now = Read(line.content, false);
+        return line;
     }
 
-    // The parts as read, kept by the first write that may change them.
-    void KeepAsRead() {
-        if (m_asReadKept) return;
-        m_asRead = m_parts;
-        m_asReadKept = true;
-    }
-    // The platform reads a file it wrote a moment ago again before it writes it once more: what the last
-    // write left as blank lines (keys of no name and no value, as a line of zero bytes) is gone then, and
-    // so are blanks at the end of a value it wrote.
-    void Settle() {
-        if (!m_rewritten || !m_unsettled) return;
-        m_unsettled = false;
-        for (Part& part : m_parts) {
-            auto blank = [](const Key& k) { return k.name.empty() && !k.hasValue; };
-            part.keys.erase(std::remove_if(part.keys.begin(), part.keys.end(), blank), part.keys.end());
-            for (Key& k : part.keys) {
-                while (!k.value.empty() && IsSpace(k.value.back())) k.value.pop_back();
+    // The file's bytes as lines: each line's bytes up to its line end (CR LF, LF or CR) and that end, read
+    // by code units of the file's encoding, after its mark.
+    void Split() {
+        m_form = TextFormOf(m_read);
+        const size_t unit = Unit();
+        m_mark = m_read.substr(0, m_form == Form::kUtf8 ? 3 : m_form == Form::kCodePage ? 0 : 2);
+        m_lines.clear();
+        m_lineEnd.clear();
+        const size_t whole = m_mark.size() + (m_read.size() - m_mark.size()) / unit * unit;
+        Parsed lastKey;
+        lastKey.name = L"-";
+        for (size_t at = m_mark.size(); at < whole;) {
+            size_t stop = at;
+            while (stop < whole && UnitAt(m_read, stop) != L'\r' && UnitAt(m_read, stop) != L'\n') stop += unit;
+            size_t next = stop;
+            if (next < whole) {
+                const bool cr = UnitAt(m_read, next) == L'\r';
+                next += unit;
+                if (cr && next < whole && UnitAt(m_read, next) == L'\n') next += unit;
             }
+            Line line;
+            line.content = m_read.substr(at, stop - at);
+            line.end = m_read.substr(stop, next - stop);
+            if (m_lineEnd.empty()) m_lineEnd = line.end;
+            // The platform passes over a nameless key that follows another in its section.
+            line.now = Read(line.content, lastKey.kind == kKey && lastKey.name.empty());
+            if (line.now.kind == kHeader) lastKey = Parsed();
+            if (line.now.kind == kKey) lastKey = line.now;
+            m_lines.push_back(std::move(line));
+            at = next;
         }
+        // The odd last byte of a text in UTF-16 stays where it stood.
+        if (whole < m_read.size()) {
+            if (m_lines.empty() || !m_lines.back().end.empty()) m_lines.emplace_back();
+            m_lines.back().content += m_read.substr(whole);
+        }
+        for (Line& line : m_lines) {
+            line.wasRead = true;
+            line.readContent = line.content;
+            line.was = line.now;
+        }
+    }
+    size_t Unit() const { return m_form == Form::kUtf16Le || m_form == Form::kUtf16Be ? 2 : 1; }
+    wchar_t UnitAt(const std::string& bytes, size_t at) const {
+        const unsigned char a = bytes[at];
+        if (Unit() == 1) return a;
+        const unsigned char b = bytes[at + 1];
+        return static_cast<wchar_t>(m_form == Form::kUtf16Le ? a | b << 8 : b | a << 8);
+    }
+    // A line's bytes as the profile functions read them.
+    Parsed Read(const std::string& content, bool afterNameless) const {
+        const std::wstring text = DecodedText(m_mark + content, m_form);
+        Parsed line = Parse(text, afterNameless);
+        line.valueAt = kNone;
+        if (line.kind != kKey || !line.hasValue) return line;
+        // The value's first byte: after the line's first "=" and the blanks after it.
+        const size_t unit = Unit();
+        size_t at = 0;
+        while (at + unit <= content.size() && UnitAt(content, at) != L'=') at += unit;
+        at += unit;
+        while (at + unit <= content.size() && IsSpace(UnitAt(content, at))) at += unit;
+        line.valueAt = std::min(at, content.size());
+        return line;
     }
     // A name or value as the platform keeps it: up to its first zero character.
     static std::wstring UpToZero(const wchar_t* begin, const wchar_t* end) {
         return std::wstring(begin, std::find(begin, end, L'\0'));
     }
-    void Parse() {
-        m_unsettled = false;
-        m_form = FormOf(m_disk);
-        const std::wstring text = Decoded(m_disk, m_form);
-        m_parts.assign(1, Part{});
-        const wchar_t* next = text.c_str();
-        const wchar_t* const end = next + text.size();
-        while (next < end) {
-            const wchar_t* start = next;
-            while (next < end && *next != L'\n' && *next != L'\r') ++next;
-            while (next < end && (*next == L'\n' || *next == L'\r')) ++next;
-            const wchar_t* stop = next;
-            while (start < stop && IsSpace(*start)) ++start;
-            while (stop > start && IsSpace(stop[-1])) --stop;
-            if (start >= stop) continue;
-            if (*start == L'[') {
-                const wchar_t* close = stop;
-                while (close > start && close[-1] != L']') --close;
-                if (close > start) {
-                    const wchar_t* name = start + 1;
-                    const wchar_t* nameEnd = close - 1;
-                    while (name < nameEnd && IsSpace(*name)) ++name;
-                    while (nameEnd > name && IsSpace(nameEnd[-1])) --nameEnd;
-                    m_parts.push_back(Part{UpToZero(name, nameEnd), {}});
-                    continue;
-                }
-            }
-            const wchar_t* equals = std::find(start, stop, L'=');
-            if (equals == stop) equals = nullptr;
-            const wchar_t* nameEnd = equals ? equals : stop;
-            while (equals && nameEnd > start && IsSpace(nameEnd[-1])) --nameEnd;
-            std::vector<Key>& keys = m_parts.back().keys;
-            if (nameEnd == start && !keys.empty() && keys.back().name.empty()) continue;
-            Key k{UpToZero(start, nameEnd), equals != nullptr, std::wstring()};
-            m_unsettled = m_unsettled || (k.name.empty() && !equals);
-            if (equals) {
-                const wchar_t* value = equals + 1;
-                while (value < stop && IsSpace(*value)) ++value;
-                k.value = UpToZero(value, stop);
-            }
-            keys.push_back(std::move(k));
-        }
-    }
-    std::wstring Written() const {
-        // Put together in one buffer: the text is made anew each time the file's bytes are asked for.
-        size_t size = 0;
-        for (const Part& part : m_parts) {
-            size += part.name.size() + 4;
-            for (const Key& k : part.keys) size += k.name.size() + k.value.size() + 3;
-        }
-        std::wstring text;
-        text.reserve(size);
-        for (const Part& part : m_parts) {
-            if (!part.name.empty()) text.append(1, L'[').append(part.name).append(L"]\r\n", 3);
-            for (const Key& k : part.keys) {
-                text += k.name;
-                if (k.hasValue) text.append(1, L'=').append(k.value);
-                text.append(L"\r\n", 2);
+    static Parsed Parse(const std::wstring& text, bool afterNameless) {
+        Parsed line;
+        const wchar_t* start = text.c_str();
+        const wchar_t* stop = start + text.size();
+        while (start < stop && IsSpace(*start)) ++start;
+        while (stop > start && IsSpace(stop[-1])) --stop;
+        if (start >= stop) return line;
+        if (*start == L'[') {
+            const wchar_t* close = stop;
+            while (close > start && close[-1] != L']') --close;
+            if (close > start) {
+                const wchar_t* name = start + 1;
+                const wchar_t* nameEnd = close - 1;
+                while (name < nameEnd && IsSpace(*name)) ++name;
+                while (nameEnd > name && IsSpace(nameEnd[-1])) --nameEnd;
+                line.kind = kHeader;
+                line.name = UpToZero(name, nameEnd);
+                return line;
             }
         }
-        return text;
+        const wchar_t* equals = std::find(start, stop, L'=');
+        if (equals == stop) equals = nullptr;
+        const wchar_t* nameEnd = equals ? equals : stop;
+        while (equals && nameEnd > start && IsSpace(nameEnd[-1])) --nameEnd;
+        if (nameEnd == start && afterNameless) {
+            line.kind = kPassed;
+            return line;
+        }
+        line.kind = kKey;
+        line.name = UpToZero(start, nameEnd);
+        line.hasValue = equals != nullptr;
+        if (equals) {
+            const wchar_t* value = equals + 1;
+            while (value < stop && IsSpace(*value)) ++value;
+            line.value = UpToZero(value, stop);
+            line.whole.assign(value, stop);
+        }
+        return line;
     }
 
-    static Form FormOf(const std::string& bytes) { return TextFormOf(bytes); }
-    static std::wstring Decoded(const std::string& bytes, Form form) { return DecodedText(bytes, form); }
-    // The text in the file's encoding, after the encoding's mark when `mark` is set.
-    static std::string Encoded(const std::wstring& wide, Form form, bool mark) {
-        return form == Form::kCodePage ? Narrow(wide) : EncodedText(wide, form, mark);
+    // The text in the file's encoding, without its mark.
+    std::string Encoded(const std::wstring& wide) const {
+        return m_form == Form::kCodePage ? Narrow(wide) : EncodedText(wide, m_form, false);
     }
 
     bool m_exists = false;
     Form m_form = Form::kCodePage;
-    std::string m_read;        // the file's bytes as they were read
-    std::string m_disk;        // and as the platform last left them
-    bool m_rewritten = false;  // the platform has written the file again from m_parts since
-    bool m_unsettled = false;  // m_parts hold what the platform would not read again (Settle)
-    std::vector<Part> m_parts;
-    std::vector<Part> m_asRead;  // the file's parts as they were read, once a write came
-    bool m_asReadKept = false;
-    bool m_uncarried = false;    // a value among them holds characters the code page cannot carry
+    std::string m_read;  // the file's bytes as they were read
+    std::string m_mark;  // the encoding's mark they start with
+    std::string m_lineEnd;  // the file's first line end
+    std::vector<Line> m_lines;
     // Values the file held with characters the code page cannot carry that a write replaced (section, key).
     std::vector<std::pair<std::string, std::string>> m_replaced;
 };
@@ -670,22 +779,33 @@ bool ReadIniValue(const char* section, const char* key, const char* file, size_t
     return value != kMissingValue;
 }
 
+// The value of a key of the file held in memory as its line holds it, when the reads end it at a zero
+// character that more than blanks follow: the module did not read it whole. False for any other.
+bool ValuePastZero(const char* section, const char* key, const char* file, std::string& whole) {
+    const IniFileInMemory::Text* text = HeldIniText(file);
+    return text && text->PastZero(section, key, whole);
+}
+
 int ReadIniInteger(const char* section, const char* key, int defaultValue, const char* file, IniValueKind kind) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    std::string text, whole;
+    if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return defaultValue;
+    const bool cut = ValuePastZero(section, key, file, whole);
     // An empty value is taken as no value, as the platform's integer read takes it.
-    std::string text;
-    if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text) || text.empty()) return defaultValue;
+    if (text.empty() && !cut) return defaultValue;
+    if (!cut) whole = text;
     long long value = 0;
     switch (ReadIniIntegerText(text.c_str(), &value)) {
         case kIniReadWhole:
+            if (cut) NotePartlyReadIniValue(section, key, whole, kind, std::to_string(value));
             return static_cast<int>(value);
         case kIniReadInPart:
-            NotePartlyReadIniValue(section, key, text, kind, std::to_string(value));
+            NotePartlyReadIniValue(section, key, whole, kind, std::to_string(value));
             return static_cast<int>(value);
         case kIniNotRead:
             break;
     }
-    NoteUnreadableIniValue(section, key, text, kind, std::to_string(defaultValue));
+    NoteUnreadableIniValue(section, key, whole, kind, std::to_string(defaultValue));
     return defaultValue;
 }
 
@@ -770,10 +890,20 @@ double ReadIniDouble(const char* section, const char* key, double defaultValue, 
     defaultText.resize(strlen(defaultText.c_str()));
     const double taken = strtod(defaultText.c_str(), nullptr);
     // Values written before in a longer form are read whole.
-    std::string text;
+    std::string text, whole;
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return taken;
-    if (text.empty()) return 0;  // an empty number is 0, as it always read
-    return TakeIniNumberText(section, key, text, taken, defaultText);
+    if (!ValuePastZero(section, key, file, whole)) {
+        if (text.empty()) return 0;  // an empty number is 0, as it always read
+        return TakeIniNumberText(section, key, text, taken, defaultText);
+    }
+    double value = taken;
+    std::string read;
+    if (ReadIniNumberText(text.c_str(), &value, &read) == kIniNotRead) {
+        NoteUnreadableIniValue(section, key, whole, kIniNumber, defaultText);
+        return taken;
+    }
+    NotePartlyReadIniValue(section, key, whole, kIniNumber, read);
+    return value;
 }
 
 double TakeIniNumberText(const char* section, const char* key, const std::string& text, double fallback,
@@ -872,7 +1002,9 @@ std::string ReadIniText(const char* section, const char* key, const char* defaul
         // What the module holds of the value differs from what the file holds, or a settings page will
         // refuse it: the load says so.
         std::string whole = text;
-        if (length + 1 >= sizeof text) FindIniValue(section, key, file, whole);
+        if (!ValuePastZero(section, key, file, whole) && length + 1 >= sizeof text) {
+            FindIniValue(section, key, file, whole);
+        }
         if (whole.size() > length) {
             NotePartlyReadIniValue(section, key, whole, kIniText, text);
         } else if (std::any_of(whole.begin(), whole.end(),
@@ -974,6 +1106,11 @@ DWORD GetIniSection(const char* file, const char* section, std::vector<char>& bu
     return ReadGrowing(buffer, std::min(limit, kFirstSectionBuffer), limit, 2, [&](char* data, DWORD size) {
         return YGetPrivateProfileSection(file, section, data, size);
     });
+}
+
+std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section) {
+    const IniFileInMemory::Text* held = HeldIniText(file);
+    return held && Given(section) ? held->LaterKeys(section) : std::vector<std::string>();
 }
 
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer) {

@@ -35,11 +35,13 @@ private:
 
 // While one of these lives, this thread's profile reads and writes of its file through the functions below
 // are answered from the file's text held in memory, read once when it was made, just as the platform
-// answers them from the file (the same values, defaults, quotes, blanks, case and order, zero bytes, the
-// same text written); Store() writes the text whole in place of the file, once. A file in UTF-8 or UTF-16
-// with its mark is read and written back in its own encoding, every character it holds kept; the module
-// sees its values in the code page, and a value that the code page cannot carry, written back as the
-// module read it, stays as the file held it.
+// answers them from the file (the same values, defaults, quotes, blanks, case and order, zero bytes);
+// Store() writes the text whole in place of the file, once. A write changes the line of its own key only:
+// every other byte stays as the file held it (other sections, comments, blanks, blank lines, line ends,
+// zero bytes, a section that stands twice), and a line the module adds takes the file's line end. A file
+// in UTF-8 or UTF-16 with its mark is read and written back in its own encoding; the module sees its
+// values in the code page, and a value written back as the module read it (one the code page cannot
+// carry, one quoted, one the reads cut at a zero character) keeps its line as the file held it.
 class IniFileInMemory {
 public:
     explicit IniFileInMemory(const char* file);
@@ -145,7 +147,8 @@ double TakeIniNumberText(const char* section, const char* key, const std::string
                          const std::string& fallbackText);
 
 // The platform's profile writes: a key's value (a null value removes the key, a null key the section)
-// and a whole section from "key=value" texts each ended by a zero character. A section name, key or
+// and a whole section from "key=value" texts each ended by a zero character (in a file held in memory
+// the section's keys are written anew, and its other lines stay where they stand). A section name, key or
 // value holding a line end (CR or LF) is refused and noted as a failed write (ERROR_INVALID_DATA):
 // written, it would end its line and start keys or sections of its own.
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
@@ -189,6 +192,9 @@ bool RestoreIniValue(const char* section, const char* key, const char* file);
 
 // The whole section as "key=value" strings, each ended by a zero character; the number of characters.
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer);
+// The names of the keys with a value of the sections of the name after the first, which no read finds, in
+// a file held in memory; none for a file not held.
+std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section);
 // One value of any length; its length, 0 when it is missing or empty.
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer);
 

@@ -518,41 +518,12 @@ TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
 }
 
 // One write of a sequence: a key's value (null: the key removed; a null key: the section removed), a
-// whole section emptied, or a missing section appended.
+// whole section emptied, a missing section appended, or a key given back the value it held when read.
 struct IniWrite {
-    enum Kind { kKey, kEmptySection, kEnsure } kind;
+    enum Kind { kKey, kEmptySection, kEnsure, kRestore } kind;
     const char* section;
     const char* key;
     const char* value;
-};
-
-const struct {
-    const char* name;
-    std::vector<IniWrite> writes;
-} kWriteSequences[] = {
-    {"nothing", {}},
-    {"the same value", {{IniWrite::kKey, "S", "key", "first"}, {IniWrite::kKey, "S", "int3", "-7"}}},
-    {"keys set and added",
-     {{IniWrite::kKey, "S", "Key", "new"},
-      {IniWrite::kKey, "s", "KEY", "  blanks before"},
-      {IniWrite::kKey, " S ", " spaced ", "x"},
-      {IniWrite::kKey, "S", "q1", "\"still quoted\""},
-      {IniWrite::kKey, "New Section ", "k", "v"},
-      {IniWrite::kKey, "\xCA\xEB\xE8\xE5\xED\xF2\xFB", "\xEA\xEE\xE4", "3"}}},
-    {"keys and sections removed",
-     {{IniWrite::kKey, "S", "bare", nullptr},
-      {IniWrite::kKey, "s", "missing", nullptr},
-      {IniWrite::kKey, "S2", nullptr, nullptr},
-      {IniWrite::kKey, "missing", nullptr, nullptr},
-      {IniWrite::kKey, "S", "key", nullptr}}},
-    {"sections emptied and headers added",
-     {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
-      {IniWrite::kEmptySection, "s", nullptr, nullptr},
-      {IniWrite::kEmptySection, "missing", nullptr, nullptr},
-      {IniWrite::kKey, "Vantrel2", "a", "1"},
-      {IniWrite::kEnsure, "S", nullptr, nullptr},
-      {IniWrite::kEnsure, "Other", nullptr, nullptr}}},
-    {"a header added alone", {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr}}},
 };
 
 void Apply(const std::vector<IniWrite>& writes, const std::string& file) {
@@ -567,28 +538,152 @@ void Apply(const std::vector<IniWrite>& writes, const std::string& file) {
             case IniWrite::kEnsure:
                 EnsureIniSection(file.c_str(), w.section);
                 break;
+            case IniWrite::kRestore:
+                RestoreIniValue(w.section, w.key, file.c_str());
+                break;
         }
     }
 }
 
-TEST_F(IniFileTest, TheTextInMemoryIsWrittenOnceAsThePlatformWritesTheFile) {
-    const std::vector<std::string> files = PlatformFiles();
+// A save as the module makes one: its section emptied, then its keys written again.
+std::vector<IniWrite> Save(const std::vector<std::pair<const char*, const char*>>& keys) {
+    std::vector<IniWrite> writes = {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
+                                    {IniWrite::kEmptySection, "Vantrel2", nullptr, nullptr}};
+    for (const auto& key : keys) writes.push_back({IniWrite::kKey, "Vantrel2", key.first, key.second});
+    return writes;
+}
+
+// The text held in memory writes the lines of the keys written and nothing else: every other byte stays as
+// the file held it (other sections, line ends of every kind, blanks around "=", blank lines at a section's
+// end, a last line without its end, zero bytes and the old end-of-file mark, comments, a section twice, the
+// encoding's mark), a key's line written with the value read in it stays whole, and a line added takes the
+// file's line end and encoding. Stored only once.
+TEST_F(IniFileTest, TheTextInMemoryWritesOnlyTheLinesOfItsKeys) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::vector<IniWrite> writes;
+        std::string after;
+    } cases[] = {
+        {"line ends LF only", "[Other]\nY = two words \n\n[Vantrel2]\nA=1\nB=2\n",
+         Save({{"A", "1"}, {"B", "3"}, {"C", "4"}}), "[Other]\nY = two words \n\n[Vantrel2]\nA=1\nB=3\nC=4\n"},
+        {"line ends CR only", "[Vantrel2]\rA=1\r\r[Other]\rY=1\r", Save({{"A", "2"}, {"C", "3"}}),
+         "[Vantrel2]\rA=2\rC=3\r\r[Other]\rY=1\r"},
+        {"no line end at the end, the module's last", "[Vantrel2]\r\nA=1", Save({{"A", "1"}, {"B", "2"}}),
+         "[Vantrel2]\r\nA=1\r\nB=2\r\n"},
+        {"no line end at the end, another's last", "[Vantrel2]\r\nA=1\r\n[Other]\r\nY = 1 ", Save({{"A", "2"}}),
+         "[Vantrel2]\r\nA=2\r\n[Other]\r\nY = 1 "},
+        {"blanks around =", "[Other]\r\n  Y = two words \t\r\n[Vantrel2]\r\n  A = 1 \r\nB = old \r\n",
+         Save({{"A", "1"}, {"B", "new"}}), "[Other]\r\n  Y = two words \t\r\n[Vantrel2]\r\n  A = 1 \r\nB = new\r\n"},
+        {"blank lines at the ends of sections", "[Vantrel2]\r\nA=1\r\n\r\n \r\n[Other]\r\nY=1\r\n\r\n\r\n",
+         Save({{"A", "1"}, {"C", "3"}}), "[Vantrel2]\r\nA=1\r\nC=3\r\n\r\n \r\n[Other]\r\nY=1\r\n\r\n\r\n"},
+        {"zero bytes and 0x1A in another's lines",
+         Zeros<std::string>("[Other]\r\nY=a@b\r\n\x1A\r\n@@@\r\nZ@@=1\x1A\r\n[Vantrel2]\r\nA=1\r\n\x1A"),
+         Save({{"A", "2"}}), Zeros<std::string>("[Other]\r\nY=a@b\r\n\x1A\r\n@@@\r\nZ@@=1\x1A\r\n[Vantrel2]\r\nA=2\r\n\x1A")},
+        {"zero bytes and 0x1A in the module's own lines, written back as read",
+         Zeros<std::string>("[Vantrel2]\r\nEmailSubjectMD=Margin@ call %cc\r\nA=1\x1A\r\n@@@@\r\nB=@5\r\n"),
+         Save({{"EmailSubjectMD", "Margin"}, {"A", "1"}, {"B", ""}}),
+         Zeros<std::string>("[Vantrel2]\r\nEmailSubjectMD=Margin@ call %cc\r\nA=1\x1A\r\n@@@@\r\nB=@5\r\n")},
+        {"a value with a zero byte changed",
+         Zeros<std::string>("[Vantrel2]\r\nEmailSubjectMD=Margin@ call %cc\r\n"),
+         Save({{"EmailSubjectMD", "Margin call"}}), "[Vantrel2]\r\nEmailSubjectMD=Margin call\r\n"},
+        {"the module's section twice",
+         "[Vantrel2]\r\nA=1\r\n[Other]\r\nY=1\r\n[vantrel2]\r\nFuture=x\r\nA=5\r\n",
+         Save({{"A", "2"}, {"B", "3"}}), "[Vantrel2]\r\nA=2\r\nB=3\r\n[Other]\r\nY=1\r\n[vantrel2]\r\nFuture=x\r\nA=5\r\n"},
+        {"a key twice", "[Vantrel2]\r\nA=1\r\nFuture=x\r\nA=5\r\n", Save({{"A", "2"}}),
+         "[Vantrel2]\r\nA=2\r\n"},
+        {"comments and lines without a key in the module's section",
+         "[Vantrel2]\r\n; the module's keys\r\nA=1\r\nbare\r\n=nameless\r\n;B=0\r\n", Save({{"A", "2"}, {"B", "1"}}),
+         "[Vantrel2]\r\n; the module's keys\r\nA=2\r\nbare\r\n=nameless\r\n;B=0\r\nB=1\r\n"},
+        {"an unknown key given back", "[Vantrel2]\r\nFuture = x \r\nA=1\r\n",
+         [] {
+             std::vector<IniWrite> writes = Save({{"A", "2"}});
+             writes.push_back({IniWrite::kRestore, "Vantrel2", "Future", nullptr});
+             return writes;
+         }(),
+         "[Vantrel2]\r\nFuture = x \r\nA=2\r\n"},
+        {"a key in another case, quoted values", "[vantrel2]\r\na = 1\r\nQ=\"x y\"\r\nR='z'\r\n",
+         Save({{"A", "2"}, {"Q", "x y"}, {"R", "w"}}), "[vantrel2]\r\na = 2\r\nQ=\"x y\"\r\nR=w\r\n"},
+        {"a key twice given back", "[Vantrel2]\r\nFuture=x\r\nA=1\r\nfuture = y\r\n",
+         [] {
+             std::vector<IniWrite> writes = Save({{"A", "2"}});
+             writes.push_back({IniWrite::kRestore, "Vantrel2", "Future", nullptr});
+             return writes;
+         }(),
+         "[Vantrel2]\r\nFuture=x\r\nA=2\r\nfuture = y\r\n"},
+        {"a key twice removed", "[Vantrel2]\r\nA=1\r\nB=1\r\nA=2\r\n", {{IniWrite::kKey, "Vantrel2", "A", nullptr}},
+         "[Vantrel2]\r\nB=1\r\n"},
+        {"a key and a section removed", "[Vantrel2_R1]\r\nk=1\r\n\r\n[Vantrel2]\r\nA=1\r\nB=2\r\n[Other]\r\nY=1",
+         {{IniWrite::kKey, "Vantrel2_R1", nullptr, nullptr}, {IniWrite::kKey, "Vantrel2", "A", nullptr}},
+         "[Vantrel2]\r\nB=2\r\n[Other]\r\nY=1"},
+        {"a section removed before the keys of the one above it are written",
+         "[Vantrel2_R1]\r\nA=1\r\n\r\n[Vantrel2_R2]\r\nA=2\r\nQ=1\r\n\r\n[Other]\r\n",
+         {{IniWrite::kKey, "Vantrel2_R2", nullptr, nullptr},
+          {IniWrite::kEmptySection, "Vantrel2_R1", nullptr, nullptr},
+          {IniWrite::kKey, "Vantrel2_R1", "A", "1"},
+          {IniWrite::kKey, "Vantrel2_R1", "Q", "3"}},
+         "[Vantrel2_R1]\r\nA=1\r\nQ=3\r\n\r\n[Other]\r\n"},
+        {"sections added", "[Other]\nY=1",
+         {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
+          {IniWrite::kKey, "Vantrel2", "A", "1"},
+          {IniWrite::kKey, "VantrelFX", "B", "2"}},
+         "[Other]\nY=1\n\n[Vantrel2]\nA=1\n\n[VantrelFX]\nB=2\n"},
+        {"UTF-8 with its mark", Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=1\nT=\u4E2D\u6587\n"),
+         Save({{"A", "2"}, {"T", "??"}, {"B", "\xCA"}}),
+         Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=2\nT=\u4E2D\u6587\nB=\u041A\n")},
+        {"UTF-8 without its mark, read in the code page",
+         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=1\r\nT=\u4E2D\u6587\r\n", false),
+         Save({{"A", "2"}, {"T", "\xE4\xB8\xAD\xE6\x96\x87"}}),
+         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=2\r\nT=\u4E2D\u6587\r\n", false)},
+        {"UTF-16 without a last line end", Utf16(L"[Vantrel2]\nA=1\n[Other]\n\u4E2D=\u6587", true, true),
+         Save({{"A", "2"}}), Utf16(L"[Vantrel2]\nA=2\n[Other]\n\u4E2D=\u6587", true, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.NewFile("lines", ".ini", c.before);
+        {
+            IniFileInMemory text(file.c_str());
+            Apply(c.writes, file);
+            EXPECT_EQ(ReadFileBytes(file), c.before);
+            EXPECT_EQ(text.Store(), 0u);
+        }
+        EXPECT_EQ(ReadFileBytes(file), c.after);
+    }
+}
+
+// Every file whose reading the platform has rules for, its sections emptied and each key written again
+// with the value read in it, keeps every byte; but for a key's line after the first of its name, which no
+// read finds.
+TEST_F(IniFileTest, TheTextInMemoryWrittenWithTheValuesReadKeepsEveryByte) {
+    const char* const sections[] = {"S", "T", "S2", "\xCA\xEB\xE8\xE5\xED\xF2\xFB"};
     int index = 0;
-    for (const auto& sequence : kWriteSequences) {
-        for (size_t f = 0; f < files.size(); ++f) {
-            SCOPED_TRACE(testing::Message() << sequence.name << ", file " << f + 1);
-            // A file name of each case's own: the platform keeps what it learnt of a file it read before.
-            const std::string name = std::to_string(++index) + ".ini";
-            const std::string byPlatform = Write(files[f], "platform" + name);
-            Apply(sequence.writes, byPlatform);
-            const std::string inMemory = Write(files[f], "memory" + name);
-            {
-                IniFileInMemory text(inMemory.c_str());
-                Apply(sequence.writes, inMemory);
-                EXPECT_EQ(ReadFileBytes(inMemory), files[f]);
-                EXPECT_EQ(text.Store(), 0u);
+    for (const std::string& content : PlatformFiles()) {
+        SCOPED_TRACE(testing::Message() << "file " << ++index);
+        const std::string file = Write(content, "again" + std::to_string(index) + ".ini");
+        bool twice = false;
+        {
+            IniFileInMemory text(file.c_str());
+            for (const char* section : sections) {
+                std::vector<char> entries;
+                GetIniSection(file.c_str(), section, entries);
+                std::vector<std::pair<std::string, std::string>> read;
+                for (const char* entry = entries.data(); *entry; entry += strlen(entry) + 1) {
+                    const char* equals = strchr(entry, '=');
+                    if (!equals || equals == entry) continue;
+                    const std::string key(entry, equals);
+                    for (const auto& earlier : read) twice = twice || _stricmp(earlier.first.c_str(), key.c_str()) == 0;
+                    std::vector<char> value;
+                    GetIniString(file.c_str(), section, key.c_str(), value);
+                    read.emplace_back(key, value.data());
+                }
+                WriteIniSectionValues(section, "\0", file.c_str());
+                for (const auto& key : read) WriteIniString(section, key.first.c_str(), key.second.c_str(), file.c_str());
             }
-            EXPECT_EQ(ReadFileBytes(inMemory), ReadFileBytes(byPlatform));
+            EXPECT_EQ(text.Changed(), twice);
+            EXPECT_EQ(text.Store(), 0u);
+        }
+        if (!twice) {
+            EXPECT_EQ(ReadFileBytes(file), content);
         }
     }
 }
@@ -636,8 +731,6 @@ TEST_F(IniFileTest, TheTextInMemoryOfAMissingFileIsWrittenOnlyWhenStored) {
     const std::vector<IniWrite> writes = {{IniWrite::kEnsure, "Vantrel2", nullptr, nullptr},
                                           {IniWrite::kKey, "Vantrel2", "a", "1"},
                                           {IniWrite::kKey, "\xCA\xEB\xE8\xE5\xED\xF2\xFB", "b", "\xEA"}};
-    const std::string byPlatform = folder.File("platform.ini");
-    Apply(writes, byPlatform);
     const std::string file = folder.File("new.ini");
     {
         IniFileInMemory text(file.c_str());
@@ -647,7 +740,7 @@ TEST_F(IniFileTest, TheTextInMemoryOfAMissingFileIsWrittenOnlyWhenStored) {
         EXPECT_FALSE(FileExists(file));
         EXPECT_EQ(text.Store(), 0u);
     }
-    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(byPlatform));
+    EXPECT_EQ(ReadFileBytes(file), "[Vantrel2]\r\na=1\r\n\r\n[\xCA\xEB\xE8\xE5\xED\xF2\xFB]\r\nb=\xEA\r\n");
     EXPECT_EQ(ReadIniText("\xCA\xEB\xE8\xE5\xED\xF2\xFB", "b", "", file.c_str()), "\xEA");
     // A folder that is not there is said when the text is read, and again when it would be written.
     const std::string lost = folder.File("gone\\settings.ini");
