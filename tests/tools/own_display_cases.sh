@@ -2,6 +2,8 @@
 # tools/own-display with tools/test-program as the tests run them, on program_faults.cpp's program:
 # - a test on a seat that CTest kills at its time limit, in the middle of a test, leaves its seat's Wine
 #   server running; the seat's next test still starts and passes, and no server of the seat is left;
+# - a second run on a prefix in use by a run that still runs fails, saying so, and leaves the first one's
+#   server alone;
 # - a prefix whose Wine server cannot start (another user's folder): the test fails, and its output, not
 #   only the prefix's log, says why.
 #
@@ -12,7 +14,7 @@ failed=0
 source "$root/tools/common.sh"
 unset VANTREL_TIME_LIMIT VANTREL_TIME_SCALE
 # The folder's prefixes are the cases' own; servers of them left by an earlier run of the cases end first.
-for prefix in "$folder"/seat-1 "$folder"/foreign; do
+for prefix in "$folder"/seat-1 "$folder"/shared "$folder"/foreign; do
   if [ -d "$prefix" ] && WINEPREFIX=$prefix "$WINESERVER" -k 2>/dev/null; then
     WINEPREFIX=$prefix "$WINESERVER" -w
   fi
@@ -59,6 +61,34 @@ if ((wrong)); then
   failed=1
 fi
 
+# A prefix in use by a run that still runs: a second run on it fails, saying so, and leaves the first one's
+# server and display alone.
+shared=$folder/shared
+"$root/tools/own-display" "$shared" sleep 60 >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 300); do
+  read -r _ _ xvfb _ 2>/dev/null <"$shared.holder" && [ -n "$xvfb" ] && break
+  sleep 0.1
+done
+out=$("$root/tools/own-display" "$shared" true 2>&1)
+status=$?
+wrong=0
+check "a prefix in use" "$out" "^own-display: the prefix .*/shared is in use by the run of process $first$" || wrong=1
+if ((status != 1)); then
+  echo "a prefix in use: status $status, not 1"
+  wrong=1
+fi
+if ! WINEPREFIX=$shared "$WINESERVER" -k 2>/dev/null; then
+  echo "a prefix in use: the server of the run that holds it did not outlive the second run"
+  wrong=1
+fi
+kill "$first" 2>/dev/null
+wait "$first"
+if ((wrong)); then
+  sed 's/^/  | /' <<<"$out"
+  failed=1
+fi
+
 # A prefix of another user's: Wine's server refuses it. Made so as the system's own user does, as root;
 # any other user is given the root folder, which is not theirs.
 foreign=$folder/foreign
@@ -85,5 +115,5 @@ if ((wrong)); then
   failed=1
 fi
 ((EUID == 0)) && chown "$EUID" "$foreign"
-[ "$failed" -eq 0 ] && echo "own-display cases: a seat's test killed at its time limit left the seat to the next test, which passed; a server that could not start was named in the test's output"
+[ "$failed" -eq 0 ] && echo "own-display cases: a seat's test killed at its time limit left the seat to the next test, which passed; a prefix in use was left to its run; a server that could not start was named in the test's output"
 exit "$failed"
