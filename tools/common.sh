@@ -33,9 +33,13 @@ start_display_and_wine() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "${VANTREL_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
-  local display
-  read -r display <"$fifo"
+  local display=
+  read -r display <"$fifo" || true
   rm -f "$fifo"
+  if [ -z "$display" ]; then
+    echo "the display (Xvfb) did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$display"
   # A new prefix is a copy of the run's own when that one is made: Wine makes a prefix in about ten
   # seconds and six of processor time, a copy takes a second and a half and almost none. Copied whole
@@ -52,7 +56,14 @@ start_display_and_wine() {
     fi
   fi
   mkdir -p "$WINEPREFIX"
-  "$WINESERVER" -p
+  local status=0
+  "$WINESERVER" -p || status=$?
+  if ((status)); then
+    # Wine's server says nothing when it finds one of the prefix's own already running.
+    echo "the Wine server of $WINEPREFIX did not start (wineserver -p: exit status $status)$(
+      ((status != 2)) || echo ": another server of this prefix runs")" >&2
+    return 1
+  fi
   STARTED_WINESERVER=1
   # No window manager runs on the display. A managed window would wait for one on every show, move and
   # activation (the tests that open many dialogs take twice as long), and its caption and frame would stay

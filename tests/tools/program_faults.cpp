@@ -1,9 +1,10 @@
 // A test program of three tests (and a disabled one) whose second test goes wrong as VANTREL_FAULT says,
 // for the cases of tools/test-program (test_program_cases.sh): "fail" fails it, "exit" ends the process
 // in it, "access" writes through a null pointer, "overflow" spends the stack, "thread" crashes on a thread
-// of its own, "after" crashes after every test ran, as the process ends.
+// of its own, "after" crashes after every test ran, as the process ends, "hang" never ends it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -44,6 +45,7 @@ TEST(Faults, Second) {
     if (fault == "access") WriteNowhere();
     if (fault == "overflow") Descend(nullptr);
     if (fault == "thread") std::thread(WriteNowhere).join();
+    while (fault == "hang") std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 TEST(Faults, Third) { EXPECT_EQ(2 + 2, 4); }

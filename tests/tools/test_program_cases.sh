@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # tools/test-program on a program of its own (program_faults.cpp) whose second test goes wrong in each
-# way a run can fall short: each run fails, saying how; the sound run passes.
+# way a run can fall short, a test that does not end by the time limit among them: each run fails, saying
+# how; the sound run passes.
 #
 # Usage: test_program_cases.sh ROOT EMULATOR PROGRAM
 set -uo pipefail
 root=$1 emulator=$2 program=$3
 failed=0
+# The time limit of each case is its own, not that of the run the cases are a test of.
+unset VANTREL_TIME_LIMIT VANTREL_TIME_SCALE
 # FAULT|ENVIRONMENT|STATUS|LINES...: the status the run ends with and the lines its output must hold.
 cases=(
   "||0|^All 3 tests of program_faults ran\.$"
@@ -16,10 +19,15 @@ cases=(
   "thread||70|^program_faults crashed in test Faults\.Second: exception 0xC0000005 \(access violation\) at program_faults\.exe\+0x[0-9A-F]+$"
   "after||70|^All 3 tests of program_faults ran\.$|^program_faults crashed: exception 0xC0000005 \(access violation\) at program_faults\.exe\+0x[0-9A-F]+$|^program_faults: exit status 70$"
   "|GTEST_FILTER=Faults.First:Faults.Third|1|^Only 2 of the 3 tests of program_faults ran\.$|^program_faults: did not run every test it holds \(exit status 1\)$"
+  "hang|VANTREL_TIME_LIMIT=3/60|124|^program_faults: stopped at its time limit of 3 s in test Faults\.Second \(1 tests ended\)$"
+  "hang|VANTREL_TIME_LIMIT=2/60 VANTREL_TIME_SCALE=2|124|^program_faults: stopped at its time limit of 4 s in test Faults\.Second \(1 tests ended\)$"
+  "hang|VANTREL_TIME_LIMIT=2/3 VANTREL_TIME_SCALE=4|124|^program_faults: stopped at its time limit of 3 s in test Faults\.Second \(1 tests ended\)$"
+  "|VANTREL_TIME_LIMIT=60/60|0|^All 3 tests of program_faults ran\.$"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r fault environment expected lines <<<"$entry"
-  out=$(env VANTREL_FAULT="$fault" ${environment:+"$environment"} "$root/tools/test-program" "$emulator" "$program" 2>&1)
+  read -ra assignments <<<"$environment"
+  out=$(env VANTREL_FAULT="$fault" "${assignments[@]}" "$root/tools/test-program" "$emulator" "$program" 2>&1)
   status=$?
   out=${out//$'\r'/}
   name="${fault:-the sound run}${environment:+ with $environment}"
