@@ -105,7 +105,7 @@ struct WORKER {
 private:
     // The batch's records not found written go in; the result when one failed, and nothing was written.
     std::optional<WriteResult> InsertBatch(int table, WRITE_BATCH& b);
-    // The batch's commit, noted in the keeping file first; the result when it failed.
+    // The batch's commit, noted in the keeping file and flushed to the disk first; the result when it failed.
     std::optional<WriteResult> CommitBatch(int table, WRITE_BATCH& b);
     // After the commit `commit` was answered: what is to be said of it is said, the rows the server cut
     // are kept, and the batch leaves its queue and the keeping file.
