@@ -218,7 +218,7 @@ void TakeNoteBack(DB_WRITER_STATE& state, const std::string& line, const KEPT_NO
             ++named;
             record.mayBeWritten = true;
             record.notes.push_back(note.id);
-            if (note.largestId) record.before = DB_ID_NOTE{*note.largestId, 0};
+            if (note.largestId) record.before = DB_ID_NOTE{*note.largestId, 0, true};
         }
     }
     if (named) {

@@ -32,10 +32,12 @@ constexpr size_t kDBBatchLimit = 256;
 
 
 // What a table held before a commit: its largest Id (INT64_MIN for none), and how many commits the
-// worker had made before it. The commit can have added only rows of a larger Id, or of none.
+// worker had made before it; a note of an earlier run's commit, read back from the keeping file, came
+// before every commit of this worker. The commit can have added only rows of a larger Id, or of none.
 struct DB_ID_NOTE {
     int64_t largestId = 0;
     uint64_t commitsBefore = 0;
+    bool earlierRun = false;
 };
 
 // A record in its table's queue, numbered in the order it came.
