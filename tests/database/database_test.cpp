@@ -2,8 +2,9 @@
 // cluster and a private MariaDB server, both started by the test's wrappers): tables made the ways
 // administrators make them, texts of the
 // module's code page read back as the same Unicode text, the server restarted and stopped under the
-// writer, one table failing beside a sound one, the records kept over a stop, commits without an answer,
-// and the writer's process ended while its records wait or are taken back from the keeping file.
+// writer, one table failing beside a sound one, the records kept over a stop and a stop with slow inserts,
+// commits without an answer, and the writer's process ended while its records wait, are taken back from
+// the keeping file or are kept while their commit is in hand.
 #include <gtest/gtest.h>
 
 #include <windows.h>
