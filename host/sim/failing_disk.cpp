@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -29,6 +30,14 @@ struct FailingDiskState {
     uint64_t freeBytes = 0;
     int failedWrites = 0;
     std::set<HANDLE> handlesUnder;
+    // LosesUnflushed: the path each handle under the folder was opened with, and each file's bytes as its
+    // last flush left them, by its full lower-case path.
+    std::map<HANDLE, std::string> pathOf;
+    std::map<std::string, std::string> flushed;
+    std::set<HANDLE> readAtClose;
+    // Flushes wait while held (HoldFlushes).
+    bool holdFlushes = false;
+    int flushesHeld = 0;
 
     CreateFileAFn createFile = nullptr;
     WriteFileFn writeFile = nullptr;
@@ -104,6 +113,11 @@ HANDLE WINAPI FailingCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECUR
     if (file != INVALID_HANDLE_VALUE) {
         std::lock_guard<std::mutex> guard(state.lock);
         state.handlesUnder.insert(file);
+        state.pathOf[file] = FullLowerPath(path);
+        // A file made anew holds nothing a flush kept.
+        if (disposition == CREATE_ALWAYS || disposition == CREATE_NEW || disposition == TRUNCATE_EXISTING) {
+            state.flushed.erase(FullLowerPath(path));
+        }
     }
     return file;
 }
@@ -132,15 +146,58 @@ BOOL WINAPI FailingWriteFile(HANDLE file, LPCVOID bytes, DWORD length, LPDWORD w
     return state.writeFile(file, bytes, room, written, overlapped);
 }
 
+// The whole file as it is now, read through its path; false when it cannot be opened for reading (a
+// handle of the writer shares no reading).
+bool ReadWhole(const std::string& path, std::string& text) {
+    FailingDiskState& state = DiskState();
+    HANDLE file = state.createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    text.clear();
+    char chunk[65536];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read) text.append(chunk, read);
+    state.closeHandle(file);
+    return true;
+}
+
 BOOL WINAPI FailingFlushFileBuffers(HANDLE file) {
     FailingDiskState& state = DiskState();
+    std::string path;
+    bool under = false;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        if (state.fault != DiskFault::FlushFails || !state.handlesUnder.count(file)) {
-            return state.flushFileBuffers(file);
-        }
+        under = state.handlesUnder.count(file) != 0;
+        if (under) ++state.flushesHeld;
     }
-    return Refuse(ERROR_IO_DEVICE);
+    if (!under) return state.flushFileBuffers(file);
+    // Polled, not waited for on a condition: the thread library's own waits call the functions redirected
+    // here, which take the lock.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            if (!state.holdFlushes) {
+                --state.flushesHeld;
+                const auto named = state.pathOf.find(file);
+                if (named != state.pathOf.end()) path = named->second;
+                break;
+            }
+        }
+        Sleep(1);
+    }
+    if (state.fault == DiskFault::FlushFails) return Refuse(ERROR_IO_DEVICE);
+    // What the file holds as the flush begins is what it surely takes to the disk. A file that its writer
+    // keeps from readers is read once the writer closes it.
+    std::string text;
+    const bool read = !path.empty() && ReadWhole(path, text);
+    if (!state.flushFileBuffers(file)) return FALSE;
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (read) {
+        state.flushed[path] = std::move(text);
+    } else if (!path.empty()) {
+        state.readAtClose.insert(file);
+    }
+    return TRUE;
 }
 
 // A copy of a handle under the folder is under it too.
@@ -149,29 +206,61 @@ BOOL WINAPI FailingDuplicateHandle(HANDLE fromProcess, HANDLE handle, HANDLE toP
     FailingDiskState& state = DiskState();
     if (!state.duplicateHandle(fromProcess, handle, toProcess, copy, access, inherit, options)) return FALSE;
     std::lock_guard<std::mutex> guard(state.lock);
-    if (copy && state.handlesUnder.count(handle)) state.handlesUnder.insert(*copy);
+    if (copy && state.handlesUnder.count(handle)) {
+        state.handlesUnder.insert(*copy);
+        const auto named = state.pathOf.find(handle);
+        if (named != state.pathOf.end()) state.pathOf[*copy] = named->second;
+    }
     return TRUE;
 }
 
 BOOL WINAPI FailingCloseHandle(HANDLE handle) {
     FailingDiskState& state = DiskState();
+    std::string readPath;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         state.handlesUnder.erase(handle);
+        const auto named = state.pathOf.find(handle);
+        if (named != state.pathOf.end()) {
+            if (state.readAtClose.erase(handle)) readPath = named->second;
+            state.pathOf.erase(named);
+        }
     }
-    return state.closeHandle(handle);
+    const BOOL closed = state.closeHandle(handle);
+    std::string text;
+    if (!readPath.empty() && ReadWhole(readPath, text)) {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.flushed[readPath] = std::move(text);
+    }
+    return closed;
+}
+
+// A file moved takes its flushed bytes along.
+BOOL Moved(BOOL moved, LPCSTR from, LPCSTR to) {
+    if (!moved) return FALSE;
+    FailingDiskState& state = DiskState();
+    const std::string source = FullLowerPath(from), target = FullLowerPath(to);
+    std::lock_guard<std::mutex> guard(state.lock);
+    const auto flushed = state.flushed.find(source);
+    if (flushed == state.flushed.end()) {
+        state.flushed.erase(target);
+    } else {
+        state.flushed[target] = std::move(flushed->second);
+        state.flushed.erase(source);
+    }
+    return TRUE;
 }
 
 BOOL WINAPI FailingMoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     const DWORD error = RefusalError();
     if (error && (UnderFailingFolder(from) || UnderFailingFolder(to))) return Refuse(error);
-    return DiskState().moveFileEx(from, to, flags);
+    return Moved(DiskState().moveFileEx(from, to, flags), from, to);
 }
 
 BOOL WINAPI FailingMoveFileA(LPCSTR from, LPCSTR to) {
     const DWORD error = RefusalError();
     if (error && (UnderFailingFolder(from) || UnderFailingFolder(to))) return Refuse(error);
-    return DiskState().moveFile(from, to);
+    return Moved(DiskState().moveFile(from, to), from, to);
 }
 
 BOOL WINAPI FailingCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
@@ -195,7 +284,10 @@ BOOL WINAPI FailingCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
 BOOL WINAPI FailingDeleteFileA(LPCSTR path) {
     const DWORD error = RefusalError();
     if (error && UnderFailingFolder(path)) return Refuse(error);
-    return DiskState().deleteFile(path);
+    if (!DiskState().deleteFile(path)) return FALSE;
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    DiskState().flushed.erase(FullLowerPath(path));
+    return TRUE;
 }
 
 BOOL WINAPI FailingCreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
@@ -318,10 +410,14 @@ FailingDisk::FailingDisk(HMODULE module, const std::string& folder, DiskFault fa
         std::lock_guard<std::mutex> guard(state.lock);
         state.folder = path;
         state.fault = fault;
-        // A disk that fails only its flushes has room for every byte.
-        state.freeBytes = fault == DiskFault::FlushFails ? UINT64_MAX : freeBytes;
+        // A disk that fails only its flushes, or only loses what they did not take, has room for every byte.
+        state.freeBytes = fault == DiskFault::FlushFails || fault == DiskFault::LosesUnflushed ? UINT64_MAX : freeBytes;
         state.failedWrites = 0;
         state.handlesUnder.clear();
+        state.pathOf.clear();
+        state.flushed.clear();
+        state.readAtClose.clear();
+        state.holdFlushes = false;
     }
     ForEachKernelImport(m_module, [](void** slot, const Redirect& redirect) {
         *redirect.original = *slot;
@@ -336,6 +432,24 @@ FailingDisk::~FailingDisk() {
     std::lock_guard<std::mutex> guard(DiskState().lock);
     DiskState().folder = "\\\\?\\nothing fails\\";
     DiskState().handlesUnder.clear();
+    DiskState().pathOf.clear();
+    DiskState().holdFlushes = false;
+}
+
+std::string FailingDisk::AfterPowerCut(const std::string& path) const {
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    const auto flushed = DiskState().flushed.find(FullLowerPath(path.c_str()));
+    return flushed == DiskState().flushed.end() ? std::string() : flushed->second;
+}
+
+void FailingDisk::HoldFlushes(bool hold) {
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    DiskState().holdFlushes = hold;
+}
+
+int FailingDisk::FlushesHeld() const {
+    std::lock_guard<std::mutex> guard(DiskState().lock);
+    return DiskState().flushesHeld;
 }
 
 int FailingDisk::FailedWrites() const {

@@ -27,6 +27,10 @@ enum class DiskFault {
     // Writes reach the files, but every flush of a file under the folder fails with ERROR_IO_DEVICE, as a
     // disk whose cache cannot be written out answers.
     FlushFails,
+    // Nothing fails, but a power cut would lose what no flush took to the disk: the disk remembers each
+    // file under the folder as its last flush left it (AfterPowerCut). A move takes the moved file's
+    // flushed bytes along, as a move written through does.
+    LosesUnflushed,
 };
 
 class FailingDisk {
@@ -38,6 +42,13 @@ public:
 
     // The writes it failed (each call of a write function that it made fail or cut).
     int FailedWrites() const;
+    // LosesUnflushed: the file's bytes as its last flush left them, which is all a power cut leaves of it
+    // (empty for a file never flushed).
+    std::string AfterPowerCut(const std::string& path) const;
+    // While held, every flush of a file under the folder waits (as a slow disk keeps it) until they are let
+    // go; how many wait now.
+    void HoldFlushes(bool hold);
+    int FlushesHeld() const;
 
 private:
     HMODULE m_module;

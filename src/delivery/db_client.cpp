@@ -213,14 +213,13 @@ void CVantrel_DBClient::AddToQueue(MCALL_DB_ITEM&& item, const char* label) {
         std::lock_guard<std::mutex> guard(m_state->lock);
         const int table = TableOf(item);
         std::deque<DB_QUEUED_ITEM>& queue = m_state->queues[table];
-        const bool flushPending = m_state->keptUnflushed;
+        const bool flushPending = m_state->keptFlushTaken < m_state->keptAppends;
         DWORD error = 0;
         // Beyond the bound the record goes to the file only, behind the queue's records, which are all
         // in the file first: the queue's last ones may be in memory only, the worker writing them as
         // they came.
         if (queue.size() > kDBQueueLimit && !m_state->keepingFile.empty() && KeepQueued(*m_state, table, false) &&
             AppendKept(*m_state, {FormatKeptRecord(item, "", "")}, false, error) == 1) {
-            m_state->keptUnflushed = true;
             if (!m_state->overflowShown[table]) {
                 m_state->overflowShown[table] = true;
                 char text[768];

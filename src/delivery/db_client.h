@@ -74,8 +74,9 @@ public:
     // records again ahead of every other.
     void SetKeepingFile(const std::string& path);
     const std::string& GetKeepingFile() const;
-    // The records kept since the last flush go to the disk. The worker does so once for every batch of
-    // enqueues that wakes it; this is for a caller that wants them there at a moment of its own.
+    // The records kept before the call are on the disk when it returns. The worker flushes them once for
+    // every batch of enqueues that wakes it; this is for a caller that wants them there at a moment of its
+    // own, and it waits for a flush the worker has started.
     void FlushKeptRecords();
     // Makes the worker lose its connection before its next commit (tests).
     void BreakConnectionForTest();

@@ -10,11 +10,13 @@
 
 void CloseKeptFile(DB_WRITER_STATE& state) {
     if (state.keptHandle == INVALID_HANDLE_VALUE) return;
-    if (state.keptUnflushed && !FlushFileBuffers(state.keptHandle)) {
+    // A flush through a handle of its own may still run: its lines are flushed here too, so that a flush
+    // that finds the file closed finds them on the disk.
+    if (state.keptFlushed < state.keptAppends && !FlushFileBuffers(state.keptHandle)) {
         LogWrite(1, "CloseKeptFile", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
                  GetLastError());
     }
-    state.keptUnflushed = false;
+    state.keptFlushTaken = state.keptFlushed = state.keptAppends;
     CloseHandle(state.keptHandle);
     state.keptHandle = INVALID_HANDLE_VALUE;
 }
@@ -36,11 +38,13 @@ size_t AppendKept(DB_WRITER_STATE& state, const std::vector<std::string>& lines,
     }
     const size_t kept =
         AppendToKeptFile(state.keptHandle, state.keepingFile, lines, opening, flush, error, state.keptEnd);
+    if (kept) ++state.keptAppends;
+    // A flushed append, and a failed one, whose file is flushed before it returns, took every append
+    // before it to the disk.
+    if (flush || error) state.keptFlushTaken = state.keptFlushed = state.keptAppends;
     if (error) {
-        // What reached the file is flushed before a failed append returns.
         RemoveIfEmpty(state.keptHandle, state.keepingFile);
         state.keptHandle = INVALID_HANDLE_VALUE;
-        state.keptUnflushed = false;
     }
     return kept;
 }
@@ -62,7 +66,6 @@ void NoteKept(DB_WRITER_STATE& state, const std::vector<DB_QUEUED_ITEM*>& record
                  static_cast<unsigned long long>(records.size()), state.keepingFile.c_str(), error);
         return;
     }
-    state.keptUnflushed = true;
     for (DB_QUEUED_ITEM* record : records) record->notes.push_back(note.id);
     state.notes[note.id] = {std::move(line), records.size()};
 }
@@ -90,7 +93,6 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush) {
     for (auto queued = first; queued != queue.end(); ++queued) lines.push_back(FormatKeptRecord(queued->item, "", ""));
     DWORD error = 0;
     const size_t kept = AppendKept(state, lines, flush, error);
-    if (kept && !flush) state.keptUnflushed = true;
     for (size_t i = 0; i < kept; ++i) first[static_cast<ptrdiff_t>(i)].keptLine = std::move(lines[i]);
     // Those a commit may have written (one without an answer, or the one in hand) are noted at once.
     const DB_WRITER_STATE::IN_HAND& hand = state.inHand[table];
@@ -115,22 +117,34 @@ bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush) {
 }
 
 void FlushKept(DB_WRITER_STATE& state) {
-    HANDLE file = nullptr;
+    uint64_t wanted = 0;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        if (!state.keptUnflushed || state.keptHandle == INVALID_HANDLE_VALUE) return;
-        if (DuplicateHandle(GetCurrentProcess(), state.keptHandle, GetCurrentProcess(), &file, 0, FALSE,
-                            DUPLICATE_SAME_ACCESS)) {
-            state.keptUnflushed = false;
-        } else {
-            file = nullptr;
-        }
+        wanted = state.keptAppends;
+        if (state.keptFlushed >= wanted) return;
     }
-    if (!file || !FlushFileBuffers(file)) {
+    const std::lock_guard<std::mutex> flushing(state.flushLock);
+    HANDLE file = nullptr;
+    uint64_t taken = 0;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        // The flush this one waited for took them, or the file was closed, which flushes it.
+        if (state.keptFlushed >= wanted || state.keptHandle == INVALID_HANDLE_VALUE) return;
+        if (!DuplicateHandle(GetCurrentProcess(), state.keptHandle, GetCurrentProcess(), &file, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            LogWrite(1, "FlushKept", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
+                     GetLastError());
+            return;
+        }
+        taken = state.keptFlushTaken = state.keptAppends;
+    }
+    if (!FlushFileBuffers(file)) {
         LogWrite(1, "FlushKept", __LINE__, "The kept records could not be flushed to the disk (error %lu)",
                  GetLastError());
     }
-    if (file) CloseHandle(file);
+    CloseHandle(file);
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.keptFlushed = std::max(state.keptFlushed, taken);
 }
 
 bool RewriteKeptFile(DB_WRITER_STATE& state, const std::vector<std::string>& added) {
@@ -204,7 +218,7 @@ void TakeNoteBack(DB_WRITER_STATE& state, const std::string& line, const KEPT_NO
             ++named;
             record.mayBeWritten = true;
             record.notes.push_back(note.id);
-            if (note.largestId) record.before = DB_ID_NOTE{*note.largestId, 0};
+            if (note.largestId) record.before = DB_ID_NOTE{*note.largestId, 0, true};
         }
     }
     if (named) {

@@ -164,6 +164,9 @@ std::optional<WriteResult> WORKER::InsertBatch(int table, WRITE_BATCH& b) {
 std::optional<WriteResult> WORKER::CommitBatch(int table, WRITE_BATCH& b) {
     DB_WRITER_STATE& state = State();
     NoteCommit(table, b.batch, b.found);
+    // The note is on the disk before the commit can be: after a power cut between the two, the records'
+    // lines without their note would be written again without a search.
+    FlushKept(state);
     std::function<void(CVantrel_DBConnection&)> beforeCommit;
     {
         std::lock_guard<std::mutex> guard(state.lock);

@@ -73,7 +73,8 @@ struct WORKER {
     // A record written again without the table searched for it is said once per table.
     bool mayBeDoubledShown[kDBTableCount] = {};
     // The rows equal to a record (by RowKey) this worker's answered commits put in each table, or were
-    // found to have put in after they went without an answer: the number of the commit of each. A commit
+    // found to have put in after they went without an answer: the number of the commit of each (0 for
+    // the rows an earlier run's commit was found to have put in, which came before all of them). A commit
     // without an answer can have added only the equal rows beyond those of the commits after what was
     // noted of the table before it (DB_ID_NOTE). A worker knows only its own: rows of an earlier one may
     // have been taken away with their table since.
@@ -105,20 +106,21 @@ struct WORKER {
 private:
     // The batch's records not found written go in; the result when one failed, and nothing was written.
     std::optional<WriteResult> InsertBatch(int table, WRITE_BATCH& b);
-    // The batch's commit, noted in the keeping file first; the result when it failed.
+    // The batch's commit, noted in the keeping file and flushed to the disk first; the result when it failed.
     std::optional<WriteResult> CommitBatch(int table, WRITE_BATCH& b);
     // After the commit `commit` was answered: what is to be said of it is said, the rows the server cut
     // are kept, and the batch leaves its queue and the keeping file.
     void AfterCommit(int table, const WRITE_BATCH& b, uint64_t commit);
     // Searches the table for the batch's records that may be written already, each together with the
     // records of the whole queue alike to it in every column its statement writes, so that such records
-    // are never told apart by the batches they fall in: they are taken as written when the table holds
-    // at least as many rows equal to them as there are such records, counting only the rows the commits
-    // without an answer can have added (of an Id above the one noted before the first of them) besides
-    // the equal rows this worker's answered commits put in since, and then leave the queue at once
-    // (`found`); otherwise they are written, and no longer searched for unless a commit of theirs goes
-    // without an answer. Records whose search failed are written all the same (`unasked`) and stay to be
-    // searched for until their commit is answered.
+    // are never told apart by the batches they fall in. Those that the same commit without an answer may
+    // have written first are taken as written when the table holds at least as many rows equal to them
+    // as they are, counting only the rows that commit and the later ones can have added (of an Id above
+    // the one noted before it) besides the equal rows this worker's answered commits put in since and
+    // those of the later commits' records found written, and then leave the queue at once (`found`);
+    // otherwise they are written, and no longer searched for unless a commit of theirs goes without an
+    // answer. Records whose search failed are written all the same (`unasked`) and stay to be searched
+    // for until their commit is answered.
     void SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, std::vector<char>& found,
                      std::vector<char>& unasked);
     // Notes what the table holds before the batch's records that were not found go in (batchBefore):

@@ -11,12 +11,31 @@
 
 namespace {
 
-// A group of alike records, and what the table held before the first commit that may have written one of
-// them; none when any of them may have been written before it was noted.
-struct SEARCH_GROUP {
-    std::vector<uint64_t> sequences;
+// The records of a group of alike records that the same commit may have written first, and what the table
+// held before that commit; none when they may have been written before it was noted.
+struct SEARCH_PART {
     std::optional<DB_ID_NOTE> before;
+    std::vector<uint64_t> sequences;
 };
+// A group in parts, the latest commit's first. A group with a record that may have been written before it
+// was noted is one part, without a note.
+using SEARCH_GROUP = std::vector<SEARCH_PART>;
+
+bool SameNote(const std::optional<DB_ID_NOTE>& a, const std::optional<DB_ID_NOTE>& b) {
+    if (!a || !b) return !a && !b;
+    return a->largestId == b->largestId && a->commitsBefore == b->commitsBefore && a->earlierRun == b->earlierRun;
+}
+
+// The group as one part without a note.
+void JoinParts(SEARCH_GROUP& group) {
+    if (group.size() == 1 && !group.front().before) return;
+    SEARCH_PART whole;
+    for (const SEARCH_PART& part : group) {
+        whole.sequences.insert(whole.sequences.end(), part.sequences.begin(), part.sequences.end());
+    }
+    std::sort(whole.sequences.begin(), whole.sequences.end());
+    group = {std::move(whole)};
+}
 
 // The records that may be written, grouped by their searches (`keyOf`).
 std::map<std::string, SEARCH_GROUP> GroupAlike(const std::vector<DB_QUEUED_ITEM>& records,
@@ -26,15 +45,24 @@ std::map<std::string, SEARCH_GROUP> GroupAlike(const std::vector<DB_QUEUED_ITEM>
         std::string key;
         if (!keyOf(queued.item, key)) continue;
         SEARCH_GROUP& group = alike[key];
-        const bool first = group.sequences.empty();
-        group.sequences.push_back(queued.sequence);
-        if (first || (group.before && !queued.before)) {
-            group.before = queued.before;
-        } else if (group.before && (queued.before->commitsBefore < group.before->commitsBefore ||
-                                    (queued.before->commitsBefore == group.before->commitsBefore &&
-                                     queued.before->largestId < group.before->largestId))) {
-            group.before = queued.before;
+        auto part = std::find_if(group.begin(), group.end(),
+                                 [&](const SEARCH_PART& p) { return SameNote(p.before, queued.before); });
+        if (part == group.end()) part = group.insert(group.end(), SEARCH_PART{queued.before, {}});
+        part->sequences.push_back(queued.sequence);
+    }
+    for (auto& [key, group] : alike) {
+        if (std::any_of(group.begin(), group.end(), [](const SEARCH_PART& part) { return !part.before; })) {
+            JoinParts(group);
+            continue;
         }
+        // A later commit found the table holding at least what an earlier one did; an earlier run's came
+        // before this worker's.
+        std::sort(group.begin(), group.end(), [](const SEARCH_PART& a, const SEARCH_PART& b) {
+            const DB_ID_NOTE &x = *a.before, &y = *b.before;
+            if (x.largestId != y.largestId) return x.largestId > y.largestId;
+            if (x.earlierRun != y.earlierRun) return y.earlierRun;
+            return x.commitsBefore > y.commitsBefore;
+        });
     }
     return alike;
 }
@@ -77,16 +105,22 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         return true;
     };
     std::map<std::string, SEARCH_GROUP> alike = GroupAlike(PeekMayBeWritten(state, table), keyOf);
-    // Each group's answer: 1 written, 0 not written, -1 the search failed. The equal rows written before
-    // the commits without an answer are not the group's: an equal row written before (one client under
-    // two tags in one second), by this run or an earlier one, would make a record that was never written
-    // look written. Where the table has an Id, only the rows of a larger Id than the one noted before
-    // the first of those commits, or of none, are counted, less those this worker's answered commits
-    // put in since (for a record back from the keeping file, the one its note gives, less every one
-    // this worker put in); without an Id (or for an earlier version's kept records), every equal row is,
-    // less every one this worker put in, and an equal row an earlier run wrote can still be taken for
-    // the record's own.
-    std::map<std::string, int> answers;
+    // Each group's answer: whether the table could be asked, and the records found written. The equal rows
+    // written before the commits without an answer are not the group's: an equal row written before (one
+    // client under two tags in one second), by this run or an earlier one, would make a record that was
+    // never written look written. Where the table has an Id, each part of the group (the records a
+    // commit may have written first) counts only the rows of a larger Id than the one noted before that
+    // commit, or of none, less those this worker's answered commits put in since (for a record back from
+    // the keeping file, the one its note gives, less every one this worker put in) and less those of the
+    // later parts found written: a commit wrote all of its part or none of it, and a commit's rows are
+    // above the Id noted before every earlier one. Without an Id (or for an earlier version's kept
+    // records), the group is one part counting every equal row, less every one this worker put in, and an
+    // equal row an earlier run wrote can still be taken for the record's own.
+    struct ANSWER {
+        bool asked = false;
+        std::vector<uint64_t> found;
+    };
+    std::map<std::string, ANSWER> answers;
     std::vector<uint64_t> written, unwritten;
     bool searchFailed = false;
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -99,33 +133,60 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
         }
         auto answer = answers.find(key);
         if (answer == answers.end()) {
-            const SEARCH_GROUP& alikeGroup = alike[key];
-            const std::vector<uint64_t>& group = alikeGroup.sequences;
-            std::optional<DB_ID_NOTE> before = alikeGroup.before;
-            if (before && !connection.HasColumn(batch[i].item.TableName, kDBIdColumn)) before.reset();
-            size_t rows = 0;
-            const bool asked = connection.CountRecord(batch[i].item, rows, before ? &before->largestId : nullptr);
-            searchFailed = searchFailed || !asked;
+            SEARCH_GROUP group = alike[key];
+            if (group.empty()) group.push_back({batch[i].before, {batch[i].sequence}});
+            if (!connection.HasColumn(batch[i].item.TableName, kDBIdColumn)) JoinParts(group);
             std::vector<uint64_t>& answered = answeredRows[table][rowKey];
-            const size_t since = before ? static_cast<size_t>(std::count_if(answered.begin(), answered.end(),
-                                                                            [&](uint64_t commit) {
-                                                                                return commit > before->commitsBefore;
-                                                                            }))
-                                        : answered.size();
-            const size_t added = rows > since ? rows - since : 0;
-            const int result = !asked ? -1 : added >= std::max<size_t>(group.size(), 1) ? 1 : 0;
-            answer = answers.emplace(key, result).first;
-            if (result == 1) {
-                written.insert(written.end(), group.begin(), group.end());
-                // The group's rows are counted as answered from now on, as of the first commit that may
-                // have written them.
-                const uint64_t commit = before ? before->commitsBefore + 1 : std::max<uint64_t>(commits, 1);
-                answered.insert(answered.end(), std::max<size_t>(group.size(), 1), commit);
+            ANSWER result;
+            result.asked = true;
+            // The rows this worker's answered commits put in since the part's note, and those of the later
+            // parts found written.
+            size_t taken = 0;
+            std::vector<uint64_t> commitsFound;
+            for (const SEARCH_PART& part : group) {
+                const std::optional<DB_ID_NOTE>& before = part.before;
+                size_t rows = 0;
+                if (!connection.CountRecord(batch[i].item, rows, before ? &before->largestId : nullptr)) {
+                    result.asked = false;
+                    break;
+                }
+                const size_t since = before ? static_cast<size_t>(std::count_if(answered.begin(), answered.end(),
+                                                                                [&](uint64_t commit) {
+                                                                                    return commit > before->commitsBefore;
+                                                                                }))
+                                            : answered.size();
+                const size_t added = rows > since + taken ? rows - since - taken : 0;
+                if (added < part.sequences.size()) continue;
+                taken += part.sequences.size();
+                result.found.insert(result.found.end(), part.sequences.begin(), part.sequences.end());
+                // The part's rows are counted as answered from now on, as of the first commit that may have
+                // written them: an earlier run's came before every commit of this worker, whose own
+                // searches' windows are above them.
+                const uint64_t commit = !before ? std::max<uint64_t>(commits, 1)
+                                        : before->earlierRun ? 0
+                                                             : before->commitsBefore + 1;
+                commitsFound.insert(commitsFound.end(), part.sequences.size(), commit);
             }
-            if (result == 0) unwritten.insert(unwritten.end(), group.begin(), group.end());
+            searchFailed = searchFailed || !result.asked;
+            if (result.asked) {
+                answered.insert(answered.end(), commitsFound.begin(), commitsFound.end());
+                std::sort(result.found.begin(), result.found.end());
+                written.insert(written.end(), result.found.begin(), result.found.end());
+                for (const SEARCH_PART& part : group) {
+                    for (const uint64_t sequence : part.sequences) {
+                        if (!std::binary_search(result.found.begin(), result.found.end(), sequence)) {
+                            unwritten.push_back(sequence);
+                        }
+                    }
+                }
+            } else {
+                result.found.clear();
+            }
+            answer = answers.emplace(key, std::move(result)).first;
         }
-        found[i] = answer->second == 1;
-        unasked[i] = answer->second < 0;
+        const ANSWER& groupAnswer = answer->second;
+        found[i] = std::binary_search(groupAnswer.found.begin(), groupAnswer.found.end(), batch[i].sequence);
+        unasked[i] = !groupAnswer.asked;
         if (found[i]) {
             LogWrite(1, "WORKER::SearchBatch", __LINE__,
                      "Record of %s[%s] was written before its connection failed; it is not written again",

@@ -32,10 +32,12 @@ constexpr size_t kDBBatchLimit = 256;
 
 
 // What a table held before a commit: its largest Id (INT64_MIN for none), and how many commits the
-// worker had made before it. The commit can have added only rows of a larger Id, or of none.
+// worker had made before it; a note of an earlier run's commit, read back from the keeping file, came
+// before every commit of this worker. The commit can have added only rows of a larger Id, or of none.
 struct DB_ID_NOTE {
     int64_t largestId = 0;
     uint64_t commitsBefore = 0;
+    bool earlierRun = false;
 };
 
 // A record in its table's queue, numbered in the order it came.
@@ -86,9 +88,15 @@ struct DB_WRITER_STATE : WORKER_SIGNALS {
     DWORD keptRewriteTick = 0;
     // When an enqueue last failed to keep records in the file (0: it did not).
     DWORD keepFailedTick = 0;
-    // Lines appended to the keeping file that the disk may not hold yet: the worker flushes them once
-    // for every batch of enqueues (FlushKept).
-    bool keptUnflushed = false;
+    // The appends to the keeping file, counted: how many of them a flush has taken up (the worker is woken
+    // once for the flush of the others, FlushKept), and how many a flush that ended has taken to the disk
+    // (or tried to: a disk that refuses a flush is logged, not asked again for the same lines). One flush
+    // runs at a time (flushLock, taken before the lock): one asked for while another runs waits for it,
+    // and flushes only when that one left some of its appends.
+    uint64_t keptAppends = 0;
+    uint64_t keptFlushTaken = 0;
+    uint64_t keptFlushed = 0;
+    std::mutex flushLock;
     // The notes of the keeping file with records still waiting: each one's line and how many of the
     // records it names wait. A note's line leaves the file with the last of them.
     struct LIVE_NOTE {
@@ -166,9 +174,11 @@ void ReleaseNotes(DB_WRITER_STATE& state, DB_QUEUED_ITEM& record);
 // head, so those in memory only are the queue's last ones: they are found from its end, and keeping a
 // record costs the same whatever the queue holds.
 bool KeepQueued(DB_WRITER_STATE& state, int table, bool flush = true);
-// The lines appended since the last flush go to the disk: one flush for all the records kept since,
-// however many they are, so that what was accepted outlives a power cut too. The flush goes through a
-// handle of its own outside the lock: the user-interface thread goes on keeping records meanwhile.
+// The lines appended before the call are on the disk when it returns: one flush for all the records kept
+// since the last one, however many they are, so that what was accepted outlives a power cut too. A flush
+// that another thread runs already is waited for, and what it took up is not flushed again. The flush
+// goes through a handle of its own outside the lock: the user-interface thread goes on keeping records
+// meanwhile. Takes the lock.
 void FlushKept(DB_WRITER_STATE& state);
 // The keeping file written anew without the lines of records written and with `added` at its end; under
 // the lock. The lines of records still waiting stay, and so do lines that are no records of ours.

@@ -2,8 +2,9 @@
 // cluster and a private MariaDB server, both started by the test's wrappers): tables made the ways
 // administrators make them, texts of the
 // module's code page read back as the same Unicode text, the server restarted and stopped under the
-// writer, one table failing beside a sound one, the records kept over a stop, commits without an answer,
-// and the writer's process ended while its records wait or are taken back from the keeping file.
+// writer, one table failing beside a sound one, the records kept over a stop and a stop with slow inserts,
+// commits without an answer, and the writer's process ended while its records wait, are taken back from
+// the keeping file or are kept while their commit is in hand.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -1204,6 +1205,66 @@ TEST_P(DatabaseTest, AFileReadOnlyOrAwayAtAnUnansweredCommitLosesNothing) {
     }
 }
 
+// A stop writes what it can within the stop wait, less the tenth left for its caller, and keeps the rest
+// for the next start: 30 records queued, 15 a table, each insert taking 20 ms on the server. With a wait
+// that holds their inserts several times over, every record is written at the stop; with one that holds
+// only some of them, those left are kept, and the next start writes each once.
+TEST_P(DatabaseTest, AStopWritesWhatItCanInItsWaitAndKeepsTheRest) {
+    if (!GetParam().server()) GTEST_SKIP() << "SQLite has no sleep for a trigger to make an insert slow";
+    const struct {
+        int stopWaitMs;
+        bool allAtStop;
+    } cases[] = {{2000, true}, {200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a stop wait of " + std::to_string(c.stopWaitMs) + " ms");
+        Make(MCallsSql(Spelling::Lower));
+        Make(LogSql(Spelling::Lower));
+        for (const char* table : {"mcalls", "portfoliolog"}) {
+            if (GetParam().kind == Kind::PostgreSQL) {
+                Make("CREATE OR REPLACE FUNCTION slow_insert() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "PERFORM pg_sleep(0.02); RETURN NEW; END $$");
+                Make(std::string("CREATE TRIGGER slow BEFORE INSERT ON ") + table +
+                     " FOR EACH ROW EXECUTE FUNCTION slow_insert()");
+            } else {
+                Make(std::string("CREATE TRIGGER slow_") + table + " BEFORE INSERT ON " + table +
+                     " FOR EACH ROW SET @slept = SLEEP(0.02)");
+            }
+        }
+        DeleteFileA(client->GetKeepingFile().c_str());
+        client->SetPeriods(200, c.stopWaitMs);
+        for (int i = 0; i < 15; ++i) {
+            row.client = "S" + std::to_string(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(4, 0, kBody, kSubject, "", row, 100000 + i));
+            ASSERT_TRUE(client->EnqueuePortfolioLog(row, 100000 + i));
+        }
+        StartWriter();
+        client->Stop();
+        ASSERT_TRUE(WaitUntil([&] { return !client->IsWorkerRunning(); }, 30000));
+        const size_t atStop = Count("mcalls") + Count("portfoliolog");
+        if (c.allAtStop) {
+            EXPECT_EQ(atStop, 30u) << testing::PrintToString(Messages());
+            EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
+        } else {
+            EXPECT_LT(atStop, 30u);
+            EXPECT_EQ(KeptRecords().size(), 30 - atStop);
+        }
+        client->SetPeriods(200, 10000);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 30000)) << testing::PrintToString(Messages());
+        client->Stop();
+        for (const char* table : {"mcalls", "portfoliolog"}) {
+            std::multiset<std::wstring> codes;
+            for (const auto& r : Read(table, std::string(table) == "mcalls" ? "CCode" : "ClientCode")) codes.insert(r[0]);
+            EXPECT_EQ(codes.size(), 15u) << table;
+            for (int i = 0; i < 15; ++i) EXPECT_EQ(codes.count(L"S" + std::to_wstring(i)), 1u) << table << " " << i;
+        }
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES);
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
+}
+
 // ----- the writer's process ended
 
 constexpr int kEndedNotices = 300;
@@ -1221,6 +1282,18 @@ void QueueEndedNotice(CVantrel_DBClient& client, int i) {
     ASSERT_TRUE(client.EnqueueMarginCall(4, 0, EndedNoticeText(i).c_str(), kSubject, "", row, EndedNoticeTime(i)));
 }
 
+// Notices alike in every column: one client twice or more in one second.
+void QueueTwinNotice(CVantrel_DBClient& client) {
+    Row row;
+    row.client = "TWIN";
+    ASSERT_TRUE(client.EnqueueMarginCall(4, 0, "twin", kSubject, "", row, 100000));
+}
+
+// Queued while the first commit of the writer's process is in hand, so many that they go to the keeping
+// file, the records of that commit with them.
+constexpr int kMeanwhileNotices = 300;
+std::string MeanwhileNoticeText(int i) { return "meanwhile " + std::to_string(i); }
+
 // Taken back from the keeping file, then queued during the take-back past the queue's bound.
 constexpr int kTakenBackNotices = 9000;
 constexpr int kPastBoundNotices = 1500;
@@ -1230,8 +1303,13 @@ std::string PastBoundNoticeText(int i) { return "accepted " + std::to_string(i);
 // queues the notices while they wait (half before the failure is seen, half after); at "before" and
 // "after" it starts the writer on the notices of its keeping file and stops inside the first commit,
 // before it is made or once it went through; at "past the bound" it queues notices while the first
-// commit of those taken back is in hand, until the queue is past its bound. Then it says it is ready and
-// waits to be ended.
+// commit of those taken back is in hand, until the queue is past its bound; at "meanwhile" it queues a
+// notice once connected, and while the commit of its batch is in hand so many more that the queue keeps
+// them all in the file, then lets the commit go through; at "first landed", "second landed" and "both
+// landed" it writes the twins of its keeping file in a commit whose answer is lost, four more twins coming
+// meanwhile, and those not found written in the next commit, of which those named go through, and stops
+// inside the second.
+// Then it says it is ready and waits to be ended.
 class WriterProcess : public HostTest {};
 
 TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
@@ -1283,6 +1361,46 @@ TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
             ASSERT_TRUE(client.EnqueueMarginCall(4, 0, PastBoundNoticeText(i).c_str(), kSubject, "", row, 100000));
         }
         queued = true;
+        Sleep(120000);
+    } else if (moment == "meanwhile") {
+        std::atomic<bool> inCommit{false}, queued{false};
+        client.BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            inCommit = true;
+            while (!queued) Sleep(5);
+            EXPECT_TRUE(connection.Commit());
+            readyToBeEnded();
+        });
+        client.Start(parts[1].c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const HostMessageLine& line : sim.MessageWindowCopy()) {
+                if (line.text == LoadResString(IDS_DB_CONNECTED)) return true;
+            }
+            return false;
+        }));
+        Row row;
+        for (int i = 0; i <= kMeanwhileNotices; ++i) {
+            if (i == 1) ASSERT_TRUE(WaitUntil([&] { return inCommit.load(); }));
+            row.client = "M" + std::to_string(i);
+            ASSERT_TRUE(client.EnqueueMarginCall(4, 0, MeanwhileNoticeText(i).c_str(), kSubject, "", row, 100000));
+        }
+        queued = true;
+        Sleep(120000);
+    } else if (moment == "first landed" || moment == "second landed" || moment == "both landed") {
+        const bool first = moment != "second landed", second = moment != "first landed";
+        client.BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            if (first) {
+                EXPECT_TRUE(connection.Commit());
+            }
+            for (int i = 0; i < 4; ++i) QueueTwinNotice(client);
+            client.BeforeNextCommitForTest([&](CVantrel_DBConnection& again) {
+                if (second) {
+                    EXPECT_TRUE(again.Commit());
+                }
+                readyToBeEnded();
+            });
+            connection.BreakConnection();
+        });
+        client.Start(parts[1].c_str(), "vantrel", "Vantrel-test-1", "MCalls", "PortfolioLog");
         Sleep(120000);
     } else {
         client.BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
@@ -1410,6 +1528,78 @@ TEST_P(DatabaseTest, AWriterEndedWhileTakingBackPastTheBoundKeepsEveryNoticeAcce
     std::set_difference(expected.begin(), expected.end(), kept.begin(), kept.end(), std::back_inserter(missing));
     EXPECT_TRUE(missing.empty()) << missing.size() << " notices in no file, the first "
                                  << (missing.empty() ? std::string() : missing.front());
+}
+
+// The writer's process ended between the note of a commit and the commit going through, while notices
+// came so many that the queue kept its records in the file, those of the commit in hand among them: each
+// notice lands once, those of the commit found written at the next start.
+TEST_P(DatabaseTest, AWriterEndedAfterACommitWhileItsRecordsWereKeptDoublesNone) {
+    Make(MCallsSql(Spelling::Lower, "MCalls", IdColumn(GetParam().kind)));
+    Make(LogSql(Spelling::Lower));
+    DeleteFileA(client->GetKeepingFile().c_str());
+    ASSERT_TRUE(EndWriterProcess("meanwhile"));
+    const size_t landed = Count("mcalls");
+    EXPECT_GT(landed, 0u);
+    EXPECT_EQ(KeptRecords().size(), static_cast<size_t>(kMeanwhileNotices + 1));
+    StartWriter();
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+    client->Stop();
+    std::multiset<std::wstring> written;
+    for (const auto& r : Read("mcalls", "MsgText")) written.insert(r[0]);
+    EXPECT_EQ(written.size(), static_cast<size_t>(kMeanwhileNotices + 1)) << landed << " landed before the end";
+    for (int i = 0; i <= kMeanwhileNotices; ++i) EXPECT_EQ(written.count(Wide(MeanwhileNoticeText(i))), 1u) << i;
+    EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+        << ReadFileBytes(client->GetKeepingFile());
+}
+
+// Twins (notices alike in every column) across two commits that got no answer, of which one or both went
+// through, and the writer's process ended before its keeping file let the written ones go: the next
+// start leaves the table with every twin once, the row an earlier run wrote just before them (the
+// table's largest Id when the first commit was noted) not taken for one of theirs; also when the next
+// start's own first commit of the twins left to write goes through without an answer.
+TEST_P(DatabaseTest, TwinsAcrossTwoUnansweredCommitsOfWhichOneLandedLandOnce) {
+    const struct {
+        const char* moment;
+        size_t rowsAtTheEnd;
+        bool nextLosesAnAnswer;
+    } cases[] = {{"first landed", 3, false},
+                 {"second landed", 7, false},
+                 {"both landed", 7, false},
+                 {"first landed", 3, true}};
+    for (const auto& c : cases) {
+        const std::string moment = c.moment;
+        SCOPED_TRACE(moment + (c.nextLosesAnAnswer ? ", the next start's first commit without an answer" : ""));
+        Make(MCallsSql(Spelling::Lower, "MCalls", IdColumn(GetParam().kind)));
+        Make(LogSql(Spelling::Lower));
+        DeleteFileA(client->GetKeepingFile().c_str());
+        StartWriter();
+        QueueTwinNotice(*client);
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; })) << testing::PrintToString(Messages());
+        client->Stop();
+        // Two twins wait in the keeping file for the writer's process.
+        QueueTwinNotice(*client);
+        QueueTwinNotice(*client);
+        client = std::make_unique<CVantrel_DBClient>(MarginCallKindToDbType);
+        client->SetPeriods(200, 10000);
+        client->SetKeepingFile(folder.Path() + "\\VantrelDB.dat");
+        ASSERT_TRUE(EndWriterProcess(moment));
+        EXPECT_EQ(Count("mcalls"), c.rowsAtTheEnd);
+        if (c.nextLosesAnAnswer) {
+            client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+                EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+                connection.BreakConnection();
+            });
+        }
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }, 60000)) << testing::PrintToString(Messages());
+        client->Stop();
+        EXPECT_EQ(Count("mcalls"), 7u) << testing::PrintToString(Messages());
+        EXPECT_EQ(GetFileAttributesA(client->GetKeepingFile().c_str()), INVALID_FILE_ATTRIBUTES)
+            << ReadFileBytes(client->GetKeepingFile());
+        TestDb db(GetParam().dsn);
+        db.Exec("DROP TABLE mcalls");
+        db.Exec("DROP TABLE portfoliolog");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseTest, testing::ValuesIn(kBackends), BackendName);

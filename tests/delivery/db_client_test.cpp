@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/host/resources.h"
@@ -1156,6 +1158,93 @@ TEST_F(DBClientTest, AKeepingFileOnAFailingDiskKeepsWholeRecordsAndSaysExactlyWh
         EXPECT_STREQ(record.item.ClientCode, "AFTER");
         client->Stop();
     }
+}
+
+// A power cut right after a commit leaves the keeping file as its last flush did: the note of the
+// commit is on the disk before the commit is, so the next start searches for the records it names
+// and writes none of them twice. Kept records of one batch, and of two, the cut after the first.
+TEST_F(DBClientTest, APowerCutAfterACommitLeavesItsNoteOnTheDiskAndNoRecordTwice) {
+    for (const int records : {3, 300}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        MakeTables();
+        TempFolder folder;
+        const std::string file = folder.Path() + "\\VantrelDB.dat";
+        FailingDisk disk(nullptr, folder.Path(), DiskFault::LosesUnflushed);
+        client = std::make_unique<CVantrel_DBClient>(KindDbType);
+        client->SetPeriods(50, 5000);
+        client->SetKeepingFile(file);
+        // Queued while no writer runs: they wait in the keeping file.
+        for (int i = 0; i < records; ++i) {
+            row.client = "C" + std::to_string(i);
+            ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "kept", "s", "", row, i));
+        }
+        // The power goes once the first commit went through: what the disk and the database hold then.
+        std::string afterCut;
+        size_t rowsAtCut = 0;
+        client->BeforeNextCommitForTest([&](CVantrel_DBConnection& connection) {
+            EXPECT_TRUE(connection.Commit()) << connection.LastSqlMessage();
+            afterCut = disk.AfterPowerCut(file);
+            rowsAtCut = Rows("MCalls").size();
+        });
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
+        client->Stop();
+        KEPT_NOTE note;
+        size_t notes = 0;
+        for (size_t begin = 0, end; (end = afterCut.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            notes += ParseKeptNote(afterCut.substr(begin, end - begin), note);
+        }
+        EXPECT_EQ(notes, 1u) << afterCut;
+        // The machine comes back with what the disk and the database held.
+        TestDb("VantrelTest").Exec("DELETE FROM MCalls WHERE rowid > " + std::to_string(rowsAtCut));
+        WriteFileBytes(file, afterCut);
+        client = std::make_unique<CVantrel_DBClient>(KindDbType);
+        client->SetPeriods(50, 5000);
+        client->SetKeepingFile(file);
+        StartWriter();
+        ASSERT_TRUE(WaitUntil([&] { return client->GetQueueSize() == 0; }));
+        client->Stop();
+        std::multiset<std::string> written;
+        for (const Row& r : Rows("MCalls")) written.insert(Str(r, "CCode"));
+        EXPECT_EQ(written.size(), static_cast<size_t>(records));
+        for (int i = 0; i < records; ++i) EXPECT_EQ(written.count("C" + std::to_string(i)), 1u) << i;
+        EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << ReadFileBytes(file);
+        client.reset();
+        TestDb("VantrelTest").Exec("DROP TABLE MCalls");
+        TestDb("VantrelTest").Exec("DROP TABLE PortfolioLog");
+    }
+}
+
+// The flush at a pass's end returns only once the records kept before it are on the disk, also while
+// the worker's own flush of them runs on a slow disk.
+TEST_F(DBClientTest, AFlushWaitsForTheFlushTheWorkerHasStarted) {
+    TempFolder folder;
+    const std::string file = folder.Path() + "\\VantrelDB.dat";
+    FailingDisk disk(nullptr, folder.Path(), DiskFault::LosesUnflushed);
+    client->SetKeepingFile(file);
+    client->SetPeriods(60000, 2000);
+    client->Start("VantrelLate", "", "", "MCalls", nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return CountMessages(LoadResString(IDS_DB_CONNECT_FAILED).substr(0, 10)) >= 1; }));
+    disk.HoldFlushes(true);
+    row.client = "PASS";
+    ASSERT_TRUE(client->EnqueueMarginCall(0, 0, "kept", "s", "", row, 1));
+    const std::string line = ReadFileBytes(file);
+    ASSERT_FALSE(line.empty());
+    // The enqueue woke the worker for the flush, which the disk holds.
+    ASSERT_TRUE(WaitUntil([&] { return disk.FlushesHeld() == 1; }));
+    std::atomic<bool> returned{false};
+    std::string onDisk;
+    std::thread pass([&] {
+        client->FlushKeptRecords();
+        onDisk = disk.AfterPowerCut(file);
+        returned = true;
+    });
+    // A flush that waits is let go after a while; one that did not wait has returned by then.
+    WaitUntil([&] { return returned.load(); }, 500);
+    disk.HoldFlushes(false);
+    pass.join();
+    EXPECT_EQ(onDisk, line);
+    client->Stop();
 }
 
 // A writer destroyed while its worker waits does not take the worker's state with it.
