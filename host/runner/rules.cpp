@@ -31,8 +31,9 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A user's file in the terminal's code page: read as UTF-16 or UTF-8 when its mark says so, else as
-// written; empty when it cannot be read.
+// A user's file in the terminal's code page: read as UTF-16 or UTF-8 when its mark says so, as UTF-8
+// without the mark when its bytes are UTF-8 and not plain ASCII (as editors save it today; a code-page text
+// with letters past ASCII is practically never valid UTF-8), else as written; empty when it cannot be read.
 std::string CodePageText(const std::string& path) {
     std::string bytes;
     if (FILE* file = fopen(path.c_str(), "rb")) {
@@ -52,7 +53,13 @@ std::string CodePageText(const std::string& path) {
         wide.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
         if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), &wide[0], n);
     } else {
-        return bytes;
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        const int n = ascii ? 0
+                            : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                  static_cast<int>(bytes.size()), nullptr, 0);
+        if (n <= 0) return bytes;
+        wide.assign(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], n);
     }
     if (wide.empty()) return std::string();
     const int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
