@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -339,30 +340,34 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     SECURITY_SUPPLY& item = security.item;
-    std::vector<size_t>& rows = security.lenderRows;
     std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    // The lenders and their rows are written anew in one walk, in row order, the changed rows' lenders
+    // taken out or put in as they come: one removal or insertion at a time would move every lender
+    // after it, for each changed row of a long list.
+    std::vector<LENDER_CLIENT> lenders;
+    std::vector<size_t> rows;
+    lenders.reserve(item.clients.size() + changed.size());
+    rows.reserve(item.clients.size() + changed.size());
+    size_t next = 0;  // the first lender of the old list not yet written
+    // The offers of the lenders made again, by group: each position a lender offered counted one.
+    std::map<size_t, size_t> dropped;
     // One lender's storage serves every changed row; the key is set where a lender joins the item.
     std::optional<LENDER_CLIENT> made;
     for (size_t row : changed) {
         if (!made) made.emplace(*m_clientRows[row]);
         LENDER_CLIENT& lender = *made;
-        auto at = std::lower_bound(rows.begin(), rows.end(), row);
-        const auto place = at - rows.begin();
-        const bool had = at != rows.end() && *at == row;
+        for (; next < security.lenderRows.size() && security.lenderRows[next] < row; ++next) {
+            lenders.push_back(std::move(item.clients[next]));
+            rows.push_back(security.lenderRows[next]);
+        }
+        const bool had = next < security.lenderRows.size() && security.lenderRows[next] == row;
         if (had) {
-            const LENDER_CLIENT& old = item.clients[static_cast<size_t>(place)];
+            const LENDER_CLIENT& old = item.clients[next];
             const size_t group = m_lenderGroups[row];
-            size_t count = old.positions.size();
+            const size_t count = old.positions.size();
             m_offered[group] -= static_cast<int>(count);
             m_offeredOrdinals[group] -= security.ordinal * count;
-            for (auto offer = security.offers.begin(); count > 0 && offer != security.offers.end();) {
-                if (*offer == group) {
-                    offer = security.offers.erase(offer);
-                    --count;
-                } else {
-                    ++offer;
-                }
-            }
+            dropped[group] += count;
             item.total -= old.total;
         }
         const size_t k = static_cast<size_t>(
@@ -376,23 +381,41 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
             OfferRow(security, k, debt, DoubleLess(debt, 0) ? &lender : nullptr);
         }
         if (lender.positions.empty()) {
-            if (had) {
-                item.clients.erase(item.clients.begin() + place);
-                rows.erase(at);
-            }
+            if (had) ++next;
             continue;
         }
         item.total += lender.total;
         if (had) {
             // The lender keeps its place; only what it offers changes.
-            LENDER_CLIENT& kept = item.clients[static_cast<size_t>(place)];
+            LENDER_CLIENT& kept = item.clients[next++];
             kept.positions.swap(lender.positions);
             kept.total = lender.total;
+            lenders.push_back(std::move(kept));
         } else {
             lender.key = *m_clientRows[row];
-            item.clients.insert(item.clients.begin() + place, lender);
-            rows.insert(rows.begin() + place, row);
+            lenders.push_back(lender);
         }
+        rows.push_back(row);
+    }
+    for (; next < security.lenderRows.size(); ++next) {
+        lenders.push_back(std::move(item.clients[next]));
+        rows.push_back(security.lenderRows[next]);
+    }
+    item.clients.swap(lenders);
+    security.lenderRows.swap(rows);
+    // The old lenders' offers leave the list in one walk; which of a group's equal entries go is all one.
+    if (!dropped.empty()) {
+        std::vector<size_t>& offers = security.offers;
+        size_t kept = 0;
+        for (size_t group : offers) {
+            auto drop = dropped.find(group);
+            if (drop != dropped.end() && drop->second > 0) {
+                --drop->second;
+                continue;
+            }
+            offers[kept++] = group;
+        }
+        offers.resize(kept);
     }
     changed.clear();
     SetSupplyItemIndexes(security);
@@ -505,6 +528,13 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
     // only in the item of the security it is listed with (the items are in the order of their codes).
     const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
     m_singlesGiven = nullptr;
+    // Where each lender of an item stands by its key (the first lender of a key, as a walk from the front
+    // finds it), made when a single lender is first looked for in the item; a lender that lent is marked
+    // and the items lose their marked lenders at the end, so that the places hold until then. A single
+    // lender is looked for once in an item, so a marked lender is never looked for again.
+    std::vector<std::map<FIRM_CLIENT, size_t>> places(supply.size());
+    std::vector<char> placed(supply.size(), 0);
+    std::vector<std::vector<char>> lent(supply.size());
     for (const auto& single : singles) {
         size_t from = 0, to = supply.size();
         if (fromBuild && single.second.size() == 1) {
@@ -516,9 +546,14 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
         }
         for (size_t at = from; at < to; ++at) {
             SECURITY_SUPPLY& item = supply[at];
-            auto lender = std::find_if(item.clients.begin(), item.clients.end(),
-                                       [&](const LENDER_CLIENT& c) { return c.key == single.first; });
-            if (lender == item.clients.end() || lender->positions.empty()) continue;
+            if (!placed[at]) {
+                for (size_t i = 0; i < item.clients.size(); ++i) places[at].emplace(item.clients[i].key, i);
+                placed[at] = 1;
+            }
+            auto place = places[at].find(single.first);
+            if (place == places[at].end()) continue;
+            LENDER_CLIENT* lender = &item.clients[place->second];
+            if (lender->positions.empty()) continue;
             auto need = m_uncovered.find(item.secCode);
             if (need == m_uncovered.end()) continue;
             CVantrel_MarginRow4Correct* row = FindClientRow(single.first);
@@ -541,11 +576,23 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             double volume = 0;
             if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
             item.total -= n;
-            item.clients.erase(lender);
+            if (lent[at].empty()) lent[at].assign(item.clients.size(), 0);
+            lent[at][place->second] = 1;
             need->second -= n;
             if (need->second <= 0) m_uncovered.erase(need);
             money->SetCurrentBalance(money->GetCurrentBalance() + volume);
         }
+    }
+    for (size_t at = 0; at < supply.size(); ++at) {
+        if (lent[at].empty()) continue;
+        std::vector<LENDER_CLIENT>& clients = supply[at].clients;
+        size_t kept = 0;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (lent[at][i]) continue;
+            if (kept != i) clients[kept] = std::move(clients[i]);
+            ++kept;
+        }
+        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(kept), clients.end());
     }
 }
 
