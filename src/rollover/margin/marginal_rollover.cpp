@@ -556,14 +556,9 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs, CVa
         for (size_t a = head; a != kNone; a = next[a]) {
             ROLLOVER_ORDER_PAIR& first = pairs[a];
             if (!first.client->IsValid()) continue;
-            // A pair merged leaves the chain: the pairs after it no longer walk past it.
-            for (size_t before = a, b = next[a]; b != kNone; b = next[b]) {
+            for (size_t b = next[a]; b != kNone; b = next[b]) {
                 ROLLOVER_ORDER_PAIR& later = pairs[b];
-                if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) {
-                    before = b;
-                    continue;
-                }
-                next[before] = next[b];
+                if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) {
                     // The key is the client's: the donor's later order may have gone to another of the

@@ -340,15 +340,27 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     SECURITY_SUPPLY& item = security.item;
+    std::vector<LENDER_CLIENT>& lenders = item.clients;
+    std::vector<size_t>& rows = security.lenderRows;
     std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
-    // The lenders and their rows are written anew in one walk, in row order, the changed rows' lenders
-    // taken out or put in as they come: one removal or insertion at a time would move every lender
-    // after it, for each changed row of a long list.
-    std::vector<LENDER_CLIENT> lenders;
-    std::vector<size_t> rows;
-    lenders.reserve(item.clients.size() + changed.size());
-    rows.reserve(item.clients.size() + changed.size());
-    size_t next = 0;  // the first lender of the old list not yet written
+    // The lenders and their rows are written back in place in one walk, in row order, a lender that no
+    // longer lends left out: one removal at a time would move every lender after it, for each changed
+    // row of a long list. A row that joins the item is put in its place after the walk.
+    size_t next = 0;     // the first lender not yet walked
+    size_t written = 0;  // the lenders kept so far
+    auto keep = [&](size_t from) {
+        if (written != from) {
+            lenders[written] = std::move(lenders[from]);
+            rows[written] = rows[from];
+        }
+        ++written;
+    };
+    struct JOINING {
+        size_t place;  // among the lenders kept
+        size_t row;
+        LENDER_CLIENT lender;
+    };
+    std::vector<JOINING> joining;
     // The offers of the lenders made again, by group: each position a lender offered counted one.
     std::map<size_t, size_t> dropped;
     // One lender's storage serves every changed row; the key is set where a lender joins the item.
@@ -356,13 +368,10 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
     for (size_t row : changed) {
         if (!made) made.emplace(*m_clientRows[row]);
         LENDER_CLIENT& lender = *made;
-        for (; next < security.lenderRows.size() && security.lenderRows[next] < row; ++next) {
-            lenders.push_back(std::move(item.clients[next]));
-            rows.push_back(security.lenderRows[next]);
-        }
-        const bool had = next < security.lenderRows.size() && security.lenderRows[next] == row;
+        for (; next < rows.size() && rows[next] < row; ++next) keep(next);
+        const bool had = next < rows.size() && rows[next] == row;
         if (had) {
-            const LENDER_CLIENT& old = item.clients[next];
+            const LENDER_CLIENT& old = lenders[next];
             const size_t group = m_lenderGroups[row];
             const size_t count = old.positions.size();
             m_offered[group] -= static_cast<int>(count);
@@ -387,22 +396,23 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
         item.total += lender.total;
         if (had) {
             // The lender keeps its place; only what it offers changes.
-            LENDER_CLIENT& kept = item.clients[next++];
+            LENDER_CLIENT& kept = lenders[next];
             kept.positions.swap(lender.positions);
             kept.total = lender.total;
-            lenders.push_back(std::move(kept));
+            keep(next++);
         } else {
             lender.key = *m_clientRows[row];
-            lenders.push_back(lender);
+            joining.push_back({written, row, lender});
         }
-        rows.push_back(row);
     }
-    for (; next < security.lenderRows.size(); ++next) {
-        lenders.push_back(std::move(item.clients[next]));
-        rows.push_back(security.lenderRows[next]);
+    for (; next < rows.size(); ++next) keep(next);
+    lenders.erase(lenders.begin() + static_cast<std::ptrdiff_t>(written), lenders.end());
+    rows.resize(written);
+    // From the last, so that the places of those before stand; of two at one place the first stays first.
+    for (auto join = joining.rbegin(); join != joining.rend(); ++join) {
+        lenders.insert(lenders.begin() + static_cast<std::ptrdiff_t>(join->place), std::move(join->lender));
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(join->place), join->row);
     }
-    item.clients.swap(lenders);
-    security.lenderRows.swap(rows);
     // The old lenders' offers leave the list in one walk; which of a group's equal entries go is all one.
     if (!dropped.empty()) {
         std::vector<size_t>& offers = security.offers;
@@ -528,12 +538,9 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
     // only in the item of the security it is listed with (the items are in the order of their codes).
     const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
     m_singlesGiven = nullptr;
-    // Where each lender of an item stands by its key (the first lender of a key, as a walk from the front
-    // finds it), made when a single lender is first looked for in the item; a lender that lent is marked
-    // and the items lose their marked lenders at the end, so that the places hold until then. A single
-    // lender is looked for once in an item, so a marked lender is never looked for again.
-    std::vector<std::map<FIRM_CLIENT, size_t>> places(supply.size());
-    std::vector<char> placed(supply.size(), 0);
+    // A lender that lent is marked, and the items lose their marked lenders in one walk at the end: one
+    // removal at a time would move every lender after it. A single lender is looked for once in an item,
+    // so a marked lender is never looked for again.
     std::vector<std::vector<char>> lent(supply.size());
     for (const auto& single : singles) {
         size_t from = 0, to = supply.size();
@@ -546,14 +553,9 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
         }
         for (size_t at = from; at < to; ++at) {
             SECURITY_SUPPLY& item = supply[at];
-            if (!placed[at]) {
-                for (size_t i = 0; i < item.clients.size(); ++i) places[at].emplace(item.clients[i].key, i);
-                placed[at] = 1;
-            }
-            auto place = places[at].find(single.first);
-            if (place == places[at].end()) continue;
-            LENDER_CLIENT* lender = &item.clients[place->second];
-            if (lender->positions.empty()) continue;
+            auto lender = std::find_if(item.clients.begin(), item.clients.end(),
+                                       [&](const LENDER_CLIENT& c) { return c.key == single.first; });
+            if (lender == item.clients.end() || lender->positions.empty()) continue;
             auto need = m_uncovered.find(item.secCode);
             if (need == m_uncovered.end()) continue;
             CVantrel_MarginRow4Correct* row = FindClientRow(single.first);
@@ -577,7 +579,7 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
             item.total -= n;
             if (lent[at].empty()) lent[at].assign(item.clients.size(), 0);
-            lent[at][place->second] = 1;
+            lent[at][static_cast<size_t>(lender - item.clients.begin())] = 1;
             need->second -= n;
             if (need->second <= 0) m_uncovered.erase(need);
             money->SetCurrentBalance(money->GetCurrentBalance() + volume);
