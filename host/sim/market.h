@@ -606,7 +606,7 @@ struct HostMarket {
     bool ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
                           int code, double* value, bool* integer) const;
     // The rows of tables 12 and 13 of a firm and client, in table order: the calculation of one client
-    // reads its own rows, not the book's (see OwnerRows in market.cpp).
+    // reads its own rows, not the book's (see RowsOf in market.cpp).
     const std::vector<size_t>& MoneyRowsOf(const std::string& firm, const std::string& client) const;
     const std::vector<size_t>& DepoRowsOf(const std::string& firm, const std::string& client) const;
     // The margin client of a row; null when none. Found through an index that follows the list.
