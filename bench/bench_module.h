@@ -4,10 +4,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench_support.h"
+#include "host_clock.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/host/plugin_module.h"
@@ -78,6 +82,32 @@ inline std::unique_ptr<CVantrel_Module> StartOnNegotiatedClass(const char* bench
     WriteText(*ini, "[Vantrel2]\r\n" + settings);
     storage_testing::SetJournalPath(folder + "\\Vantrel.dat");
     return StartModule(benchmark, *ini);
+}
+
+// The simulated terminal started anew on 11 March 2024 with the market that `build` makes, every entry
+// of it timed by HostTime() while the clock is on, and the module started on a settings file of the
+// benchmark's own in the temporary folder, written to `ini`; null, with a line, when it does not start.
+template <class Build>
+std::unique_ptr<CVantrel_Module> StartOnNewMarket(const char* benchmark, Build&& build, std::string* ini) {
+    HostSim& sim = HostSim::Instance();
+    sim.Reset();
+    sim.SetRecording(false);
+    sim.SetTradeDate(20240311);
+    build(sim.Market());
+    TimeHostEntries(sim.Functions());
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    *ini = std::string(folder) + benchmark + ".ini";
+    DeleteFileA(ini->c_str());
+    storage_testing::SetJournalPath(std::string(folder) + benchmark + "_Vantrel.dat");
+    return StartModule(benchmark, *ini);
+}
+
+// The clients' counts a benchmark runs at: those given, or 100, 1,000 and 10,000; false when one given
+// is not a count.
+inline bool ClientCounts(std::vector<int>& sizes) {
+    if (sizes.empty()) sizes = {100, 1000, 10000};
+    return std::all_of(sizes.begin(), sizes.end(), [](int clients) { return clients > 0; });
 }
 
 // One marginal-calculation pass of the module over every client row the simulated terminal holds.

@@ -171,4 +171,18 @@ inline void Counted(const char* benchmark, const std::string& figure, double val
     if (!met) FailedFlag() = true;
 }
 
+// A sample of runs' seconds as seconds an item of `count` (a client, a row).
+inline Sample PerItem(Sample s, double count) {
+    s.median /= count;
+    s.spread /= count;
+    return s;
+}
+
+// A cost that must grow with the work and not faster: what an item costs at the larger size against
+// what it costs at the smaller one (the medians' ratio), a timed aim of at most `aim` times.
+inline void Flat(const char* benchmark, const std::string& figure, double smaller, double larger, double aim = 1.2) {
+    const double ratio = smaller > 0 ? larger / smaller : 0;
+    Line(benchmark, figure, Format("%.2fx", ratio), "<= " + Format("%g", aim) + "x", ratio <= aim ? "met" : "missed");
+}
+
 }  // namespace bench

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "bench_support.h"
 #include "framework/host/host_api.h"
@@ -120,6 +123,45 @@ const char* HostEntryNameOf(int entry, std::integer_sequence<int, N...>) {
 }
 inline const char* HostEntryName(int entry) {
     return HostEntryNameOf(entry, std::make_integer_sequence<int, kHostEntryCount>());
+}
+
+// The terminal's share of each of kRuns runs: the time inside its entries (less the clock's own
+// readings) of the run's wall time less those readings; `prepare` comes before each run, outside it.
+// HostTime() then holds the last run's calls.
+template <typename Prepare, typename Operation>
+std::vector<double> HostShares(Prepare&& prepare, Operation&& operation) {
+    std::vector<double> shares;
+    HostTime().on = true;
+    for (int r = 0; r < kRuns; ++r) {
+        prepare();
+        HostTime().Clear();
+        const double start = WallSeconds();
+        operation();
+        const double readings = static_cast<double>(HostTime().calls) * ReadingSeconds();
+        const double wall = std::max(WallSeconds() - start - readings, 1e-9);
+        shares.push_back(std::min(1.0, HostTime().Seconds() / wall));
+    }
+    HostTime().on = false;
+    return shares;
+}
+
+// A line of the terminal's entries that a run called, most used first, eight at most: where its share
+// goes. `clients`, when not 0, gives the calls a client.
+inline void PrintMostUsed(const std::string& run, const HostClock& calls, int clients = 0) {
+    std::vector<std::pair<double, int>> byTime;
+    for (int e = 1; e <= kHostEntryCount; ++e) {
+        if (calls.entryCalls[e]) byTime.emplace_back(calls.entrySeconds[e], e);
+    }
+    std::sort(byTime.rbegin(), byTime.rend());
+    printf("%s: %lld entry calls", run.c_str(), static_cast<long long>(calls.calls));
+    if (clients > 0) printf(" (%.0f a client)", static_cast<double>(calls.calls) / clients);
+    printf(", most used:");
+    for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
+        const int e = byTime[i].second;
+        printf(" %s %lld (%.1f ms);", HostEntryName(e), static_cast<long long>(calls.entryCalls[e]),
+               calls.entrySeconds[e] * 1e3);
+    }
+    printf("\n");
 }
 
 }  // namespace bench

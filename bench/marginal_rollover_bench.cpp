@@ -3,15 +3,18 @@
 // must deliver, against a host security table padded with rows of other classes. The first run of a
 // partner firm and donor builds the balances' candidate positions over the whole security table; a
 // second run reuses them. Reports each run's CPU time, the median and spread of five runs, and the
-// simulated terminal's share of a second run.
+// simulated terminal's share of a second run, at each size; and what a client of a second run costs at
+// the largest size against 1,000 clients (or the smallest size): a run's cost grows with its clients, not
+// with their square.
 //
-//   marginal_rollover_bench.exe [CLIENTS] [SECURITY-ROWS] [--dump FILE] [--profile RUNS]
-//                                                                    (default 5000 and 20000)
+//   marginal_rollover_bench.exe [CLIENTS...] [--rows SECURITY-ROWS] [--dump FILE] [--profile RUNS]
+//                                                           (default 100 1000 10000 and 20000)
 //
-// With --dump the order pairs, balance rows and uncovered shorts of a first and a second run and the
-// terminal's messages are written to FILE, one line each, so that two builds can be compared for the
-// same output. With --profile only a first run and then RUNS second runs are made, and no figure is
-// given but each run's CPU time: a profiler attached to the program then sees mostly second runs.
+// With --dump the order pairs, balance rows and uncovered shorts of a first and a second run at the last
+// size and the terminal's messages are written to FILE, one line each, so that two builds can be
+// compared for the same output. With --profile only a first run and then RUNS second runs are made at
+// the last size, and no figure is given but each run's CPU time: a profiler attached to the program then
+// sees mostly second runs.
 #include <windows.h>
 
 #include <algorithm>
@@ -112,35 +115,13 @@ void DumpRun(FILE* file, const char* run, MarginalRolloverAlgorithm& algorithm, 
     bench::DumpHostMessages(file);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int clients = 5000, securityRows = 20000, sizes = 0, profileRuns = -1;
-    const char* dumpPath = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
-        else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profileRuns = atoi(argv[++i]);
-        else if (sizes++ == 0) clients = atoi(argv[i]);
-        else securityRows = atoi(argv[i]);
-    }
-    if (clients <= 0 || securityRows <= 0) {
-        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS] [SECURITY-ROWS] [--dump FILE] [--profile RUNS]\n");
-        return 2;
-    }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    sim.SetRecording(false);
-    sim.SetTradeDate(20240311);
-    BuildMarket(sim.Market(), clients, securityRows);
-    // Every entry the module may call is timed while the clock is on: the terminal's share of a run.
-    bench::TimeHostEntries(sim.Functions());
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    const std::string ini = std::string(folder) + "marginal_rollover_bench.ini";
-    DeleteFileA(ini.c_str());
-    storage_testing::SetJournalPath(std::string(folder) + "marginal_rollover_bench_Vantrel.dat");
-    auto module = bench::StartModule("marginal_rollover_bench", ini);
-    if (!module) return 1;
+// One size: its figures printed, and the median CPU seconds a client of a second run; false when the
+// module did not start or a dump could not be written.
+bool RunSize(int clients, int securityRows, const char* dumpPath, int profileRuns, double* secondPerClient) {
+    std::string ini;
+    auto module =
+        bench::StartOnNewMarket("marginal_rollover_bench", [&](HostMarket& market) { BuildMarket(market, clients, securityRows); }, &ini);
+    if (!module) return false;
 
     MARGIN_ROW_SET rows;
     rows.emplace(kFirm, kDonor, "", 0, -1);
@@ -182,7 +163,7 @@ int main(int argc, char** argv) {
         dump = fopen(dumpPath, "w");
         if (!dump) {
             fprintf(stderr, "marginal_rollover_bench: cannot write %s\n", dumpPath);
-            return 1;
+            return false;
         }
         MarginalRolloverAlgorithm::ForgetBalanceCandidates();
         dumpRun = "first run";
@@ -201,56 +182,70 @@ int main(int argc, char** argv) {
         }
         module.reset();
         DeleteFileA(ini.c_str());
-        return 0;
+        return true;
     }
     const bench::Sample first =
         bench::PerOperation(bench::kRuns, 1, [] { MarginalRolloverAlgorithm::ForgetBalanceCandidates(); }, run);
     const bench::Sample second = bench::PerOperation(bench::kRuns, 3, [] {}, run);
 
-    // The terminal's share of a second run: the time inside its entries (less the clock's own readings)
-    // of the run's wall time less those readings.
-    std::vector<double> shares;
-    bench::HostTime().on = true;
-    for (int r = 0; r < bench::kRuns; ++r) {
-        bench::HostTime().Clear();
-        const double start = bench::WallSeconds();
-        run();
-        const double readings = static_cast<double>(bench::HostTime().calls) * bench::ReadingSeconds();
-        const double wall = std::max(bench::WallSeconds() - start - readings, 1e-9);
-        shares.push_back(std::min(1.0, bench::HostTime().Seconds() / wall));
-    }
-    bench::HostTime().on = false;
-    const bench::HostClock calls = bench::HostTime();
+    // The terminal's share of a second run.
+    const std::vector<double> shares = bench::HostShares([] {}, run);
 
     const char* name = "marginal_rollover";
     // Every short position of the clients one in ten is covered (one pair each), and phase 2 covers what
     // the donor is still short after the money-debt stage bought from the debtors; every security the
     // donor deals in has its balance row.
-    const double least = static_cast<double>((clients + 9) / 10) * kPositionsPerClient;
-    bench::Counted(name, "pairs made", static_cast<double>(pairs), ">= " + bench::Format("%g", least),
-                   static_cast<double>(pairs) >= least);
-    bench::Counted(name, "phase-2 pairs", static_cast<double>(phase2), ">= 1", phase2 >= 1);
-    bench::Counted(name, "balance rows", static_cast<double>(balanceRows), ">= " + bench::Format("%g", kSecurities / 2),
-                   balanceRows >= static_cast<size_t>(kSecurities / 2));
     const std::string size = std::to_string(clients) + " clients, " + std::to_string(securityRows) + " security rows";
-    bench::Timed(name, "first run (candidates built), " + size, first, 1e3, "ms", 2000);
-    bench::Timed(name, "second run, " + size, second, 1e3, "ms", 500);
-    bench::Shown(name, "second run: the terminal's share (%)", bench::Summarize(shares), 100, "%");
-    // The terminal's entries a second run calls, most used first: where its share goes.
-    std::vector<std::pair<double, int>> byTime;
-    for (int e = 1; e <= kHostEntryCount; ++e) {
-        if (calls.entryCalls[e]) byTime.emplace_back(calls.entrySeconds[e], e);
-    }
-    std::sort(byTime.rbegin(), byTime.rend());
-    printf("second run: %lld entry calls, most used:", static_cast<long long>(calls.calls));
-    for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
-        const int e = byTime[i].second;
-        printf(" %s %lld (%.1f ms);", bench::HostEntryName(e), static_cast<long long>(calls.entryCalls[e]),
-               calls.entrySeconds[e] * 1e3);
-    }
-    printf("\n");
+    const double least = static_cast<double>((clients + 9) / 10) * kPositionsPerClient;
+    bench::Counted(name, "pairs made, " + size, static_cast<double>(pairs), ">= " + bench::Format("%g", least),
+                   static_cast<double>(pairs) >= least);
+    bench::Counted(name, "phase-2 pairs, " + size, static_cast<double>(phase2), ">= 1", phase2 >= 1);
+    bench::Counted(name, "balance rows, " + size, static_cast<double>(balanceRows),
+                   ">= " + bench::Format("%g", kSecurities / 2), balanceRows >= static_cast<size_t>(kSecurities / 2));
+    // Runs of 5,000 clients within 2 s and 0.5 s.
+    bench::Timed(name, "first run (candidates built) per client, " + size, bench::PerItem(first, clients), 1e6, "us", 400);
+    bench::Timed(name, "second run per client, " + size, bench::PerItem(second, clients), 1e6, "us", 100);
+    bench::Shown(name, "second run: the terminal's share (%), " + size, bench::Summarize(shares), 100, "%");
+    *secondPerClient = second.median / clients;
+    bench::PrintMostUsed("second run, " + size, bench::HostTime(), clients);
     module.reset();
     DeleteFileA(ini.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    int securityRows = 20000, profileRuns = -1;
+    const char* dumpPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
+        else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profileRuns = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) securityRows = atoi(argv[++i]);
+        else sizes.push_back(atoi(argv[i]));
+    }
+    if (!bench::ClientCounts(sizes) || securityRows <= 0) {
+        fprintf(stderr, "usage: marginal_rollover_bench [CLIENTS...] [--rows SECURITY-ROWS] [--dump FILE] [--profile RUNS]\n");
+        return 2;
+    }
+    if (profileRuns >= 0) sizes.erase(sizes.begin(), sizes.end() - 1);
+    std::vector<double> perClient(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const bool last = i + 1 == sizes.size();
+        if (!RunSize(sizes[i], securityRows, last ? dumpPath : nullptr, profileRuns, &perClient[i])) return 1;
+    }
+    if (sizes.size() > 1 && profileRuns < 0) {
+        // From 1,000 clients on, a client of a second run costs at the largest size what it costs there;
+        // below, a run's fixed part still shows in each client's share.
+        size_t from = 0;
+        while (from + 1 < sizes.size() && sizes[from] < 1000) ++from;
+        if (from + 1 == sizes.size()) from = 0;
+        bench::Flat("marginal_rollover",
+                    "second run: cost per client, " + std::to_string(sizes.back()) + " clients against " +
+                        std::to_string(sizes[from]),
+                    perClient[from], perClient.back());
+    }
     return bench::Failed() ? 1 : 0;
 }
 

@@ -1,12 +1,14 @@
 // The position rollover over many clients: the checking run and the run that makes the orders, each
 // over clients with long and short positions in ten securities against ten donors. Reports each run's
-// CPU time, the module's own cost per position (the run less the part spent inside the simulated
-// terminal's entries) and the terminal's share, the median and spread of five runs.
+// CPU time per client, the module's own cost per position (the run less the part spent inside the
+// simulated terminal's entries) and the terminal's share, the median and spread of five runs, at each
+// size; and how much a client costs at the largest size against the smallest: a run's cost grows with
+// its clients, not with their square.
 //
-//   position_rollover_bench.exe [CLIENTS] [--dump FILE]   (default 2000)
+//   position_rollover_bench.exe [CLIENTS...] [--dump FILE]   (default 100 1000 10000)
 //
-// With --dump the orders of both runs and the terminal's messages and message boxes are written to FILE,
-// one line each, so that two builds can be compared for the same output.
+// With --dump the orders of both runs at the last size and the terminal's messages and message boxes
+// are written to FILE, one line each, so that two builds can be compared for the same output.
 #include <windows.h>
 
 #include <algorithm>
@@ -90,33 +92,17 @@ void DumpResult(FILE* file, const char* run, const ROLLOVER_RESULT& result) {
     bench::DumpHostMessages(file);
 }
 
-}  // namespace
+// The medians of a size's runs, CPU seconds a client.
+struct PerClient {
+    double checking = 0, making = 0;
+};
 
-int main(int argc, char** argv) {
-    int clients = 2000;
-    const char* dumpPath = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
-        else clients = atoi(argv[i]);
-    }
-    if (clients <= 0) {
-        fprintf(stderr, "usage: position_rollover_bench [CLIENTS] [--dump FILE]\n");
-        return 2;
-    }
-    HostSim& sim = HostSim::Instance();
-    sim.Reset();
-    sim.SetRecording(false);
-    sim.SetTradeDate(20240311);
-    BuildMarket(sim.Market(), clients);
-    // Every entry the module may call is timed: the module's own cost is the rest of a run.
-    bench::TimeHostEntries(sim.Functions());
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    const std::string ini = std::string(folder) + "position_rollover_bench.ini";
-    DeleteFileA(ini.c_str());
-    storage_testing::SetJournalPath(std::string(folder) + "position_rollover_bench_Vantrel.dat");
-    auto module = bench::StartModule("position_rollover_bench", ini);
-    if (!module) return 1;
+// One size: its figures printed; false when the module did not start or a dump could not be written.
+bool RunSize(int clients, const char* dumpPath, PerClient* perClient) {
+    std::string ini;
+    auto module =
+        bench::StartOnNewMarket("position_rollover_bench", [&](HostMarket& market) { BuildMarket(market, clients); }, &ini);
+    if (!module) return false;
     bench::PassOverMarginClients(*module);
     module->GetSettings()->SetRolloverClasses(0, {"RPEQ"});
 
@@ -149,7 +135,7 @@ int main(int argc, char** argv) {
         FILE* file = fopen(dumpPath, "w");
         if (!file) {
             fprintf(stderr, "position_rollover_bench: cannot write %s\n", dumpPath);
-            return 1;
+            return false;
         }
         for (bool checkPass : {true, false}) {
             ROLLOVER_RESULT result;
@@ -164,14 +150,18 @@ int main(int argc, char** argv) {
     struct Measured {
         std::vector<double> cpu, own, hostShare;
     };
+    // A small size's run is repeated, so that the CPU clock's ticks are a small part of what it reads.
+    const int repeats = bench::SmallRun() ? 1 : std::max(1, 2000 / clients);
     auto measure = [&](bool checkPass) {
         Measured m;
         bench::HostTime().on = false;
         for (int r = 0; r < bench::kRuns; ++r) {
-            ROLLOVER_RESULT result;
             const double start = bench::ThreadCpuSeconds();
-            run(checkPass, result);
-            m.cpu.push_back(bench::ThreadCpuSeconds() - start);
+            for (int i = 0; i < repeats; ++i) {
+                ROLLOVER_RESULT result;
+                run(checkPass, result);
+            }
+            m.cpu.push_back((bench::ThreadCpuSeconds() - start) / repeats);
         }
         bench::HostTime().on = true;
         for (int r = 0; r < bench::kRuns; ++r) {
@@ -196,43 +186,61 @@ int main(int argc, char** argv) {
     const char* name = "position_rollover";
     // Each short position makes one pair with the first donor; each client's money takes one pair or more.
     const double least = static_cast<double>(clients) * (kSecurities / 2 + 1);
-    bench::Counted(name, "pairs made", static_cast<double>(pairs), ">= " + bench::Format("%g", least),
+    const std::string size = ", " + std::to_string(clients) + " clients";
+    bench::Counted(name, "pairs made" + size, static_cast<double>(pairs), ">= " + bench::Format("%g", least),
                    ok && static_cast<double>(pairs) >= least);
-    const std::string size = std::to_string(clients) + " clients";
-    bench::Timed(name, "checking run, " + size, bench::Summarize(checking.cpu), 1e3, "ms", 500);
-    bench::Timed(name, "order-making run, " + size, bench::Summarize(making.cpu), 1e3, "ms", 500);
+    auto per = [](const std::vector<double>& values, double count) {
+        return bench::PerItem(bench::Summarize(values), count);
+    };
+    const bench::Sample checkingPerClient = per(checking.cpu, clients);
+    const bench::Sample makingPerClient = per(making.cpu, clients);
+    // A run of 2,000 clients within half a second, each.
+    bench::Timed(name, "checking run per client" + size, checkingPerClient, 1e6, "us", 250);
+    bench::Timed(name, "order-making run per client" + size, makingPerClient, 1e6, "us", 250);
     std::vector<double> both;
     for (int r = 0; r < bench::kRuns; ++r) both.push_back(checking.cpu[r] + making.cpu[r]);
-    bench::Timed(name, "both runs, " + size, bench::Summarize(both), 1e3, "ms", 1000);
-    auto perPosition = [&](const std::vector<double>& values) {
-        std::vector<double> scaled;
-        for (double v : values) scaled.push_back(v / positions);
-        return bench::Summarize(scaled);
-    };
-    bench::Timed(name, "checking run: module's own cost per position", perPosition(checking.own), 1e6, "us",
-                 1e6 * 0.5 / positions);
-    bench::Timed(name, "order-making run: module's own cost per position", perPosition(making.own), 1e6, "us",
-                 1e6 * 0.5 / positions);
-    bench::Shown(name, "checking run: the terminal's share (%)", bench::Summarize(checking.hostShare), 100, "%");
-    bench::Shown(name, "order-making run: the terminal's share (%)", bench::Summarize(making.hostShare), 100, "%");
-    // The terminal's entries a run calls, most used first: where its share goes.
-    for (const auto* calls : {&checkingCalls, &makingCalls}) {
-        std::vector<std::pair<double, int>> byTime;
-        for (int e = 1; e <= kHostEntryCount; ++e) {
-            if (calls->entryCalls[e]) byTime.emplace_back(calls->entrySeconds[e], e);
-        }
-        std::sort(byTime.rbegin(), byTime.rend());
-        printf("%s, one run: %lld entry calls, most used:", calls == &checkingCalls ? "checking run" : "order-making run",
-               static_cast<long long>(calls->calls));
-        for (size_t i = 0; i < byTime.size() && i < 8; ++i) {
-            const int e = byTime[i].second;
-            printf(" %s %lld (%.1f ms);", bench::HostEntryName(e), static_cast<long long>(calls->entryCalls[e]),
-                   calls->entrySeconds[e] * 1e3);
-        }
-        printf("\n");
-    }
+    bench::Timed(name, "both runs per client" + size, per(both, clients), 1e6, "us", 500);
+    bench::Timed(name, "checking run: module's own cost per position" + size, per(checking.own, positions), 1e6,
+                 "us", 25);
+    bench::Timed(name, "order-making run: module's own cost per position" + size, per(making.own, positions), 1e6,
+                 "us", 25);
+    bench::Shown(name, "checking run: the terminal's share (%)" + size, bench::Summarize(checking.hostShare), 100, "%");
+    bench::Shown(name, "order-making run: the terminal's share (%)" + size, bench::Summarize(making.hostShare), 100,
+                 "%");
+    perClient->checking = checkingPerClient.median;
+    perClient->making = makingPerClient.median;
+    bench::PrintMostUsed("checking run" + size, checkingCalls, clients);
+    bench::PrintMostUsed("order-making run" + size, makingCalls, clients);
     module.reset();
     DeleteFileA(ini.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    const char* dumpPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dumpPath = argv[++i];
+        else sizes.push_back(atoi(argv[i]));
+    }
+    if (!bench::ClientCounts(sizes)) {
+        fprintf(stderr, "usage: position_rollover_bench [CLIENTS...] [--dump FILE]\n");
+        return 2;
+    }
+    std::vector<PerClient> perClient(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (!RunSize(sizes[i], i + 1 == sizes.size() ? dumpPath : nullptr, &perClient[i])) return 1;
+    }
+    if (sizes.size() > 1) {
+        const std::string span =
+            ", " + std::to_string(sizes.back()) + " clients against " + std::to_string(sizes.front());
+        bench::Flat("position_rollover", "checking run: cost per client" + span, perClient.front().checking,
+                    perClient.back().checking);
+        bench::Flat("position_rollover", "order-making run: cost per client" + span, perClient.front().making,
+                    perClient.back().making);
+    }
     return bench::Failed() ? 1 : 0;
 }
 

@@ -3,9 +3,12 @@
 //
 // Name lists, index-set entries and client selections are terminal memory (HostSim::Alloc), so a
 // test sees through LiveHostBlocks whether the module gave them back.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "hostsim.h"
 
@@ -185,12 +188,40 @@ int Entry217_IsGlobalLimitClient(const char* firm, const char* client, int kind)
     return known && known->globalLimit ? 1 : 0;
 }
 
+// The position tags of a firm and client, in the list's order: a terminal finds a position's tag without
+// walking every client's. The index is built again when the list grew, shrank or moved, or when a tag it
+// lists under the client belongs to another client now.
+const std::vector<size_t>& TagsOf(const std::string& firm, const std::string& client) {
+    static struct {
+        std::map<std::pair<std::string, std::string>, std::vector<size_t>> rows;
+        const void* data = nullptr;
+        size_t size = 0;
+    } index;
+    const std::vector<SimPositionTag>& tags = Market().positionTags;
+    auto build = [&] {
+        index.rows.clear();
+        index.data = tags.data();
+        index.size = tags.size();
+        for (size_t i = 0; i < tags.size(); ++i) index.rows[{tags[i].firm, tags[i].client}].push_back(i);
+    };
+    if (index.data != tags.data() || index.size != tags.size()) build();
+    auto found = index.rows.find({firm, client});
+    if (found != index.rows.end() && !std::all_of(found->second.begin(), found->second.end(), [&](size_t i) {
+            return tags[i].firm == firm && tags[i].client == client;
+        })) {
+        build();
+        found = index.rows.find({firm, client});
+    }
+    static const std::vector<size_t> none;
+    return found != index.rows.end() ? found->second : none;
+}
+
 int Entry221_GetPositionTagId(const char* firm, const char* client, int secIndex, int classIndex, int* tagId) {
     SIM_RECORD(host_entry::GetPositionTagId, Text(firm) + "|" + Text(client) + "|" + std::to_string(secIndex) + "|" +
                           std::to_string(classIndex));
-    for (const auto& tag : Market().positionTags) {
-        if (tag.firm == Str(firm) && tag.client == Str(client) && tag.secIndex == secIndex &&
-            tag.classIndex == classIndex) {
+    for (size_t i : TagsOf(Str(firm), Str(client))) {
+        const SimPositionTag& tag = Market().positionTags[i];
+        if (tag.secIndex == secIndex && tag.classIndex == classIndex) {
             if (tagId) *tagId = tag.tagId;
             return 1;
         }
@@ -209,9 +240,9 @@ int Entry274_GetPositionTag(const char* firm, const char* client, int classIndex
     SIM_RECORD(host_entry::GetPositionTag, Text(firm) + "|" + Text(client) + "|" + std::to_string(classIndex) + "|" +
                           std::to_string(secIndex) + "|" + std::to_string(tagNumber) + "|" + Text(size));
     if (!size) return 0;
-    for (const auto& tag : Market().positionTags) {
-        if (tag.firm == Str(firm) && tag.client == Str(client) && tag.classIndex == classIndex &&
-            tag.secIndex == secIndex && tag.tagId == tagNumber) {
+    for (size_t i : TagsOf(Str(firm), Str(client))) {
+        const SimPositionTag& tag = Market().positionTags[i];
+        if (tag.classIndex == classIndex && tag.secIndex == secIndex && tag.tagId == tagNumber) {
             return CopyCode(tag.tag, buffer, *size) ? 1 : 0;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "hostsim.h"
 
@@ -111,16 +112,16 @@ Portfolio Collect(const SimMarginalRow& row, const std::string& tag) {
     Portfolio p;
     p.kind = row.kind;
     HostMarket& m = Market();
-    for (const auto& money : m.moneyPositions) {
-        if (money.firm != row.firm || SizedRowText(money.row.clientCode, kCodeSize) != row.client) continue;
+    for (size_t i : m.MoneyRowsOf(row.firm, row.client)) {
+        const SimMoneyPosition& money = m.moneyPositions[i];
         if (!KindMatches(row, money.row.limitKind)) continue;
         if (!tag.empty() && _stricmp(SizedRowText(money.row.tag, kCurrencySize).c_str(), tag.c_str()) != 0) continue;
         const std::string currency = SizedRowText(money.row.currency, kCurrencySize);
         const double scale = std::pow(10.0, m.CurrencyDecimals(currency));
         p.money[currency] += (money.row.values[2] + money.row.values[3] - money.row.values[1]) / scale;
     }
-    for (const auto& depo : m.depoPositions) {
-        if (depo.firm != row.firm || SizedRowText(depo.row.clientCode, kCodeSize) != row.client) continue;
+    for (size_t i : m.DepoRowsOf(row.firm, row.client)) {
+        const SimDepoPosition& depo = m.depoPositions[i];
         if (!KindMatches(row, depo.row.limitKind)) continue;
         const std::string code = SizedRowText(depo.row.secCode, kCodeSize);
         Holding& h = p.holdings[code];
@@ -339,18 +340,45 @@ double AssetUnit(const SimMarginalAsset& asset) {
     return LotOf(asset.secIndex);
 }
 
-SimMarginalRow* LiveRow(void* handle) {
-    for (auto& row : Market().marginalRows) {
-        if (row.get() == handle) return row->live ? row.get() : nullptr;
+// Where each handle stands in the list of everything made, as the terminal finds its objects by their
+// handles without a walk. The list only grows through this file, but a test or benchmark may clear it:
+// an answer is taken only when the list holds the handle there, and a handle not listed is looked for
+// once more in an index built anew.
+template <class Made>
+struct HANDLE_INDEX {
+    std::unordered_map<const void*, size_t> places;
+    size_t listed = 0;
+
+    Made* Find(const std::vector<std::unique_ptr<Made>>& made, const void* handle) {
+        if (!handle) return nullptr;
+        if (listed > made.size()) Restart();
+        auto found = Follow(made).find(handle);
+        if (found == places.end() || made[found->second].get() != handle) {
+            Restart();
+            found = Follow(made).find(handle);
+            if (found == places.end()) return nullptr;
+        }
+        Made* object = made[found->second].get();
+        return object->live ? object : nullptr;
     }
-    return nullptr;
+    std::unordered_map<const void*, size_t>& Follow(const std::vector<std::unique_ptr<Made>>& made) {
+        for (; listed < made.size(); ++listed) places[made[listed].get()] = listed;
+        return places;
+    }
+    void Restart() {
+        places.clear();
+        listed = 0;
+    }
+};
+
+SimMarginalRow* LiveRow(void* handle) {
+    static HANDLE_INDEX<SimMarginalRow> index;
+    return index.Find(Market().marginalRows, handle);
 }
 
 SimMarginalAsset* LiveAsset(void* handle) {
-    for (auto& asset : Market().marginalAssets) {
-        if (asset.get() == handle) return asset->live ? asset.get() : nullptr;
-    }
-    return nullptr;
+    static HANDLE_INDEX<SimMarginalAsset> index;
+    return index.Find(Market().marginalAssets, handle);
 }
 
 void* NewRow(const char* firm, const char* client, int kind, bool anyKind) {
@@ -569,15 +597,15 @@ int64_t Entry333_GetMaxOrderQty(int reserved, const char* firm, const char* clas
     std::string base, quote;
     if (m.PairCurrencies(secIndex, base, quote)) {
         // A currency pair sells the client's base currency.
-        for (const auto& money : m.moneyPositions) {
-            if (money.firm != Str(firm) || SizedRowText(money.row.clientCode, kCodeSize) != Str(client)) continue;
+        for (size_t i : m.MoneyRowsOf(Str(firm), Str(client))) {
+            const SimMoneyPosition& money = m.moneyPositions[i];
             if (SizedRowText(money.row.currency, kCurrencySize) != base) continue;
             pieces += (money.row.values[2] + money.row.values[3] - money.row.values[1]) /
                       std::pow(10.0, m.CurrencyDecimals(base));
         }
     }
-    for (const auto& depo : m.depoPositions) {
-        if (depo.firm != Str(firm) || SizedRowText(depo.row.clientCode, kCodeSize) != Str(client)) continue;
+    for (size_t i : m.DepoRowsOf(Str(firm), Str(client))) {
+        const SimDepoPosition& depo = m.depoPositions[i];
         if (SizedRowText(depo.row.secCode, kCodeSize) != Str(secCode)) continue;
         pieces += depo.row.values[2] + depo.row.values[3] - depo.row.values[1];
     }

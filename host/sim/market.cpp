@@ -606,6 +606,43 @@ const HOST_TRANS_DESC* HostMarket::PublishTransaction(int classIndex, int positi
     return &form.desc;
 }
 
+// A terminal finds a client's positions without walking the book. The index is built again when rows were
+// added (in any market), removed or moved, or when a row it lists under the owner has another owner now,
+// as the terminal's own index of positions is (entries_tables.cpp).
+template <class Rows>
+const std::vector<size_t>& HostMarket::RowsOf(OwnerRows& index, const Rows& rows, const std::string& firm,
+                                              const std::string& client) const {
+    auto clientOf = [&](size_t i) {
+        const auto& field = rows[i].row.clientCode;
+        return std::string(field, strnlen(field, sizeof field));
+    };
+    auto build = [&] {
+        index.rows.clear();
+        index.version = positionsVersion;
+        index.data = rows.data();
+        index.size = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i) index.rows[{rows[i].firm, clientOf(i)}].push_back(i);
+    };
+    if (index.version != positionsVersion || index.data != rows.data() || index.size != rows.size()) build();
+    auto found = index.rows.find({firm, client});
+    if (found != index.rows.end() && !std::all_of(found->second.begin(), found->second.end(), [&](size_t i) {
+            return rows[i].firm == firm && clientOf(i) == client;
+        })) {
+        build();
+        found = index.rows.find({firm, client});
+    }
+    static const std::vector<size_t> none;
+    return found != index.rows.end() ? found->second : none;
+}
+
+const std::vector<size_t>& HostMarket::MoneyRowsOf(const std::string& firm, const std::string& client) const {
+    return RowsOf(m_moneyOwners, moneyPositions, firm, client);
+}
+
+const std::vector<size_t>& HostMarket::DepoRowsOf(const std::string& firm, const std::string& client) const {
+    return RowsOf(m_depoOwners, depoPositions, firm, client);
+}
+
 bool HostMarket::ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag,
                                   int limitKind, int code, double* value, bool* integer) const {
     const SimMarginClient* found = FindMarginClient(firm, client, tag, limitKind);
@@ -622,8 +659,8 @@ bool HostMarket::ModelClientParam(const std::string& firm, const std::string& cl
         default: break;
     }
     double v = 0, g = 0;
-    for (const SimDepoPosition& p : depoPositions) {
-        if (p.firm != firm || std::string(p.row.clientCode) != client) continue;
+    for (size_t i : DepoRowsOf(firm, client)) {
+        const SimDepoPosition& p = depoPositions[i];
         auto price = prices.find(p.row.secCode);
         const double amount = p.row.values[2] * (price == prices.end() ? 0 : price->second);
         v += amount;

@@ -605,6 +605,10 @@ struct HostMarket {
     // The margin model's value of a client parameter; false when the model has none for the row.
     bool ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
                           int code, double* value, bool* integer) const;
+    // The rows of tables 12 and 13 of a firm and client, in table order: the calculation of one client
+    // reads its own rows, not the book's (see RowsOf in market.cpp).
+    const std::vector<size_t>& MoneyRowsOf(const std::string& firm, const std::string& client) const;
+    const std::vector<size_t>& DepoRowsOf(const std::string& firm, const std::string& client) const;
     // The margin client of a row; null when none. Found through an index that follows the list.
     const SimMarginClient* FindMarginClient(const std::string& firm, const std::string& client, const std::string& tag,
                                             int limitKind) const;
@@ -619,6 +623,17 @@ struct HostMarket {
     const std::string* FindOrderOwner(const std::string& firm, const std::string& clientSideCode) const;
 
 private:
+    // The rows of each firm and client of a table of positions, and the table they were listed from.
+    struct OwnerRows {
+        std::map<std::pair<std::string, std::string>, std::vector<size_t>> rows;
+        uint64_t version = 0;
+        const void* data = nullptr;
+        size_t size = 0;
+    };
+    template <class Rows>
+    const std::vector<size_t>& RowsOf(OwnerRows& index, const Rows& rows, const std::string& firm,
+                                      const std::string& client) const;
+    mutable OwnerRows m_moneyOwners, m_depoOwners;
     mutable std::map<std::string, size_t> m_marginIndex;
     mutable std::map<std::string, size_t> m_ownerIndex;
     mutable size_t m_ownersIndexed = 0;

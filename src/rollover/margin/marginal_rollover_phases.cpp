@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -339,30 +340,43 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     SECURITY_SUPPLY& item = security.item;
+    std::vector<LENDER_CLIENT>& lenders = item.clients;
     std::vector<size_t>& rows = security.lenderRows;
     std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
+    // The lenders and their rows are written back in place in one walk, in row order, a lender that no
+    // longer lends left out: one removal at a time would move every lender after it, for each changed
+    // row of a long list. A row that joins the item is put in its place after the walk.
+    size_t next = 0;     // the first lender not yet walked
+    size_t written = 0;  // the lenders kept so far
+    auto keep = [&](size_t from) {
+        if (written != from) {
+            lenders[written] = std::move(lenders[from]);
+            rows[written] = rows[from];
+        }
+        ++written;
+    };
+    struct JOINING {
+        size_t place;  // among the lenders kept
+        size_t row;
+        LENDER_CLIENT lender;
+    };
+    std::vector<JOINING> joining;
+    // The offers of the lenders made again, by group: each position a lender offered counted one.
+    std::map<size_t, size_t> dropped;
     // One lender's storage serves every changed row; the key is set where a lender joins the item.
     std::optional<LENDER_CLIENT> made;
     for (size_t row : changed) {
         if (!made) made.emplace(*m_clientRows[row]);
         LENDER_CLIENT& lender = *made;
-        auto at = std::lower_bound(rows.begin(), rows.end(), row);
-        const auto place = at - rows.begin();
-        const bool had = at != rows.end() && *at == row;
+        for (; next < rows.size() && rows[next] < row; ++next) keep(next);
+        const bool had = next < rows.size() && rows[next] == row;
         if (had) {
-            const LENDER_CLIENT& old = item.clients[static_cast<size_t>(place)];
+            const LENDER_CLIENT& old = lenders[next];
             const size_t group = m_lenderGroups[row];
-            size_t count = old.positions.size();
+            const size_t count = old.positions.size();
             m_offered[group] -= static_cast<int>(count);
             m_offeredOrdinals[group] -= security.ordinal * count;
-            for (auto offer = security.offers.begin(); count > 0 && offer != security.offers.end();) {
-                if (*offer == group) {
-                    offer = security.offers.erase(offer);
-                    --count;
-                } else {
-                    ++offer;
-                }
-            }
+            dropped[group] += count;
             item.total -= old.total;
         }
         const size_t k = static_cast<size_t>(
@@ -376,23 +390,42 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
             OfferRow(security, k, debt, DoubleLess(debt, 0) ? &lender : nullptr);
         }
         if (lender.positions.empty()) {
-            if (had) {
-                item.clients.erase(item.clients.begin() + place);
-                rows.erase(at);
-            }
+            if (had) ++next;
             continue;
         }
         item.total += lender.total;
         if (had) {
             // The lender keeps its place; only what it offers changes.
-            LENDER_CLIENT& kept = item.clients[static_cast<size_t>(place)];
+            LENDER_CLIENT& kept = lenders[next];
             kept.positions.swap(lender.positions);
             kept.total = lender.total;
+            keep(next++);
         } else {
             lender.key = *m_clientRows[row];
-            item.clients.insert(item.clients.begin() + place, lender);
-            rows.insert(rows.begin() + place, row);
+            joining.push_back({written, row, lender});
         }
+    }
+    for (; next < rows.size(); ++next) keep(next);
+    lenders.erase(lenders.begin() + static_cast<std::ptrdiff_t>(written), lenders.end());
+    rows.resize(written);
+    // From the last, so that the places of those before stand; of two at one place the first stays first.
+    for (auto join = joining.rbegin(); join != joining.rend(); ++join) {
+        lenders.insert(lenders.begin() + static_cast<std::ptrdiff_t>(join->place), std::move(join->lender));
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(join->place), join->row);
+    }
+    // The old lenders' offers leave the list in one walk; which of a group's equal entries go is all one.
+    if (!dropped.empty()) {
+        std::vector<size_t>& offers = security.offers;
+        size_t kept = 0;
+        for (size_t group : offers) {
+            auto drop = dropped.find(group);
+            if (drop != dropped.end() && drop->second > 0) {
+                --drop->second;
+                continue;
+            }
+            offers[kept++] = group;
+        }
+        offers.resize(kept);
     }
     changed.clear();
     SetSupplyItemIndexes(security);
@@ -505,6 +538,10 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
     // only in the item of the security it is listed with (the items are in the order of their codes).
     const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
     m_singlesGiven = nullptr;
+    // A lender that lent is marked, and the items lose their marked lenders in one walk at the end: one
+    // removal at a time would move every lender after it. A single lender is looked for once in an item,
+    // so a marked lender is never looked for again.
+    std::vector<std::vector<char>> lent(supply.size());
     for (const auto& single : singles) {
         size_t from = 0, to = supply.size();
         if (fromBuild && single.second.size() == 1) {
@@ -541,11 +578,23 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
             double volume = 0;
             if (n <= 0 || !MakeLendingPair(donor, *row, position, main, phase1, n, volumes, &volume)) continue;
             item.total -= n;
-            item.clients.erase(lender);
+            if (lent[at].empty()) lent[at].assign(item.clients.size(), 0);
+            lent[at][static_cast<size_t>(lender - item.clients.begin())] = 1;
             need->second -= n;
             if (need->second <= 0) m_uncovered.erase(need);
             money->SetCurrentBalance(money->GetCurrentBalance() + volume);
         }
+    }
+    for (size_t at = 0; at < supply.size(); ++at) {
+        if (lent[at].empty()) continue;
+        std::vector<LENDER_CLIENT>& clients = supply[at].clients;
+        size_t kept = 0;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (lent[at][i]) continue;
+            if (kept != i) clients[kept] = std::move(clients[i]);
+            ++kept;
+        }
+        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(kept), clients.end());
     }
 }
 
