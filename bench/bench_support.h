@@ -165,6 +165,42 @@ inline void Shown(const char* benchmark, const std::string& figure, const Sample
     Timed(benchmark, figure, s, scale, unit, 0);
 }
 
+// A ratio aim "A against B" is judged on runs of A and B taken by turns (A, B, A, B, ...), so that what
+// the machine does meanwhile falls on both sides alike, by one statistic: the median of the pairs' ratios.
+// The median, not the fastest pair: a pair a burst of load caught is one pair of many either way, where
+// the fastest run of each side is the one the load happened to spare. The statistic's words, for the
+// table's rows and the notes.
+inline const char* const kRatioStatistic = "median of the pairs' ratios, runs by turns";
+
+// The ratios of the pairs of runs a[i] against b[i], summarized: its median is the figure an aim judges.
+// A pair whose B took no time has no ratio.
+inline Sample PairRatios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+    }
+    return Summarize(ratios);
+}
+
+// The verdict of a ratio aim "not above `aim`" on the pairs' ratios: none, or a median above it, misses.
+inline bool RatioMet(const Sample& ratios, double aim) { return ratios.runs > 0 && ratios.median <= aim; }
+
+// A ratio against its aim "not above `aim`", judged by kRatioStatistic. A counted aim that is missed fails
+// the run; a timed one only gives its verdict. A small run's single times prove nothing: no verdict.
+inline void RatioAim(const char* benchmark, const std::string& figure, const Sample& ratios, double aim,
+                     bool counted) {
+    const std::string shown = Format("%.2fx", ratios.median) + " (spread " + Format("%.2g", ratios.spread) + ", " +
+                              std::to_string(ratios.runs) + " pairs)";
+    const std::string shownAim = "<= " + Format("%g", aim) + "x, " + kRatioStatistic + (counted ? ", counted" : "");
+    const bool met = RatioMet(ratios, aim);
+    if (SmallRun()) {
+        Line(benchmark, figure, shown, shownAim, "-");
+        return;
+    }
+    Line(benchmark, figure, shown, shownAim, met ? "met" : counted ? "FAILED" : "missed");
+    if (counted && !met) FailedFlag() = true;
+}
+
 // A counted figure: missing the aim fails the run.
 inline void Counted(const char* benchmark, const std::string& figure, double value, const std::string& aim, bool met) {
     Line(benchmark, figure, Format("%g", value), aim, met ? "met" : "FAILED");

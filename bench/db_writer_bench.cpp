@@ -273,18 +273,6 @@ double EnqueueSeconds(int waiting, bool kept, const std::string& keepingFile, in
     return seconds;
 }
 
-// A ratio's aim, counted at full size; a small run's times prove nothing, so there it is only shown.
-void RatioAim(const std::string& figure, double ratio, double aim) {
-    const std::string value = bench::Format("%.2fx", ratio);
-    const std::string shownAim = "<= " + bench::Format("%.1fx", aim);
-    if (bench::SmallRun()) {
-        bench::Line("db_writer", figure, value, shownAim, "-");
-        return;
-    }
-    bench::Line("db_writer", figure, value, shownAim, ratio <= aim ? "met" : "FAILED");
-    if (ratio > aim) bench::FailedFlag() = true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,21 +363,19 @@ int main(int argc, char** argv) {
                        run.enqueue, run.keptBytes, floors.back());
             }
         }
-        // The ratios of the least of each kind's runs: what the machine does meanwhile only adds to a run.
-        auto least = [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); };
-        const double floor = least(floors);
-        double overFloor[2] = {};
+        // Each kind's drains against the floor of their round, and the kept drains against those in memory
+        // of theirs: the medians of the rounds' ratios.
+        const double floor = bench::Summarize(floors).median;
         for (const bool kept : {false, true}) {
             const RUN& run = first[kept];
             const std::string how = kept ? " kept on disk" : " in memory";
-            const double drain = least(drains[kept]);
-            overFloor[kept] = floor > 0 ? drain / floor : 0;
+            const double drain = bench::Summarize(drains[kept]).median;
             bench::Line("db_writer", name + how + ": records per second over " + std::to_string(records),
                         bench::Format("%.0f", drain > 0 ? records / drain : 0), "-", "-");
             bench::Line("db_writer", name + how + ": CPU share of the wall time",
                         bench::Format("%.0f%%", run.wall > 0 ? 100 * run.cpu / run.wall : 0), "-", "-");
             bench::Line("db_writer", name + how + ": the drain against its floor",
-                        bench::Format("%.2fx", overFloor[kept]), "-", "-");
+                        bench::Format("%.2fx", bench::PairRatios(drains[kept], floors).median), "-", "-");
             const double perNotice = run.enqueue / records * 1e6;
             bench::Line("db_writer", name + how + ": wall time of a record's enqueue",
                         bench::Format("%.1f us", perNotice), kept ? "< 1000 us" : "-",
@@ -403,8 +389,9 @@ int main(int argc, char** argv) {
         }
         bench::Line("db_writer", name + ": the floor, one prepared INSERT a table in one transaction",
                     bench::Format("%.0f records/s", floor > 0 ? records / floor : 0), "-", "-");
-        RatioAim(name + ": the drain of kept records against the drain in memory, each over its floor",
-                 overFloor[0] > 0 ? overFloor[1] / overFloor[0] : 0, 1.2);
+        // Over the floor of their round both alike, so the floor divides out of the pair's ratio.
+        bench::RatioAim("db_writer", name + ": the drain of kept records against the drain in memory",
+                        bench::PairRatios(drains[1], drains[0]), 1.2, true);
     }
 
     // A record's enqueue with few and with many waiting, over runs of 500 enqueues.
@@ -415,13 +402,13 @@ int main(int argc, char** argv) {
         for (int r = 0; r < (bench::SmallRun() ? 1 : 15); ++r) {
             for (const bool kept : {false, true}) times[kept].push_back(EnqueueSeconds(waiting, kept, keepingFile, enqueues));
         }
-        // The least of each kind's runs, as for the drains.
-        const double memory = *std::min_element(times[0].begin(), times[0].end());
-        const double kept = *std::min_element(times[1].begin(), times[1].end());
         const std::string at = " with " + std::to_string(waiting) + " records waiting";
-        bench::Line("db_writer", "a record's enqueue in memory" + at, bench::Format("%.1f us", memory * 1e6), "-", "-");
-        bench::Line("db_writer", "a record's enqueue kept on disk" + at, bench::Format("%.1f us", kept * 1e6), "-", "-");
-        RatioAim("a record's enqueue kept on disk against in memory" + at, memory > 0 ? kept / memory : 0, 1.3);
+        bench::Line("db_writer", "a record's enqueue in memory" + at,
+                    bench::Format("%.1f us", bench::Summarize(times[0]).median * 1e6), "-", "-");
+        bench::Line("db_writer", "a record's enqueue kept on disk" + at,
+                    bench::Format("%.1f us", bench::Summarize(times[1]).median * 1e6), "-", "-");
+        bench::RatioAim("db_writer", "a record's enqueue kept on disk against in memory" + at,
+                        bench::PairRatios(times[1], times[0]), 1.3, true);
     }
 
     // The flush of the records a pass kept, once for them all, against their enqueues.

@@ -109,51 +109,53 @@ int main(int argc, char** argv) {
 
     // A session that read the journal at start (none), had `before` entries written whole, as a
     // shut-down leaves them, and then a pass of `changes`: the journal's part of that pass, on the wall
-    // clock: a few milliseconds of writing and waiting for the disk, below the thread clock's tick. The
-    // median of eleven runs, and their fastest: on a shared machine the wait for the disk varies more than
-    // the journal's work, and the fastest run is the one the others' writes weighed on least.
+    // clock: a few milliseconds of writing and waiting for the disk, below the thread clock's tick. Eleven
+    // runs; with entries before them, each by turns with a run with none, against which the aim holds them.
     std::unique_ptr<CVantrel_StorageController> session;
     const int journalRuns = bench::SmallRun() ? 1 : 11;
-    double fastest = 0;
+    const auto journalRun = [&](int before, int changes, bool* written, int64_t* bytes) {
+        removeJournal();
+        session = std::make_unique<CVantrel_StorageController>();
+        session->LoadStatusChanges();
+        add(*session, before);
+        *written = session->SaveStatusChanges() && *written;
+        add(*session, changes);
+        *bytes = FileBytes(path) + FileBytes(log);
+        const double start = bench::WallSeconds();
+        *written = session->SaveChangedStatusChanges() && *written;
+        return bench::WallSeconds() - start;
+    };
     const auto journalAfterPass = [&](int before, int changes, bool* written, int64_t* bytes) {
         std::vector<double> walls;
-        for (int run = 0; run < journalRuns; ++run) {
-            removeJournal();
-            session = std::make_unique<CVantrel_StorageController>();
-            session->LoadStatusChanges();
-            add(*session, before);
-            *written = session->SaveStatusChanges() && *written;
-            add(*session, changes);
-            *bytes = FileBytes(path) + FileBytes(log);
-            const double start = bench::WallSeconds();
-            *written = session->SaveChangedStatusChanges() && *written;
-            walls.push_back(bench::WallSeconds() - start);
-        }
-        fastest = *std::min_element(walls.begin(), walls.end());
+        for (int run = 0; run < journalRuns; ++run) walls.push_back(journalRun(before, changes, written, bytes));
         return bench::Summarize(walls);
     };
     const int passChanges = entries / 3;
     const std::string pass = "a pass of " + std::to_string(passChanges) + " changes";
-    double withNone = 0;
     for (const int before : {0, entries * 5 / 2, entries * 5}) {
         bool written = true;
         int64_t bytesBefore = 0;
-        const bench::Sample afterPass = journalAfterPass(before, passChanges, &written, &bytesBefore);
+        std::vector<double> walls, withNone;
+        for (int run = 0; run < journalRuns; ++run) {
+            if (before > 0) {
+                int64_t noBytes = 0;
+                withNone.push_back(journalRun(0, passChanges, &written, &noBytes));
+            }
+            walls.push_back(journalRun(before, passChanges, &written, &bytesBefore));
+        }
+        const bench::Sample afterPass = bench::Summarize(walls);
         const int64_t bytesWritten = FileBytes(path) + FileBytes(log) - bytesBefore;
-        if (before == 0) withNone = fastest;
-        const double ratio = withNone > 0 ? fastest / withNone : 0;
+        const bench::Sample ratios = bench::PairRatios(walls, withNone);
         printf("journal_bench before=%d pass_changes=%d write_ms=%.1f spread_ms=%.1f bytes=%lld ratio=%.2f\n", before,
-               passChanges, afterPass.median * 1e3, afterPass.spread * 1e3, static_cast<long long>(bytesWritten), ratio);
+               passChanges, afterPass.median * 1e3, afterPass.spread * 1e3, static_cast<long long>(bytesWritten),
+               ratios.median);
         bench::Timed("journal",
                      "the journal's part of " + pass + ", " + std::to_string(before) + " entries before them, wall clock",
                      afterPass, 1e3, "ms", 0);
         bench::Line("journal", "  bytes written", std::to_string(bytesWritten), "-", "-");
-        bench::Line("journal", "  the fastest run", bench::Format("%.3g ms", fastest * 1e3), "-", "-");
-        // The aim holds a pass's journal to its own changes; a small run's single times prove nothing.
+        // The aim holds a pass's journal to its own changes.
         if (before > 0) {
-            const bool met = bench::SmallRun() || ratio <= 1.2;
-            bench::Counted("journal", "  the fastest run against the same with no entries before them (times)", ratio,
-                           "<= 1.2", met);
+            bench::RatioAim("journal", "  against the same with no entries before them, by turns", ratios, 1.2, true);
         }
         bench::Counted("journal", "  written", written ? 1 : 0, "1", written);
     }

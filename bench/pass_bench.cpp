@@ -313,8 +313,8 @@ void TerminalPartOfPass(const Recording& recording) {
 }
 
 // A pass against its floor: each run of the pass is followed by a run of the floor, and the ratio is
-// taken run by run. A run repeats its operation until it used enough of the thread's clock, so that a
-// small pass is not lost in the clock's ticks.
+// the median of the pairs' ratios (bench::PairRatios). A run repeats its operation until it used enough
+// of the thread's clock, so that a small pass is not lost in the clock's ticks.
 struct AgainstFloor {
     bench::Sample pass;
     bench::Sample floor;
@@ -327,13 +327,12 @@ constexpr int kMostFloors = 1000;
 template <typename Prepare, typename Operation, typename Floor>
 AgainstFloor MeasureAgainstFloor(int most, Prepare&& prepare, Operation&& operation, Floor&& floor,
                                  int runs = bench::kRuns) {
-    std::vector<double> passes, floors, ratios;
+    std::vector<double> passes, floors;
     for (int run = 0; run < runs; ++run) {
         passes.push_back(bench::OneRun(most, prepare, operation));
         floors.push_back(bench::OneRun(kMostFloors, [] {}, floor));
-        ratios.push_back(floors.back() > 0 ? passes.back() / floors.back() : 0);
     }
-    return {bench::Summarize(passes), bench::Summarize(floors), bench::Summarize(ratios)};
+    return {bench::Summarize(passes), bench::Summarize(floors), bench::PairRatios(passes, floors)};
 }
 
 template <typename Operation, typename Floor>
@@ -343,9 +342,7 @@ AgainstFloor MeasureAgainstFloor(int most, Operation&& operation, Floor&& floor)
 
 // A ratio against its aim "not above `aim`": as a timed figure, the verdict never fails the run.
 void Ratio(const std::string& figure, const bench::Sample& s, double aim) {
-    const std::string shown = bench::Format("%.2f", s.median) + "x (spread " + bench::Format("%.2g", s.spread) +
-                              ", " + std::to_string(s.runs) + " runs)";
-    bench::Line("pass", figure, shown, "<= " + bench::Format("%g", aim) + "x", s.median <= aim ? "met" : "missed");
+    bench::RatioAim("pass", figure, s, aim, false);
 }
 
 // The module's clock, set by the bench: the passes come long after the connection, when the terminal's
@@ -469,7 +466,7 @@ int main(int argc, char** argv) {
         TerminalPartOfPass(there);
         TerminalPartOfPass(back);
     };
-    // Their ratio is the base of the journal's aim below: more runs than the rest, for a steadier median.
+    // As many runs as the journal's below, whose aim holds them to these passes.
     const int journalRuns = bench::SmallRun() ? 1 : 9;
     AgainstFloor marginCall = MeasureAgainstFloor(kMostPasses, [] {}, twoPasses, twoPassesFloor, journalRuns);
     // Its floor replays the calls the pass made, which a pass that asks the terminal less makes smaller:
@@ -499,24 +496,39 @@ int main(int argc, char** argv) {
     struct Journalled {
         int before;
         AgainstFloor passes;
+        // The passes with the journal against the same without it, by turns, each to its floor.
+        bench::Sample against;
         size_t entries;
         size_t bytes;
     };
     std::vector<Journalled> journalled;
     for (const int before : {0, rows, rows * 2}) {
-        AgainstFloor passes = MeasureAgainstFloor(
-            kMostPasses,
-            [&] {
-                storage->ClearStatusChanges();
-                STATUS_CHANGE_LIST& list = storage->GetStatusChanges();
-                for (int i = 0; i < before; ++i) {
-                    const HOST_CLIENT_RECORD& record = g_records[static_cast<size_t>(i) % g_records.size()];
-                    list.emplace_back("MC0001", record.clientCode, 4, i % 2, 20240131, 101500, 3, 1.5, 0, 0.75);
-                }
-                storage->SaveStatusChanges();
-            },
-            twoPasses, twoPassesFloor, journalRuns);
-        journalled.push_back({before, passes, storage->GetStatusChanges().size(), journalBytesNow()});
+        const auto prepare = [&] {
+            storage->ClearStatusChanges();
+            STATUS_CHANGE_LIST& list = storage->GetStatusChanges();
+            for (int i = 0; i < before; ++i) {
+                const HOST_CLIENT_RECORD& record = g_records[static_cast<size_t>(i) % g_records.size()];
+                list.emplace_back("MC0001", record.clientCode, 4, i % 2, 20240131, 101500, 3, 1.5, 0, 0.75);
+            }
+            storage->SaveStatusChanges();
+        };
+        // Each run of the passes held from the journal is followed by one of the same passes writing it,
+        // and each by a run of their floor.
+        std::vector<double> passRuns, floorRuns, held, withJournal;
+        for (int run = 0; run < journalRuns; ++run) {
+            storage_testing::HoldPassesFromJournal(true);
+            const double heldPass = bench::OneRun(kMostPasses, twoPasses);
+            const double heldFloor = bench::OneRun(kMostFloors, twoPassesFloor);
+            held.push_back(heldFloor > 0 ? heldPass / heldFloor : 0);
+            storage_testing::HoldPassesFromJournal(false);
+            passRuns.push_back(bench::OneRun(kMostPasses, prepare, twoPasses));
+            floorRuns.push_back(bench::OneRun(kMostFloors, twoPassesFloor));
+            withJournal.push_back(floorRuns.back() > 0 ? passRuns.back() / floorRuns.back() : 0);
+        }
+        const AgainstFloor passes = {bench::Summarize(passRuns), bench::Summarize(floorRuns),
+                                     bench::PairRatios(passRuns, floorRuns)};
+        journalled.push_back({before, passes, bench::PairRatios(withJournal, held), storage->GetStatusChanges().size(),
+                              journalBytesNow()});
     }
     for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor}) {
         halved->median /= 2;
@@ -569,11 +581,10 @@ int main(int argc, char** argv) {
                     std::to_string(j.bytes) + " bytes", "-", "-");
         Ratio("  against its floor", j.passes.ratio, 8);
         // The journal costs a pass its own changes, whatever the journal held before them: the passes
-        // with it against those without, each as its ratio to its floor, which the load weighs on less
-        // than on the times. A small run's times are a tick or none.
-        const double against = marginCall.ratio.median > 0 ? j.passes.ratio.median / marginCall.ratio.median : 0;
-        bench::Counted("pass", "  against the same passes without the journal, each to its floor (times)", against,
-                       "<= 1.5", bench::SmallRun() || against <= 1.5);
+        // with it against those without, by turns, each as its ratio to its floor, which the load weighs
+        // on less than on the times.
+        bench::RatioAim("pass", "  against the same passes without the journal, by turns, each to its floor", j.against,
+                        1.5, true);
     }
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);

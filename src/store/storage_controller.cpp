@@ -30,6 +30,7 @@ int g_journalOpenTries = kJournalOpenTries;
 std::function<void()> g_journalOpenWait;
 uint64_t g_journalFoldBytes = 0;
 std::function<void(int)> g_journalFoldStep;
+bool g_passesHeldFromJournal = false;
 
 void FoldStep(int step) {
     if (g_journalFoldStep) g_journalFoldStep(step);
@@ -191,6 +192,8 @@ void storage_testing::SetJournalOpenRetries(int tries, std::function<void()> wai
 void storage_testing::SetJournalFoldBytes(uint64_t bytes) { g_journalFoldBytes = bytes; }
 
 void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { g_journalFoldStep = std::move(step); }
+
+void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal = held; }
 
 DEAL_KEY::DEAL_KEY(int64_t number, const char* code) : orderNumber(number) {
     if (code) StorageControllerCopyCode(classCode, code);
@@ -599,7 +602,7 @@ bool CVantrel_StorageController::SaveChangedStatusChanges() {
     CollectJournalFold(false);
     const bool inJournal = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
                            m_journalFileEntries == m_statusChanges.size();
-    if (!m_journalRead || inJournal) return true;
+    if (!m_journalRead || inJournal || g_passesHeldFromJournal) return true;
     // A journal not read whole and not kept yet, or the list written beside it, is written whole.
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&

@@ -525,4 +525,7 @@ void SetJournalFoldBytes(uint64_t bytes);
 // journal written beside the old one (0), the fold record in the log (1), the new journal in place (2),
 // the log's cut written beside it (3).
 void SetJournalFoldSteps(std::function<void(int step)> step);
+// While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
+// passes without the journal by turns with passes with it.
+void HoldPassesFromJournal(bool held);
 }  // namespace storage_testing
