@@ -122,7 +122,8 @@ TEST_F(TransactionFieldRoomTest, EveryFieldRefusesAtOkATextLongerThanItsRoomAndT
         ExpectRefusal(page, refusalOf(f), f.id);
         EXPECT_EQ(f.kept(*this), before);
     }
-    Reopen(fields[0].title);
+    // Nothing is refused on it, so it needs no focus and stays hidden.
+    Reopen();
     for (const RoomField& f : fields) {
         if (f.place != Place::Page) continue;
         const int page = sheet.FindPage(f.title) + f.below;
