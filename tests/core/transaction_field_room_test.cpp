@@ -105,26 +105,42 @@ TEST_F(TransactionFieldRoomTest, EveryFieldRefusesAtOkATextLongerThanItsRoomAndT
         {"position rollover dialog, second part's settle code", Place::PositionDialog, "", 0, IDC_MPD_SECOND_CODE,
          "Second part", 12, [&secondCode](TransactionFieldRoomTest&) { return secondCode; }},
     };
+    auto fitting = [](const RoomField& f) { return std::string(f.room - 1, 'N') + "7"; };
+    auto refusalOf = [](const RoomField& f) {
+        return "Value of field \"" + std::string(f.label) + "\" is too long: the field holds at most " +
+               std::to_string(f.room) + " characters.";
+    };
+    // Each page's field refuses its text one character too long on a sheet of its own; the texts that fit
+    // then go in together on one more sheet, whose OK takes every one of them whole.
+    for (const RoomField& f : fields) {
+        if (f.place != Place::Page) continue;
+        SCOPED_TRACE(f.name);
+        const std::string before = f.kept(*this);
+        const int page = Reopen(f.title) + f.below;
+        sheet.Show(page);
+        sheet.SetText(page, f.id, fitting(f) + "8");
+        ExpectRefusal(page, refusalOf(f), f.id);
+        EXPECT_EQ(f.kept(*this), before);
+    }
+    // Nothing is refused on it, so it needs no focus and stays hidden.
+    Reopen();
+    for (const RoomField& f : fields) {
+        if (f.place != Place::Page) continue;
+        const int page = sheet.FindPage(f.title) + f.below;
+        sheet.Show(page);
+        sheet.SetText(page, f.id, fitting(f));
+    }
+    ASSERT_EQ(sheet.PressOk(), -1) << (sim.MessageBoxes().empty() ? "" : sim.MessageBoxes().back().text);
     for (const RoomField& f : fields) {
         SCOPED_TRACE(f.name);
-        const std::string fits = std::string(f.room - 1, 'N') + "7";
+        const std::string fits = fitting(f);
         const std::string tooLong = fits + "8";
-        const std::string refusal = "Value of field \"" + std::string(f.label) + "\" is too long: the field holds at most " +
-                                    std::to_string(f.room) + " characters.";
-        const std::string before = f.kept(*this);
+        const std::string refusal = refusalOf(f);
         if (f.place == Place::Page) {
-            const int page = Reopen(f.title) + f.below;
-            sheet.Show(page);
-            sheet.SetText(page, f.id, tooLong);
-            ExpectRefusal(page, refusal, f.id);
-            EXPECT_EQ(f.kept(*this), before);
-            Reopen(f.title);
-            sheet.Show(page);
-            sheet.SetText(page, f.id, fits);
-            ASSERT_EQ(sheet.PressOk(), -1) << (sim.MessageBoxes().empty() ? "" : sim.MessageBoxes().back().text);
             EXPECT_EQ(f.kept(*this), fits);
             continue;
         }
+        const std::string before = f.kept(*this);
         // The dialog is pressed OK with the text too long, then with the text that fits.
         bool refused = false, focused = false, keptBefore = false;
         auto type = [&](HWND dialog, const std::string& text) {

@@ -272,13 +272,16 @@ TEST_F(KindPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
     };
     // (A number of more digits than the field takes is taken back by the typing check itself.)
     const char* const typed[] = {"nan", "inf", "-inf", "1e308", "1e+308", "0x10", "1.005"};
+    // A refused OK leaves the sheet open with nothing saved: the texts of one field are typed in turn into
+    // one sheet, each refused on its own, and Cancel ends it.
     for (const Field& field : fields) {
+        SCOPED_TRACE(field.label);
+        Reopen();
+        const std::string before = ReadFileBytes(iniPath);
+        const int page = Page(field.page);
         for (const char* text : typed) {
-            SCOPED_TRACE(std::string(field.label) + ": " + text);
-            Reopen();
-            const std::string before = ReadFileBytes(iniPath);
+            SCOPED_TRACE(text);
             const size_t boxes = sim.MessageBoxes().size();
-            const int page = Page(field.page);
             for (int box : field.boxes) sheet.SetCheck(page, box, true);
             // Set as a tool sets it, without the focus: the typing check would take a character of some back.
             SetFocus(nullptr);
@@ -287,9 +290,10 @@ TEST_F(KindPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
             ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
             EXPECT_EQ(sim.MessageBoxes().back().text, "Value of field \"" + std::string(field.label) + "\" is incorrect.");
             EXPECT_EQ(GetFocus(), sheet.Control(page, field.id));
-            sheet.PressCancel();
             EXPECT_EQ(ReadFileBytes(iniPath), before);
         }
+        sheet.PressCancel();
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
     }
 }
 

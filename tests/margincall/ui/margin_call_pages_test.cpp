@@ -374,22 +374,27 @@ TEST_F(MarginCallPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField)
         {IDC_MCP_FUNDS_DELTA, "Min. change threshold for LAA", {"1e308", "nan", "inf", "0.005", "12345678901"}},
     };
     OpenSheet("");
-    bool first = true;
+    // A refused OK leaves the sheet open with nothing saved: the texts of one field are typed in turn into
+    // one sheet, each refused on its own; the next field starts from a sheet opened afresh.
     for (const auto& field : fields) {
+        SCOPED_TRACE(field.label);
+        if (&field != fields) Reopen();
+        const std::string before = ReadFile(iniPath);
         for (const char* text : field.typed) {
-            SCOPED_TRACE(std::string(field.label) + ": " + text);
-            if (!first) Reopen();
-            first = false;
-            const std::string before = ReadFile(iniPath);
+            SCOPED_TRACE(text);
             const size_t boxes = sim.MessageBoxes().size();
+            // The refusal before left the focus on the field, where the typing check would take a character
+            // of the next text back; on a sheet just opened it is elsewhere.
+            SetFocus(nullptr);
             sheet.SetText(sending, field.id, text);
             EXPECT_EQ(sheet.PressOk(), sending);
             ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
             EXPECT_EQ(sim.MessageBoxes().back().text, "Value of field \"" + std::string(field.label) + "\" is incorrect.");
             EXPECT_EQ(GetFocus(), sheet.Control(sending, field.id));
             EXPECT_EQ(ReadFile(iniPath), before);
-            sheet.Close();
         }
+        sheet.Close();
+        EXPECT_EQ(ReadFile(iniPath), before);
     }
 }
 
