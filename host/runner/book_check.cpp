@@ -94,8 +94,8 @@ const RowFormat kRows[] = {
     {"Client", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
     {"PartnerClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
     {"FxClient", true, ':', "CLIENT:CURRENCY:TAG:KIND:MARKET-TYPE:CLIENT-TYPE:CASH", "tttiiin", 7},
-    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
-    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE", "tttin", 5},
+    {"Position", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE:FLAGS", "tttini", 5},
+    {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE:FLAGS", "tttini", 5},
     {"Security", true, ':', "CLASS:CODE:TYPE:LOT:PRICE-DECIMALS", "ttiii", 5},
     {"Order", true, ':', "CLIENT:SECURITY:ORDER-NUMBER", "ttw", 3},
     {"Trade", true, ':', "FIRM:CLIENT:CLASS:SECURITY:AMOUNT:COMMENT", "ttttnt", 6},
@@ -368,15 +368,21 @@ const VerbArguments kVerbArguments[] = {
          }
          return "the disk " + Quoted(words[2]) + " is neither full, read-only nor removed";
      }},
-    {"rollover", [](Words words, Args) { return CountFault(words, 0, 1, "none or the partner firm's code"); }},
+    {"rollover", [](Words words, Args) {
+         const bool side = !words.empty() && IsPositionsType(words[0]);
+         return CountFault(words, 0, side ? 2 : 1, "[long|short|all] [PARTNER]");
+     }},
     {"closepositions", [](Words words, Args) {
-         std::string fault = CountFault(words, 1, 4, "N C FROM TO");
+         std::string fault = CountFault(words, 1, 5, "N C FROM TO [PARAMETER]");
          if (fault.empty()) fault = WholeFault(words[0], "the position");
          if (fault.empty() && words.size() > 1 && words[1] != "1" && words[1] != "2" && words[1] != "3") {
              fault = "the criterion " + Quoted(words[1]) + " is not 1, 2 or 3";
          }
-         for (size_t i = 2; fault.empty() && i < words.size(); ++i) {
+         for (size_t i = 2; fault.empty() && i < words.size() && i < 4; ++i) {
              if (!IsNumber(words[i])) fault = "the bound " + Quoted(words[i]) + " is not a number";
+         }
+         if (fault.empty() && words.size() == 5) {
+             fault = words[1] == "3" ? WholeFault(words[4], "the risk parameter") : "only criterion 3 takes a risk parameter";
          }
          return fault;
      }},
@@ -516,8 +522,9 @@ std::vector<std::string> BookProblems(const std::string& book, const std::string
                                       const std::function<bool(const std::string&)>& knownVerb) {
     std::vector<std::string> problems;
     // The files the book names lie beside it.
-    for (const auto& [key, fallback] : {std::make_pair("ModuleIni", "vantrel.ini"), std::make_pair("EMailPairs", ""),
-                                        std::make_pair("UIDPairs", ""), std::make_pair("MarginRepoTemplates", "")}) {
+    std::vector<std::pair<const char*, const char*>> files = {{"ModuleIni", "vantrel.ini"}};
+    for (const BookFile& file : kBookFiles) files.emplace_back(file.bookKey, "");
+    for (const auto& [key, fallback] : files) {
         const std::string name = ReadBook(book, "Terminal", key, fallback);
         if (name.empty()) continue;
         const std::string path = folder + "\\" + name;

@@ -9,7 +9,7 @@ set(cases
   "book-broken-module-ini.ini"
   "book-broken-module-ini\\.ini: \\[Terminal\\] ModuleIni=no-such-settings\\.ini: there is no file [^\n]*no-such-settings\\.ini"
   "book-broken-pair-file.ini"
-  "book-broken-pair-file\\.ini: \\[Terminal\\] EMailPairs=no-such-emails\\.txt: there is no file [^\n]*no-such-emails\\.txt"
+  "book-broken-pair-file\\.ini: \\[Terminal\\] EMailPairs=no-such-emails\\.txt: there is no file [^\n]*no-such-emails\\.txt\n[^\n]*: \\[Terminal\\] PositionRepoTemplates=no-such-position-templates\\.ini: there is no file [^\n]*no-such-position-templates\\.ini\n[^\n]*: \\[Terminal\\] FxRepoTemplates=no-such-fx-templates\\.ini: there is no file [^\n]*no-such-fx-templates\\.ini"
   "book-broken-market.ini"
   "book-broken-market\\.ini: \\[Market\\] Client1=C001:SUR::0:0:4:nan: CASH \"nan\" is not a finite number\n[^\n]*: \\[Market\\] Client2=C002:SUR::0:0:4:1e400: CASH \"1e400\" is not a finite number\n[^\n]*: \\[Market\\] Prices=SBER=10,GAZP=-5,LKOH=1e400: the item \"GAZP=-5\": PRICE \"-5\" is negative\n[^\n]*: \\[Market\\] Prices=SBER=10,GAZP=-5,LKOH=1e400: the item \"LKOH=1e400\": PRICE \"1e400\" is not a finite number\n"
   "book-broken-infinite-prices.ini"

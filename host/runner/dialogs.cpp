@@ -28,6 +28,7 @@ constexpr int kClosePosByFundsLevel = 1143;
 constexpr int kClosePosCalculate = 1164;
 constexpr int kClosePosResults = 1158;
 constexpr int kClosePosResultQty = 10;
+constexpr int kClosePosRiskParameter = 1359;
 constexpr int kClosePosCancelOrders = 1486;
 // The closing result dialog's counts and clients, and its refresh timer.
 constexpr int kResultSent = 1508, kResultSentClients = 1509, kResultRejectedClients = 1512, kResultRejected = 1513;
@@ -164,6 +165,7 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
     const int criterion = f.size() > 1 ? atoi(f[1].c_str()) : 1;
     const std::string from = f.size() > 2 ? f[2] : "";
     const std::string to = f.size() > 3 ? f[3] : "";
+    const std::string parameter = f.size() > 4 ? f[4] : "";
     bool opened = false;
     sim.Script().modalActions.push_back([&](HWND dialog) {
         opened = true;
@@ -196,6 +198,18 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
             SetDlgItemTextA(dialog, bounds[criterion][0], from.c_str());
             SetDlgItemTextA(dialog, bounds[criterion][1], to.c_str());
         }
+        // The derivatives market's risk parameter, by the portfolio parameter's code its item carries.
+        if (!parameter.empty()) {
+            if (refused(kClosePosRiskParameter)) return;
+            HWND combo = GetDlgItem(dialog, kClosePosRiskParameter);
+            const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) != atoi(parameter.c_str())) continue;
+                SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kClosePosRiskParameter, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+            }
+            report.Line("  Risk parameter: " + WindowText(combo));
+        }
         // The template chooser: the first listed template.
         if (refused(1223)) return;
         sim.Script().modalActions.push_front([&](HWND chooser) {
@@ -216,6 +230,10 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
         if (refused(1164)) return;
         ClickItem(dialog, 1164);
         report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
+        // The orders planned, as the result list shows them.
+        const std::vector<std::string> rows = ListLines(GetDlgItem(dialog, kClosePosResults), 14);
+        report.Line("  Orders planned: " + std::to_string(rows.empty() ? 0 : rows.size() - 1));
+        for (const std::string& row : rows) report.Line("    " + row);
         ClickItem(dialog, IDCANCEL);
     });
     ClickTableContextEntry(sim, day.cb, report, position);

@@ -85,12 +85,11 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
         for (const std::string& name : FilesIn(folder, pattern)) DeleteFileA((folder + "\\" + name).c_str());
     }
     WritePrivateProfileStringA(kChannelsSection, "MC2YFolders", setUp.uidFolder.c_str(), iniPath.c_str());
-    for (const auto& pair : {std::make_pair("EMailPairs", "CodeEMailsPairsFile"), std::make_pair("UIDPairs", "CodeUIDsPairsFile"),
-                             std::make_pair("MarginRepoTemplates", "MarginalRolloverRepoTemplatesFile")}) {
-        const std::string name = ReadBook(book, "Terminal", pair.first, "");
+    for (const BookFile& file : kBookFiles) {
+        const std::string name = ReadBook(book, "Terminal", file.bookKey, "");
         if (name.empty()) continue;
         CopyFileA((day.bookFolder + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
-        WritePrivateProfileStringA(kChannelsSection, pair.second, (out + "\\" + name).c_str(), iniPath.c_str());
+        WritePrivateProfileStringA(file.section, file.key, (out + "\\" + name).c_str(), iniPath.c_str());
     }
     SetMailOutbox(setUp.outbox);
     // The settings name message templates relative to the terminal's folder, where its templates folder
@@ -464,8 +463,8 @@ std::set<std::string> UserValues(const Day& day, const SetUp& setUp) {
             for (const auto& key : section.second) add(key.first, key.second);
         }
     }
-    for (const char* file : {"EMailPairs", "UIDPairs", "MarginRepoTemplates"}) {
-        const std::string name = ReadBook(day.book, "Terminal", file, "");
+    for (const BookFile& file : kBookFiles) {
+        const std::string name = ReadBook(day.book, "Terminal", file.bookKey, "");
         FILE* opened = name.empty() ? nullptr : fopen((day.out + "\\" + name).c_str(), "rb");
         if (!opened) continue;
         char line[4096];

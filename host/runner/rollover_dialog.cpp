@@ -68,20 +68,46 @@ void SelectEnding(HWND dialog, int id, const std::string& ending) {
     }
 }
 
+// The positions type's radio buttons by the step's word.
+constexpr std::pair<const char*, int> kPositionsTypes[] = {{"long", 1064}, {"short", 1065}, {"all", 1066}};
+
+std::string CheckedPositionsType(HWND dialog) {
+    for (const auto& type : kPositionsTypes) {
+        if (IsDlgButtonChecked(dialog, type.second) == BST_CHECKED) return type.first;
+    }
+    return "none";
+}
+
 }  // namespace
 
-// All clients, REPO, the last trade's price, the donors the settings name and the partner when given; the
-// dialog as filled goes to the lines, then OK.
-void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std::string& partner) {
+bool IsPositionsType(const std::string& word) {
+    return std::any_of(std::begin(kPositionsTypes), std::end(kPositionsTypes),
+                       [&word](const auto& type) { return word == type.first; });
+}
+
+// All clients, the positions type when given (a disabled one refuses the step: the dialog is
+// cancelled), REPO, the last trade's price, the donors the settings name and the partner when given;
+// the dialog as filled goes to the lines, then OK.
+void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const std::string& side,
+                        const std::string& partner) {
     if (IsDlgButtonChecked(dialog, kAllClients) != BST_CHECKED) {
         CheckDlgButton(dialog, kAllClients, BST_CHECKED);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kAllClients, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, kAllClients)));
     }
+    for (const auto& type : kPositionsTypes) {
+        if (side != type.first) continue;
+        if (!day.ClickEnabled(dialog, type.second)) {
+            lines.push_back("The step was refused: the dialog was cancelled");
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+            return;
+        }
+    }
     SelectData(dialog, kClassesMode, kOrderKindRepo);
     SelectData(dialog, kPriceMode, kPriceLastTrade);
     if (!partner.empty()) SelectEnding(dialog, kPartner, " [" + partner + "]");
-    lines.push_back("Position rollover dialog: all clients, order kind \"" + SelectedText(dialog, kClassesMode) +
+    lines.push_back("Position rollover dialog: all clients, " + CheckedPositionsType(dialog) + " positions, order kind \"" +
+                    SelectedText(dialog, kClassesMode) +
                     "\" (classes " + ItemText(dialog, kClassesList) + "), price \"" + SelectedText(dialog, kPriceMode) +
                     "\"");
     lines.push_back("  donors \"" + SelectedText(dialog, kDonors) + "\", donor's account " +
@@ -147,13 +173,21 @@ void DriveFxRollover(HWND dialog, const std::string& currency, const std::string
 
 
 // The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's price, the
-// settings' donors, then OK. "rollover CODE" chooses the partner firm of that code.
+// settings' donors, then OK. "rollover long|short|all" chooses the positions type (the dialog's own
+// otherwise), "rollover ... CODE" the partner firm of that code.
 void PlayRollover(Day& day, const std::string& args) {
-    day.Say("In the position rollover dialog that opens next the risk manager will choose all clients by REPO with the " +
-            std::string("settings' donors") + (args.empty() ? "" : " and partner " + args) + " and press OK");
+    std::vector<std::string> words;
+    for (const std::string& word : SplitText(args, ' ')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    const std::string side = !words.empty() && IsPositionsType(words[0]) ? words[0] : std::string();
+    const std::string partner = words.size() > (side.empty() ? 0u : 1u) ? words.back() : std::string();
+    day.Say("In the position rollover dialog that opens next the risk manager will choose all clients" +
+            (side.empty() ? std::string() : ", " + side + " positions,") + " by REPO with the settings' donors" +
+            (partner.empty() ? "" : " and partner " + partner) + " and press OK");
     day.rolloverLines.clear();
     day.Arm("The position rollover dialog",
-            [&day, args](HWND dialog) { DriveMovePositions(dialog, day.rolloverLines, args); });
+            [&day, side, partner](HWND dialog) { DriveMovePositions(day, dialog, day.rolloverLines, side, partner); });
 }
 
 void PlayRolloverReport(Day& day, const std::string&) {

@@ -33,6 +33,22 @@ using sample_book::ReadBookInt;
 using sample_book::SetPrices;
 using sample_book::SetQuotes;
 using sample_book::SplitText;
+// A file the book gives beside it ([Terminal] KEY=NAME), copied into the output folder, and the key of
+// the module's settings that names it there.
+struct BookFile {
+    const char* bookKey;
+    const char* section;
+    const char* key;
+};
+constexpr BookFile kBookFiles[] = {
+    {"EMailPairs", "Vantrel2", "CodeEMailsPairsFile"},
+    {"UIDPairs", "Vantrel2", "CodeUIDsPairsFile"},
+    // The REPO templates of the margin positions rollover (phase 1), the position rollover and the FX
+    // rollover.
+    {"MarginRepoTemplates", "Vantrel2", "MarginalRolloverRepoTemplatesFile"},
+    {"PositionRepoTemplates", "Vantrel2", "MoveRepoTemplatesFile"},
+    {"FxRepoTemplates", "VantrelFX", "MoveRepoTemplatesFile"},
+};
 std::string FolderOf(const std::string& path);
 std::string ExeFolder();
 std::string ToUtf8(const std::string& ansi);
@@ -214,9 +230,13 @@ std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string&
 // ----- the manual closing driven through its dialogs (dialogs.cpp)
 struct Day;
 void DriveClosePositions(HWND dialog, Day& day, bool execute);
-// The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients, then OK;
-// with a partner firm code, the partner of that code is chosen.
-void DriveMovePositions(HWND dialog, std::vector<std::string>& lines, const std::string& partner = "");
+// The position rollover's positions type by the step's word ("long", "short", "all").
+bool IsPositionsType(const std::string& word);
+// The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients with the
+// positions type when one is given (a disabled one refuses the step), then OK; with a partner firm
+// code, the partner of that code is chosen.
+void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const std::string& side,
+                        const std::string& partner);
 // The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);

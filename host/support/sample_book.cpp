@@ -191,14 +191,23 @@ void LoadMarginClients(const std::string& book, const std::string& prefix, const
     }
 }
 
-// The security positions of a firm's clients ("<prefix>1" ... as "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE").
+// The security positions of a firm's clients ("<prefix>1" ... as "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE[:FLAGS]").
+// The flags are the position's parameter 8 (entry 324), under the tag of the client's margin row of
+// that kind: for a client judged by margin level, 1 or 4 marks a marginable security.
 void LoadPositions(const std::string& book, const std::string& prefix, const std::string& firm, HostMarket& market) {
     for (int n = 1;; ++n) {
         const std::vector<std::string> f =
             SplitText(ReadBook(book, "Market", (prefix + std::to_string(n)).c_str(), ""), ':');
         if (f.size() < 5) break;
-        market.AddDepoPosition(firm, f[0], f[1], f[2], atoi(f[3].c_str()), atof(f[4].c_str())).classCode =
-            ClassOfSecurity(market, f[2]);
+        const int kind = atoi(f[3].c_str());
+        const std::string classCode = ClassOfSecurity(market, f[2]);
+        market.AddDepoPosition(firm, f[0], f[1], f[2], kind, atof(f[4].c_str())).classCode = classCode;
+        if (f.size() < 6 || f[5].empty()) continue;
+        std::string tag;
+        for (const SimMarginClient& client : market.marginClients) {
+            if (client.firm == firm && client.client == f[0] && client.limitKind == kind) tag = client.tag;
+        }
+        market.SetPositionParam(firm, f[0], tag, kind, f[2], classCode, 8, static_cast<double>(strtol(f[5].c_str(), nullptr, 0)), true);
     }
 }
 
