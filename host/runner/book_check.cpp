@@ -98,6 +98,9 @@ const RowFormat kRows[] = {
     {"PartnerPosition", true, ':', "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE:FLAGS", "tttini", 5},
     {"Security", true, ':', "CLASS:CODE:TYPE:LOT:PRICE-DECIMALS", "ttiii", 5},
     {"Order", true, ':', "CLIENT:SECURITY:ORDER-NUMBER", "ttw", 3},
+    {"Futures", true, ':', "CLASS:CODE:BASE-CLASS:BASE:EXPIRY:DEPOSIT:DEPTH", "ttttipi", 6},
+    {"Holding", true, ':', "CLIENT:SECURITY:NET", "tti", 3},
+    {"FutAccount", true, ':', "CLIENT:LIMIT:LIQUID", "tnn", 3},
     {"Trade", true, ':', "FIRM:CLIENT:CLASS:SECURITY:AMOUNT:COMMENT", "ttttnt", 6},
     {"FxSwap", true, ':', "CLASS:CODE:BASE:QUOTE:LOT:PRICE-DECIMALS:FIRST-DATE:SECOND-DATE:BASEPRICE:SETTLECODE",
      "ttttiiiint", 10},
@@ -437,7 +440,7 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
     }
     for (const auto& [key, value] : market) {
         const std::string code = value.substr(0, value.find(':'));
-        if (KeyNumber(key, "Security") > 0 && !classes.count(code)) {
+        if ((KeyNumber(key, "Security") > 0 || KeyNumber(key, "Futures") > 0) && !classes.count(code)) {
             unknown(key + "=" + value, code, "Classes or RepoClasses");
         } else if (KeyNumber(key, "FxSwap") > 0 && !swaps.count(code)) {
             unknown(key + "=" + value, code, "FxClasses");

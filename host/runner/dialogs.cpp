@@ -140,7 +140,8 @@ void ClickItem(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CL
 
 // The user picks the client-table context entry at `position` (the dialog opens modally), shows the
 // clients the combo offers, chooses the criterion with its bounds, the first template of the chooser
-// and the stock-positions filter, presses "Calculate", then "Cancel". Control ids are the dialog's.
+// and the filter of clients with positions on the criterion's market, presses "Calculate" (the orders
+// planned go to the report), then "Cancel". Control ids are the dialog's.
 // The client-table context entry at the position, as the user would pick it.
 void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position) {
     HMENU menu = CreatePopupMenu();
@@ -218,10 +219,12 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
             ClickItem(chooser, IDOK);
         });
         ClickItem(dialog, 1223);
-        // The filters: clients holding stock positions.
+        // The filters: clients holding positions on the criterion's market, stock or (criterion 3)
+        // derivatives.
         if (refused(1392)) return;
         sim.Script().modalActions.push_front([&](HWND filters) {
-            if (IsDlgButtonChecked(filters, 1399) != BST_CHECKED) ClickItem(filters, 1399);
+            const int market = criterion == 3 ? 1401 : 1399;
+            if (IsDlgButtonChecked(filters, market) != BST_CHECKED) ClickItem(filters, market);
             ClickItem(filters, IDOK);
         });
         ClickItem(dialog, 1392);
@@ -249,7 +252,7 @@ void PlayClick(Day& day, const std::string& args) {
     ClickTableContextEntry(day.sim, day.cb, day.report, atoi(args.c_str()));
 }
 
-// "closepositions ENTRY CRITERION FROM TO": the close-positions dialog from the client table's context
+// "closepositions ENTRY CRITERION FROM TO [PARAMETER]": the close-positions dialog from the client table's context
 // entry, calculated and cancelled.
 void PlayClosePositions(Day& day, const std::string& args) {
     const std::vector<std::string> f = SplitText(args, ' ');
@@ -259,7 +262,8 @@ void PlayClosePositions(Day& day, const std::string& args) {
             " of the client table's context menu, chooses the clients by " +
             (criterion >= 1 && criterion <= 3 ? kCriteria[criterion] : "criterion " + std::to_string(criterion)) +
             (f.size() > 3 ? " from " + f[2] + " to " + f[3] : std::string()) +
-            ", the first template and the stock-positions filter, presses \"Calculate\", then \"Cancel\"");
+            ", the first template and the " + (criterion == 3 ? "derivatives" : "stock") +
+            "-positions filter, presses \"Calculate\", then \"Cancel\"");
     RunClosingStep(day, f);
 }
 

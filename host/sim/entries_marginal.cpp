@@ -619,6 +619,21 @@ int SimMarginalScript::Calculations(const std::string& firm, const std::string& 
     return it != calculations.end() ? it->second : 0;
 }
 
+bool HostMarket::ModelDerivativesParam(const std::string& firm, const std::string& client, int limitKind, int code,
+                                       double* value) const {
+    SimMarginalRow row;
+    row.firm = firm;
+    row.client = client;
+    row.kind = limitKind;
+    Portfolio none;
+    none.kind = limitKind;
+    AddDerivativesValues(row, none, 0);
+    const auto found = row.values.find(code);
+    if (found == row.values.end()) return false;
+    *value = found->second;
+    return true;
+}
+
 int HostMarket::LiveMarginalRows() const {
     int live = 0;
     for (const auto& row : marginalRows) live += row->live ? 1 : 0;

@@ -681,7 +681,7 @@ bool HostMarket::ModelClientParam(const std::string& firm, const std::string& cl
         case 72: *value = start; return true;
         default: {
             auto derivatives = m.derivativesParams.find(code);
-            if (derivatives == m.derivativesParams.end()) return false;
+            if (derivatives == m.derivativesParams.end()) return ModelDerivativesParam(firm, client, limitKind, code, value);
             *value = derivatives->second;
             return true;
         }

@@ -148,7 +148,9 @@ struct SimClientParam {
 //   8 margin level A / G x 100 (100 without positions);
 //   70 and 71 funds adequacy A / start margin (100 without one);  72 collateral ratio = start margin;
 //   77 market type, 58 client type, 79 and 80 are 1, 78 is 3 for client type 5 and 1 otherwise;
-//   a code of `derivativesParams` answers its value; every other code of the request is absent.
+//   a code of `derivativesParams` answers its value; a client with holdings or a derivatives account
+//   answers the derivatives values 60 to 63 and 69 of entry 270 (SimFutAccount) for the codes that
+//   neither gives; every other code of the request is absent.
 struct SimMarginClient {
     std::string firm, client, currency, tag;
     int limitKind = 0;
@@ -605,6 +607,11 @@ struct HostMarket {
     // The margin model's value of a client parameter; false when the model has none for the row.
     bool ModelClientParam(const std::string& firm, const std::string& client, const std::string& tag, int limitKind,
                           int code, double* value, bool* integer) const;
+    // The derivatives value of a client's row by the terminal's code as entry 270 gives it without planned
+    // trades (60 to 63, 69 to 73; see SimFutAccount); false when the client has neither holdings nor a
+    // derivatives account, or the code is not one of them.
+    bool ModelDerivativesParam(const std::string& firm, const std::string& client, int limitKind, int code,
+                               double* value) const;
     // The rows of tables 12 and 13 of a firm and client, in table order: the calculation of one client
     // reads its own rows, not the book's (see RowsOf in market.cpp).
     const std::vector<size_t>& MoneyRowsOf(const std::string& firm, const std::string& client) const;

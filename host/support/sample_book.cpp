@@ -257,6 +257,36 @@ void LoadTrades(const std::string& book, HostMarket& market) {
     }
 }
 
+// The derivatives market: futures ("Futures1" ... as "CLASS:CODE:BASE-CLASS:BASE:EXPIRY:DEPOSIT[:DEPTH]",
+// the deposit per contract on either side, and the contracts bid and offered at the quotes), the clients' holdings on their derivatives accounts, named by
+// the client code ("Holding1" ... as "CLIENT:SECURITY:NET"), and the accounts' limit of open positions
+// and liquid collateral ("FutAccount1" ... as "CLIENT:LIMIT:LIQUID", the client's coefficient 1).
+void LoadDerivatives(const std::string& book, const std::string& firm, HostMarket& market) {
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Futures" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 6) break;
+        market.AddFutures(f[0], f[1], f[2], f[3], atoi(f[4].c_str()));
+        const int index = market.SecIndex(f[0], f[1]);
+        for (const char* name : {"SELLDEPO", "BUYDEPO"}) market.SetSecParam(index, name, atof(f[5].c_str()));
+        if (f.size() < 7) continue;
+        for (const char* name : {"BIDDEPTH", "OFFERDEPTH"}) market.SetSecParam(index, name, atof(f[6].c_str()));
+    }
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("Holding" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 3) break;
+        market.AddHoldingEx(firm, f[0], f[1], atoi(f[2].c_str()), 0, 0, n);
+    }
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("FutAccount" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 3) break;
+        market.futAccounts[firm + "|" + f[0]] = {atof(f[1].c_str()), atof(f[2].c_str())};
+        market.SetFutCoefficient(firm, f[0], 1);
+    }
+}
+
 }  // namespace
 
 void LoadMarket(const std::string& book, HostMarket& market) {
@@ -268,6 +298,7 @@ void LoadMarket(const std::string& book, HostMarket& market) {
     LoadMarginClients(book, "Client", firm, market);
     LoadInstruments(book, firm, market);
     LoadPositions(book, "Position", firm, market);
+    LoadDerivatives(book, firm, market);
     LoadPartnerFirm(book, market);
     LoadTrades(book, market);
     LoadActiveOrders(book, firm, market);
