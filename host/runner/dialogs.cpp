@@ -252,8 +252,8 @@ void PlayClick(Day& day, const std::string& args) {
     ClickTableContextEntry(day.sim, day.cb, day.report, atoi(args.c_str()));
 }
 
-// "closepositions ENTRY CRITERION FROM TO [PARAMETER]": the close-positions dialog from the client table's context
-// entry, calculated and cancelled.
+// "closepositions ENTRY CRITERION FROM TO [PARAMETER]": the close-positions dialog from the client
+// table's context entry, calculated and cancelled.
 void PlayClosePositions(Day& day, const std::string& args) {
     const std::vector<std::string> f = SplitText(args, ' ');
     static const char* const kCriteria[] = {"", "funds level", "margin level", "a derivatives parameter"};
