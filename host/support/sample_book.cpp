@@ -191,8 +191,8 @@ void LoadMarginClients(const std::string& book, const std::string& prefix, const
     }
 }
 
-// The security positions of a firm's clients ("<prefix>1" ... as "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE[:FLAGS]").
-// The flags are the position's parameter 8 (entry 324), under the tag of the client's margin row of
+// The security positions of a firm's clients ("<prefix>1" ... as
+// "CLIENT:ACCOUNT:SECURITY:KIND:BALANCE[:FLAGS]"). The flags are the position's parameter 8 (entry 324), under the tag of the client's margin row of
 // that kind: for a client judged by margin level, 1 or 4 marks a marginable security.
 void LoadPositions(const std::string& book, const std::string& prefix, const std::string& firm, HostMarket& market) {
     for (int n = 1;; ++n) {
@@ -207,7 +207,8 @@ void LoadPositions(const std::string& book, const std::string& prefix, const std
         for (const SimMarginClient& client : market.marginClients) {
             if (client.firm == firm && client.client == f[0] && client.limitKind == kind) tag = client.tag;
         }
-        market.SetPositionParam(firm, f[0], tag, kind, f[2], classCode, 8, static_cast<double>(strtol(f[5].c_str(), nullptr, 0)), true);
+        const double flags = static_cast<double>(strtol(f[5].c_str(), nullptr, 0));
+        market.SetPositionParam(firm, f[0], tag, kind, f[2], classCode, 8, flags, true);
     }
 }
 
@@ -258,9 +259,10 @@ void LoadTrades(const std::string& book, HostMarket& market) {
 }
 
 // The derivatives market: futures ("Futures1" ... as "CLASS:CODE:BASE-CLASS:BASE:EXPIRY:DEPOSIT[:DEPTH]",
-// the deposit per contract on either side, and the contracts bid and offered at the quotes), the clients' holdings on their derivatives accounts, named by
-// the client code ("Holding1" ... as "CLIENT:SECURITY:NET"), and the accounts' limit of open positions
-// and liquid collateral ("FutAccount1" ... as "CLIENT:LIMIT:LIQUID", the client's coefficient 1).
+// the deposit per contract on either side and the contracts bid and offered at the quotes), the
+// clients' holdings on their derivatives accounts, named by the client code ("Holding1" ... as
+// "CLIENT:SECURITY:NET"), and the accounts' limit of open positions and liquid collateral ("FutAccount1"
+// ... as "CLIENT:LIMIT:LIQUID", the client's coefficient 1).
 void LoadDerivatives(const std::string& book, const std::string& firm, HostMarket& market) {
     for (int n = 1;; ++n) {
         const std::vector<std::string> f =
