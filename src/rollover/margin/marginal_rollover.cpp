@@ -189,11 +189,11 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientIndex.clear();
     m_rowByClient.clear();
     m_loadedRows.clear();
-    m_otcHolders.clear();
-    m_otcHoldings.clear();
-    m_otcHoldersFound = false;
-    m_lenderIndex.clear();
-    m_lenderIndexRows = static_cast<size_t>(-1);
+    m_otc.holders.clear();
+    m_otc.holdings.clear();
+    m_otc.found = false;
+    m_supply.lenderIndex.clear();
+    m_supply.lenderIndexRows = static_cast<size_t>(-1);
     m_clientRows.reserve(rows.size());
     m_donor = &donor;
 
@@ -369,39 +369,39 @@ int MarginalRolloverAlgorithm::Phase1Index(const CVantrel_DepoAsset& position) {
 int MarginalRolloverAlgorithm::Phase2Index(const CVantrel_DepoAsset& position) { return PhaseIndex(2, position); }
 
 int MarginalRolloverAlgorithm::OrderKindOf(int secIndex) {
-    auto cached = m_orderKinds.find(secIndex);
-    if (cached != m_orderKinds.end()) return cached->second;
-    return m_orderKinds.emplace(secIndex, GetRolloverOrderKind(secIndex)).first->second;
+    auto cached = m_securityFacts.orderKinds.find(secIndex);
+    if (cached != m_securityFacts.orderKinds.end()) return cached->second;
+    return m_securityFacts.orderKinds.emplace(secIndex, GetRolloverOrderKind(secIndex)).first->second;
 }
 
 int MarginalRolloverAlgorithm::ClassFlagsOf(int secIndex) {
-    auto cached = m_classFlags.find(secIndex);
-    if (cached != m_classFlags.end()) return cached->second;
-    return m_classFlags.emplace(secIndex, GetSecurityClassFlags(secIndex)).first->second;
+    auto cached = m_securityFacts.classFlags.find(secIndex);
+    if (cached != m_securityFacts.classFlags.end()) return cached->second;
+    return m_securityFacts.classFlags.emplace(secIndex, GetSecurityClassFlags(secIndex)).first->second;
 }
 
 int MarginalRolloverAlgorithm::LotSizeOf(int secIndex) {
-    auto cached = m_lotSizes.find(secIndex);
-    if (cached != m_lotSizes.end()) return cached->second;
-    return m_lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
+    auto cached = m_securityFacts.lotSizes.find(secIndex);
+    if (cached != m_securityFacts.lotSizes.end()) return cached->second;
+    return m_securityFacts.lotSizes.emplace(secIndex, GetLotSize(secIndex)).first->second;
 }
 
 const std::string& MarginalRolloverAlgorithm::SecurityCodeOf(int secIndex) {
-    auto cached = m_secCodes.find(secIndex);
-    if (cached != m_secCodes.end()) return cached->second;
+    auto cached = m_securityFacts.secCodes.find(secIndex);
+    if (cached != m_securityFacts.secCodes.end()) return cached->second;
     SEC_INFO sec;
     std::string code;
     if (sec.Load(secIndex, false)) code = RowText(sec.code);
-    return m_secCodes.emplace(secIndex, std::move(code)).first->second;
+    return m_securityFacts.secCodes.emplace(secIndex, std::move(code)).first->second;
 }
 
-const MarginalRolloverAlgorithm::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
+const MARGIN_SECURITY_FACTS::Terms& MarginalRolloverAlgorithm::TermsOf(int mainIndex, int rolloverIndex) {
     const std::pair<int, int> key(mainIndex, rolloverIndex);
-    auto cached = m_terms.find(key);
-    if (cached != m_terms.end()) return cached->second;
-    Terms terms;
-    if (!GetRolloverTerms(mainIndex, rolloverIndex, &terms.price, &terms.unitValue)) terms = Terms();
-    return m_terms.emplace(key, terms).first->second;
+    auto cached = m_securityFacts.terms.find(key);
+    if (cached != m_securityFacts.terms.end()) return cached->second;
+    MARGIN_SECURITY_FACTS::Terms terms;
+    if (!GetRolloverTerms(mainIndex, rolloverIndex, &terms.price, &terms.unitValue)) terms = {};
+    return m_securityFacts.terms.emplace(key, terms).first->second;
 }
 
 double MarginalRolloverAlgorithm::GetRepoPrice(int mainIndex, int rolloverIndex) {

@@ -144,6 +144,100 @@ private:
     std::unordered_map<IndexKey, int, IndexKeyHash> m_sharedMainIndexes;
 };
 
+// ----- what a margin rollover run keeps of its own between its steps (MarginalRolloverAlgorithm's state)
+
+// A position of a client row that may lend. What the terminal answers about it (its indexes, the value of
+// a unit, the lot) is read on its first use and kept with it: the lending loop looks at every candidate on
+// every pass.
+struct LENDER_CANDIDATE {
+    size_t row;
+    CVantrel_DepoAsset* position;
+    bool resolved = false;
+    int mainIndex = -1;
+    int phase1Index = -1;
+    int lot = 0;
+    double unitValue = 0;
+    // What the last item made of it: whether its row owed money, and the quantity it could offer.
+    bool offeredAsDebtor = false;
+    double offered = 0;
+};
+
+// One security's candidates and what the supply last made of them: its item, the need it was made
+// for and the lender group of each position it offers (counted in `offered`). Within a run's lending
+// loop an item is made again only when its need, a candidate's position or a candidate row's debt
+// changed since; the loop's own orders are the only changes there.
+struct LENDER_SECURITY {
+    std::vector<LENDER_CANDIDATE> candidates;
+    size_t rows = 0;  // the client rows among the candidates
+    size_t ordinal = 0;
+    bool current = false;
+    int64_t need = 0;
+    SECURITY_SUPPLY item;
+    std::vector<size_t> offers;
+    std::vector<size_t> lenderRows;   // the client row of each lender of the item, in its order
+    std::vector<size_t> changedRows;  // set while only these rows' debts made the item out of date
+};
+
+// The lending loop's supply of lenders as its last build made it (BuildSecuritySupply), for the next
+// build to make again only what changed.
+struct MARGIN_LENDER_SUPPLY {
+    // The positions of the client rows that may lend, by security, and how many rows they were read from.
+    std::map<std::string, LENDER_SECURITY> lenderIndex;
+    size_t lenderIndexRows = static_cast<size_t>(-1);
+    // Client rows of one firm and client share a lender group (the single lenders are counted by client).
+    std::vector<size_t> lenderGroups;
+    std::vector<size_t> lenderGroupRows;  // each group's first row
+    // Per group: the positions offered over all securities and the sum of their securities' ordinals
+    // (the security itself when only one is offered).
+    std::vector<int> offered;
+    std::vector<size_t> offeredOrdinals;
+    std::vector<const std::string*> lenderSecurityCodes;  // by ordinal
+    // The securities each client row has candidates in, and each row's place among the client rows.
+    std::vector<std::vector<LENDER_SECURITY*>> rowSecurities;
+    std::map<const CVantrel_MarginRow4Correct*, size_t> rowPlaces;
+    // Set while Run's lending loop passes its supply from one build to the next.
+    bool keepSupply = false;
+    const std::vector<SECURITY_SUPPLY>* supplyGiven = nullptr;
+    // The single lenders of the last build, until the supply is matched.
+    const std::map<FIRM_CLIENT, std::map<std::string, int>>* singlesGiven = nullptr;
+    // The rows whose debt the loop's orders changed since the last build (LendingChanged).
+    std::vector<size_t> debtChangedRows;
+};
+
+// A position of a row that may offer in phase 2.
+struct OTC_HOLDING {
+    size_t holder;
+    CVantrel_DepoAsset* position;
+    // The position's quantity when the holders were found; only an offered position changes after.
+    double quantity;
+    bool offered = false;
+    bool resolved = false;  // the phase-2 index and lot below were asked
+    int phase2 = -1;
+    int lot = 0;
+};
+
+// The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
+// positions by security, each holder's in its positions' order; the holders in the rows' order.
+struct MARGIN_OTC_HOLDERS {
+    std::vector<CVantrel_MarginRow4Correct*> holders;
+    std::unordered_map<std::string, std::vector<OTC_HOLDING>> holdings;
+    // Set while Run passes the holders from phase 2 to the balances.
+    bool keep = false;
+    bool found = false;
+};
+
+// A security's facts the terminal answered once in a run: its order kind, class flags, lot size and
+// code by its index, and the REPO price and unit value of a (main, rollover) pair of indexes.
+struct MARGIN_SECURITY_FACTS {
+    struct Terms {
+        double price = 0;
+        double unitValue = 0;
+    };
+    std::unordered_map<int, int> orderKinds, classFlags, lotSizes;
+    std::unordered_map<int, std::string> secCodes;
+    std::map<std::pair<int, int>, Terms> terms;
+};
+
 class MarginalRolloverAlgorithm {
 public:
     // The filter is the set of clients the run is for; empty: every client. Not owned.
@@ -271,12 +365,8 @@ protected:
 private:
     // The money debtors' stage's steps (RollMoneyDebtors).
     struct MoneyDebtorsStage;
-    struct Terms {
-        double price = 0;
-        double unitValue = 0;
-    };
     int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
-    const Terms& TermsOf(int mainIndex, int rolloverIndex);
+    const MARGIN_SECURITY_FACTS::Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
@@ -299,24 +389,8 @@ private:
     // whole lots the lenders hold is added to `totals` instead.
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                           std::map<std::string, int64_t>* totals);
-    // The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
-    // positions by security, each holder's in its positions' order; the holders in the rows' order.
-    struct OTC_HOLDING {
-        size_t holder;
-        CVantrel_DepoAsset* position;
-        // The position's quantity when the holders were found; only an offered position changes after.
-        double quantity;
-        bool offered = false;
-        bool resolved = false;  // the phase-2 index and lot below were asked
-        int phase2 = -1;
-        int lot = 0;
-    };
     void FindOtcHolders();
-    std::vector<CVantrel_MarginRow4Correct*> m_otcHolders;
-    std::unordered_map<std::string, std::vector<OTC_HOLDING>> m_otcHoldings;
-    // Set while Run passes the holders from phase 2 to the balances.
-    bool m_keepOtcHolders = false;
-    bool m_otcHoldersFound = false;
+    MARGIN_OTC_HOLDERS m_otc;
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;
@@ -328,67 +402,25 @@ private:
     std::vector<std::string> m_uncoveredReports;
     std::string m_donorTag;
     // What the terminal answered once in this run: positions' main and phase indexes, and below,
-    // securities' facts and terms.
+    // securities' facts and terms (m_securityFacts).
     MarginalRolloverIndexes m_positionIndexes;
     // A security's order kind, class flags and lot size, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);
     int LotSizeOf(int secIndex);
-    std::unordered_map<int, int> m_orderKinds, m_classFlags, m_lotSizes;
     // A security's code, asked once per security: every order applied to a row or a balance looks it up.
     const std::string& SecurityCodeOf(int secIndex);
     // An order's lot size (1 without a security).
     int LotOf(CVantrel_MoveOrder& order);
-    std::unordered_map<int, std::string> m_secCodes;
-    std::map<std::pair<int, int>, Terms> m_terms;
-    // The positions of the client rows that may lend, by security, and how many rows they were read from.
-    // What the terminal answers about a position (its indexes, the value of a unit, the lot) is read on
-    // its first use and kept with it: the lending loop looks at every candidate on every pass.
-    struct LENDER_CANDIDATE {
-        size_t row;
-        CVantrel_DepoAsset* position;
-        bool resolved = false;
-        int mainIndex = -1;
-        int phase1Index = -1;
-        int lot = 0;
-        double unitValue = 0;
-        // What the last item made of it: whether its row owed money, and the quantity it could offer.
-        bool offeredAsDebtor = false;
-        double offered = 0;
-    };
-    // One security's candidates and what the supply last made of them: its item, the need it was made
-    // for and the lender group of each position it offers (counted in m_offered). Within a run's lending
-    // loop an item is made again only when its need, a candidate's position or a candidate row's debt
-    // changed since; the loop's own orders are the only changes there.
-    struct LENDER_SECURITY {
-        std::vector<LENDER_CANDIDATE> candidates;
-        size_t rows = 0;  // the client rows among the candidates
-        size_t ordinal = 0;
-        bool current = false;
-        int64_t need = 0;
-        SECURITY_SUPPLY item;
-        std::vector<size_t> offers;
-        std::vector<size_t> lenderRows;   // the client row of each lender of the item, in its order
-        std::vector<size_t> changedRows;  // set while only these rows' debts made the item out of date
-    };
-    std::map<std::string, LENDER_SECURITY> m_lenderIndex;
-    size_t m_lenderIndexRows = static_cast<size_t>(-1);
-    // Client rows of one firm and client share a lender group (the single lenders are counted by client).
-    std::vector<size_t> m_lenderGroups;
-    std::vector<size_t> m_lenderGroupRows;  // each group's first row
-    // Per group: the positions offered over all securities and the sum of their securities' ordinals
-    // (the security itself when only one is offered).
-    std::vector<int> m_offered;
-    std::vector<size_t> m_offeredOrdinals;
-    std::vector<const std::string*> m_lenderSecurityCodes;  // by ordinal
-    // The securities each client row has candidates in, and each row's place among the client rows.
-    std::vector<std::vector<LENDER_SECURITY*>> m_rowSecurities;
-    std::map<const CVantrel_MarginRow4Correct*, size_t> m_rowPlaces;
-    // Set while Run's lending loop passes its supply from one build to the next.
-    bool m_keepSupply = false;
-    const std::vector<SECURITY_SUPPLY>* m_supplyGiven = nullptr;
-    // The single lenders of the last build, until the supply is matched.
-    const std::map<FIRM_CLIENT, std::map<std::string, int>>* m_singlesGiven = nullptr;
+    MARGIN_SECURITY_FACTS m_securityFacts;
+    // The lending loop's supply, and its steps.
+    MARGIN_LENDER_SUPPLY m_supply;
+    // The candidates of the client rows that may lend, by security (`fromFile`: the clients are those of
+    // phase 1's list), with the rows' lender groups and places.
+    void IndexLenderCandidates(bool fromFile);
+    // The supply handed out by the last build comes back to its securities; the items a changed debt put
+    // out of date are marked to be made again.
+    void TakeBackSupply(std::vector<SECURITY_SUPPLY>& supply);
     void MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
                         std::vector<double>& debts, std::vector<char>& debtsRead);
     // Offers the changed rows again in an item that is otherwise as it was made.
@@ -404,7 +436,6 @@ private:
     void ForgetSupplyOffers(LENDER_SECURITY& security);
     // Whether a row's present debt would make another item of the security than the one it has.
     bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
-    std::vector<size_t> m_debtChangedRows;
     // What an order of the lending loop changed: the lender's position and the debt of `moneyRow`.
     void LendingChanged(const CVantrel_MarginRow4Correct& moneyRow, const CVantrel_DepoAsset& position);
     // The first client row of each firm and client, as FindClientRow answers.

@@ -29,6 +29,39 @@ void ChangeBalance(CVantrel_DepoAsset& position, double delta) {
     position.SetCurrentBalance(position.GetCurrentBalance() + delta);
 }
 
+// The first of a security's candidates (in row order) of the row; the end when the row has none.
+std::vector<LENDER_CANDIDATE>::const_iterator FirstCandidateOf(const std::vector<LENDER_CANDIDATE>& candidates,
+                                                               size_t row) {
+    return std::lower_bound(candidates.begin(), candidates.end(), row,
+                            [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; });
+}
+
+// A lender of the item (of `row`) that is made again: its offers no longer count, and are noted by group
+// in `dropped`, for DropOffers; its total leaves the item's.
+void WithdrawLender(MARGIN_LENDER_SUPPLY& supply, LENDER_SECURITY& security, size_t row, const LENDER_CLIENT& old,
+                    std::map<size_t, size_t>& dropped) {
+    const size_t group = supply.lenderGroups[row];
+    const size_t count = old.positions.size();
+    supply.offered[group] -= static_cast<int>(count);
+    supply.offeredOrdinals[group] -= security.ordinal * count;
+    dropped[group] += count;
+    security.item.total -= old.total;
+}
+
+// The withdrawn lenders' offers leave the list in one walk; which of a group's equal entries go is all one.
+void DropOffers(std::vector<size_t>& offers, std::map<size_t, size_t>& dropped) {
+    size_t kept = 0;
+    for (size_t group : offers) {
+        auto drop = dropped.find(group);
+        if (drop != dropped.end() && drop->second > 0) {
+            --drop->second;
+            continue;
+        }
+        offers[kept++] = group;
+    }
+    offers.resize(kept);
+}
+
 }  // namespace
 
 void ShowRolloverNotice(const char* text) {
@@ -160,80 +193,30 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
     // The positions that may lend, by security in client-row order, are gathered once for the client
     // rows of the run: the lending loop rebuilds the supply on every pass, and a walk over every
     // position of every client for each security and pass would cost more than the run itself.
-    bool kept = m_keepSupply && m_supplyGiven == &supply;
-    if (m_lenderIndexRows != m_clientRows.size()) {
+    bool kept = m_supply.keepSupply && m_supply.supplyGiven == &supply;
+    if (m_supply.lenderIndexRows != m_clientRows.size()) {
         kept = false;
-        m_lenderIndex.clear();
-        m_lenderGroups.assign(m_clientRows.size(), 0);
-        m_lenderGroupRows.clear();
-        m_rowSecurities.assign(m_clientRows.size(), {});
-        m_rowPlaces.clear();
-        std::map<FIRM_CLIENT, size_t> groups;
-        for (size_t i = 0; i < m_clientRows.size(); ++i) {
-            CVantrel_MarginRow4Correct& row = *m_clientRows[i];
-            m_rowPlaces.emplace(&row, i);
-            auto group = groups.emplace(static_cast<const FIRM_CLIENT&>(row), m_lenderGroupRows.size());
-            if (group.second) m_lenderGroupRows.push_back(i);
-            m_lenderGroups[i] = group.first->second;
-            if (!row.GetDepoAssets()) continue;
-            for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
-                CVantrel_DepoAsset& position = Mutable(item);
-                if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
-                if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
-                LENDER_CANDIDATE candidate;
-                candidate.row = i;
-                candidate.position = &position;
-                LENDER_SECURITY& security = m_lenderIndex[CodeOf(position.secCode)];
-                if (m_rowSecurities[i].empty() || m_rowSecurities[i].back() != &security) {
-                    m_rowSecurities[i].push_back(&security);
-                    ++security.rows;
-                }
-                security.candidates.push_back(candidate);
-            }
-        }
-        m_lenderSecurityCodes.clear();
-        for (auto& entry : m_lenderIndex) {
-            entry.second.ordinal = m_lenderSecurityCodes.size();
-            m_lenderSecurityCodes.push_back(&entry.first);
-        }
-        m_lenderIndexRows = m_clientRows.size();
+        IndexLenderCandidates(fromFile);
     }
     if (kept) {
-        // A lender's smaller debt changes an item only where it caps what the lender offers, and then
-        // only that lender's part of it.
-        for (size_t row : m_debtChangedRows) {
-            CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
-            const double debt = money ? money->Position() : 0.0;
-            for (LENDER_SECURITY* security : m_rowSecurities[row]) {
-                if ((security->current || !security->changedRows.empty()) && DebtChangesItem(*security, row, debt)) {
-                    security->current = false;
-                    security->changedRows.push_back(row);
-                }
-            }
-        }
-        // The items handed out last time come back; those the matching changed were marked and are made
-        // again below, in the storage they come back with.
-        for (SECURITY_SUPPLY& item : supply) {
-            auto found = m_lenderIndex.find(item.secCode);
-            if (found != m_lenderIndex.end()) found->second.item = std::move(item);
-        }
+        TakeBackSupply(supply);
     } else {
-        for (auto& entry : m_lenderIndex) {
+        for (auto& entry : m_supply.lenderIndex) {
             entry.second.current = false;
             entry.second.changedRows.clear();
             entry.second.offers.clear();
         }
-        m_offered.assign(m_lenderGroupRows.size(), 0);
-        m_offeredOrdinals.assign(m_lenderGroupRows.size(), 0);
+        m_supply.offered.assign(m_supply.lenderGroupRows.size(), 0);
+        m_supply.offeredOrdinals.assign(m_supply.lenderGroupRows.size(), 0);
     }
-    m_debtChangedRows.clear();
+    m_supply.debtChangedRows.clear();
     supply.clear();
-    m_supplyGiven = &supply;
+    m_supply.supplyGiven = &supply;
 
     std::vector<double> debts(m_clientRows.size(), 0.0);
     std::vector<char> debtsRead(m_clientRows.size(), 0);
     auto need = m_uncovered.begin();
-    for (auto& entry : m_lenderIndex) {
+    for (auto& entry : m_supply.lenderIndex) {
         const std::string& secCode = entry.first;
         LENDER_SECURITY& security = entry.second;
         while (need != m_uncovered.end() && need->first < secCode) ++need;
@@ -249,11 +232,70 @@ void MarginalRolloverAlgorithm::BuildSecuritySupply(std::vector<SECURITY_SUPPLY>
         }
         if (!security.item.clients.empty()) supply.push_back(std::move(security.item));
     }
-    for (size_t group = 0; group < m_offered.size(); ++group) {
-        if (m_offered[group] != 1) continue;
-        singles[FIRM_CLIENT(*m_clientRows[m_lenderGroupRows[group]])][*m_lenderSecurityCodes[m_offeredOrdinals[group]]] = 1;
+    for (size_t group = 0; group < m_supply.offered.size(); ++group) {
+        if (m_supply.offered[group] != 1) continue;
+        const std::string& secCode = *m_supply.lenderSecurityCodes[m_supply.offeredOrdinals[group]];
+        singles[FIRM_CLIENT(*m_clientRows[m_supply.lenderGroupRows[group]])][secCode] = 1;
     }
-    m_singlesGiven = &singles;
+    m_supply.singlesGiven = &singles;
+}
+
+void MarginalRolloverAlgorithm::IndexLenderCandidates(bool fromFile) {
+    m_supply.lenderIndex.clear();
+    m_supply.lenderGroups.assign(m_clientRows.size(), 0);
+    m_supply.lenderGroupRows.clear();
+    m_supply.rowSecurities.assign(m_clientRows.size(), {});
+    m_supply.rowPlaces.clear();
+    std::map<FIRM_CLIENT, size_t> groups;
+    for (size_t i = 0; i < m_clientRows.size(); ++i) {
+        CVantrel_MarginRow4Correct& row = *m_clientRows[i];
+        m_supply.rowPlaces.emplace(&row, i);
+        auto group = groups.emplace(static_cast<const FIRM_CLIENT&>(row), m_supply.lenderGroupRows.size());
+        if (group.second) m_supply.lenderGroupRows.push_back(i);
+        m_supply.lenderGroups[i] = group.first->second;
+        if (!row.GetDepoAssets()) continue;
+        for (const CVantrel_DepoAsset& item : *row.GetDepoAssets()) {
+            CVantrel_DepoAsset& position = Mutable(item);
+            if (fromFile && !IsPhase1ClientAllowed(position.clientCode)) continue;
+            if (!IsAccountSelected(CodeOf(position.tradeAccount).c_str()) || position.limitKind != 0) continue;
+            LENDER_CANDIDATE candidate;
+            candidate.row = i;
+            candidate.position = &position;
+            LENDER_SECURITY& security = m_supply.lenderIndex[CodeOf(position.secCode)];
+            if (m_supply.rowSecurities[i].empty() || m_supply.rowSecurities[i].back() != &security) {
+                m_supply.rowSecurities[i].push_back(&security);
+                ++security.rows;
+            }
+            security.candidates.push_back(candidate);
+        }
+    }
+    m_supply.lenderSecurityCodes.clear();
+    for (auto& entry : m_supply.lenderIndex) {
+        entry.second.ordinal = m_supply.lenderSecurityCodes.size();
+        m_supply.lenderSecurityCodes.push_back(&entry.first);
+    }
+    m_supply.lenderIndexRows = m_clientRows.size();
+}
+
+void MarginalRolloverAlgorithm::TakeBackSupply(std::vector<SECURITY_SUPPLY>& supply) {
+    // A lender's smaller debt changes an item only where it caps what the lender offers, and then
+    // only that lender's part of it.
+    for (size_t row : m_supply.debtChangedRows) {
+        CVantrel_MoneyAsset* money = FindClientMoneyRow(*m_clientRows[row]);
+        const double debt = money ? money->Position() : 0.0;
+        for (LENDER_SECURITY* security : m_supply.rowSecurities[row]) {
+            if ((security->current || !security->changedRows.empty()) && DebtChangesItem(*security, row, debt)) {
+                security->current = false;
+                security->changedRows.push_back(row);
+            }
+        }
+    }
+    // The items handed out last time come back; those the matching changed were marked and are made
+    // again by the build, in the storage they come back with.
+    for (SECURITY_SUPPLY& item : supply) {
+        auto found = m_supply.lenderIndex.find(item.secCode);
+        if (found != m_supply.lenderIndex.end()) found->second.item = std::move(item);
+    }
 }
 
 void MarginalRolloverAlgorithm::DropSupplyItem(LENDER_SECURITY& security) {
@@ -263,8 +305,8 @@ void MarginalRolloverAlgorithm::DropSupplyItem(LENDER_SECURITY& security) {
 
 void MarginalRolloverAlgorithm::ForgetSupplyOffers(LENDER_SECURITY& security) {
     for (size_t group : security.offers) {
-        --m_offered[group];
-        m_offeredOrdinals[group] -= security.ordinal;
+        --m_supply.offered[group];
+        m_supply.offeredOrdinals[group] -= security.ordinal;
     }
     security.offers.clear();
     security.lenderRows.clear();
@@ -312,9 +354,9 @@ size_t MarginalRolloverAlgorithm::OfferRow(LENDER_SECURITY& security, size_t k, 
         if (rounded <= 0) continue;
         lender->positions.push_back({WholeUnits(n), rounded, &position});
         lender->total += WholeUnits(n);
-        const size_t group = m_lenderGroups[i];
-        ++m_offered[group];
-        m_offeredOrdinals[group] += security.ordinal;
+        const size_t group = m_supply.lenderGroups[i];
+        ++m_supply.offered[group];
+        m_supply.offeredOrdinals[group] += security.ordinal;
         security.offers.push_back(group);
     }
     return k;
@@ -370,19 +412,8 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
         LENDER_CLIENT& lender = *made;
         for (; next < rows.size() && rows[next] < row; ++next) keep(next);
         const bool had = next < rows.size() && rows[next] == row;
-        if (had) {
-            const LENDER_CLIENT& old = lenders[next];
-            const size_t group = m_lenderGroups[row];
-            const size_t count = old.positions.size();
-            m_offered[group] -= static_cast<int>(count);
-            m_offeredOrdinals[group] -= security.ordinal * count;
-            dropped[group] += count;
-            item.total -= old.total;
-        }
-        const size_t k = static_cast<size_t>(
-            std::lower_bound(candidates.begin(), candidates.end(), row,
-                             [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; }) -
-            candidates.begin());
+        if (had) WithdrawLender(m_supply, security, row, lenders[next], dropped);
+        const size_t k = static_cast<size_t>(FirstCandidateOf(candidates, row) - candidates.begin());
         lender.positions.clear();
         lender.total = 0;
         if (k < candidates.size() && candidates[k].row == row) {
@@ -413,20 +444,7 @@ void MarginalRolloverAlgorithm::PatchSupplyItem(LENDER_SECURITY& security, std::
         lenders.insert(lenders.begin() + static_cast<std::ptrdiff_t>(join->place), std::move(join->lender));
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(join->place), join->row);
     }
-    // The old lenders' offers leave the list in one walk; which of a group's equal entries go is all one.
-    if (!dropped.empty()) {
-        std::vector<size_t>& offers = security.offers;
-        size_t kept = 0;
-        for (size_t group : offers) {
-            auto drop = dropped.find(group);
-            if (drop != dropped.end() && drop->second > 0) {
-                --drop->second;
-                continue;
-            }
-            offers[kept++] = group;
-        }
-        offers.resize(kept);
-    }
+    if (!dropped.empty()) DropOffers(security.offers, dropped);
     changed.clear();
     SetSupplyItemIndexes(security);
     security.current = true;
@@ -474,22 +492,20 @@ void MarginalRolloverAlgorithm::MakeSupplyItem(LENDER_SECURITY& security, const 
 
 void MarginalRolloverAlgorithm::LendingChanged(const CVantrel_MarginRow4Correct& moneyRow,
                                                const CVantrel_DepoAsset& position) {
-    auto own = m_lenderIndex.find(CodeOf(position.secCode));
-    if (own != m_lenderIndex.end()) {
+    auto own = m_supply.lenderIndex.find(CodeOf(position.secCode));
+    if (own != m_supply.lenderIndex.end()) {
         own->second.current = false;
         own->second.changedRows.clear();
     }
-    auto place = m_rowPlaces.find(&moneyRow);
-    if (place == m_rowPlaces.end() || place->second >= m_rowSecurities.size()) return;
-    m_debtChangedRows.push_back(place->second);
+    auto place = m_supply.rowPlaces.find(&moneyRow);
+    if (place == m_supply.rowPlaces.end() || place->second >= m_supply.rowSecurities.size()) return;
+    m_supply.debtChangedRows.push_back(place->second);
 }
 
 bool MarginalRolloverAlgorithm::DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt) {
     const bool debtor = DoubleLess(debt, 0);
     const std::vector<LENDER_CANDIDATE>& candidates = security.candidates;
-    auto k = std::lower_bound(candidates.begin(), candidates.end(), row,
-                              [](const LENDER_CANDIDATE& c, size_t r) { return c.row < r; });
-    for (; k != candidates.end() && k->row == row; ++k) {
+    for (auto k = FirstCandidateOf(candidates, row); k != candidates.end() && k->row == row; ++k) {
         if (k->offeredAsDebtor != debtor) return true;
         if (!debtor) continue;
         double n = k->position->Position();
@@ -536,8 +552,8 @@ void MarginalRolloverAlgorithm::MatchSingleLenders(CVantrel_MarginRow4Correct& d
                                                    PREVIOUS_VOLUMES* volumes) {
     // Straight from a build of the run's lending loop, a single lender offers one position, so it is found
     // only in the item of the security it is listed with (the items are in the order of their codes).
-    const bool fromBuild = m_keepSupply && m_supplyGiven == &supply && m_singlesGiven == &singles;
-    m_singlesGiven = nullptr;
+    const bool fromBuild = m_supply.keepSupply && m_supply.supplyGiven == &supply && m_supply.singlesGiven == &singles;
+    m_supply.singlesGiven = nullptr;
     // A lender that lent is marked, and the items lose their marked lenders in one walk at the end: one
     // removal at a time would move every lender after it. A single lender is looked for once in an item,
     // so a marked lender is never looked for again.
@@ -625,7 +641,7 @@ bool MarginalRolloverAlgorithm::LenderClientLess(const LENDER_CLIENT& a, const L
 
 void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& donor,
                                                    std::vector<SECURITY_SUPPLY>& supply, PREVIOUS_VOLUMES* volumes) {
-    m_singlesGiven = nullptr;
+    m_supply.singlesGiven = nullptr;
     if (supply.empty()) return;
     // Sorted by SecuritySupplyLess with each item's key worked out once: the places are sorted as the
     // items would be (the same comparisons give the same order) and the items then put in them.
@@ -647,8 +663,8 @@ void MarginalRolloverAlgorithm::MatchFirstSecurity(CVantrel_MarginRow4Correct& d
     SECURITY_SUPPLY& first = supply.front();
     std::stable_sort(first.clients.begin(), first.clients.end(), LenderClientLess);
     // Its lenders are now in another order than the next build would give them.
-    auto built = m_lenderIndex.find(first.secCode);
-    if (built != m_lenderIndex.end()) {
+    auto built = m_supply.lenderIndex.find(first.secCode);
+    if (built != m_supply.lenderIndex.end()) {
         built->second.current = false;
         built->second.changedRows.clear();
     }
@@ -770,8 +786,8 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
 }
 
 void MarginalRolloverAlgorithm::FindOtcHolders() {
-    m_otcHolders.clear();
-    m_otcHoldings.clear();
+    m_otc.holders.clear();
+    m_otc.holdings.clear();
     MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows(Storage());
     if (!rows) return;
     for (const CVantrel_MarginRow& margin : *rows) {
@@ -803,11 +819,11 @@ void MarginalRolloverAlgorithm::FindOtcHolders() {
         }
         DONOR_POSITIONS* positions = client->GetDepoAssets();
         if (!positions) continue;
-        const size_t holder = m_otcHolders.size();
-        m_otcHolders.push_back(client);
+        const size_t holder = m_otc.holders.size();
+        m_otc.holders.push_back(client);
         for (const CVantrel_DepoAsset& item : *positions) {
             if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
-            m_otcHoldings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
+            m_otc.holdings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
         }
     }
 }
@@ -816,13 +832,13 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
                                                  std::map<std::string, int64_t>* totals) {
     // Within a run the holders are found once: between phase 2 and the balances nothing the terminal
     // answers about them is asked again, and their positions are read as phase 2 left them.
-    if (!m_keepOtcHolders || !m_otcHoldersFound) FindOtcHolders();
-    m_otcHoldersFound = true;
+    if (!m_otc.keep || !m_otc.found) FindOtcHolders();
+    m_otc.found = true;
     const bool minimum = DoubleGreater(minOtcOrderValue, 0);
     std::vector<LENDER_POSITION> offered;
     for (auto offer = offers.begin(); offer != offers.end(); ++offer) {
-        auto held = m_otcHoldings.find(offer->first);
-        if (held == m_otcHoldings.end()) continue;
+        auto held = m_otc.holdings.find(offer->first);
+        if (held == m_otc.holdings.end()) continue;
         std::vector<OTC_HOLDING>& holdings = held->second;
         int64_t offeredTotal = 0;
         // The phase-2 index is the security's in the account's firm: holdings of the same firm and
@@ -875,7 +891,7 @@ void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vect
                 offeredTotal += total;
                 continue;
             }
-            LENDER_CLIENT lender(*m_otcHolders[holder]);
+            LENDER_CLIENT lender(*m_otc.holders[holder]);
             lender.positions = offered;
             lender.total = total;
             offer->second.push_back(std::move(lender));

@@ -36,6 +36,44 @@ int SecurityType(int secIndex) {
     return secIndex >= 0 && sec.Load(secIndex, false) ? sec.type : 0;
 }
 
+// The securities the donor's balance rows are about: each security of the terminal's list whose
+// position of the donor passes the donor type's flags test or has a phase-2 instrument, leaving out the
+// securities of types 3 and 4 (the type taken in the position's own class when that is another).
+CANDIDATES FindBalanceCandidates(MarginalRolloverAlgorithm& run, const char* tag, int donorType) {
+    CANDIDATES candidates;
+    const int count = CFrontClient::GetTableRowCount(3);
+    for (int i = 0; i < count; ++i) {
+        SEC_INFO sec;
+        if (!sec.Load(i, false)) continue;
+        DEPO_ROW row;
+        strncpy(row.firmCode, run.partnerFirmCode.c_str(), sizeof row.firmCode - 1);
+        strncpy(row.clientCode, run.donorCode.c_str(), sizeof row.clientCode - 1);
+        memcpy(row.secCode, sec.code, sizeof row.secCode - 1);
+        CVantrel_DepoAsset position(row, tag);
+        if (candidates.count(position)) continue;
+        const int flags = PositionRow::GetHostFlags2(donorType, tag, position);
+        bool passes;
+        if (donorType == 4 || donorType == 5) {
+            passes = (flags & (1 | 2 | 4)) == 0 && (flags & (8 | 16)) != 0;
+        } else {
+            passes = (flags & (8 | 16 | 2)) == 0 && (flags & (1 | 4)) != 0;
+        }
+        if (!passes && run.Phase2Index(position) < 0) continue;
+        int type = sec.type;
+        const int classIndex = position.GetClassIndex();
+        if (classIndex >= 0 && classIndex != sec.classIndex) {
+            CLASS_INFO cls;
+            if (cls.Load(classIndex, false)) {
+                const int other = CFrontClient::GetSecIndex(CodeOf(cls.code).c_str(), CodeOf(sec.code).c_str());
+                if (other >= 0) type = SecurityType(other);
+            }
+        }
+        if (type == 3 || type == 4) continue;
+        candidates.emplace(position, type);
+    }
+    return candidates;
+}
+
 }  // namespace
 
 void MarginalRolloverAlgorithm::ForgetBalanceCandidates() { BalanceCandidates().clear(); }
@@ -50,40 +88,7 @@ void MarginalRolloverAlgorithm::BuildBalances(const char* tag, DONOR_POSITIONS& 
     auto& store = BalanceCandidates();
     const auto pairKey = std::make_pair(partnerFirmCode, donorCode);
     auto built = store.find(pairKey);
-    if (built == store.end()) {
-        CANDIDATES candidates;
-        const int count = CFrontClient::GetTableRowCount(3);
-        for (int i = 0; i < count; ++i) {
-            SEC_INFO sec;
-            if (!sec.Load(i, false)) continue;
-            DEPO_ROW row;
-            strncpy(row.firmCode, partnerFirmCode.c_str(), sizeof row.firmCode - 1);
-            strncpy(row.clientCode, donorCode.c_str(), sizeof row.clientCode - 1);
-            memcpy(row.secCode, sec.code, sizeof row.secCode - 1);
-            CVantrel_DepoAsset position(row, tag);
-            if (candidates.count(position)) continue;
-            const int flags = PositionRow::GetHostFlags2(donorType, tag, position);
-            bool passes;
-            if (donorType == 4 || donorType == 5) {
-                passes = (flags & (1 | 2 | 4)) == 0 && (flags & (8 | 16)) != 0;
-            } else {
-                passes = (flags & (8 | 16 | 2)) == 0 && (flags & (1 | 4)) != 0;
-            }
-            if (!passes && Phase2Index(position) < 0) continue;
-            int type = sec.type;
-            const int classIndex = position.GetClassIndex();
-            if (classIndex >= 0 && classIndex != sec.classIndex) {
-                CLASS_INFO cls;
-                if (cls.Load(classIndex, false)) {
-                    const int other = CFrontClient::GetSecIndex(CodeOf(cls.code).c_str(), CodeOf(sec.code).c_str());
-                    if (other >= 0) type = SecurityType(other);
-                }
-            }
-            if (type == 3 || type == 4) continue;
-            candidates.emplace(position, type);
-        }
-        built = store.emplace(pairKey, std::move(candidates)).first;
-    }
+    if (built == store.end()) built = store.emplace(pairKey, FindBalanceCandidates(*this, tag, donorType)).first;
     const CANDIDATES& candidates = built->second;
 
     // Only what the OTC lenders hold in all counts here, not who they are.
@@ -264,7 +269,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 
     std::vector<SECURITY_SUPPLY> supply;
     std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
-    m_keepSupply = true;
+    m_supply.keepSupply = true;
     while (true) {
         const size_t before = m_pairs.size();
         BuildSecuritySupply(supply, singles);
@@ -274,7 +279,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
         MatchFirstSecurity(*donor, supply, phase1Map.get());
         if (m_uncovered.empty() || m_pairs.size() == before) break;
     }
-    m_keepSupply = false;
+    m_supply.keepSupply = false;
     ChargeSellCommissions();
 
     cursor.Pause();
@@ -287,12 +292,12 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
     if (settings.phase2Rates.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
-    m_keepOtcHolders = true;
+    m_otc.keep = true;
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
 
     BuildBalances(tag, *donorCopy->GetDepoAssets());
-    m_keepOtcHolders = false;
-    m_otcHoldersFound = false;
+    m_otc.keep = false;
+    m_otc.found = false;
     AddPhase1OrdersToBalances(*donorCopy->GetDepoAssets(), m_pairs);
     AddPhase2OrdersToBalances(*donorCopy->GetDepoAssets(), phase2);
     if (phase2Map) ApplyMarginalRepoTemplateRates(2, *phase2Map, phase2);

@@ -1,0 +1,427 @@
+#include "store/status_journal.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/host/module_identity.h"
+#include "framework/host/resources.h"
+#include "framework/support/file_replace.h"
+#include "framework/support/logger.h"
+#include "framework/support/notices.h"
+#include "framework/support/worker_thread.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::string g_journalPath;
+uint64_t g_journalFoldBytes = 0;
+std::function<void(int)> g_journalFoldStep;
+bool g_passesHeldFromJournal = false;
+
+void FoldStep(int step) {
+    if (g_journalFoldStep) g_journalFoldStep(step);
+}
+
+uint64_t JournalFoldBytes() { return g_journalFoldBytes ? g_journalFoldBytes : kJournalFoldBytes; }
+
+// One journal entry appended to the list's object: 11 fields, in this order. False when the host did
+// not take it.
+bool AppendJournalEntry(DATA_BLOCK* list, const CVantrel_StatusChange& entry) {
+    DATA_BUFFER object;
+    CreateDataBuffer(&object);
+    DATA_BLOCK* block = GetDataHandle(object);
+    bool added = block != nullptr;
+    int number = entry.sequenceNumber, date = entry.date, time = entry.time, view = entry.view;
+    int type = entry.clientType, previousLevel = entry.previousLevel, newLevel = entry.newLevel;
+    double previousValue = entry.previousValue, newValue = entry.newValue;
+    added = added && AppendDataInt(block, &number) && AppendDataInt(block, &date) && AppendDataInt(block, &time) &&
+            AppendDataString(block, entry.firmCode) && AppendDataString(block, entry.clientCode) &&
+            AppendDataInt(block, &view) && AppendDataInt(block, &type) && AppendDataInt(block, &previousLevel) &&
+            AppendDataDouble(block, &previousValue) && AppendDataInt(block, &newLevel) &&
+            AppendDataDouble(block, &newValue);
+    added = added && AppendDataComposite(list, block);
+    FreeDataBuffer(&object);
+    return added;
+}
+
+// The journal's root: the list, then an empty object.
+bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
+    DATA_BUFFER empty;
+    CreateDataBuffer(root);
+    CreateDataBuffer(&empty);
+    const bool built = root->block && empty.block && AppendDataComposite(GetDataHandle(*root), list) &&
+                       AppendDataComposite(GetDataHandle(*root), GetDataHandle(empty));
+    FreeDataBuffer(&empty);
+    return built;
+}
+
+void ReportJournalFailure(const std::string& path, DWORD error) {
+    LogWrite(1, "ReportJournalFailure", __LINE__,
+             "the journal '%s' was not written (error %lu); the previous file is kept", path.c_str(),
+             static_cast<unsigned long>(error));
+    char text[512];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_WRITE_FAILED).c_str(), path.c_str(),
+             static_cast<unsigned long>(error));
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
+// A shut-down's write of the journal that failed is said whatever was said before: nothing writes the
+// journal after it. `lost`: the session's entries that neither the journal nor its log holds.
+void ReportShutDownFailure(const std::string& path, DWORD error, size_t lost) {
+    LogWrite(1, "ReportShutDownFailure", __LINE__,
+             "the journal '%s' was not written at shut-down (error %lu); %llu entries are on no disk", path.c_str(),
+             static_cast<unsigned long>(error), static_cast<unsigned long long>(lost));
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(lost ? IDS_JOURNAL_SHUTDOWN_LOST : IDS_JOURNAL_SHUTDOWN_NOT_WRITTEN).c_str(),
+             path.c_str(), static_cast<unsigned long>(error), static_cast<int>(lost));
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
+}  // namespace
+
+std::string CVantrel_StatusJournal::DatedJournalName(const std::string& path) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string stem = path;
+    const size_t slash = stem.find_last_of("\\/");
+    const size_t dot = stem.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        extension = stem.substr(dot);
+        stem.resize(dot);
+    }
+    char stamp[32];
+    snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    stem += stamp;
+    std::string name = stem + extension;
+    for (int n = 2; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; ++n) {
+        name = stem + "-" + std::to_string(n) + extension;
+    }
+    return name;
+}
+
+void CVantrel_StatusJournal::ShowJournalMessage(int id, const std::string& path, int entries,
+                                                const std::string& kept) {
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(id).c_str(), path.c_str(), entries, kept.c_str());
+    LogWrite(1, "ShowJournalMessage", __LINE__, "%s", text);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
+void storage_testing::SetJournalPath(const std::string& path) { g_journalPath = path; }
+
+void storage_testing::SetJournalFoldBytes(uint64_t bytes) { g_journalFoldBytes = bytes; }
+
+void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { g_journalFoldStep = std::move(step); }
+
+void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal = held; }
+
+CVantrel_StatusJournal::~CVantrel_StatusJournal() {
+    CollectJournalFold(true);
+    FreeDataBuffer(&m_journalObject);
+    CloseJournalLog();
+}
+
+void CVantrel_StatusJournal::WriteAtShutDown() {
+    WriteJournalWhole(true);
+    FreeDataBuffer(&m_journalObject);
+}
+
+CVantrel_StatusChange* CVantrel_StatusJournal::AddStatusChange(const CVantrel_MarginRow& row, int view,
+                                                               int previousLevel, double previousValue) {
+    m_statusChanges.emplace_back(row, view, previousLevel, previousValue);
+    return &m_statusChanges.back();
+}
+
+std::string CVantrel_StatusJournal::GetJournalPath() {
+    if (!g_journalPath.empty()) return g_journalPath;
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    char* slash = strrchr(path, '\\');
+    if (!slash) return std::string();
+    slash[1] = '\0';
+    return std::string(path) + "Vantrel.dat";
+}
+
+bool CVantrel_StatusJournal::UpdateJournalObject() {
+    if (!m_journalObject.block || m_journalObjectClearings != m_statusChanges.Clearings() ||
+        m_journalObjectEntries > m_statusChanges.size()) {
+        CreateDataBuffer(&m_journalObject);
+        m_journalObjectEntries = 0;
+        m_journalObjectClearings = m_statusChanges.Clearings();
+        if (!m_journalObject.block) return false;
+    }
+    for (; m_journalObjectEntries < m_statusChanges.size(); ++m_journalObjectEntries) {
+        if (!AppendJournalEntry(GetDataHandle(m_journalObject), m_statusChanges[m_journalObjectEntries])) {
+            FreeDataBuffer(&m_journalObject);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CVantrel_StatusJournal::WriteJournalWhole(bool shutDown) {
+    CollectJournalFold(true);
+    const std::string path = GetJournalPath();
+    DWORD error = 0;
+    std::string target = path.empty() ? std::string("Vantrel.dat") : path;
+    DATA_BUFFER root;
+    if (path.empty()) {
+        error = ERROR_PATH_NOT_FOUND;
+    } else if (!UpdateJournalObject() || !BuildJournalRoot(GetDataHandle(m_journalObject), &root)) {
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+        if (!m_journalBeside.empty()) {
+            target = m_journalBeside;
+        } else if (m_journalToKeep && !KeepUnreadJournal(path)) {
+            // The journal that was not read whole could not be copied even now: it stays as it is, and
+            // this session's list goes beside it.
+            target = m_journalBeside = DatedJournalName(path);
+            ShowJournalMessage(IDS_JOURNAL_WRITTEN_BESIDE, path, static_cast<int>(m_statusChanges.size()), target);
+        }
+        const DATA_BLOCK* block = GetDataHandle(root);
+        error = ReplaceFileWhole(target, block->bytes, static_cast<DWORD>(block->length));
+        if (!error && target == path && !m_journalLogLeft) {
+            // The file holds what the log held: the log goes, and the next one extends this file.
+            CloseJournalLog();
+            DeleteFileA(journal_log::PathFor(path).c_str());
+            m_journalLogBytes = 0;
+            m_journalLogFoldedAt = 0;
+            m_journalLogBase = IdentifyJournal(block->bytes, static_cast<size_t>(block->length));
+            m_journalLogBaseKnown = true;
+        }
+    }
+    FreeDataBuffer(&root);
+    if (error) {
+        if (shutDown) {
+            ReportShutDownFailure(target, error,
+                                  m_statusChanges.size() - (JournalHoldsListStart() ? m_journalFileEntries : 0));
+        } else if (!m_journalFailureShown) {
+            // Each pass tries again; the user hears of it once.
+            ReportJournalFailure(target, error);
+        }
+        m_journalFailureShown = true;
+        return false;
+    }
+    NoteListJournalled();
+    return true;
+}
+
+void CVantrel_StatusJournal::NoteListJournalled() {
+    m_journalFailureShown = false;
+    m_journalFileEntries = m_statusChanges.size();
+    m_journalFileClearings = m_statusChanges.Clearings();
+    m_journalIsListStart = true;
+}
+
+bool CVantrel_StatusJournal::SaveChangedStatusChanges() {
+    CollectJournalFold(false);
+    const bool inJournal = m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
+                           m_journalFileEntries == m_statusChanges.size();
+    if (!m_journalRead || inJournal || g_passesHeldFromJournal) return true;
+    // A journal not read whole and not kept yet, or the list written beside it, is written whole.
+    const std::string path = GetJournalPath();
+    if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
+        AppendStatusChanges(path)) {
+        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBytes()) StartJournalFold(path);
+        return true;
+    }
+    return SaveStatusChanges();
+}
+
+void CVantrel_StatusJournal::LeaveJournalLog() {
+    m_journalLogLeft = true;
+    m_journalLogBaseKnown = false;
+}
+
+void CVantrel_StatusJournal::CloseJournalLog() {
+    if (m_journalLog != INVALID_HANDLE_VALUE) CloseHandle(m_journalLog);
+    m_journalLog = INVALID_HANDLE_VALUE;
+}
+
+bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
+    const std::string logPath = journal_log::PathFor(path);
+    // After an emptying, or over entries the list does not begin with, the log empties the journal and
+    // then holds the whole list.
+    const bool extends = JournalHoldsListStart();
+    std::string bytes;
+    size_t from = extends ? m_journalFileEntries : 0;
+    bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
+    // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase);
+    if (!extends) journal_log::AppendClearing(&bytes);
+    for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
+    if (const DWORD error = AppendToJournalLog(logPath, bytes)) {
+        LogWrite(1, "CVantrel_StatusJournal::AppendStatusChanges", __LINE__,
+                 "the journal's log '%s' did not take %llu bytes (error %lu); the whole journal is written instead",
+                 logPath.c_str(), static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long>(error));
+        return false;
+    }
+    NoteListJournalled();
+    return true;
+}
+
+DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath, const std::string& bytes) {
+    DWORD error = 0;
+    if (m_journalLog == INVALID_HANDLE_VALUE) {
+        m_journalLog = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, m_journalLogBytes ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+        if (m_journalLog == INVALID_HANDLE_VALUE) error = GetLastError();
+    }
+    LARGE_INTEGER end = {};
+    end.QuadPart = static_cast<LONGLONG>(m_journalLogBytes);
+    if (!error && !SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) error = GetLastError();
+    DWORD written = 0;
+    if (!error && !WriteFile(m_journalLog, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        error = GetLastError();
+    }
+    // A write may store fewer bytes than asked and still answer success.
+    if (!error && written != bytes.size()) error = ERROR_DISK_FULL;
+    // One flush a pass: the pass's changes reach the disk together.
+    if (!error && !FlushFileBuffers(m_journalLog)) error = GetLastError();
+    if (error) {
+        if (m_journalLog != INVALID_HANDLE_VALUE && SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) {
+            SetEndOfFile(m_journalLog);
+        }
+        CloseJournalLog();
+        if (m_journalLogBytes == 0) DeleteFileA(logPath.c_str());
+        return error;
+    }
+    m_journalLogBytes += bytes.size();
+    return 0;
+}
+
+void CVantrel_StatusJournal::StartJournalFold(const std::string& path) {
+    // The entries become the terminal's fields here, on the terminal's thread, as every call of its data
+    // objects must; only the files are written on the fold's own.
+    if (!UpdateJournalObject() || !BuildJournalRoot(GetDataHandle(m_journalObject), &m_foldRoot)) {
+        FreeDataBuffer(&m_foldRoot);
+        m_journalLogFoldedAt = m_journalLogBytes;
+        return;
+    }
+    m_foldPath = path;
+    m_foldRecords = (m_journalLogBytes - journal_log::kHeaderBytes) / journal_log::kRecordBytes;
+    m_foldError = 0;
+    m_foldThread = StartModuleWorker(JournalFoldThread, this, &m_foldModule);
+    if (!m_foldThread) {
+        LogWrite(1, "CVantrel_StatusJournal::StartJournalFold", __LINE__,
+                 "no thread could be started to fold the journal's log (error %lu)",
+                 static_cast<unsigned long>(GetLastError()));
+        FreeDataBuffer(&m_foldRoot);
+        m_journalLogFoldedAt = m_journalLogBytes;
+    }
+}
+
+DWORD WINAPI CVantrel_StatusJournal::JournalFoldThread(void* parameter) {
+    CVantrel_StatusJournal* storage = static_cast<CVantrel_StatusJournal*>(parameter);
+    const HMODULE module = storage->m_foldModule;
+    storage->m_foldError = storage->FoldJournal();
+    if (module) FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+DWORD CVantrel_StatusJournal::FoldJournal() {
+    const DATA_BLOCK* root = GetDataHandle(m_foldRoot);
+    const JOURNAL_IDENTITY folded = IdentifyJournal(root->bytes, static_cast<size_t>(root->length));
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    const std::string replacement = ReplacementFileFor(m_foldPath);
+    DWORD error = WriteReplacement(m_foldPath, root->bytes, static_cast<DWORD>(root->length));
+    if (error) return error;
+    FoldStep(0);
+    // The log names the new journal before it takes the old one's place: a start that finds it there
+    // reads the log from the records it does not hold.
+    {
+        std::lock_guard<std::mutex> lock(m_journalLogLock);
+        std::string record;
+        journal_log::AppendFold(&record, folded, m_foldRecords);
+        error = AppendToJournalLog(logPath, record);
+    }
+    if (!error) FoldStep(1);
+    if (!error) error = PutReplacementInPlace(replacement, m_foldPath);
+    if (error) {
+        DeleteFileA(replacement.c_str());
+        return error;
+    }
+    FoldStep(2);
+    // The new journal is on the disk: the log is cut to what was appended after the records it holds,
+    // under a header that names it.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
+    // What was appended since, read back behind a header so that the log's reader parses it.
+    std::string appended;
+    journal_log::AppendHeader(&appended, folded);
+    appended.resize(appended.size() + (m_journalLogBytes - from));
+    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return GetLastError();
+    LARGE_INTEGER at = {};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    DWORD got = 0;
+    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
+                      ReadFile(log, &appended[journal_log::kHeaderBytes], static_cast<DWORD>(m_journalLogBytes - from),
+                               &got, nullptr) &&
+                      got == m_journalLogBytes - from;
+    error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    CloseHandle(log);
+    if (!read) return error;
+    std::string cut;
+    journal_log::AppendHeader(&cut, folded);
+    for (const JOURNAL_LOG_RECORD& record : journal_log::Read(appended.data(), appended.size()).records) {
+        if (record.clearing) journal_log::AppendClearing(&cut);
+        else if (!record.fold) journal_log::AppendRecord(&cut, record);
+    }
+    error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
+    if (error) return error;
+    FoldStep(3);
+    CloseJournalLog();
+    error = PutReplacementInPlace(ReplacementFileFor(logPath), logPath);
+    if (error) return error;
+    m_journalLogBytes = cut.size();
+    m_journalLogBase = folded;
+    return 0;
+}
+
+void CVantrel_StatusJournal::CollectJournalFold(bool wait) {
+    if (!m_foldThread || (!wait && WaitForSingleObject(m_foldThread, 0) != WAIT_OBJECT_0)) return;
+    WaitForWorker(m_foldThread, INFINITE);
+    CloseHandle(m_foldThread);
+    m_foldThread = nullptr;
+    FreeDataBuffer(&m_foldRoot);
+    m_journalLogFoldedAt = m_journalLogBytes;
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    if (!m_foldError) {
+        m_foldFailureShown = false;
+        return;
+    }
+    LogWrite(1, "CVantrel_StatusJournal::CollectJournalFold", __LINE__,
+             "the journal's log '%s' could not be folded into the journal (error %lu); it keeps its records",
+             logPath.c_str(), static_cast<unsigned long>(m_foldError));
+    // The next pass past the bound tries again; the user hears of it once until a fold succeeds.
+    if (m_foldFailureShown) return;
+    m_foldFailureShown = true;
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_FOLD_FAILED).c_str(), logPath.c_str(),
+             static_cast<unsigned long>(m_foldError));
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+}
+
+bool CVantrel_StatusJournal::KeepUnreadJournal(const std::string& path) {
+    const std::string kept = DatedJournalName(path);
+    if (!CopyFileA(path.c_str(), kept.c_str(), TRUE)) {
+        LogWrite(1, "CVantrel_StatusJournal::KeepUnreadJournal", __LINE__,
+                 "the journal '%s' could not be copied to '%s' (error %lu)", path.c_str(), kept.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
+    m_journalToKeep = false;
+    m_keptJournal = kept;
+    ShowJournalMessage(IDS_JOURNAL_NOT_READ_WHOLE, path, m_journalEntriesRead, kept);
+    return true;
+}

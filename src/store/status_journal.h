@@ -1,0 +1,197 @@
+// The status-change journal "Vantrel.dat" and the list it keeps: the changes of clients' margin levels,
+// read back at start-up, appended to the journal's log by each marginal-calculation pass, folded into the
+// journal on a thread of its own when the log grows long, and written whole at shut-down. The store owns
+// one and hands its list to the table of status changes. Its writing and its log's appends and folds are
+// in status_journal.cpp, its reading back at start-up in status_journal_read.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "store/journal_log.h"
+#include "store/status_change.h"
+#include "framework/host/data_objects.h"
+
+class CVantrel_MarginRow;
+
+// The longest journal the module reads back: the most a data object holds, and so the most it writes.
+// A larger file is not a journal. Its log is read at any size.
+constexpr int64_t kMaxJournalBytes = INT32_MAX;
+// The size past which a pass's append starts folding the log into the journal.
+constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
+
+class CVantrel_StatusJournal {
+public:
+    CVantrel_StatusJournal() = default;
+    CVantrel_StatusJournal(const CVantrel_StatusJournal&) = delete;
+    CVantrel_StatusJournal& operator=(const CVantrel_StatusJournal&) = delete;
+    // A fold in progress ends first.
+    ~CVantrel_StatusJournal();
+
+    CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
+                                           double previousValue);
+    STATUS_CHANGE_LIST& GetStatusChanges() { return m_statusChanges; }
+    void ClearStatusChanges() { m_statusChanges.clear(); }
+    // Appends the journal's entries, numbered after those given already. False when the file is
+    // missing, unreadable or damaged; the entries read before the damage stay. A file another program
+    // holds is tried again a few times. A journal that was there but not read whole is kept under a
+    // dated name beside it, and the user told where and how many entries were read. Its log is read at
+    // any size; a log that extends another journal file is left out only when the journal holds its
+    // entries, else kept under a dated name and said. A fold in progress ends first.
+    bool LoadStatusChanges();
+    // Writes the whole list. The previous journal is replaced only by a file written whole, and never
+    // while it is a journal that was not read whole and could not be kept: the list then goes to a
+    // dated file beside it, and so do the later writes of the session. False when it could not be
+    // written; the user is told once until a write succeeds again. The journal's log of appends goes
+    // once the list is in the journal: what it held is in the file now. A fold in progress ends first.
+    bool SaveStatusChanges() { return WriteJournalWhole(false); }
+    // Once the journal was read (a write before would replace entries not read back yet), the entries
+    // the journal does not hold yet are appended to its log, in one write and one flush, so that the
+    // terminal dying, or the machine losing power, loses at most the pass in progress. Each
+    // marginal-calculation pass calls it; a pass that changed nothing writes nothing. When the log
+    // cannot take them the whole list is written instead. A log that passed its bound is folded into
+    // the journal on a thread of its own (the entries turned into the terminal's fields here, the
+    // files written there), so that it stays small however long the day; a fold that could not be
+    // written is said once, until one succeeds.
+    bool SaveChangedStatusChanges();
+    // Waits for a fold of the log into the journal to end, and says it when it failed.
+    void WaitForJournalFold() { CollectJournalFold(true); }
+    // The dated file that keeps a journal not read whole; empty when none was made.
+    const std::string& GetKeptJournalPath() const { return m_keptJournal; }
+    // "Vantrel.dat" in the folder of the host's executable; empty when the path cannot be had.
+    static std::string GetJournalPath();
+
+    // Shut-down: writes the journal whole, then lets the list's data object go; the list stays until
+    // it is cleared.
+    void WriteAtShutDown();
+
+private:
+    // A name beside the journal that no file has: "Vantrel-YYYYMMDD-HHMMSS.dat", numbered when taken.
+    static std::string DatedJournalName(const std::string& path);
+    // Says in the host's message window and the log what became of a journal or its log.
+    static void ShowJournalMessage(int id, const std::string& path, int entries, const std::string& kept);
+    // Keeps a copy of a journal not read whole (true when made), telling the user where.
+    void JournalNotReadWhole(const std::string& path, int entriesRead);
+    bool ReadJournal();
+    bool WriteJournalWhole(bool shutDown);
+    // The journal (file and log) holds the list's first m_journalFileEntries entries.
+    bool JournalHoldsListStart() const {
+        return m_journalIsListStart && m_journalFileClearings == m_statusChanges.Clearings() &&
+               m_journalFileEntries <= m_statusChanges.size();
+    }
+    // The journal now holds the whole list.
+    void NoteListJournalled();
+    // Its bytes, from a log that is there and was read whole; else false, the log said when it is there.
+    bool ReadJournalLogBytes(const std::string& logPath, std::vector<char>* bytes);
+    // What follows the log's last whole record: a record cut short is cut off and said, damage kept under
+    // a dated name, said and cut off; a log without a sound header goes. False when the log is not to be
+    // replayed (left as it is, or gone).
+    bool SettleJournalLogEnd(const std::string& logPath, const JOURNAL_LOG_CONTENT& content);
+    // The log of appends of the journal just read: replayed when it extends the file read (`base`), or
+    // from the fold that wrote the file read; a last record cut short cut off and said. A log that
+    // extends another file is held in `m_foreignLog` until the file's entries are read. Its records,
+    // and whether it empties the entries read from the file, come back through `replayed`.
+    void ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base,
+                        std::vector<JOURNAL_LOG_RECORD>* replayed, bool* clears);
+    // A log that could not be read whole is said, and left as it is for the next start.
+    void JournalLogNotRead(const std::string& logPath, DWORD error);
+    // A log that extends another journal file: removed when the entries read from `from` on hold every
+    // entry it holds (a shut-down wrote the file and died before removing it), else kept under a dated
+    // name and said.
+    void SettleForeignJournalLog(const std::string& path, size_t from);
+    // The log of a journal that was not read whole is kept aside under a dated name: it extends a file
+    // this session cannot vouch for.
+    void PutJournalLogAside(const std::string& path);
+    // The log's entries after its last emptying appended to the list; the journal is then what the list
+    // begins with when the list was empty before the journal was read.
+    void ReplayJournalLog(const std::vector<JOURNAL_LOG_RECORD>& records, bool listWasEmpty);
+    void AddJournalLogEntry(const JOURNAL_LOG_RECORD& record);
+    // Appends what the journal does not hold to its log; false when the log could not take it all
+    // (then cut back to where it stood).
+    bool AppendStatusChanges(const std::string& path);
+    // Appends the bytes at the log's end and flushes them; the log is cut back to where it stood when
+    // they did not all reach the disk. 0, or the failed step's error. Under the log's lock.
+    DWORD AppendToJournalLog(const std::string& logPath, const std::string& bytes);
+    // The fold of the log into the journal: started by a pass whose append took the log past its
+    // bound, run on its own thread, collected (its root freed, a failure said) by a later pass, or
+    // waited for by whatever writes the journal whole or reads it.
+    void StartJournalFold(const std::string& path);
+    void CollectJournalFold(bool wait);
+    static DWORD WINAPI JournalFoldThread(void* parameter);
+    // The fold's writes; 0, or the failed step's error.
+    DWORD FoldJournal();
+    void CloseJournalLog();
+    // A log this session could not read, or not keep a copy of before cutting it, is left as it is: the
+    // session writes the journal whole and never removes the log.
+    void LeaveJournalLog();
+    bool KeepUnreadJournal(const std::string& path);
+
+    // Brings the list's data object up to the list: the entries added since are appended to it, or it
+    // is made anew after a clearing. False when the host did not take an entry; nothing is kept then.
+    bool UpdateJournalObject();
+
+    STATUS_CHANGE_LIST m_statusChanges;
+    // The journal was there but not read whole, and no copy of it is kept yet.
+    bool m_journalToKeep = false;
+    int m_journalEntriesRead = 0;
+    std::string m_keptJournal;
+    // The dated file the session's list went to instead of a journal it could not keep.
+    std::string m_journalBeside;
+    // The list as the journal's data object, of its first entries since the clearing counted: a write
+    // turns only the entries added since the last one into the host's fields, not a long list each time.
+    DATA_BUFFER m_journalObject;
+    size_t m_journalObjectEntries = 0;
+    uint64_t m_journalObjectClearings = 0;
+    // What the journal file holds: the list's first entries, since the clearing counted, as last
+    // written or read whole into an empty list.
+    size_t m_journalFileEntries = 0;
+    uint64_t m_journalFileClearings = 0;
+    bool m_journalRead = false;
+    bool m_journalFailureShown = false;
+    // The journal (file and log) holds the list's first m_journalFileEntries entries; false when it
+    // holds entries the list does not begin with (read into a list that held entries already).
+    bool m_journalIsListStart = true;
+    // The journal file the log extends, known once the file was read whole or written whole by this
+    // session; until then the whole list is written. The log's handle and the bytes it holds whole
+    // (0: no log yet).
+    bool m_journalLogBaseKnown = false;
+    JOURNAL_IDENTITY m_journalLogBase;
+    HANDLE m_journalLog = INVALID_HANDLE_VALUE;
+    uint64_t m_journalLogBytes = 0;
+    bool m_journalLogLeft = false;
+    // A fold's thread and the log's handle, bytes and base share the log, under this lock.
+    std::mutex m_journalLogLock;
+    // A fold in progress: its thread, the journal's path, the new journal's bytes (freed here once the
+    // thread ended), the log's records they hold, and what the thread ended with.
+    HANDLE m_foldThread = nullptr;
+    HMODULE m_foldModule = nullptr;
+    std::string m_foldPath;
+    DATA_BUFFER m_foldRoot;
+    uint64_t m_foldRecords = 0;
+    DWORD m_foldError = 0;
+    // The log's bytes when the last fold ended (or failed): the next one starts a bound past them.
+    uint64_t m_journalLogFoldedAt = 0;
+    bool m_foldFailureShown = false;
+    std::unique_ptr<JOURNAL_LOG_CONTENT> m_foreignLog;
+};
+
+namespace storage_testing {
+// Where the journal is read and written; empty: beside the host's executable.
+void SetJournalPath(const std::string& path);
+// How often a journal held by another program is tried at start-up, and what is done between tries
+// (the default waits half a second).
+void SetJournalOpenRetries(int tries, std::function<void()> wait);
+// The log's size past which it is folded into the journal (0: the module's own bound).
+void SetJournalFoldBytes(uint64_t bytes);
+// Called on the fold's thread at each of its steps, outside the log's lock but for the last: the new
+// journal written beside the old one (0), the fold record in the log (1), the new journal in place (2),
+// the log's cut written beside it (3).
+void SetJournalFoldSteps(std::function<void(int step)> step);
+// While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
+// passes without the journal by turns with passes with it.
+void HoldPassesFromJournal(bool held);
+}  // namespace storage_testing
