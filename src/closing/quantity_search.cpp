@@ -1,5 +1,6 @@
 #include "closing/quantity_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,17 @@ int64_t InterpolationStep(double target, int64_t hi, double valueHi, int64_t lo,
 
 double OrderUnits(const CLOSE_ORDER* order) {
     return order ? static_cast<double>(order->RawQty) / Pow10(order->QtyDecimals) : 0;
+}
+
+// The odd pieces below a lot of a security position that its orders may send to the special-lot class
+// besides the whole lots: the position's own odd part, within the room that class leaves the client,
+// which the position's largest order holds as its part below a lot. 0 where no odd-lot order can be made.
+int64_t OddLotRoom(const PositionRecord& position, const CLOSING_RUN_SETTINGS& settings, int lot) {
+    if (position.Kind != kPositionSecurity || position.GetLinkedClientCode() || lot <= 1) return 0;
+    if (!IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) return 0;
+    const int64_t odd = static_cast<int64_t>(std::fabs(position.GetQty())) % lot;
+    const int64_t room = static_cast<int64_t>(std::max(position.QtyLimit, 0.0)) % lot;
+    return std::min(odd, room);
 }
 
 // The search's bracket over steps of the position: `lo` steps fall short of the target, `hi` reach it.
@@ -177,18 +189,6 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
     if (!done) return false;
     m_values.emplace(m_key, value);
     return true;
-}
-
-// The odd pieces below a lot of a security position that its orders may send to the special-lot class
-// besides the whole lots: the position's own odd part, within the room that class left the client when
-// the position's largest order was counted (that order's part below a lot). 0 where no odd-lot order
-// can be made.
-int64_t OddLotRoom(const PositionRecord& position, const CLOSING_RUN_SETTINGS& settings, int lot) {
-    if (position.Kind != kPositionSecurity || position.GetLinkedClientCode() || lot <= 1) return 0;
-    if (!IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) return 0;
-    const int64_t odd = static_cast<int64_t>(std::fabs(position.GetQty())) % lot;
-    const int64_t room = static_cast<int64_t>(std::max(position.QtyLimit, 0.0)) % lot;
-    return std::min(odd, room);
 }
 
 // The most of the position the search may close: its quantity less the contracts in active orders the
