@@ -291,9 +291,37 @@ protected:
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
+        EXPECT_EQ(market.LiveMarginalAssets(), 0);
         store.reset();
         settings.reset();
     }
+
+    // What a closing of the client's stock positions to a deficit of 0 answered, walking them in the
+    // rule's order (walk 0) or by the least volume (2): the result, whether closing was needed, the orders
+    // and the lines it added to the message window. `neededBefore` is what the answer's flag holds before
+    // the calculation sets it.
+    struct Calculation {
+        bool result = false;
+        bool needed = false;
+        std::vector<CLOSE_ORDER> orders;
+        std::vector<std::string> lines;
+    };
+    Calculation Calculate(CVantrel_MarginRow& row, int walk, bool neededBefore = false) {
+        CLOSE_POS_RULE rule;
+        rule.Reserve = 0;
+        rule.PropPos = walk;
+        CLOSE_RUN_OPTIONS options;
+        options.StockMarket = options.StockMarketEnabled = true;
+        options.CloseLongByNonMargin = true;
+        Calculation done;
+        done.needed = neededBefore;
+        const size_t before = sim.MessageWindow().size();
+        done.result = CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {}, done.orders,
+                                            done.needed);
+        for (size_t i = before; i < sim.MessageWindow().size(); ++i) done.lines.push_back(sim.MessageWindow()[i].text);
+        return done;
+    }
+
     std::unique_ptr<CVantrel_Settings> settings;
 };
 
@@ -325,58 +353,34 @@ TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
             row.SetSpotStartMargin(100);
             row.SetSpotAssets(100 - c.deficitBeforeSelling);
             settings->SetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()), true);
-            CLOSE_POS_RULE rule;
-            rule.Reserve = 0;
-            rule.PropPos = walk;
-            CLOSE_RUN_OPTIONS options;
-            options.StockMarket = options.StockMarketEnabled = true;
-            options.CloseLongByNonMargin = true;
-            std::vector<CLOSE_ORDER> output;
-            bool needed = !c.needed;
-            const size_t lines = sim.MessageWindow().size();
-            EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {},
-                                            output, needed), c.result);
-            EXPECT_EQ(needed, c.needed);
-            EXPECT_EQ(!output.empty(), c.orders);
+            const Calculation done = Calculate(row, walk, !c.needed);
+            EXPECT_EQ(done.result, c.result);
+            EXPECT_EQ(done.needed, c.needed);
+            EXPECT_EQ(!done.orders.empty(), c.orders);
             size_t notices = 0;
-            for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
-                if (sim.MessageWindow()[i].text.find("has not enough assets") != std::string::npos) ++notices;
-            }
+            for (const std::string& line : done.lines) notices += line.find("has not enough assets") != std::string::npos;
             EXPECT_EQ(notices, c.notices);
             if (c.result && c.orders) {
                 int64_t sold = 0;
-                for (const CLOSE_ORDER& o : output) sold += o.RawQty;
+                for (const CLOSE_ORDER& o : done.orders) sold += o.RawQty;
                 EXPECT_EQ(sold, static_cast<int64_t>(c.deficitBeforeSelling));  // the smallest part that is enough
             }
         }
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A stock client of type 4 judged by the terminal's margin model: SBER is worth 10 a share and sells at
 // 9.98, in lots of 10 in "TQBR" and one by one in the special-lot class "SMAL". The client owes money and
 // holds only SBER, so its deficit is its debt, and each share sold takes 9.98 off it. The terminal sells
 // whole lots in "TQBR" and counts the odd shares only in "SMAL".
-class SmallLotClosing : public ClientClosing {
+class SmallLotClosing : public ClientCalculation {
 protected:
     void PrepareTest() override {
-        ClientClosing::PrepareTest();
-        settings = std::make_unique<CVantrel_Settings>();
-        store = closing_test::PrepareStockMarket(market);
+        ClientCalculation::PrepareTest();
         market.AddClass("SMAL", "Odd lots", "F1");
         market.AddClass("SMAX", "Odd lots of other shares", "F1");
         AddShare("TQBR", 10);
         AddShare("SMAL", 1);
-        sim.SetRecording(false);
-    }
-    void FinishTest() override {
-        EXPECT_EQ(market.LiveMarginalRows(), 0);
-        EXPECT_EQ(market.LiveMarginalAssets(), 0);
-        store.reset();
-        settings.reset();
     }
 
     void AddShare(const char* cls, int lot) {
@@ -405,8 +409,6 @@ protected:
         row.SetSpotAssets(shares * 10 - debt);
         return row;
     }
-
-    std::unique_ptr<CVantrel_Settings> settings;
 };
 
 // A client whose odd shares the closing needs: with small lots off it sells what "TQBR" takes and is
@@ -446,20 +448,11 @@ TEST_F(SmallLotClosing, OddSharesInTheSmallLotClassOrTheClientNamedAsShort) {
             settings->SetUseSpecialLotsClass(kCloseMarketStock, c.smallLots);
             settings->SetSpecialLotsClassCode(kCloseMarketStock, c.smallClass);
             CVantrel_MarginRow row = AddClient(code, c.shares, c.debt);
-            CLOSE_POS_RULE rule;
-            rule.Reserve = 0;
-            rule.PropPos = walk;
-            CLOSE_RUN_OPTIONS options;
-            options.StockMarket = options.StockMarketEnabled = true;
-            options.CloseLongByNonMargin = true;
-            std::vector<CLOSE_ORDER> output;
-            bool needed = false;
-            const size_t lines = sim.MessageWindow().size();
-            EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {}, output, needed),
-                      c.reached);
-            EXPECT_TRUE(needed);
+            const Calculation done = Calculate(row, walk);
+            EXPECT_EQ(done.result, c.reached);
+            EXPECT_TRUE(done.needed);
             int64_t lots = 0, odd = 0;
-            for (const CLOSE_ORDER& order : output) {
+            for (const CLOSE_ORDER& order : done.orders) {
                 EXPECT_TRUE(order.Sell);
                 (strcmp(order.ClassCode, "TQBR") == 0 ? lots : odd) += order.RawQty;
             }
@@ -468,9 +461,8 @@ TEST_F(SmallLotClosing, OddSharesInTheSmallLotClassOrTheClientNamedAsShort) {
             // What the table holds of the arithmetic: reached is a debt the shares sold at 9.98 pay off.
             EXPECT_EQ(c.debt <= 9.98 * static_cast<double>(c.lots + c.odd), c.reached);
             bool named = false;
-            for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
-                const std::string& text = sim.MessageWindow()[i].text;
-                named |= text.find(code) != std::string::npos && text.find("has not enough assets") != std::string::npos;
+            for (const std::string& line : done.lines) {
+                named |= line.find(code) != std::string::npos && line.find("has not enough assets") != std::string::npos;
             }
             EXPECT_EQ(named, !c.reached);
         }
