@@ -214,10 +214,12 @@ bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, co
         GetPositionCloseSide(position) == kCloseSideSell, plannedOrders, &maxFailed, readBefore);
     if (maxFailed) return false;
     full = std::fabs(position.GetQty()) - reserved;
+    // The host's sale counts whole lots of the position's class; the odd pieces beside them only raise it.
     double most = hostMax;
     const int lot = GetLotSize(position.SecIndex);
     if (const int64_t odd = OddLotRoom(position, settings, lot)) {
-        most = static_cast<double>(RoundQtyToLot(static_cast<int64_t>(UnitsDown(hostMax)), lot, false) + odd);
+        const int64_t wholeLots = RoundQtyToLot(static_cast<int64_t>(UnitsDown(hostMax)), lot, false);
+        most = std::max(most, static_cast<double>(wholeLots + odd));
     }
     if (most < full) full = most;
     // The position's own largest order caps every order made of it: quantities above it are the same
