@@ -236,7 +236,6 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
                                   remainder)) {
         return false;
     }
-    const bool allUsed = stop == positions.cend() && !remainder;
     const bool qualified = IsQualifiedForClosing(row);
     const double v = PlannedValue(row, rule, options, settings, CombinedClosingJoined(earlier, output), x);
     bool minimumVolume = rule.PropPos == 2;
@@ -277,7 +276,7 @@ bool PlanSpotThenFutures(CVantrel_MarginRow& row, double x, const CLOSE_POS_RULE
             }
         }
     }
-    return !IsClosingNeeded(v, qualified, rule) || !allUsed;
+    return !IsClosingNeeded(v, qualified, rule);
 }
 
 bool PlanMixedClientClosing(CVantrel_MarginRow& row, bool skipSpot, const CLOSE_POS_RULE& rule,

@@ -1,5 +1,6 @@
 #include "closing/quantity_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,17 @@ int64_t InterpolationStep(double target, int64_t hi, double valueHi, int64_t lo,
 
 double OrderUnits(const CLOSE_ORDER* order) {
     return order ? static_cast<double>(order->RawQty) / Pow10(order->QtyDecimals) : 0;
+}
+
+// The odd pieces below a lot of a security position that its orders may send to the special-lot class
+// besides the whole lots: the position's own odd part, within the room that class leaves the client,
+// which the position's largest order holds as its part below a lot. 0 where no odd-lot order can be made.
+int64_t OddLotRoom(const PositionRecord& position, const CLOSING_RUN_SETTINGS& settings, int lot) {
+    if (position.Kind != kPositionSecurity || position.GetLinkedClientCode() || lot <= 1) return 0;
+    if (!IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) return 0;
+    const int64_t odd = static_cast<int64_t>(std::fabs(position.GetQty())) % lot;
+    const int64_t room = static_cast<int64_t>(std::max(position.QtyLimit, 0.0)) % lot;
+    return std::min(odd, room);
 }
 
 // The search's bracket over steps of the position: `lo` steps fall short of the target, `hi` reach it.
@@ -181,7 +193,8 @@ bool PlannedValueMemo::Value(const std::vector<CLOSE_ORDER>& orders, double& val
 
 // The most of the position the search may close: its quantity less the contracts in active orders the
 // run keeps and the client's settings count, within the host's largest sale after the planned orders
-// and the position's own largest order. The host's calculation of that sale gives the value before the
+// (whole lots in the position's class, and the odd pieces the special-lot class takes) and the
+// position's own largest order. The host's calculation of that sale gives the value before the
 // search when it is not known yet. False when the calculation failed.
 bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
                      const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
@@ -201,7 +214,14 @@ bool LargestClosable(const PositionRecord& position, CVantrel_MarginRow& row, co
         GetPositionCloseSide(position) == kCloseSideSell, plannedOrders, &maxFailed, readBefore);
     if (maxFailed) return false;
     full = std::fabs(position.GetQty()) - reserved;
-    if (hostMax < full) full = hostMax;
+    // The host's sale counts whole lots of the position's class; the odd pieces beside them only raise it.
+    double most = hostMax;
+    const int lot = GetLotSize(position.SecIndex);
+    if (const int64_t odd = OddLotRoom(position, settings, lot)) {
+        const int64_t wholeLots = RoundQtyToLot(static_cast<int64_t>(UnitsDown(hostMax)), lot, false);
+        most = std::max(most, static_cast<double>(wholeLots + odd));
+    }
+    if (most < full) full = most;
     // The position's own largest order caps every order made of it: quantities above it are the same
     // orders, and the search's full closing is the walk's whole one.
     if (position.Kind != kPositionHolding && position.QtyLimit < full) full = std::max(position.QtyLimit, 0.0);

@@ -20,8 +20,9 @@ MONEY_ROW_MAP* SpotTargetClosingCollectMoneyRows(const CVantrel_MarginRow& row, 
     return &rows;
 }
 
-// Up to the target in the rule's order; when every position was needed, the host says whether the
-// orders reach it.
+// Up to the target in the rule's order; whether the orders reach it is for the host to say, wherever
+// the walk ended: a part the largest order or the host's largest sale cut short leaves the client
+// short as surely as positions that ran out.
 bool CloseInOrder(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS& options,
                   const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
                   const std::vector<CLOSE_ORDER>& existing, MONEY_ROW_MAP* money, std::vector<CLOSE_ORDER>& orders) {
@@ -31,7 +32,6 @@ bool CloseInOrder(CVantrel_MarginRow& row, double value, const CLOSE_POS_RULE& r
                                   remainder)) {
         return false;
     }
-    if (stop != positions.cend() || remainder) return true;
     std::vector<CLOSE_ORDER> planned = existing;
     planned.insert(planned.end(), orders.begin(), orders.end());
     double after = 0;

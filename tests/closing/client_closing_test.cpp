@@ -291,9 +291,37 @@ protected:
     }
     void FinishTest() override {
         EXPECT_EQ(market.LiveMarginalRows(), 0);
+        EXPECT_EQ(market.LiveMarginalAssets(), 0);
         store.reset();
         settings.reset();
     }
+
+    // What a closing of the client's stock positions to a deficit of 0 answered, walking them in the
+    // rule's order (walk 0) or by the least volume (2): the result, whether closing was needed, the orders
+    // and the lines it added to the message window. `neededBefore` is what the answer's flag holds before
+    // the calculation sets it.
+    struct Calculation {
+        bool result = false;
+        bool needed = false;
+        std::vector<CLOSE_ORDER> orders;
+        std::vector<std::string> lines;
+    };
+    Calculation Calculate(CVantrel_MarginRow& row, int walk, bool neededBefore = false) {
+        CLOSE_POS_RULE rule;
+        rule.Reserve = 0;
+        rule.PropPos = walk;
+        CLOSE_RUN_OPTIONS options;
+        options.StockMarket = options.StockMarketEnabled = true;
+        options.CloseLongByNonMargin = true;
+        Calculation done;
+        done.needed = neededBefore;
+        const size_t before = sim.MessageWindow().size();
+        done.result = CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {}, done.orders,
+                                            done.needed);
+        for (size_t i = before; i < sim.MessageWindow().size(); ++i) done.lines.push_back(sim.MessageWindow()[i].text);
+        return done;
+    }
+
     std::unique_ptr<CVantrel_Settings> settings;
 };
 
@@ -302,43 +330,141 @@ TEST_F(ClientCalculation, PlannedReportedOrLeftAlone) {
         const char* name;
         int clientType;
         double deficitBeforeSelling;  // falls by 1 a piece sold
+        double keptSells;             // pieces in active sells the run keeps: the host sells the rest only
         bool result, needed, orders;
         size_t notices;
     } cases[] = {
-        {"reached", 4, 50, true, true, true, 0},
-        {"not reachable", 4, 500, false, true, true, 1},
-        {"already met", 4, -10, true, false, false, 0},
-        {"not a client of this rule", 2, 50, true, false, false, 0},
+        {"reached", 4, 50, 0, true, true, true, 0},
+        {"not reachable", 4, 500, 0, false, true, true, 1},
+        // Selling the whole position would reach the target, but the host sells only 70 of its 100.
+        {"short by the host's largest sale", 4, 80, 30, false, true, true, 1},
+        {"reached within the host's largest sale", 4, 70, 30, true, true, true, 0},
+        {"already met", 4, -10, 0, true, false, false, 0},
+        {"not a client of this rule", 2, 50, 0, true, false, false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string code = "C" + std::to_string(c.clientType);
-        const double start = c.deficitBeforeSelling;
-        market.responses["F1|" + code] = [start](double sold) { return start - sold; };
-        CVantrel_MarginRow row("F1", code.c_str(), "", 0, -1);
-        row.SetSpotStartMargin(100);
-        row.SetSpotAssets(100 - c.deficitBeforeSelling);
-        CLOSE_POS_RULE rule;
-        rule.Reserve = 0;
-        CLOSE_RUN_OPTIONS options;
-        options.StockMarket = options.StockMarketEnabled = true;
-        options.CloseLongByNonMargin = true;
-        std::vector<CLOSE_ORDER> output;
-        bool needed = !c.needed;
-        const size_t lines = sim.MessageWindow().size();
-        EXPECT_EQ(CalcClientCloseOrders(row, false, rule, nullptr, options, RunSettings(), {},
-                                        output, needed), c.result);
-        EXPECT_EQ(needed, c.needed);
-        EXPECT_EQ(!output.empty(), c.orders);
-        size_t notices = 0;
-        for (size_t i = lines; i < sim.MessageWindow().size(); ++i) {
-            if (sim.MessageWindow()[i].text.find("has not enough assets") != std::string::npos) ++notices;
+    for (const int walk : {0, 2}) {  // the rule's order, the least volume
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (walk == 0 ? ", in order" : ", least volume"));
+            const std::string code = "C" + std::to_string(c.clientType);
+            const double start = c.deficitBeforeSelling;
+            market.responses["F1|" + code] = [start](double sold) { return start - sold; };
+            market.activeSellPieces["F1|" + code] = c.keptSells;
+            CVantrel_MarginRow row("F1", code.c_str(), "", 0, -1);
+            row.SetSpotStartMargin(100);
+            row.SetSpotAssets(100 - c.deficitBeforeSelling);
+            settings->SetConsiderActiveOrders(SettingsIndexOfClient(row.GetMarketType(), row.GetClientType()), true);
+            const Calculation done = Calculate(row, walk, !c.needed);
+            EXPECT_EQ(done.result, c.result);
+            EXPECT_EQ(done.needed, c.needed);
+            EXPECT_EQ(!done.orders.empty(), c.orders);
+            size_t notices = 0;
+            for (const std::string& line : done.lines) notices += line.find("has not enough assets") != std::string::npos;
+            EXPECT_EQ(notices, c.notices);
+            if (c.result && c.orders) {
+                int64_t sold = 0;
+                for (const CLOSE_ORDER& o : done.orders) sold += o.RawQty;
+                EXPECT_EQ(sold, static_cast<int64_t>(c.deficitBeforeSelling));  // the smallest part that is enough
+            }
         }
-        EXPECT_EQ(notices, c.notices);
-        if (c.result && c.orders) {
-            int64_t sold = 0;
-            for (const CLOSE_ORDER& o : output) sold += o.RawQty;
-            EXPECT_EQ(sold, static_cast<int64_t>(c.deficitBeforeSelling));  // the smallest part that is enough
+    }
+}
+
+// A stock client of type 4 judged by the terminal's margin model: SBER is worth 10 a share and sells at
+// 9.98, in lots of 10 in "TQBR" and one by one in the special-lot class "SMAL". The client owes money and
+// holds only SBER, so its deficit is its debt, and each share sold takes 9.98 off it. The terminal sells
+// whole lots in "TQBR" and counts the odd shares only in "SMAL".
+class SmallLotClosing : public ClientCalculation {
+protected:
+    void PrepareTest() override {
+        ClientCalculation::PrepareTest();
+        market.AddClass("SMAL", "Odd lots", "F1");
+        market.AddClass("SMAX", "Odd lots of other shares", "F1");
+        AddShare("TQBR", 10);
+        AddShare("SMAL", 1);
+    }
+
+    void AddShare(const char* cls, int lot) {
+        SimSecurity& sec = market.AddSecurity(cls, "SBER");
+        sec.row.type = 1;
+        sec.row.lotSize = lot;
+        sec.row.priceScale = 2;
+        sec.row.priceStep = 1;
+        strcpy(sec.row.faceCurrency, "SUR");
+        const int index = market.SecIndex(cls, "SBER");
+        market.SetSecParam(index, "BID", 9.98);
+        market.SetSecParam(index, "OFFER", 10.02);
+        market.SetSecParam(index, "LAST", 10);
+    }
+
+    // A client that owes `debt` and holds `shares` of SBER, with its stored figures as the terminal's.
+    CVantrel_MarginRow AddClient(const std::string& code, double shares, double debt) {
+        market.AddClient("F1", code).classList = "TQBR";
+        market.FindClient("F1", code)->limitKinds = {0};
+        market.SetClientParam("F1", code, "", 0, 77, 0, true);
+        market.SetClientParam("F1", code, "", 0, 58, 4, true);
+        market.AddMoneyPosition("F1", code, "", "SUR", 0, -debt);
+        market.AddDepoPosition("F1", code, "L01", "SBER", 0, shares).classCode = "TQBR";
+        CVantrel_MarginRow row("F1", code.c_str(), "", 0, -1);
+        row.SetSpotStartMargin(shares * 10);
+        row.SetSpotAssets(shares * 10 - debt);
+        return row;
+    }
+};
+
+// A client whose odd shares the closing needs: with small lots off it sells what "TQBR" takes and is
+// named as short of assets; with them on the odd shares go to "SMAL" and the client is closed. Each pair
+// is the same book with small lots off and on; a plan that leaves its client in deficit is never reached.
+TEST_F(SmallLotClosing, OddSharesInTheSmallLotClassOrTheClientNamedAsShort) {
+    struct Case {
+        const char* name;
+        double shares, debt;
+        bool smallLots;
+        const char* smallClass;  // the settings' small-lot class
+        int64_t lots, odd;       // the shares ordered in "TQBR" and in the small-lot class
+        bool reached;
+    } cases[] = {
+        {"odd 5, off", 95, 940, false, "SMAL", 90, 0, false},
+        {"odd 5, on", 95, 940, true, "SMAL", 90, 5, true},
+        {"odd 1, off", 91, 900, false, "SMAL", 90, 0, false},
+        {"odd 1, on", 91, 900, true, "SMAL", 90, 1, true},
+        {"odd 9, off", 99, 985, false, "SMAL", 90, 0, false},
+        {"odd 9, on", 99, 985, true, "SMAL", 90, 9, true},
+        {"odd 9, whole lots enough, off", 99, 880, false, "SMAL", 90, 0, true},
+        {"odd 9, whole lots enough, on", 99, 880, true, "SMAL", 90, 0, true},
+        {"odd 9, all short, off", 99, 990, false, "SMAL", 90, 0, false},
+        {"odd 9, all short, on", 99, 990, true, "SMAL", 90, 9, false},
+        {"odd 0, enough, off", 90, 890, false, "SMAL", 90, 0, true},
+        {"odd 0, enough, on", 90, 890, true, "SMAL", 90, 0, true},
+        {"odd 0, short, off", 90, 900, false, "SMAL", 90, 0, false},
+        {"odd 0, short, on", 90, 900, true, "SMAL", 90, 0, false},
+        {"small-lot class without the share", 95, 940, true, "SMAX", 90, 0, false},
+        {"small-lot class missing", 95, 940, true, "NONE", 90, 0, false},
+    };
+    int number = 0;
+    for (const int walk : {0, 2}) {  // the rule's order, the least volume
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (walk == 0 ? ", in order" : ", least volume"));
+            const std::string code = "Z" + std::to_string(++number);
+            settings->SetUseSpecialLotsClass(kCloseMarketStock, c.smallLots);
+            settings->SetSpecialLotsClassCode(kCloseMarketStock, c.smallClass);
+            CVantrel_MarginRow row = AddClient(code, c.shares, c.debt);
+            const Calculation done = Calculate(row, walk);
+            EXPECT_EQ(done.result, c.reached);
+            EXPECT_TRUE(done.needed);
+            int64_t lots = 0, odd = 0;
+            for (const CLOSE_ORDER& order : done.orders) {
+                EXPECT_TRUE(order.Sell);
+                (strcmp(order.ClassCode, "TQBR") == 0 ? lots : odd) += order.RawQty;
+            }
+            EXPECT_EQ(lots, c.lots);
+            EXPECT_EQ(odd, c.odd);
+            // What the table holds of the arithmetic: reached is a debt the shares sold at 9.98 pay off.
+            EXPECT_EQ(c.debt <= 9.98 * static_cast<double>(c.lots + c.odd), c.reached);
+            bool named = false;
+            for (const std::string& line : done.lines) {
+                named |= line.find(code) != std::string::npos && line.find("has not enough assets") != std::string::npos;
+            }
+            EXPECT_EQ(named, !c.reached);
         }
     }
 }

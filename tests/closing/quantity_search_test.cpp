@@ -52,18 +52,21 @@ protected:
 
     void Hold(int64_t pieces) { market.AddDepoPosition("F1", "C1", "L01", "SBER", 0, static_cast<double>(pieces)).classCode = "TQBR"; }
 
-    PositionRecord Position(int64_t pieces) const {
-        return PositionRecord(0, 0, static_cast<double>(pieces), static_cast<double>(pieces), 100, 100, 99, 0,
+    // A position of `pieces` whose largest order is `limit` (the whole position when not given).
+    PositionRecord Position(int64_t pieces, int64_t limit = -1) const {
+        return PositionRecord(0, 0, static_cast<double>(pieces), static_cast<double>(limit < 0 ? pieces : limit), 100,
+                              100, 99, 0,
                               market.SecIndex("TQBR", "SBER"), market.ClassIndex("TQBR"), "SBER", "L01", "C1", "F1");
     }
 
     // The search for a position of `pieces` with the client's deficit following the response.
-    int64_t Search(int64_t pieces, const Response& response, const CLOSE_RUN_OPTIONS& options, bool* failed = nullptr) {
+    int64_t Search(int64_t pieces, const Response& response, const CLOSE_RUN_OPTIONS& options, bool* failed = nullptr,
+                   int64_t limit = -1) {
         market.responses["F1|C1"] = response;
         CVantrel_MarginRow row("F1", "C1", "", 0, -1);
         CLOSE_POS_RULE rule;
         rule.Reserve = 0;
-        return CalcQtyByPosition(Position(pieces), response(0), 0, row, rule, options,
+        return CalcQtyByPosition(Position(pieces, limit), response(0), 0, row, rule, options,
                                  RunSettings(), {}, nullptr, failed);
     }
 
@@ -101,7 +104,9 @@ TEST_F(QuantitySearch, FindsTheSmallestQuantityOnEveryMonotoneResponse) {
                                      std::to_string(lots) + (special ? " special" : "") + (cancel ? " cancel" : ""));
                         market.marginal.calculations.clear();
                         bool failed = true;
-                        const int64_t found = Search(held, response, options, &failed);
+                        // The largest order counts the kept sells out, as the terminal's largest
+                        // orders in both classes do.
+                        const int64_t found = Search(held, response, options, &failed, closable);
                         EXPECT_FALSE(failed);
                         const int64_t wholeLots = closable / kLot;
                         int64_t expected = BruteForce(response, wholeLots * kLot, kLot);

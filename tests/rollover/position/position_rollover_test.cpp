@@ -818,6 +818,59 @@ TEST_F(RolloverRunTest, TheCoveringQuantityIsRoundedUpToTheLot) {
     ExpectPairs(result, {{"C", true, 1, "SBER", "D2", 250.37}});
 }
 
+// The internal clients' pool covers a short before any donor lends: a short the pool covers in full
+// borrows nothing and leaves the rest of the pool to the next client; what the pool leaves is borrowed in
+// whole lots. The pool is the internal clients' shares of the security, each client's at its quote.
+TEST_F(RolloverRunTest, TheInternalClientsPoolCoversShortsBeforeTheDonors) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> pool;  // each internal client's shares and quote
+        double nextShort;                             // a second short client's shares (0: none)
+        std::vector<std::pair<std::string, double>> borrowed;  // client and lots, from D1 then D2
+    } cases[] = {
+        {"pool above the short", {{30, 1}}, 7, {}},
+        {"pool above the short, the next client short of more", {{30, 1}}, 8, {{"T", 1}}},
+        {"pool equal to the short", {{23, 1}}, 0, {}},
+        {"pool one share less", {{22, 1}}, 0, {{"S", 1}}},
+        {"pool of two internal clients", {{20, 1}, {10, 1}}, 7, {}},
+        {"pool of two clients at their quotes", {{20, 0.5}, {24, 0.5}}, 0, {{"S", 1}}},
+        {"pool below the short", {{15, 1}}, 0, {{"S", 1}}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++number);
+        std::map<std::string, double> quotes;
+        std::set<FIRM_CLIENT_TAG> internal;
+        for (size_t i = 0; i < c.pool.size(); ++i) {
+            const std::string code = "I" + n + "_" + std::to_string(i);
+            AddRolloverClient(code.c_str(), 0, {{"SBER", c.pool[i].first}});
+            quotes[code] = c.pool[i].second;
+            internal.insert(FIRM_CLIENT_TAG(kFirm, code.c_str(), kTag));
+        }
+        const std::string first = "S" + n, next = "T" + n;
+        AddRolloverClient(first.c_str(), 0, {{"SBER", -23}});
+        std::vector<FIRM_CLIENT_TAG> clients{FIRM_CLIENT_TAG(kFirm, first.c_str(), kTag)};
+        if (c.nextShort > 0) {
+            AddRolloverClient(next.c_str(), 0, {{"SBER", -c.nextShort}});
+            clients.push_back(FIRM_CLIENT_TAG(kFirm, next.c_str(), kTag));
+        }
+        Pass();
+        settings->SetIntClientsQuotes(quotes);
+        ROLLOVER_PARAMS params = RunParams();
+        params.SetPositionsType(kRollShort);
+        params.SetClients(std::set<FIRM_CLIENT_TAG>(clients.begin(), clients.end()));
+        params.SetInternalClosingClients(internal);
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+        std::vector<PairView> expected;
+        for (const auto& [client, lots] : c.borrowed) {
+            expected.push_back({client + n, false, lots, "SBER", "D1", 250.37});
+        }
+        ExpectPairs(result, expected);
+    }
+}
+
 // A pair whose second part would settle before its first is never made, on the long side as on the short
 // one; the long side says so once for the instrument and goes on with the next.
 TEST_F(RolloverRunTest, ABackwardSecondPartOnTheLongSideIsSaidOnce) {
