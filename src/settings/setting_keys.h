@@ -1,9 +1,11 @@
 // The one declaration of a settings section's keys. A section lists its keys once, in the order of the
 // file, as the rows of an X-macro, and its load, its save and its accessors follow from that list:
 //
-//   KEY(Name, rule, "Key", path)  a key with a static getter GetName() and a setter SetName(); `path` is
-//                                 the member the value is held in (`m_comment`, `m_filter->enabled`,
-//                                 `m_flags[3]`)
+//   KEY(GetName, SetName, rule, "Key", path)
+//                                 a key with a static getter GetName() and a setter SetName(), both names
+//                                 written out (a list of keys that only the file sets writes the getter's
+//                                 alone: KEY(GetName, rule, "Key", path)); `path` is the member the value
+//                                 is held in (`m_comment`, `m_filter->enabled`, `m_flags[3]`)
 //   ROW(rule, "Key", path)        a key whose value the section hands out otherwise
 //   RUN(Name)                     a run of keys in the file's order that the section's own LoadName and
 //                                 SaveName read and write: a companion section, or keys that are not one
@@ -334,22 +336,22 @@ void Put(char (&target)[N], const char* value) {
 }  // namespace setting_keys
 
 // The rows of a section's list inside its class, after its members; the class names itself `KeySection`
-// and defines `One()`, the one settings object's section (null while there is none). KEY gives a static
-// getter and an instance setter; a section whose setters act on the one object uses
-// VANTREL_KEY_STATIC_ACCESSORS, one whose keys only the file sets VANTREL_KEY_GETTER.
-#define VANTREL_KEY_GETTER(Name, rule, key, path) \
-    static decltype(auto) Get##Name() { \
+// and defines `One()`, the one settings object's section (null while there is none). A KEY row writes out
+// the names of its static getter and its setter, so that a search for either finds the row that makes it:
+// VANTREL_KEY_ACCESSORS gives the getter and an instance setter, VANTREL_KEY_STATIC_ACCESSORS a setter
+// that acts on the one object; a list of keys that only the file sets names the getter alone
+// (VANTREL_KEY_GETTER).
+#define VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    static decltype(auto) Getter() { \
         return setting_keys::Get(static_cast<const KeySection*>(One()), \
                                  [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
     }
-#define VANTREL_KEY_ACCESSORS(Name, rule, key, path) \
-    VANTREL_KEY_GETTER(Name, rule, key, path) \
-    void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
-        setting_keys::Put(path, value); \
-    }
-#define VANTREL_KEY_STATIC_ACCESSORS(Name, rule, key, path) \
-    VANTREL_KEY_GETTER(Name, rule, key, path) \
-    static void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
+#define VANTREL_KEY_ACCESSORS(Getter, Setter, rule, key, path) \
+    VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    void Setter(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { setting_keys::Put(path, value); }
+#define VANTREL_KEY_STATIC_ACCESSORS(Getter, Setter, rule, key, path) \
+    VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    static void Setter(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
         if (KeySection* one = One()) setting_keys::Put(one->path, value); \
     }
 #define VANTREL_KEY_NONE(...)
@@ -360,12 +362,16 @@ void Put(char (&target)[N], const char* value) {
 
 // The rows of the list as a section's table, in a member function of the section (where `KeySection` is
 // known).
-#define VANTREL_KEY_ROW(Name, rule, key, path) \
+#define VANTREL_ROW_ROW(rule, key, path) \
     setting_keys::ROW<KeySection>(setting_keys::rule, key, \
                                   [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
-#define VANTREL_ROW_ROW(rule, key, path) VANTREL_KEY_ROW(, rule, key, path)
+#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
+#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
-// The body of a section's function that hands out the table of a list, made once.
-#define VANTREL_KEY_TABLE(LIST) \
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
+// The body of a section's function that hands out the table of a list, made once; of a list of keys that
+// only the file sets, VANTREL_GETTER_TABLE.
+#define VANTREL_ROWS_TABLE(LIST, KEY_ROW) \
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
     return rows
+#define VANTREL_KEY_TABLE(LIST) VANTREL_ROWS_TABLE(LIST, VANTREL_KEY_ROW)
+#define VANTREL_GETTER_TABLE(LIST) VANTREL_ROWS_TABLE(LIST, VANTREL_GETTER_ROW)
