@@ -457,6 +457,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
         .statusText = FixedStatus<IDS_MC_GROSS_EXCESS>,
         .saveMemory = SaveValue<MCALL_GROSS_LIMIT>,
         .stillStands = GrossLimitStands,
+        .toBroker = true,
         .logged = true,
         .dbType = 11,
     },
@@ -467,6 +468,11 @@ static_assert(std::size(kMarginCallKindFacts) == kMarginCallKinds, "the facts of
 
 const MCALL_KIND_ENTRY* MarginCallKindEntry(int kind) {
     return kind >= 0 && kind < kMarginCallKinds ? &kMarginCallKindTable[kind] : nullptr;
+}
+
+bool IsMarginCallToBroker(int kind) {
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    return entry && entry->toBroker;
 }
 
 int MarginCallKindToDbType(int kind) {

@@ -85,13 +85,8 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 
-bool SmsOn(int kind) {
-    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
-}
-
 bool SmsOnlyChannel(int kind) {
-    return SmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
+    return MarginCallSmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
            !CVantrel_NoticeChannels::GetSendMCByTraderMsg() && !CVantrel_NoticeChannels::GetSendMCByMC2Y() &&
            !CVantrel_NoticeChannels::GetSaveToDB(0);
 }
@@ -148,9 +143,9 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
             if (!EditText(ports, kind, true, row, sms)) return;
         } else {
             if (!EditText(ports, kind, false, row, body)) return;
-            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(ports, kind, true, row, sms)) {
-                return;
-            }
+            const bool smsEdited = !MarginCallSmsOn(kind) || !UsesSmsTemplate(firm, kind, statusPtr) ||
+                                   EditText(ports, kind, true, row, sms);
+            if (!smsEdited) return;
         }
     }
     ShowMCallNotice(row, kind, "", sendType);
@@ -182,7 +177,8 @@ bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, const MCALL_SEND_PORTS& 
         texts.body = GetMarginCallTemplate(firm, kind, false, nullptr);
         if (!EditText(ports, kind, false, row, texts.body)) return false;
         texts.hasBody = true;
-        if (SmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) && IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
+        if (MarginCallSmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) &&
+            IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
             if (!EditText(ports, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
