@@ -25,6 +25,8 @@
 
 #include "framework/support/settings.h"
 
+struct MCALL_SEND_OPTIONS;
+
 namespace setting_keys {
 
 // ----- the rules -----
@@ -102,6 +104,26 @@ struct TemplatePath {
     explicit constexpr TemplatePath(const char* defaultName = nullptr) : defaultName(defaultName) {}
     const char* defaultName;
 };
+// A file's path, absolute in memory and relative to the folder of the host's executable in the file, read
+// within 1022 characters (a longer one is cut without a word); an empty one stays empty both ways.
+struct Path {
+    constexpr Path() = default;
+};
+// A template file's path as Path, where an empty text becomes `defaultName` in the templates folder, and
+// with `staleRule` so does a text naming a file gone from the host's own folder (where older
+// installations kept their templates).
+struct BodyPath {
+    constexpr BodyPath(const char* defaultName, bool staleRule) : defaultName(defaultName), staleRule(staleRule) {}
+    const char* defaultName;
+    bool staleRule;
+};
+// A kind's sending options (records/send_options.h): the row's key is its schedule flag, with the keys of
+// its times and its subject.
+struct Schedule {
+    constexpr Schedule(const char* timesKey, const char* subjectKey) : timesKey(timesKey), subjectKey(subjectKey) {}
+    const char* timesKey;
+    const char* subjectKey;
+};
 // A list split at `separator` (items trimmed, empty ones skipped), each item at most `room` characters
 // (-1: no limit), into a set or a list, and written joined by the separator; read from section
 // "Vantrel2" without a length limit, an empty value taking `fallback` (none: the container stays as it
@@ -151,6 +173,9 @@ enum Form {
     kSet,
     kList,
     kCodeSet,
+    kPath,
+    kBodyPath,
+    kSchedule,
     kRun
 };
 
@@ -165,6 +190,10 @@ struct KEY_RULE {
     KEY_RULE(Form form, const char* key, TemplatePath rule) : form(form), key(key), text(rule.defaultName) {}
     KEY_RULE(Form form, const char* key, List rule) : form(form), key(key), list(rule) {}
     KEY_RULE(Form form, const char* key, CodeSet rule) : form(form), key(key), codeSet(rule) {}
+    KEY_RULE(Form form, const char* key, Path) : form(form), key(key) {}
+    KEY_RULE(Form form, const char* key, BodyPath rule)
+        : form(form), key(key), text(rule.defaultName), staleRule(rule.staleRule) {}
+    KEY_RULE(Form form, const char* key, Schedule rule) : form(form), key(key), schedule(rule) {}
     explicit KEY_RULE(Form form) : form(form) {}
 
     Form form;
@@ -177,6 +206,8 @@ struct KEY_RULE {
     const char* text = "";
     List list = List(0);
     CodeSet codeSet = CodeSet(0, "");
+    bool staleRule = false;
+    Schedule schedule = Schedule("", "");
 };
 
 // A row of a section's list: its rule and where the section holds the value (or the run's load and save).
@@ -202,6 +233,11 @@ struct ROW : KEY_RULE {
         : KEY_RULE(kList, key, rule), items(value) {}
     ROW(CodeSet rule, const char* key, std::set<std::string>& (*value)(Section&))
         : KEY_RULE(kCodeSet, key, rule), set(value) {}
+    ROW(Path rule, const char* key, std::string& (*value)(Section&)) : KEY_RULE(kPath, key, rule), textValue(value) {}
+    ROW(BodyPath rule, const char* key, std::string& (*value)(Section&))
+        : KEY_RULE(kBodyPath, key, rule), textValue(value) {}
+    ROW(Schedule rule, const char* key, MCALL_SEND_OPTIONS& (*value)(Section&))
+        : KEY_RULE(kSchedule, key, rule), sendOptions(value) {}
     ROW(void (Section::*load)(const char* file), void (Section::*save)(const char* file))
         : KEY_RULE(kRun), load(load), save(save) {}
 
@@ -213,14 +249,17 @@ struct ROW : KEY_RULE {
     std::set<std::string>& (*set)(Section&) = nullptr;
     std::vector<std::string>& (*items)(Section&) = nullptr;
     std::vector<std::pair<int, int>>& (*pairs)(Section&) = nullptr;
+    MCALL_SEND_OPTIONS& (*sendOptions)(Section&) = nullptr;
     void (Section::*load)(const char* file) = nullptr;
     void (Section::*save)(const char* file) = nullptr;
 };
 
 // One row's read and write in `iniSection` of the file, `value` pointing at the held value of the row's
 // form (a code's buffer, of `size` characters). `above` carries the number read last, for a row that
-// falls back to it. Lists are read from section "Vantrel2" only.
-void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above);
+// falls back to it. Lists are read from section "Vantrel2" only. A BodyPath's default file is in
+// `templatesFolder`, or without one in the settings' templates folder.
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above,
+               const std::string* templatesFolder = nullptr);
 void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value);
 
 template <class Section>
@@ -233,7 +272,10 @@ void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
         case kNumber:
         case kTextNumber: return &row.numberValue(section);
         case kText:
-        case kTemplatePath: return &row.textValue(section);
+        case kTemplatePath:
+        case kPath:
+        case kBodyPath: return &row.textValue(section);
+        case kSchedule: return &row.sendOptions(section);
         case kCode: {
             const BUFFER buffer = row.code(section);
             size = buffer.size;
@@ -250,7 +292,8 @@ void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
 
 // Reads every row of the list in its order.
 template <class Section>
-void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section& section, const char* file) {
+void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section& section, const char* file,
+          const std::string* templatesFolder = nullptr) {
     double above = 0;
     for (const ROW<Section>& row : rows) {
         if (row.form == kRun) {
@@ -259,7 +302,7 @@ void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section
         }
         size_t size = 0;
         void* value = ValueOf(row, section, size);
-        ReadValue(row, iniSection, file, value, size, above);
+        ReadValue(row, iniSection, file, value, size, above, templatesFolder);
     }
 }
 
