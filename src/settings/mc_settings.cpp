@@ -18,11 +18,25 @@ namespace {
 
 constexpr int kNumberPrecision = 2;
 
-// The schedule flags and e-mail subjects of the two levels of kinds 5 and 6, by level.
-const std::map<int, std::string> kSFRScheduleKeys = {{0, "UseSFRWarnSchedule"}, {1, "UseSFRCritSchedule"}};
-const std::map<int, std::string> kSFRTopicKeys = {{0, "SFRTopic"}, {1, "SFRTopic2"}};
-const std::map<int, std::string> kSFRScheduleKeysFp = {{0, "UseSFRWarnSchedule_fp"}, {1, "UseSFRCritSchedule_fp"}};
-const std::map<int, std::string> kSFRTopicKeysFp = {{0, "SFRTopic_fp"}, {1, "SFRTopic2_fp"}};
+// The sending options of kinds 5 and 6: the schedule flag and e-mail subject of each level, by level, and
+// the times the levels share.
+struct LEVEL_SCHEDULE_KEYS {
+    std::map<int, std::string> flagKeys;
+    const char* timesKey;
+    std::map<int, std::string> subjectKeys;
+};
+const LEVEL_SCHEDULE_KEYS kSFRScheduleKeys = {
+    {{0, "UseSFRWarnSchedule"}, {1, "UseSFRCritSchedule"}}, "SFRSchedule", {{0, "SFRTopic"}, {1, "SFRTopic2"}}};
+const LEVEL_SCHEDULE_KEYS kSFRScheduleKeysFp = {{{0, "UseSFRWarnSchedule_fp"}, {1, "UseSFRCritSchedule_fp"}},
+                                                "SFRSchedule_fp",
+                                                {{0, "SFRTopic_fp"}, {1, "SFRTopic2_fp"}}};
+
+void ReadLevelSchedule(const char* file, const LEVEL_SCHEDULE_KEYS& keys, MCALL_SEND_OPTIONS& options) {
+    ReadSendOptionsEx(file, kMarginCallSection, keys.flagKeys, keys.timesKey, keys.subjectKeys, options);
+}
+void WriteLevelSchedule(const char* file, const LEVEL_SCHEDULE_KEYS& keys, const MCALL_SEND_OPTIONS& options) {
+    WriteSendOptionsEx(options, file, kMarginCallSection, keys.flagKeys, keys.timesKey, keys.subjectKeys);
+}
 
 // The keys of one criterion slot of kind 9.
 struct CRITERION_SLOT_KEYS {
@@ -89,21 +103,16 @@ const std::vector<setting_keys::ROW<CVantrel_MarginCallKinds>>& CVantrel_MarginC
 // ----- the runs
 
 void CVantrel_MarginCallKinds::LoadSFRSchedule(const char* file) {
-    ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeys, "SFRSchedule", kSFRTopicKeys,
-                      KindSendOptions(MCALL_FUNDS_ADEQUACY));
+    ReadLevelSchedule(file, kSFRScheduleKeys, KindSendOptions(MCALL_FUNDS_ADEQUACY));
 }
 void CVantrel_MarginCallKinds::SaveSFRSchedule(const char* file) {
-    WriteSendOptionsEx(KindSendOptions(MCALL_FUNDS_ADEQUACY), file, kMarginCallSection, kSFRScheduleKeys,
-                       "SFRSchedule", kSFRTopicKeys);
+    WriteLevelSchedule(file, kSFRScheduleKeys, KindSendOptions(MCALL_FUNDS_ADEQUACY));
 }
-
 void CVantrel_MarginCallKinds::LoadSFRScheduleFp(const char* file) {
-    ReadSendOptionsEx(file, kMarginCallSection, kSFRScheduleKeysFp, "SFRSchedule_fp", kSFRTopicKeysFp,
-                      KindSendOptions(MCALL_FUNDS_ADEQUACY_OPEN));
+    ReadLevelSchedule(file, kSFRScheduleKeysFp, KindSendOptions(MCALL_FUNDS_ADEQUACY_OPEN));
 }
 void CVantrel_MarginCallKinds::SaveSFRScheduleFp(const char* file) {
-    WriteSendOptionsEx(KindSendOptions(MCALL_FUNDS_ADEQUACY_OPEN), file, kMarginCallSection, kSFRScheduleKeysFp,
-                       "SFRSchedule_fp", kSFRTopicKeysFp);
+    WriteLevelSchedule(file, kSFRScheduleKeysFp, KindSendOptions(MCALL_FUNDS_ADEQUACY_OPEN));
 }
 
 void CVantrel_MarginCallKinds::LoadCLGOLimitType(const char* file) {
