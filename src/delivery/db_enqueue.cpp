@@ -15,21 +15,23 @@ namespace {
 // A text cut to the room of a fixed field.
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 
-// The values of the kind's notice from the row: its margin and level, and for some kinds the equity and
-// levels of the margin.
+// The values of the kind's notice from the row, as the record its notices keep in the row tells: its
+// margin and level, and for some kinds the equity and levels of the margin.
 void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
     item.Margin = 0;
     item.MinMargin = 0;
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (!facts) return;
     auto fillAsPortfolioValuation = [&] {
         item.Equity = row.GetSpotAssets();
         item.Margin = row.GetSpotStartMargin();
         item.MinMargin = row.GetSpotMinMargin();
     };
-    switch (kind) {
-    case MCALL_PORTFOLIO_VALUATION:
+    switch (facts->memory) {
+    case MCALL_MEMORY::kSpotLevel:
         fillAsPortfolioValuation();
         break;
-    case MCALL_MARGIN_LEVEL: {
+    case MCALL_MEMORY::kSpotMarginLevel: {
         const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
         item.Equity = row.GetSpotAssets();
         item.Margin = row.GetSpotMargin();
@@ -41,31 +43,42 @@ void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValue
         item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
         break;
     }
-    case MCALL_NEGATIVE_FUNDS:
-        item.Margin = row.GetValue(28);
+    case MCALL_MEMORY::kValue:
+        switch (facts->slot) {
+        case kPlannedNettoValue:
+            item.Margin = row.GetValue(28);
+            break;
+        case kPlannedCollateralValue:
+            item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
+            item.Margin = row.GetValue(21);
+            break;
+        case kChosenParamValue:
+            item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
+            item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
+            break;
+        default:  // the gross value
+            item.MCLevel = row.GetGrossLimitOfClient();
+            item.Margin = row.GetValue(32);
+            break;
+        }
         break;
-    case MCALL_FUNDS_ADEQUACY:
-        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevel(row.GetDerivativesLevel(
-            0, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY, 0, nullptr)));
-        item.Margin = row.GetValue(18);
+    case MCALL_MEMORY::kFundsLevel: {
+        const int set = facts->slot;
+        const bool automatic = CVantrel_Settings::IsSendEnabled(firm.c_str(), kind, 0, nullptr);
+        const int level = row.GetDerivativesLevel(set, automatic);
+        item.MCLevel =
+            set == 0 ? CVantrel_MarginCallKinds::GetSFRLevel(level) : CVantrel_MarginCallKinds::GetSFRLevelFp(level);
+        item.Margin = row.GetValue(set == 0 ? 18 : 19);
         break;
-    case MCALL_FUNDS_ADEQUACY_OPEN:
-        item.MCLevel = CVantrel_MarginCallKinds::GetSFRLevelFp(row.GetDerivativesLevel(
-            1, CVantrel_Settings::IsSendEnabled(firm.c_str(), MCALL_FUNDS_ADEQUACY_OPEN, 0, nullptr)));
-        item.Margin = row.GetValue(19);
-        break;
-    case MCALL_COLLATERAL_RATIO: {
+    }
+    case MCALL_MEMORY::kCollateralRatio: {
         const double value = row.GetValue(20);
         const bool below = DoubleLess(value, CVantrel_MarginCallKinds::GetCLGOLevel());
         item.MCLevel = below ? 0.0 : 1.0;
         item.Margin = below ? value : row.GetSumValue();
         break;
     }
-    case MCALL_PLANNED_COLLATERAL_RATIO:
-        item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
-        item.Margin = row.GetValue(21);
-        break;
-    case MCALL_COMPOSITE_CRITERION:
+    case MCALL_MEMORY::kCompositeCriterion:
         item.RiskParam = CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row.GetRowKind());
         if (item.RiskParam == 31) {
             fillAsPortfolioValuation();
@@ -74,15 +87,8 @@ void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValue
             item.Margin = row.GetValue(item.RiskParam);
         }
         break;
-    case MCALL_RISK_PARAM:
-        item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
-        item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
-        break;
-    case MCALL_GROSS_LIMIT:
-        item.MCLevel = row.GetGrossLimitOfClient();
-        item.Margin = row.GetValue(32);
-        break;
-    default:  // kinds 1 and 3 write no values
+    case MCALL_MEMORY::kShortPositions:
+    case MCALL_MEMORY::kQuotas:  // a notice per position writes no values
         break;
     }
 }

@@ -75,11 +75,6 @@ void FormatNoPairList(char* error, size_t size, int pairKind, PAIR_LIST_STATE st
                    VantrelSettings()->PairFileName(pairKind).c_str());
 }
 
-bool SmsOnFor(int kind) {
-    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
-}
-
 std::string CleanSmsText(const char* text) {
     std::string clean;
     bool inRun = false;
@@ -256,6 +251,11 @@ bool SendMCallByUIDFile(const DELIVERY_PORT& delivery, const char* clientCode, i
     return written;
 }
 
+bool MarginCallSmsOn(int kind) {
+    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
+           (!IsMarginCallToBroker(kind) || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
+}
+
 bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
                      const std::string* subject, const std::string* body, const std::string* smsText) {
     if (!subject || !body || !smsText) return false;
@@ -279,7 +279,7 @@ bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int
     if (withBody && CVantrel_NoticeChannels::GetSendMCByEMail()) {
         const std::vector<std::string>* list = nullptr;
         PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
-        if (kind == kGrossLimitKind) {
+        if (IsMarginCallToBroker(kind)) {
             list = &CVantrel_NoticeChannels::GetCopyEmails();
         } else if (VantrelSettings()) {
             listState = VantrelSettings()->PairListState(kEMailPairKind);
@@ -307,12 +307,12 @@ bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int
     }
     const int time = GetLocalTimeOfDay();
     const bool traderMsg = withBody && CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
-    const bool sms = withSms && SmsOnFor(kind);
+    const bool sms = withSms && MarginCallSmsOn(kind);
     const bool files = withBody && CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
     if (traderMsg || sms || files) {
         std::vector<int> uids;
         bool haveList = true;
-        if (kind == kGrossLimitKind) {
+        if (IsMarginCallToBroker(kind)) {
             for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
         } else {
             const PAIR_LIST_STATE listState =
@@ -332,7 +332,7 @@ bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int
                 if (traderMsg) run([&] { return SendMCallByTraderMsg(uid, body->c_str(), error, kChannelErrorSize); });
                 if (sms) run([&] { return SendMCallBySMS(uid, smsText->c_str(), error, kChannelErrorSize); });
             }
-            if (files && kind != kGrossLimitKind) {
+            if (files && !IsMarginCallToBroker(kind)) {
                 run([&] { return SendMCallByUIDFile(delivery, row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
             }
         }

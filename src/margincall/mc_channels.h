@@ -26,6 +26,9 @@ constexpr size_t kSmsPieceLength = 140;
 // or a record queued for the database log (none without the port's writer).
 bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
                      const std::string* subject, const std::string* body, const std::string* smsText);
+// Whether the kind's notices go by SMS: the channel is on, and for a kind that goes to the broker's own
+// users its own switch too.
+bool MarginCallSmsOn(int kind);
 
 // Without an addressee the copy list is the addressee. Without the port's mail client nothing goes, and
 // the error says the mail is not connected.

@@ -87,10 +87,14 @@ private:
 // - its composer (5 and 6 the funds-adequacy variant of their set), true when some placeholder was found;
 // - its subject's text for a firm and status, empty where the settings give none;
 // - the status text of its message-window line, `extra` naming the position of kinds 1 and 3;
-// - the notice memory a notice leaves in the row (null for kinds 1 and 3, which keep it per position)
-//   and whether the kind has a notified flag; whether the values saved with its last notice still break
-//   its threshold (null: kinds that keep no value to ask, which never stand);
+// - the notice memory a notice leaves in the row (null for kinds 1 and 3, which keep it per position;
+//   the record it fills and the kind's notified flag are the kind's facts, settings/mcall_kind.h);
+//   whether the values saved with its last notice still break its threshold (null: kinds that keep no
+//   value to ask, which never stand);
+// - whether its notices go to the broker's own users rather than the client: the copy addresses and
+//   the kind's own UIDs, by SMS only under the kind's own switch, never into a client's file;
 // - whether its notices are logged to the database, and the code of its column MCType.
+// The table names each field of a row; a field a row leaves out is the kind's lack of it.
 struct MCALL_KIND_ENTRY {
     bool (*check)(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
     void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
@@ -104,8 +108,8 @@ struct MCALL_KIND_ENTRY {
     std::string (*subject)(const char* firm, const int* status) = nullptr;
     std::string (*statusText)(const CVantrel_MarginRow& row, const std::string& extra) = nullptr;
     void (*saveMemory)(CVantrel_MarginRow& row, int64_t now) = nullptr;
-    bool notifiedFlag = false;
     bool (*stillStands)(CVantrel_MarginRow& row) = nullptr;
+    bool toBroker = false;
     bool logged = false;
     int dbType = -1;
 };
@@ -114,6 +118,8 @@ extern const MCALL_KIND_ENTRY kMarginCallKindTable[];
 extern const size_t kMarginCallKindTableCount;
 // The kind's row; null for a number outside 0 to 11.
 const MCALL_KIND_ENTRY* MarginCallKindEntry(int kind);
+// Whether the kind's notices go to the broker's own users; false for a number outside 0 to 11.
+bool IsMarginCallToBroker(int kind);
 // The kind's number in the database writer's MCType column; -1 for a kind not recorded or out of range.
 int MarginCallKindToDbType(int kind);
 

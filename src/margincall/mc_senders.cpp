@@ -85,13 +85,8 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 
-bool SmsOn(int kind) {
-    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != kGrossLimitKind || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
-}
-
 bool SmsOnlyChannel(int kind) {
-    return SmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
+    return MarginCallSmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
            !CVantrel_NoticeChannels::GetSendMCByTraderMsg() && !CVantrel_NoticeChannels::GetSendMCByMC2Y() &&
            !CVantrel_NoticeChannels::GetSaveToDB(0);
 }
@@ -118,9 +113,10 @@ std::string ComposeSubject(int kind, const CVantrel_MarginRow& row, const int* s
     return subject;
 }
 
+// The row's notified flag is set for the kinds that have one.
 void SaveNoticeMemory(CVantrel_MarginRow& row, const MCALL_KIND_ENTRY& entry, int kind, int64_t now) {
     entry.saveMemory(row, now);
-    if (entry.notifiedFlag) row.SetNotified(kind, true);
+    row.SetNotified(kind, true);
 }
 
 // Kinds 0, 2 and 4 to 11.
@@ -147,9 +143,9 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
             if (!EditText(ports, kind, true, row, sms)) return;
         } else {
             if (!EditText(ports, kind, false, row, body)) return;
-            if (SmsOn(kind) && UsesSmsTemplate(firm, kind, statusPtr) && !EditText(ports, kind, true, row, sms)) {
-                return;
-            }
+            const bool smsEdited = !MarginCallSmsOn(kind) || !UsesSmsTemplate(firm, kind, statusPtr) ||
+                                   EditText(ports, kind, true, row, sms);
+            if (!smsEdited) return;
         }
     }
     ShowMCallNotice(row, kind, "", sendType);
@@ -181,7 +177,8 @@ bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, const MCALL_SEND_PORTS& 
         texts.body = GetMarginCallTemplate(firm, kind, false, nullptr);
         if (!EditText(ports, kind, false, row, texts.body)) return false;
         texts.hasBody = true;
-        if (SmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) && IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
+        if (MarginCallSmsOn(kind) && UsesSmsTemplate(firm, kind, nullptr) &&
+            IsMarginCallTemplatePlain(firm, kind, true, nullptr)) {
             texts.sms = GetMarginCallTemplate(firm, kind, true, nullptr);
             if (!EditText(ports, kind, true, row, texts.sms)) return false;
             texts.hasSms = true;
@@ -200,18 +197,38 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
     std::string body;
     std::string sms;
-    if (kind == MCALL_SHORT_POSITION && sendType == MCALL_MANUAL_ALL && common) {
+    if (sendType == MCALL_MANUAL_ALL && common) {
         body = sms = *common;
     } else {
         if (texts.hasBody) body = texts.body;
-        else if (kind == MCALL_UNUSED_QUOTA && common) body = *common;
         else compose(GetMarginCallTemplate(firm, kind, false, nullptr), body);
         if (texts.hasSms) sms = texts.sms;
-        else if (kind == MCALL_UNUSED_QUOTA && common) sms = *common;
         else compose(GetMarginCallTemplate(firm, kind, true, nullptr), sms);
     }
     ShowMCallNotice(row, kind, extra.c_str(), sendType);
     return SendMCallNotice(delivery, row, kind, 0, &subject, &body, &sms);
+}
+
+// The sender of the kinds that notify a row's positions one by one (1 and 3). `eachDue(now, send)` walks
+// the row's positions of the kind and hands each due one to `send(name, compose)`, which sends its notice
+// (named in the message-window line, composed for the position) and answers whether the position's
+// entry of the row's memory is to be saved: the notice was taken and the send is not scheduled.
+template <typename EachDue>
+void SendPositionNotices(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
+                         const MCALL_SEND_PORTS& ports, EachDue eachDue) {
+    const int64_t now = MarginCallNow();
+    if (IsRetryHeldBack(row, kind, sendType, now)) return;
+    PositionTexts texts;
+    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
+    bool any = false;
+    bool all = true;
+    eachDue(now, [&](const std::string& name, auto compose) {
+        const bool taken = SendPositionNotice(row, kind, sendType, common, texts, name, ports.delivery, compose);
+        any = true;
+        all = all && taken;
+        return taken && sendType != MCALL_SCHEDULED;
+    });
+    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
 }
 
 std::string PositionName(const DEPO_ROW& position) {
@@ -260,25 +277,17 @@ void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const st
 
 void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                             const MCALL_SEND_PORTS& ports) {
-    constexpr int kind = MCALL_SHORT_POSITION;
-    const int64_t now = MarginCallNow();
-    if (IsRetryHeldBack(row, kind, sendType, now)) return;
-    PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
-    bool any = false;
-    bool all = true;
-    for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
-        const DEPO_ROW& position = entry.second;
-        if (!IsShortPositionDue(row, position, sendType)) continue;
-        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, PositionName(position), ports.delivery,
-                                              [&](const std::string& tmpl, std::string& out) {
-                                                  ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
-                                              });
-        any = true;
-        all = all && taken;
-        if (sendType != MCALL_SCHEDULED && taken) row.SaveShortPositionSnapshot(position, now, false);
-    }
-    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
+    SendPositionNotices(row, MCALL_SHORT_POSITION, sendType, text, ports, [&](int64_t now, auto send) {
+        for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
+            const DEPO_ROW& position = entry.second;
+            if (!IsShortPositionDue(row, position, sendType)) continue;
+            if (send(PositionName(position), [&](const std::string& tmpl, std::string& out) {
+                    ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
+                })) {
+                row.SaveShortPositionSnapshot(position, now, false);
+            }
+        }
+    });
 }
 
 void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
@@ -288,37 +297,26 @@ void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::stri
 
 void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
                           const MCALL_SEND_PORTS& ports) {
-    constexpr int kind = MCALL_UNUSED_QUOTA;
-    const int64_t now = MarginCallNow();
-    if (IsRetryHeldBack(row, kind, sendType, now)) return;
-    PositionTexts texts;
-    if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
-    bool any = false;
-    bool all = true;
-    for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
-        const CVantrel_MoneyAsset& position = entry.second;
-        if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
-        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, GetKeyCurrencyCode(position),
-                                              ports.delivery,
-                                              [&](const std::string& tmpl, std::string& out) {
-                                                  ComposeCurrencyQuotaText(tmpl, &row, &position, out);
-                                              });
-        any = true;
-        all = all && taken;
-        if (sendType != MCALL_SCHEDULED && taken) row.SaveCurrencyQuotaSnapshot(position, now, false);
-    }
-    for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
-        const DEPO_ROW& position = entry.second;
-        if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
-        const bool taken = SendPositionNotice(row, kind, sendType, text, texts, position.secCode, ports.delivery,
-                                              [&](const std::string& tmpl, std::string& out) {
-                                                  ComposeSecurityQuotaText(tmpl, &row, &position, out);
-                                              });
-        any = true;
-        all = all && taken;
-        if (sendType != MCALL_SCHEDULED && taken) row.SaveSecurityQuotaSnapshot(position, now, false);
-    }
-    if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
+    SendPositionNotices(row, MCALL_UNUSED_QUOTA, sendType, text, ports, [&](int64_t now, auto send) {
+        for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
+            const CVantrel_MoneyAsset& position = entry.second;
+            if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
+            if (send(GetKeyCurrencyCode(position), [&](const std::string& tmpl, std::string& out) {
+                    ComposeCurrencyQuotaText(tmpl, &row, &position, out);
+                })) {
+                row.SaveCurrencyQuotaSnapshot(position, now, false);
+            }
+        }
+        for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
+            const DEPO_ROW& position = entry.second;
+            if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
+            if (send(position.secCode, [&](const std::string& tmpl, std::string& out) {
+                    ComposeSecurityQuotaText(tmpl, &row, &position, out);
+                })) {
+                row.SaveSecurityQuotaSnapshot(position, now, false);
+            }
+        }
+    });
 }
 
 void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,

@@ -299,39 +299,33 @@ std::set<int>* CVantrel_MarginRow::GetEarlierTrades() {
 }
 
 void CVantrel_MarginRow::ClearSnapshot(int kind) {
-    switch (kind) {
-        case MCALL_PORTFOLIO_VALUATION:
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (!facts) return;
+    switch (facts->memory) {
+        case MCALL_MEMORY::kSpotLevel:
             if (m_spot) m_spot->spotLevel.reset();
             break;
-        case MCALL_SHORT_POSITION:
+        case MCALL_MEMORY::kShortPositions:
             if (m_spot) m_spot->shortPositions.reset();
             break;
-        case MCALL_MARGIN_LEVEL:
+        case MCALL_MEMORY::kSpotMarginLevel:
             if (m_spot) m_spot->marginLevel.reset();
             break;
-        case MCALL_UNUSED_QUOTA:
+        case MCALL_MEMORY::kQuotas:
             m_securityQuotas.reset();
             m_currencyQuotas.reset();
             break;
-        case MCALL_NEGATIVE_FUNDS:
-        case MCALL_PLANNED_COLLATERAL_RATIO:
-        case MCALL_RISK_PARAM:
-        case MCALL_GROSS_LIMIT:
+        case MCALL_MEMORY::kValue:
             if (m_deriv) ValueRecordSlot(kind)->reset();
             break;
-        case MCALL_FUNDS_ADEQUACY:
-            if (m_deriv) m_deriv->derivLevel[0].reset();
+        case MCALL_MEMORY::kFundsLevel:
+            if (m_deriv) m_deriv->derivLevel[facts->slot].reset();
             break;
-        case MCALL_FUNDS_ADEQUACY_OPEN:
-            if (m_deriv) m_deriv->derivLevel[1].reset();
+        case MCALL_MEMORY::kCollateralRatio:
+            if (m_deriv) m_deriv->collateralRatio.reset();
             break;
-        case MCALL_COLLATERAL_RATIO:
-            if (m_deriv) m_deriv->kind7.reset();
-            break;
-        case MCALL_COMPOSITE_CRITERION:
-            if (m_deriv) m_deriv->kind9.reset();
-            break;
-        default:
+        case MCALL_MEMORY::kCompositeCriterion:
+            if (m_deriv) m_deriv->compositeCriterion.reset();
             break;
     }
 }

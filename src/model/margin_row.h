@@ -338,7 +338,7 @@ private:
     void AskHostParam80Flag();
     void SetBit(uint16_t bit, bool on) { m_status = on ? (m_status | bit) : (m_status & ~bit); }
     void ApplyMarketType(uint8_t type);
-    // The kind's record of the derivatives block (kinds 4, 8, 10, 11), or null.
+    // The value record of the derivatives block that the kind keeps, or null.
     VALUE_SNAPSHOT* ValueRecord(int kind) const;
     std::unique_ptr<VALUE_SNAPSHOT>* ValueRecordSlot(int kind) const;
     DERIV_LEVEL_SNAPSHOT* DerivRecord(int variant) const;
@@ -360,9 +360,9 @@ struct CVantrel_MarginRow::SpotBlock {
     static void operator delete(void* block, size_t size);
 
     std::array<double, kSpotFieldCount> values = kSpotDefaults;
-    std::unique_ptr<SPOT_LEVEL_SNAPSHOT> spotLevel;       // kind 0
-    std::unique_ptr<VALUE_SNAPSHOT> marginLevel;          // kind 2
-    std::unique_ptr<SEC_SNAPSHOT_MAP> shortPositions;     // kind 1
+    std::unique_ptr<SPOT_LEVEL_SNAPSHOT> spotLevel;
+    std::unique_ptr<VALUE_SNAPSHOT> marginLevel;
+    std::unique_ptr<SEC_SNAPSHOT_MAP> shortPositions;
 };
 
 struct CVantrel_MarginRow::DerivBlock {
@@ -374,13 +374,11 @@ struct CVantrel_MarginRow::DerivBlock {
     std::array<double, kDerivValueCount> values;
     // Rows of host table 15; made on first use, as few clients have earlier trades to keep.
     std::unique_ptr<std::set<int>> earlierTrades;
-    std::unique_ptr<VALUE_SNAPSHOT> kind4;
-    std::unique_ptr<DERIV_LEVEL_SNAPSHOT> derivLevel[2];  // kinds 5 and 6
-    std::unique_ptr<KIND7_SNAPSHOT> kind7;
-    std::unique_ptr<VALUE_SNAPSHOT> kind8;
-    std::unique_ptr<KIND9_SNAPSHOT> kind9;
-    std::unique_ptr<VALUE_SNAPSHOT> kind10;
-    std::unique_ptr<VALUE_SNAPSHOT> kind11;
+    // What the kinds' last notices saved, by the record each kind keeps (MCALL_KIND_FACTS).
+    std::unique_ptr<VALUE_SNAPSHOT> valueRecords[kValueSlotCount];
+    std::unique_ptr<DERIV_LEVEL_SNAPSHOT> derivLevel[2];  // by level set
+    std::unique_ptr<KIND7_SNAPSHOT> collateralRatio;
+    std::unique_ptr<KIND9_SNAPSHOT> compositeCriterion;
 };
 
 inline double CVantrel_MarginRow::SpotValue(SpotField field) const {

@@ -82,14 +82,21 @@ double NoValueBaseline(int riskParamId) {
 
 namespace {
 
-// The risk parameter that a notice of kinds 4, 8, 10 and 11 saves with its value; false for the other kinds.
-bool ValueSnapshotParam(int kind, int& id) {
-    switch (kind) {
-        case MCALL_NEGATIVE_FUNDS: id = kRiskPlannedNettoPositions; return true;
-        case MCALL_PLANNED_COLLATERAL_RATIO: id = kRiskPlannedCollateralRatio; return true;
-        case MCALL_RISK_PARAM: id = CVantrel_MarginCallKinds::GetUPParam(); return true;
-        case MCALL_GROSS_LIMIT: id = kRiskGrossValue; return true;
-        default: return false;
+// The kind's value slot, for a kind that keeps one risk parameter's value; false for the other kinds.
+bool ValueSlotOf(int kind, int& slot) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (!facts || facts->memory != MCALL_MEMORY::kValue) return false;
+    slot = facts->slot;
+    return true;
+}
+
+// The risk parameter whose value a slot keeps.
+int ValueSlotParam(int slot) {
+    switch (slot) {
+        case kPlannedNettoValue: return kRiskPlannedNettoPositions;
+        case kPlannedCollateralValue: return kRiskPlannedCollateralRatio;
+        case kChosenParamValue: return CVantrel_MarginCallKinds::GetUPParam();
+        default: return kRiskGrossValue;
     }
 }
 
@@ -98,14 +105,9 @@ bool ValueSnapshotParam(int kind, int& id) {
 // ----- the row's records
 
 std::unique_ptr<VALUE_SNAPSHOT>* CVantrel_MarginRow::ValueRecordSlot(int kind) const {
-    if (!m_deriv) return nullptr;
-    switch (kind) {
-        case MCALL_NEGATIVE_FUNDS: return &m_deriv->kind4;
-        case MCALL_PLANNED_COLLATERAL_RATIO: return &m_deriv->kind8;
-        case MCALL_RISK_PARAM: return &m_deriv->kind10;
-        case MCALL_GROSS_LIMIT: return &m_deriv->kind11;
-        default: return nullptr;
-    }
+    int slot = 0;
+    if (!m_deriv || !ValueSlotOf(kind, slot)) return nullptr;
+    return &m_deriv->valueRecords[slot];
 }
 
 VALUE_SNAPSHOT* CVantrel_MarginRow::ValueRecord(int kind) const {
@@ -173,26 +175,27 @@ void CVantrel_MarginRow::SaveDerivLevelSnapshot(int variant, int64_t time, bool 
 
 void CVantrel_MarginRow::SaveTypeSnapshot(int kind, int64_t time) {
     if (!m_deriv) return;
-    if (kind == MCALL_COLLATERAL_RATIO) {
-        if (!m_deriv->kind7) m_deriv->kind7 = std::make_unique<KIND7_SNAPSHOT>();
-        m_deriv->kind7->time = time;
-        m_deriv->kind7->collateralRatio = GetValue(kRiskCollateralRatio, false);
-        m_deriv->kind7->sumValue = GetSumValue();
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (facts && facts->memory == MCALL_MEMORY::kCollateralRatio) {
+        if (!m_deriv->collateralRatio) m_deriv->collateralRatio = std::make_unique<KIND7_SNAPSHOT>();
+        m_deriv->collateralRatio->time = time;
+        m_deriv->collateralRatio->collateralRatio = GetValue(kRiskCollateralRatio, false);
+        m_deriv->collateralRatio->sumValue = GetSumValue();
         return;
     }
-    int id = 0;
-    if (!ValueSnapshotParam(kind, id)) return;
-    std::unique_ptr<VALUE_SNAPSHOT>& record = *ValueRecordSlot(kind);
+    int slot = 0;
+    if (!ValueSlotOf(kind, slot)) return;
+    std::unique_ptr<VALUE_SNAPSHOT>& record = m_deriv->valueRecords[slot];
     if (!record) record = std::make_unique<VALUE_SNAPSHOT>();
     record->time = time;
-    record->value = GetValue(id, false);
+    record->value = GetValue(ValueSlotParam(slot), false);
 }
 
 void CVantrel_MarginRow::SaveType9Snapshot(int64_t time) {
     if (!m_deriv) return;
     const int group = GetRowKind();
-    if (!m_deriv->kind9) m_deriv->kind9 = std::make_unique<KIND9_SNAPSHOT>();
-    KIND9_SNAPSHOT& record = *m_deriv->kind9;
+    if (!m_deriv->compositeCriterion) m_deriv->compositeCriterion = std::make_unique<KIND9_SNAPSHOT>();
+    KIND9_SNAPSHOT& record = *m_deriv->compositeCriterion;
     record.time = time;
     record.values[0] = GetValue(CVantrel_MarginCallKinds::GetCompCriterionRiskParam(group), false);
     record.values[1] = GetValue(CVantrel_MarginCallKinds::GetCompCriterionRiskParam2(group), false);
@@ -263,35 +266,37 @@ void CVantrel_MarginRow::SaveShortPositionSnapshots(int64_t time) {
 // ----- reading
 
 int64_t CVantrel_MarginRow::GetSnapshotTime(int kind) const {
-    if (!m_deriv) return 0;
-    switch (kind) {
-        case MCALL_NEGATIVE_FUNDS:
-        case MCALL_PLANNED_COLLATERAL_RATIO:
-        case MCALL_RISK_PARAM:
-        case MCALL_GROSS_LIMIT: {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (!m_deriv || !facts) return 0;
+    switch (facts->memory) {
+        case MCALL_MEMORY::kValue: {
             const VALUE_SNAPSHOT* record = ValueRecord(kind);
             return record ? record->time : 0;
         }
-        case MCALL_FUNDS_ADEQUACY:
-        case MCALL_FUNDS_ADEQUACY_OPEN: return GetDerivLevelSnapshotTime(FundsAdequacyLevelSet(kind));
-        case MCALL_COLLATERAL_RATIO: return m_deriv->kind7 ? m_deriv->kind7->time : 0;
-        case MCALL_COMPOSITE_CRITERION: return m_deriv->kind9 ? m_deriv->kind9->time : 0;
+        case MCALL_MEMORY::kFundsLevel: return GetDerivLevelSnapshotTime(facts->slot);
+        case MCALL_MEMORY::kCollateralRatio: return m_deriv->collateralRatio ? m_deriv->collateralRatio->time : 0;
+        case MCALL_MEMORY::kCompositeCriterion:
+            return m_deriv->compositeCriterion ? m_deriv->compositeCriterion->time : 0;
         default: return 0;
     }
 }
 
 double CVantrel_MarginRow::GetSnapshotValue(int kind) const {
-    int id = 0;
-    if (!ValueSnapshotParam(kind, id)) return 0;
+    int slot = 0;
+    if (!ValueSlotOf(kind, slot)) return 0;
     const VALUE_SNAPSHOT* record = ValueRecord(kind);
-    return record ? record->value : NoValueBaseline(id);
+    return record ? record->value : NoValueBaseline(ValueSlotParam(slot));
 }
 
 const DERIV_LEVEL_SNAPSHOT* CVantrel_MarginRow::GetDerivLevelSnapshot(int variant) const { return DerivRecord(variant); }
 
-const KIND7_SNAPSHOT* CVantrel_MarginRow::GetKind7Snapshot() const { return m_deriv ? m_deriv->kind7.get() : nullptr; }
+const KIND7_SNAPSHOT* CVantrel_MarginRow::GetKind7Snapshot() const {
+    return m_deriv ? m_deriv->collateralRatio.get() : nullptr;
+}
 
-const KIND9_SNAPSHOT* CVantrel_MarginRow::GetKind9Snapshot() const { return m_deriv ? m_deriv->kind9.get() : nullptr; }
+const KIND9_SNAPSHOT* CVantrel_MarginRow::GetKind9Snapshot() const {
+    return m_deriv ? m_deriv->compositeCriterion.get() : nullptr;
+}
 
 int64_t CVantrel_MarginRow::GetDerivLevelSnapshotTime(int variant) const {
     const DERIV_LEVEL_SNAPSHOT* record = DerivRecord(variant);
@@ -384,12 +389,12 @@ int64_t CVantrel_MarginRow::GetShortPositionSnapshotTime(const DEPO_ROW& positio
 
 bool CVantrel_MarginRow::IsNotified(int kind) const {
     if (!HasNotifiedFlag(kind)) return false;
-    return (m_status & (kStatusNotifiedFirst << (kind - kFirstNotifiedKind))) != 0;
+    return (m_status & (kStatusNotifiedFirst << kMarginCallKindFacts[kind].notifiedBit)) != 0;
 }
 
 void CVantrel_MarginRow::SetNotified(int kind, bool on) {
     if (!HasNotifiedFlag(kind)) return;
-    SetBit(static_cast<uint16_t>(kStatusNotifiedFirst << (kind - kFirstNotifiedKind)), on);
+    SetBit(static_cast<uint16_t>(kStatusNotifiedFirst << kMarginCallKindFacts[kind].notifiedBit), on);
 }
 
 void CVantrel_MarginRow::RemoveShortPositionSnapshot(const HOST_DEPO_POS_ROW& row, bool force) {

@@ -22,28 +22,35 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
 
 // The closing keys of section "Vantrel2" in the order of the file, one row each (settings/setting_keys.h).
 #define VANTREL_CLOSING_KEYS(KEY, ROW, RUN) \
-    KEY(LoadCloseCodesFilter, Flag(0), "LoadCloseCodesFilter", m_closeFilter->enabled) \
-    KEY(CloseCodesFilterFile, Text(), "CloseCodesFilterFile", m_closeFilter->fileName) \
-    KEY(CloseByDiscounts, Flag(1), "CloseByDiscounts", m_closeByDiscounts) \
-    KEY(CloseByMarginLevel, Flag(0), "CloseByMarginLevel", m_closeByMarginLevel) \
-    KEY(CloseLongNonMarginPositions, Flag(0), "CloseLongNonMarginPositions", m_closeLongNonMarginPositions) \
-    KEY(CloseLongWithCurrencyPos, Flag(0), "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos) \
-    KEY(CloseCurrencyPositions, Flag(0), "CloseCurrencyPositions", m_closeCurrencyPositions) \
+    KEY(GetLoadCloseCodesFilter, SetLoadCloseCodesFilter, Flag(0), "LoadCloseCodesFilter", m_closeFilter->enabled) \
+    KEY(GetCloseCodesFilterFile, SetCloseCodesFilterFile, Text(), "CloseCodesFilterFile", m_closeFilter->fileName) \
+    KEY(GetCloseByDiscounts, SetCloseByDiscounts, Flag(1), "CloseByDiscounts", m_closeByDiscounts) \
+    KEY(GetCloseByMarginLevel, SetCloseByMarginLevel, Flag(0), "CloseByMarginLevel", m_closeByMarginLevel) \
+    KEY(GetCloseLongNonMarginPositions, SetCloseLongNonMarginPositions, \
+        Flag(0), "CloseLongNonMarginPositions", m_closeLongNonMarginPositions) \
+    KEY(GetCloseLongWithCurrencyPos, SetCloseLongWithCurrencyPos, \
+        Flag(0), "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos) \
+    KEY(GetCloseCurrencyPositions, SetCloseCurrencyPositions, \
+        Flag(0), "CloseCurrencyPositions", m_closeCurrencyPositions) \
     ROW(Flag(0), "EnableSmallLots", m_enableSmallLots) \
     ROW(Text(DefaultClosingSpecialLotsClassCode(1)), "SmallLotsClassCode", m_smallLotsClassCode) \
-    KEY(CloseFuturesBySpotRiskParams, Flag(0), "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams) \
-    KEY(CloseFuturesByFutRiskParams, Flag(0), "CloseFuturesByFutRiskParams", m_closeFuturesByFutRiskParams) \
-    KEY(CloseOptionsPositions, Flag(0), "CloseOptionsPositions", m_closeOptionsPositions) \
-    KEY(UseTheoreticalPrice, Flag(0), "UseTheoreticalPrice", m_useTheoreticalPrice) \
-    KEY(SkipOppositePositions, Flag(0), "SkipOppositePositions", m_skipOppositePositions) \
+    KEY(GetCloseFuturesBySpotRiskParams, SetCloseFuturesBySpotRiskParams, \
+        Flag(0), "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams) \
+    KEY(GetCloseFuturesByFutRiskParams, SetCloseFuturesByFutRiskParams, \
+        Flag(0), "CloseFuturesByFutRiskParams", m_closeFuturesByFutRiskParams) \
+    KEY(GetCloseOptionsPositions, SetCloseOptionsPositions, Flag(0), "CloseOptionsPositions", m_closeOptionsPositions) \
+    KEY(GetUseTheoreticalPrice, SetUseTheoreticalPrice, Flag(0), "UseTheoreticalPrice", m_useTheoreticalPrice) \
+    KEY(GetSkipOppositePositions, SetSkipOppositePositions, Flag(0), "SkipOppositePositions", m_skipOppositePositions) \
     ROW(Flag(1), "ConsiderActiveOrders", m_considerActiveOrders[3]) \
     RUN(ActiveOrdersOfEverySlot) \
-    KEY(CloseSubbrokerViaSubclients, Flag(0), "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients) \
-    KEY(MainClosePositionCurrencyCode, Text("SUR"), "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode) \
+    KEY(GetCloseSubbrokerViaSubclients, SetCloseSubbrokerViaSubclients, \
+        Flag(0), "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients) \
+    KEY(GetMainClosePositionCurrencyCode, SetMainClosePositionCurrencyCode, \
+        Text("SUR"), "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode) \
     ROW(Number(0, 4), "CloseSpread", m_closeSpread) \
     ROW(Number::OrAbove(4), "CloseSmalSpread", m_closeSmallSpread) \
-    KEY(Comment, Text(), "Comment", m_comment) \
-    KEY(CloseMktClasses, List(12), "CloseMktClasses", m_closeMktClasses) \
+    KEY(GetComment, SetComment, Text(), "Comment", m_comment) \
+    KEY(GetCloseMktClasses, SetCloseMktClasses, List(12), "CloseMktClasses", m_closeMktClasses) \
     RUN(CurrencyPairs) \
     ROW(Text(DefaultClosingClassCode(kFxClosingMarketSlot)), "CurrencyClassCode", m_currencyClassCode) \
     ROW(Flag(0), "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass) \

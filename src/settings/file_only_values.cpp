@@ -33,7 +33,7 @@ void ForgetOfflineMode() { g_offlineMode = -1; }
 CVantrel_FileOnlyValues* CVantrel_FileOnlyValues::One() { return SettingsSection<CVantrel_FileOnlyValues>(); }
 
 const std::vector<setting_keys::ROW<CVantrel_FileOnlyValues>>& CVantrel_FileOnlyValues::Keys() {
-    VANTREL_KEY_TABLE(VANTREL_FILE_ONLY_KEYS);
+    VANTREL_GETTER_TABLE(VANTREL_FILE_ONLY_KEYS);
 }
 
 std::vector<const char*> CVantrel_FileOnlyValues::AllKeys() {

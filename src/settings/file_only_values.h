@@ -15,16 +15,17 @@
 // (settings/setting_keys.h). The logging level is read again by its getter when asked to; "OfflineMode"
 // and "SuspendedMakeOrdersDelayMs" only by their getters, and follow them.
 #define VANTREL_FILE_ONLY_KEYS(KEY, ROW, RUN) \
-    KEY(SilentPeriodSeconds, Int(60), "SilentPeriodSeconds", m_silentPeriodSeconds) \
-    KEY(MaxSilentPeriodSeconds, Int(300), "MaxSilentPeriodSeconds", m_maxSilentPeriodSeconds) \
-    KEY(LimitChangeMiliSeconds, Int(1500), "LimitChangeMiliSeconds", m_limitChangeMiliSeconds) \
-    KEY(VirtualCombo, Flag(1), "VirtualCombo", m_virtualCombo) \
-    KEY(ClosePosCalcualteOnlyByCalcBtn, Flag(1), "ClosePosCalcualteOnlyByCalcBtn", m_closePosCalculateOnlyByCalcBtn) \
+    KEY(GetSilentPeriodSeconds, Int(60), "SilentPeriodSeconds", m_silentPeriodSeconds) \
+    KEY(GetMaxSilentPeriodSeconds, Int(300), "MaxSilentPeriodSeconds", m_maxSilentPeriodSeconds) \
+    KEY(GetLimitChangeMiliSeconds, Int(1500), "LimitChangeMiliSeconds", m_limitChangeMiliSeconds) \
+    KEY(GetVirtualCombo, Flag(1), "VirtualCombo", m_virtualCombo) \
+    KEY(GetClosePosCalcualteOnlyByCalcBtn, \
+        Flag(1), "ClosePosCalcualteOnlyByCalcBtn", m_closePosCalculateOnlyByCalcBtn) \
     ROW(Int(0), kDebugLevelKey, m_debugLevel) \
-    KEY(ZAzevLogFile, Text(), "ZAzevLogFile", m_zazevLogFile) \
-    KEY(ZAzevLogLevel, Int(1), "ZAzevLogLevel", m_zazevLogLevel) \
-    KEY(ZAzevEnableLogRotation, Flag(0), "ZAzevEnableLogRotation", m_zazevLogRotation) \
-    KEY(ZAzevLogDepth, Int(5), "ZAzevLogDepth", m_zazevLogDepth)
+    KEY(GetZAzevLogFile, Text(), "ZAzevLogFile", m_zazevLogFile) \
+    KEY(GetZAzevLogLevel, Int(1), "ZAzevLogLevel", m_zazevLogLevel) \
+    KEY(GetZAzevEnableLogRotation, Flag(0), "ZAzevEnableLogRotation", m_zazevLogRotation) \
+    KEY(GetZAzevLogDepth, Int(5), "ZAzevLogDepth", m_zazevLogDepth)
 
 class CVantrel_FileOnlyValues {
 public:

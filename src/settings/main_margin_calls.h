@@ -24,29 +24,36 @@
 // after the leverage templates' and the margin-level statuses' keys, those of the unused global position
 // quota (kind 3).
 #define VANTREL_MARGIN_CALL_KEYS(KEY, ROW, RUN) \
-    KEY(SwitchMCModeAtStart, Flag(1), "SwitchMCModeAtStart", m_switchMCModeAtStart) \
-    KEY(SwitchMCModeInTimeInterval, Flag(0), "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval) \
+    KEY(GetSwitchMCModeAtStart, SetSwitchMCModeAtStart, Flag(1), "SwitchMCModeAtStart", m_switchMCModeAtStart) \
+    KEY(GetSwitchMCModeInTimeInterval, SetSwitchMCModeInTimeInterval, \
+        Flag(0), "SwitchMCModeInTimeInterval", m_switchMCModeInTimeInterval) \
     RUN(SwitchMCModeSchedule) \
-    KEY(MinSendingTimeDelta, Int(0).NotBelow(0), "MinSendingTimeDelta", m_minSendingTimeDelta) \
+    KEY(GetMinSendingTimeDelta, SetMinSendingTimeDelta, \
+        Int(0).NotBelow(0), "MinSendingTimeDelta", m_minSendingTimeDelta) \
     ROW(Number(0, 4), "MinSendingThreshold", m_minSendingThreshold) \
     ROW(Flag(1), "MinSendingThresholdInUnits", m_minSendingThresholdInUnits) \
     ROW(Number(0, 4), "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold) \
     ROW(Flag(1), "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits) \
-    KEY(MinSendingFundsLevelDelta, Number(0, 2), "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta) \
-    KEY(DisableSendAfterTempImprove, Flag(0), "DisableSendAfterTempImprove", m_disableSendAfterTempImprove) \
-    KEY(SystemMsgOnMCall, Flag(0), "SystemMsgOnMCall", m_systemMsgOnMCall) \
-    KEY(PlaySoundOnMCall, Flag(0), "PlaySoundOnMCall", m_playSoundOnMCall) \
-    KEY(PlaySoundOnMCallFromFile, Flag(0), "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile) \
-    KEY(PlaySoundOnMCallFile, Text(), "PlaySoundOnMCallFile", m_playSoundOnMCallFile) \
+    KEY(GetMinSendingFundsLevelDelta, SetMinSendingFundsLevelDelta, \
+        Number(0, 2), "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta) \
+    KEY(GetDisableSendAfterTempImprove, SetDisableSendAfterTempImprove, \
+        Flag(0), "DisableSendAfterTempImprove", m_disableSendAfterTempImprove) \
+    KEY(GetSystemMsgOnMCall, SetSystemMsgOnMCall, Flag(0), "SystemMsgOnMCall", m_systemMsgOnMCall) \
+    KEY(GetPlaySoundOnMCall, SetPlaySoundOnMCall, Flag(0), "PlaySoundOnMCall", m_playSoundOnMCall) \
+    KEY(GetPlaySoundOnMCallFromFile, SetPlaySoundOnMCallFromFile, \
+        Flag(0), "PlaySoundOnMCallFromFile", m_playSoundOnMCallFromFile) \
+    KEY(GetPlaySoundOnMCallFile, SetPlaySoundOnMCallFile, Text(), "PlaySoundOnMCallFile", m_playSoundOnMCallFile) \
     RUN(DisabledClients) \
-    KEY(ClearDisabledClientsAtTradeSession, Flag(0), "ClearDisabledClientsAtTradeSession", \
+    KEY(GetClearDisabledClientsAtTradeSession, SetClearDisabledClientsAtTradeSession, \
+        Flag(0), "ClearDisabledClientsAtTradeSession", \
         m_clearDisabledClientsAtTradeSession)
 #define VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(KEY, ROW, RUN) \
     ROW(Flag(0), "SendUnsedGlobalLimit", m_sendMCall[3]) \
     ROW(TemplatePath("UGLBody.txt"), "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]) \
     ROW(Flag(0), "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]) \
     ROW(TemplatePath(), "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]) \
-    KEY(UnsedGlobalLimitQuota, Number(0, 4), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
+    KEY(GetUnsedGlobalLimitQuota, SetUnsedGlobalLimitQuota, \
+        Number(0, 4), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
 
 // Statuses 0 restriction, 1 demand, 2 close.
 constexpr int kStatusCount = 3;

@@ -12,9 +12,92 @@
 #include "records/send_options.h"
 #include "settings/mc_settings.h"
 #include "settings/mcall_kind.h"
+#include "settings/setting_keys.h"
 
 // The gross limit excess.
 constexpr int kGrossLimitKind = MCALL_GROSS_LIMIT;
+
+// The keys of section "Vantrel" in the order of the file, one row each (settings/setting_keys.h); its
+// numbers are written with two decimals. The kind's template and SMS template files, and its sending
+// options, are the kind's slots; kinds 5 and 6 keep their levels' own.
+#define VANTREL_MARGIN_CALL_KIND_KEYS(KEY, ROW, RUN) \
+    ROW(Flag(0), "AlwaysAllowManualSending", m_alwaysAllowManualSending) \
+    /* kind 4 */ \
+    ROW(Flag(0), "SendLowFundsMsg", m_sendMCall[MCALL_NEGATIVE_FUNDS]) \
+    ROW(BodyPath("LowFundsBody.txt", true), "LowFundsFile", m_mcallTemplateFile[MCALL_NEGATIVE_FUNDS]) \
+    ROW(Flag(0), "LowFundsUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_NEGATIVE_FUNDS]) \
+    ROW(Path(), "LowFundsSmsFile", m_mcallSmsTemplateFile[MCALL_NEGATIVE_FUNDS]) \
+    ROW(Schedule("LFSchedule", "LowFundsTopic"), "UseLFSchedule", KindSendOptions(MCALL_NEGATIVE_FUNDS)) \
+    /* kind 5: its warning and critical levels */ \
+    ROW(Flag(0), "SendSFRWarningMsg", m_mc.sfr[0].send) \
+    ROW(Number(1, 2), "SFRWarningLevel", m_mc.sfr[0].level) \
+    ROW(BodyPath("SFRBody.txt", false), "SFRFile", m_mc.sfr[0].templateFile) \
+    ROW(Flag(0), "UseSmsSFRWarningFile", m_mc.sfr[0].useSms) \
+    ROW(Path(), "SmsSFRWarningFile", m_mc.sfr[0].smsTemplateFile) \
+    ROW(Flag(0), "SendSFRCriticalMsg", m_mc.sfr[1].send) \
+    ROW(Number(0, 2), "SFRCriticalLevel", m_mc.sfr[1].level) \
+    ROW(BodyPath("SFR2Body.txt", false), "SFRFile2", m_mc.sfr[1].templateFile) \
+    ROW(Flag(0), "UseSmsSFRCriticalFile", m_mc.sfr[1].useSms) \
+    ROW(Path(), "SmsSFRCriticalFile", m_mc.sfr[1].smsTemplateFile) \
+    ROW(Flag(0), "DontSendSFRifCLGO", m_mc.dontSendSFRifCLGO) \
+    ROW(Number(1, 2), "ValCLGOforSFR", m_mc.valCLGOforSFR) \
+    RUN(SFRSchedule) \
+    /* kind 6, the same keys with "_fp" */ \
+    ROW(Flag(0), "SendSFRWarningMsg_fp", m_mc.sfrFp[0].send) \
+    ROW(Number(1, 2), "SFRWarningLevel_fp", m_mc.sfrFp[0].level) \
+    ROW(BodyPath("SFR_fpBody.txt", false), "SFRFile_fp", m_mc.sfrFp[0].templateFile) \
+    ROW(Flag(0), "UseSmsSFRWarningFile_fp", m_mc.sfrFp[0].useSms) \
+    ROW(Path(), "SmsSFRWarningFile_fp", m_mc.sfrFp[0].smsTemplateFile) \
+    ROW(Flag(0), "SendSFRCriticalMsg_fp", m_mc.sfrFp[1].send) \
+    ROW(Number(0, 2), "SFRCriticalLevel_fp", m_mc.sfrFp[1].level) \
+    ROW(BodyPath("SFR2_fpBody.txt", false), "SFRFile2_fp", m_mc.sfrFp[1].templateFile) \
+    ROW(Flag(0), "UseSmsSFRCriticalFile_fp", m_mc.sfrFp[1].useSms) \
+    ROW(Path(), "SmsSFRCriticalFile_fp", m_mc.sfrFp[1].smsTemplateFile) \
+    ROW(Flag(0), "DontSendSFRifCLGO_fp", m_mc.dontSendSFRifCLGOFp) \
+    ROW(Number(1, 2), "ValCLGOforSFR_fp", m_mc.valCLGOforSFRFp) \
+    RUN(SFRScheduleFp) \
+    /* kind 7 */ \
+    ROW(Flag(0), "SendCLGOMsg", m_sendMCall[MCALL_COLLATERAL_RATIO]) \
+    ROW(Number(0, 2), "CLGOLevel", m_mc.clgoLevel) \
+    ROW(BodyPath("CLGOBody.txt", true), "CLGOFile", m_mcallTemplateFile[MCALL_COLLATERAL_RATIO]) \
+    ROW(Flag(0), "CLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COLLATERAL_RATIO]) \
+    ROW(Path(), "CLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COLLATERAL_RATIO]) \
+    RUN(CLGOLimitType) \
+    ROW(Flag(0), "CLGOUseVMAI", m_mc.clgoUseVMAI) \
+    ROW(Schedule("CLGOSchedule", "CLGOTopic"), "UseCLGOSchedule", KindSendOptions(MCALL_COLLATERAL_RATIO)) \
+    /* kind 8 */ \
+    ROW(Flag(0), "SendECLGOMsg", m_sendMCall[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(Number(0, 2), "ECLGOLevel", m_mc.eclgoLevel) \
+    ROW(BodyPath("ECLGOBody.txt", true), "ECLGOFile", m_mcallTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(Flag(0), "ECLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(Path(), "ECLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(Schedule("ECLGOSchedule", "ECLGOTopic"), "UseECLGOSchedule", \
+        KindSendOptions(MCALL_PLANNED_COLLATERAL_RATIO)) \
+    /* kind 9: its criterion slots, each with its send flag */ \
+    RUN(CompCriterion) \
+    ROW(BodyPath("MLBody.txt", true), "MLFile", m_mcallTemplateFile[MCALL_COMPOSITE_CRITERION]) \
+    ROW(Flag(0), "MLUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COMPOSITE_CRITERION]) \
+    ROW(Path(), "MLSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COMPOSITE_CRITERION]) \
+    ROW(Schedule("MLSchedule", "MLTopic"), "UseMLSchedule", KindSendOptions(MCALL_COMPOSITE_CRITERION)) \
+    /* kind 10 */ \
+    ROW(Flag(0), "SendUPMsg", m_sendMCall[MCALL_RISK_PARAM]) \
+    RUN(UPParam) \
+    ROW(Number(0, 2), "UPLevel", m_mc.upLevel) \
+    ROW(Flag(0), "OnlyUnitedPos", m_mc.onlyUnitedPos) \
+    ROW(BodyPath("UPBody.txt", true), "UPFile", m_mcallTemplateFile[MCALL_RISK_PARAM]) \
+    ROW(Flag(0), "UPUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_RISK_PARAM]) \
+    ROW(Path(), "UPSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_RISK_PARAM]) \
+    ROW(Schedule("UPSchedule", "UPTopic"), "UseUPSchedule", KindSendOptions(MCALL_RISK_PARAM)) \
+    /* kind 11: no schedule keys, only a subject */ \
+    ROW(Flag(0), "SendGrossLimit", m_sendMCall[MCALL_GROSS_LIMIT]) \
+    ROW(BodyPath("GrossLimitExceed.txt", false), "GrossLimitTemplateFile", m_mcallTemplateFile[MCALL_GROSS_LIMIT]) \
+    ROW(Flag(0), "GrossLimitUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_GROSS_LIMIT]) \
+    ROW(Path(), "GrossLimitSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_GROSS_LIMIT]) \
+    ROW(Number(0, 2), "GrossLimit", m_mc.grossLimit) \
+    ROW(Path(), "GrossLimitByClientFile", m_mc.grossLimitByClientFile) \
+    RUN(GrossLimitUIDs) \
+    ROW(Flag(0), "GrossLimitSendBySMS", m_mc.grossLimitSendBySMS) \
+    ROW(Schedule("", "GrossLimitEmailSubject"), "", KindSendOptions(MCALL_GROSS_LIMIT))
 
 class CVantrel_MarginCallKinds {
 public:
@@ -123,6 +206,10 @@ public:
 protected:
     friend void LoadMarginCallSettings(CVantrel_MarginCallKinds&, const char*, const std::string&);
     friend void SaveMarginCallSettings(CVantrel_MarginCallKinds&, const char*);
+
+    using KeySection = CVantrel_MarginCallKinds;
+    static const std::vector<setting_keys::ROW<KeySection>>& Keys();
+    VANTREL_MARGIN_CALL_KIND_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
 
     // The sending options of a margin-call kind (slots {0, 1} for kinds 5 and 6, {0} for the others),
     // made on first use.

@@ -75,23 +75,6 @@ struct MARGIN_CALL_KIND_SETTINGS {
     bool onlyUnitedPos = false;
 };
 
-// The keys of one funds adequacy level in section "Vantrel".
-struct SFR_LEVEL_KEYS {
-    int level;
-    const char* sendKey;
-    const char* levelKey;
-    const char* fileKey;
-    const char* useSmsKey;
-    const char* smsFileKey;
-};
-extern const SFR_LEVEL_KEYS kSFRLevelKeys[kSFRLevelCount];    // kind 5
-extern const SFR_LEVEL_KEYS kSFRLevelKeysFp[kSFRLevelCount];  // kind 6, the same keys with "_fp"
-// Level to key of the schedule flags and e-mail subjects of kinds 5 and 6.
-extern const std::map<int, std::string> kSFRScheduleKeys;
-extern const std::map<int, std::string> kSFRTopicKeys;
-extern const std::map<int, std::string> kSFRScheduleKeysFp;
-extern const std::map<int, std::string> kSFRTopicKeysFp;
-
 // Section "Vantrel": read within the settings' full load (given the templates folder), written within
 // their save. Neither reads a template file or the per-client gross-limit file.
 void LoadMarginCallSettings(CVantrel_MarginCallKinds& settings, const char* file, const std::string& templatesFolder);

@@ -1,6 +1,8 @@
-// The margin-call kinds by name. A kind's facts (its test, sender, templates, subject, texts, notice
-// memory, database type) are one row of the margin calls' table of kinds; the layers below it, which
-// cannot see that table, name a kind by these constants.
+// The margin-call kinds by name, and the facts of a kind that the layers below the margin calls ask:
+// what a margin row keeps of its last notice, its notified flag, the switch the settings send it by.
+// The rest of a kind (its test, sender, templates, subject, texts, database type) is one row of the
+// margin calls' table of kinds, which reads these facts; no code below that table decides by a kind's
+// number, only by the fields of its row here.
 #pragma once
 
 enum MCALL_KIND : int {
@@ -22,10 +24,78 @@ enum MCALL_KIND : int {
 constexpr int kMarginCallKindCount = 12;
 // The first kind of the derivatives market: kinds 0 to 3 are the stock market's.
 constexpr int kFirstDerivativesKind = MCALL_NEGATIVE_FUNDS;
-// The kinds with a notified flag in the margin row: 4 to 10.
+// The kinds with a notified flag in the margin row: 4 to 10 (the row's bits in that order).
 constexpr int kFirstNotifiedKind = MCALL_NEGATIVE_FUNDS;
 constexpr int kLastNotifiedKind = MCALL_RISK_PARAM;
-inline bool HasNotifiedFlag(int kind) { return kind >= kFirstNotifiedKind && kind <= kLastNotifiedKind; }
+
+// The record in which a margin row keeps what a kind's last notice saved; the forms with more than one
+// record take the kind's `slot`.
+enum class MCALL_MEMORY : unsigned char {
+    kSpotLevel,           // the portfolio's status with its margins and funds level
+    kShortPositions,      // an entry per short position
+    kSpotMarginLevel,     // the margin level
+    kQuotas,              // an entry per currency and security position under the quota
+    kValue,               // the value of one risk parameter: slot, an MCALL_VALUE_SLOT
+    kFundsLevel,          // the funds adequacy of a level set: slot 0 all positions, 1 open positions
+    kCollateralRatio,     // the collateral ratio with the sum of values
+    kCompositeCriterion,  // the criterion's three values with the corrected margin
+};
+// The records of one risk parameter's value, each the parameter a kind watches.
+enum MCALL_VALUE_SLOT : int {
+    kPlannedNettoValue,      // the planned net positions
+    kPlannedCollateralValue, // the planned collateral ratio
+    kChosenParamValue,       // the parameter the settings choose ("UPParam")
+    kGrossValue,             // the gross value of earlier trades
+    kValueSlotCount
+};
+// The switch of the settings that lets a kind's notices go at all.
+enum class MCALL_SENDING : unsigned char {
+    kParamSetStatuses,     // a parameter set's statuses, within its schedule when scheduled
+    kParamSetShort,        // a parameter set's short-position switch, the same way
+    kMarginLevelStatuses,  // any status of the margin level
+    kOwnSwitch,            // the kind's own switch
+    kFundsLevels,          // any level of the kind's level set (slot)
+    kCriterionSlots,       // any slot of the composite criterion
+};
+
+struct MCALL_KIND_FACTS {
+    MCALL_MEMORY memory;
+    int slot = 0;
+    // The row's notified flag: its bit among the kinds' flags, -1 for a kind without one.
+    int notifiedBit = -1;
+    MCALL_SENDING sending;
+};
+
+// The kinds 0 to 11, a row each in kind order.
+inline constexpr MCALL_KIND_FACTS kMarginCallKindFacts[kMarginCallKindCount] = {
+    {.memory = MCALL_MEMORY::kSpotLevel, .sending = MCALL_SENDING::kParamSetStatuses},
+    {.memory = MCALL_MEMORY::kShortPositions, .sending = MCALL_SENDING::kParamSetShort},
+    {.memory = MCALL_MEMORY::kSpotMarginLevel, .sending = MCALL_SENDING::kMarginLevelStatuses},
+    {.memory = MCALL_MEMORY::kQuotas, .sending = MCALL_SENDING::kOwnSwitch},
+    {.memory = MCALL_MEMORY::kValue, .slot = kPlannedNettoValue, .notifiedBit = 0,
+     .sending = MCALL_SENDING::kOwnSwitch},
+    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 0, .notifiedBit = 1, .sending = MCALL_SENDING::kFundsLevels},
+    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 1, .notifiedBit = 2, .sending = MCALL_SENDING::kFundsLevels},
+    {.memory = MCALL_MEMORY::kCollateralRatio, .notifiedBit = 3, .sending = MCALL_SENDING::kOwnSwitch},
+    {.memory = MCALL_MEMORY::kValue, .slot = kPlannedCollateralValue, .notifiedBit = 4,
+     .sending = MCALL_SENDING::kOwnSwitch},
+    {.memory = MCALL_MEMORY::kCompositeCriterion, .notifiedBit = 5, .sending = MCALL_SENDING::kCriterionSlots},
+    {.memory = MCALL_MEMORY::kValue, .slot = kChosenParamValue, .notifiedBit = 6,
+     .sending = MCALL_SENDING::kOwnSwitch},
+    {.memory = MCALL_MEMORY::kValue, .slot = kGrossValue, .sending = MCALL_SENDING::kOwnSwitch},
+};
+
+// The kind's facts; null for a number outside 0 to 11.
+inline const MCALL_KIND_FACTS* MarginCallKindFacts(int kind) {
+    return kind >= 0 && kind < kMarginCallKindCount ? &kMarginCallKindFacts[kind] : nullptr;
+}
+inline bool HasNotifiedFlag(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && facts->notifiedBit >= 0;
+}
 // Kinds 5 and 6 are one test on two level sets: the kind's set.
-inline bool IsFundsAdequacyKind(int kind) { return kind == MCALL_FUNDS_ADEQUACY || kind == MCALL_FUNDS_ADEQUACY_OPEN; }
-inline int FundsAdequacyLevelSet(int kind) { return kind - MCALL_FUNDS_ADEQUACY; }
+inline bool IsFundsAdequacyKind(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && facts->memory == MCALL_MEMORY::kFundsLevel;
+}
+inline int FundsAdequacyLevelSet(int kind) { return IsFundsAdequacyKind(kind) ? kMarginCallKindFacts[kind].slot : -1; }

@@ -21,32 +21,33 @@ constexpr int kDbLogCount = 2;
 // (settings/setting_keys.h). A password is read after the switches of its channel, which say whether a
 // password that cannot be read is told.
 #define VANTREL_NOTICE_CHANNEL_KEYS(KEY, ROW, RUN) \
-    KEY(SendMCByEMail, Flag(0), "SendMCByEMail", m_sendMCByEMail) \
-    KEY(SmtpServerUrl, Text("127.0.0.1"), "SmtpServerUrl", m_smtpServerUrl) \
+    KEY(GetSendMCByEMail, SetSendMCByEMail, Flag(0), "SendMCByEMail", m_sendMCByEMail) \
+    KEY(GetSmtpServerUrl, SetSmtpServerUrl, Text("127.0.0.1"), "SmtpServerUrl", m_smtpServerUrl) \
     RUN(SmtpServerPort) \
-    KEY(SmtpSenderAddress, Text(), "SmtpSenderAddress", m_smtpSenderAddress) \
-    KEY(UseSmtpServerAuth, Flag(0), "UseSmtpServerAuth", m_useSmtpServerAuth) \
-    KEY(SmtpServerLogin, Text(), "SmtpServerLogin", m_smtpServerLogin) \
+    KEY(GetSmtpSenderAddress, SetSmtpSenderAddress, Text(), "SmtpSenderAddress", m_smtpSenderAddress) \
+    KEY(GetUseSmtpServerAuth, SetUseSmtpServerAuth, Flag(0), "UseSmtpServerAuth", m_useSmtpServerAuth) \
+    KEY(GetSmtpServerLogin, SetSmtpServerLogin, Text(), "SmtpServerLogin", m_smtpServerLogin) \
     RUN(SmtpServerPwd) \
-    KEY(EmailSubject, Text(), "EmailSubject", m_emailSubject) \
-    KEY(CodeEMailsPairsFile, Text(), "CodeEMailsPairsFile", m_codeEMailsPairsFile) \
-    KEY(CopyEmails, List(-1), "CopyEmails", m_copyEmails) \
-    KEY(HiddenEmailCopy, Flag(0), "HiddenEmailCopy", m_hiddenEmailCopy) \
-    KEY(SendIfIndividualMissed, Flag(0), "SendIfIndividualMissed", m_sendIfIndividualMissed) \
-    KEY(IndividualMails, Flag(0), "IndividualMails", m_individualMails) \
-    KEY(SendMCByTraderMsg, Flag(0), "SendMCByTraderMsg", m_sendMCByTraderMsg) \
-    KEY(SendMCByMC2Y, Flag(0), "SendMCByMC2Y", m_sendMCByMC2Y) \
-    KEY(SendMc2yEmails, Flag(0), "SendMc2yEmails", m_sendMc2yEmails) \
-    KEY(Mc2yEmails, List(-1), "Mc2yEmails", m_mc2yEmails) \
-    KEY(SendMCBySMS, Flag(0), "SendMCBySMS", m_sendMCBySMS) \
-    KEY(CodeUIDsPairsFile, Text(), "CodeUIDsPairsFile", m_codeUIDsPairsFile) \
-    KEY(MC2YFolders, List(-1, nullptr, ';'), "MC2YFolders", m_mc2yFolders) \
+    KEY(GetEmailSubject, SetEmailSubject, Text(), "EmailSubject", m_emailSubject) \
+    KEY(GetCodeEMailsPairsFile, SetCodeEMailsPairsFile, Text(), "CodeEMailsPairsFile", m_codeEMailsPairsFile) \
+    KEY(GetCopyEmails, SetCopyEmails, List(-1), "CopyEmails", m_copyEmails) \
+    KEY(GetHiddenEmailCopy, SetHiddenEmailCopy, Flag(0), "HiddenEmailCopy", m_hiddenEmailCopy) \
+    KEY(GetSendIfIndividualMissed, SetSendIfIndividualMissed, \
+        Flag(0), "SendIfIndividualMissed", m_sendIfIndividualMissed) \
+    KEY(GetIndividualMails, SetIndividualMails, Flag(0), "IndividualMails", m_individualMails) \
+    KEY(GetSendMCByTraderMsg, SetSendMCByTraderMsg, Flag(0), "SendMCByTraderMsg", m_sendMCByTraderMsg) \
+    KEY(GetSendMCByMC2Y, SetSendMCByMC2Y, Flag(0), "SendMCByMC2Y", m_sendMCByMC2Y) \
+    KEY(GetSendMc2yEmails, SetSendMc2yEmails, Flag(0), "SendMc2yEmails", m_sendMc2yEmails) \
+    KEY(GetMc2yEmails, SetMc2yEmails, List(-1), "Mc2yEmails", m_mc2yEmails) \
+    KEY(GetSendMCBySMS, SetSendMCBySMS, Flag(0), "SendMCBySMS", m_sendMCBySMS) \
+    KEY(GetCodeUIDsPairsFile, SetCodeUIDsPairsFile, Text(), "CodeUIDsPairsFile", m_codeUIDsPairsFile) \
+    KEY(GetMC2YFolders, SetMC2YFolders, List(-1, nullptr, ';'), "MC2YFolders", m_mc2yFolders) \
     ROW(Flag(0), "SaveMCToDB", m_dbLog[0].store) \
     ROW(Text("MCalls"), "DBTableName", m_dbLog[0].tableName) \
     ROW(Flag(0), "SaveCLosingLogToDB", m_dbLog[1].store) \
     ROW(Text("PortfolioLog"), "ClosingLogDBTableName", m_dbLog[1].tableName) \
-    KEY(DbDSN, Text(), "DbDSN", m_dbDSN) \
-    KEY(DbLogin, Text(), "DbLogin", m_dbLogin) \
+    KEY(GetDbDSN, SetDbDSN, Text(), "DbDSN", m_dbDSN) \
+    KEY(GetDbLogin, SetDbLogin, Text(), "DbLogin", m_dbLogin) \
     RUN(DbPwd)
 
 class CVantrel_NoticeChannels {

@@ -22,28 +22,38 @@
     ROW(TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount) \
     ROW(Text(), "LastMatchRef", m_lastMatchRef) \
     ROW(Text(), "LastPartnerCode", m_lastPartnerCode) \
-    KEY(LastChangePosType, Int(0), "LastChangePosType", m_lastChangePosType)
+    KEY(GetLastChangePosType, SetLastChangePosType, Int(0), "LastChangePosType", m_lastChangePosType)
 
 // The closing dialogs' remembered keys of section "Vantrel2" in the order of the file.
 #define VANTREL_REMEMBERED_CLOSING_KEYS(KEY, ROW, RUN) \
-    KEY(ClosePosLastDangerFundsLevel, Number::Of(&CSettings::GetDangerFundsLevel, 2), "ClosePosLastDangerFundsLevel", \
+    KEY(GetClosePosLastDangerFundsLevel, SetClosePosLastDangerFundsLevel, \
+        Number::Of(&CSettings::GetDangerFundsLevel, 2), "ClosePosLastDangerFundsLevel", \
         m_closePosLastDangerFundsLevel) \
-    KEY(ClosePosLastCriticFundsLevel, Number::Of(&CSettings::GetCriticFundsLevel, 2), "ClosePosLastCriticFundsLevel", \
+    KEY(GetClosePosLastCriticFundsLevel, SetClosePosLastCriticFundsLevel, \
+        Number::Of(&CSettings::GetCriticFundsLevel, 2), "ClosePosLastCriticFundsLevel", \
         m_closePosLastCriticFundsLevel) \
-    KEY(ClosePosLastRestrictionMarginLevel, Number(50, 2), "ClosePosLastRestrictionMarginLevel", \
+    KEY(GetClosePosLastRestrictionMarginLevel, SetClosePosLastRestrictionMarginLevel, \
+        Number(50, 2), "ClosePosLastRestrictionMarginLevel", \
         m_closePosLastRestrictionMarginLevel) \
-    KEY(ClosePosLastClosingMarginLevel, Number(25, 2), "ClosePosLastClosingMarginLevel", \
+    KEY(GetClosePosLastClosingMarginLevel, SetClosePosLastClosingMarginLevel, \
+        Number(25, 2), "ClosePosLastClosingMarginLevel", \
         m_closePosLastClosingMarginLevel) \
-    KEY(ClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam) \
+    KEY(GetClosePosLastFutParam, SetClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam) \
     ROW(Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel) \
     ROW(Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel) \
-    KEY(SelCloseSecDlgShowSecName, Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName) \
-    KEY(SelCloseSecDlgShowSpot, Flag(1), "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot) \
-    KEY(SelCloseSecDlgShowCurrPairs, Flag(0), "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs) \
-    KEY(SelCloseSecDlgShowCurrency, Flag(1), "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency) \
-    KEY(SelCloseSecDlgShowFut, Flag(1), "SelCloseSecDlgShowFut", m_selCloseSecShowFut) \
-    KEY(SelCloseSecDlgShowBaseActive, Flag(0), "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive) \
-    KEY(ClosePosLastSelectedColumns, Text(DefaultSelectedColumnsText()), "ClosePosLastSelectedColumns", \
+    KEY(GetSelCloseSecDlgShowSecName, SetSelCloseSecDlgShowSecName, \
+        Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName) \
+    KEY(GetSelCloseSecDlgShowSpot, SetSelCloseSecDlgShowSpot, \
+        Flag(1), "SelCloseSecDlgShowSpot", m_selCloseSecShowSpot) \
+    KEY(GetSelCloseSecDlgShowCurrPairs, SetSelCloseSecDlgShowCurrPairs, \
+        Flag(0), "SelCloseSecDlgShowCurrPairs", m_selCloseSecShowCurrPairs) \
+    KEY(GetSelCloseSecDlgShowCurrency, SetSelCloseSecDlgShowCurrency, \
+        Flag(1), "SelCloseSecDlgShowCurrency", m_selCloseSecShowCurrency) \
+    KEY(GetSelCloseSecDlgShowFut, SetSelCloseSecDlgShowFut, Flag(1), "SelCloseSecDlgShowFut", m_selCloseSecShowFut) \
+    KEY(GetSelCloseSecDlgShowBaseActive, SetSelCloseSecDlgShowBaseActive, \
+        Flag(0), "SelCloseSecDlgShowBaseActive", m_selCloseSecShowBaseActive) \
+    KEY(GetClosePosLastSelectedColumns, SetClosePosLastSelectedColumns, \
+        Text(DefaultSelectedColumnsText()), "ClosePosLastSelectedColumns", \
         m_closePosSelectedColumns)
 
 class CVantrel_RememberedValues {

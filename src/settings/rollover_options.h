@@ -28,28 +28,37 @@
     ROW(Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
     ROW(Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
     ROW(Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
-    KEY(MoveShortPosWithValuationLessOne, Flag(0), "MoveShortPosWithValuationLessOne", \
+    KEY(GetMoveShortPosWithValuationLessOne, SetMoveShortPosWithValuationLessOne, \
+        Flag(0), "MoveShortPosWithValuationLessOne", \
         m_moveShortPosWithValuationLessOne) \
-    KEY(OnlyMoneyLongPos, Flag(0), "OnlyMoneyLongPos", m_onlyMoneyLongPos) \
-    KEY(EnableSubClients, Flag(1), "EnableSubClients", m_enableSubClients) \
-    KEY(CheckAsset4SingleDonor, Flag(0), "CheckAsset4SingleDonor", m_checkAsset4SingleDonor) \
-    KEY(MinimizeCntTrade4MoveLongPos, Flag(0), "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos) \
-    KEY(MovePosOnlyByMarginalSec, Flag(0), "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec) \
-    KEY(SeparateMovingCashPositions, Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions) \
-    KEY(MaxValue4MoveLongPos, Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos) \
-    KEY(AlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos) \
-    KEY(EnableSimulClosingLongAndShortPos, Flag(0), "EnableSimulClosingLongAndShortPos", \
+    KEY(GetOnlyMoneyLongPos, SetOnlyMoneyLongPos, Flag(0), "OnlyMoneyLongPos", m_onlyMoneyLongPos) \
+    KEY(GetEnableSubClients, SetEnableSubClients, Flag(1), "EnableSubClients", m_enableSubClients) \
+    KEY(GetCheckAsset4SingleDonor, SetCheckAsset4SingleDonor, \
+        Flag(0), "CheckAsset4SingleDonor", m_checkAsset4SingleDonor) \
+    KEY(GetMinimizeCntTrade4MoveLongPos, SetMinimizeCntTrade4MoveLongPos, \
+        Flag(0), "MinimizeCntTrade4MoveLongPos", m_minimizeCntTrade4MoveLongPos) \
+    KEY(GetMovePosOnlyByMarginalSec, SetMovePosOnlyByMarginalSec, \
+        Flag(0), "MovePosOnlyByMarginalSec", m_movePosOnlyByMarginalSec) \
+    KEY(GetSeparateMovingCashPositions, SetSeparateMovingCashPositions, \
+        Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions) \
+    KEY(GetMaxValue4MoveLongPos, SetMaxValue4MoveLongPos, \
+        Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos) \
+    KEY(GetAlwaysMoveLongPos, SetAlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos) \
+    KEY(GetEnableSimulClosingLongAndShortPos, SetEnableSimulClosingLongAndShortPos, \
+        Flag(0), "EnableSimulClosingLongAndShortPos", \
         m_enableSimulClosingLongAndShortPos) \
     ROW(Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
     ROW(Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
     ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
     ROW(Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
     ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
-    KEY(UseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
+    KEY(GetUseDonorCodesFromFile, SetUseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
     RUN(Donors) \
-    KEY(DonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
-    KEY(AdditionalLongCommission, TextNumber("0", 0, "0", 2), "AdditionalLongCommission", m_additionalLongCommission) \
-    KEY(AdditionalShortCommission, TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
+    KEY(GetDonorCodesFile, SetDonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
+    KEY(GetAdditionalLongCommission, SetAdditionalLongCommission, \
+        TextNumber("0", 0, "0", 2), "AdditionalLongCommission", m_additionalLongCommission) \
+    KEY(GetAdditionalShortCommission, SetAdditionalShortCommission, \
+        TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
         m_additionalShortCommission) \
     ROW(List(12), "MovingClasses", m_classes[0]) \
     RUN(SecPriorities) \
@@ -67,7 +76,7 @@
     ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
     ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
     ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
-    KEY(InternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
+    KEY(GetInternalClosing, SetInternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
     RUN(IntClientsQuotes)
 
 // The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order

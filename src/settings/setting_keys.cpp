@@ -1,20 +1,67 @@
 #include "settings/setting_keys.h"
 
+#include <windows.h>
+#include <shlwapi.h>
+
 #include <list>
 
+#include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "records/settings_records.h"
 #include "records/currency_record.h"
+#include "records/send_options.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/vantrel_settings.h"
 
 namespace setting_keys {
 
-void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above) {
+namespace {
+
+constexpr DWORD kPathBufferSize = 1023;  // at most 1022 characters
+
+std::string ReadPathText(const char* iniSection, const char* key, const char* file) {
+    char text[kPathBufferSize] = {};
+    GetIniProfileString(iniSection, key, "", text, sizeof text, file);
+    return text;
+}
+
+// Empty stays empty: it must not become the host's folder.
+std::string AbsolutePath(const std::string& path) { return path.empty() ? path : MakeTemplatePathAbsolute(path); }
+std::string RelativePath(const std::string& path) { return path.empty() ? path : MakeTemplatePathRelative(path); }
+
+std::string JoinPath(const std::string& folder, const char* name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return (last == '\\' || last == '/') ? folder + name : folder + "\\" + name;
+}
+
+std::string CanonicalPath(const char* path) {
+    char canonical[MAX_PATH] = {};
+    if (!PathCanonicalizeA(canonical, path)) return path;
+    return canonical;
+}
+
+// Templates that older installations kept beside the host's executable and that are gone since. A
+// relative text is never stale.
+bool IsStaleBodyPath(const std::string& text) {
+    if (text.size() >= MAX_PATH || PathIsRelativeA(text.c_str())) return false;
+    char folder[MAX_PATH] = {};
+    lstrcpynA(folder, text.c_str(), sizeof folder);
+    PathRemoveFileSpecA(folder);
+    const std::string hostFolder = HostExecutableFolder();
+    if (hostFolder.empty()) return false;
+    if (lstrcmpiA(CanonicalPath(folder).c_str(), CanonicalPath(hostFolder.c_str()).c_str()) != 0) return false;
+    return GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above,
+               const std::string* templatesFolder) {
     const char* key = rule.key;
     const int integer = rule.integer;
     const Number& number = rule.number;
@@ -83,6 +130,22 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
                              true);
             break;
         }
+        case kPath:
+            *static_cast<std::string*>(value) = AbsolutePath(ReadPathText(iniSection, key, file));
+            break;
+        case kBodyPath: {
+            std::string path = ReadPathText(iniSection, key, file);
+            if (path.empty() || (rule.staleRule && IsStaleBodyPath(path))) {
+                const std::string folder = templatesFolder ? *templatesFolder : CVantrel_Settings::GetTemplatesFolder();
+                path = JoinPath(folder, text);
+            }
+            *static_cast<std::string*>(value) = AbsolutePath(path);
+            break;
+        }
+        case kSchedule:
+            ReadSendOptions(file, iniSection, key, rule.schedule.timesKey, rule.schedule.subjectKey,
+                            *static_cast<MCALL_SEND_OPTIONS*>(value));
+            break;
         case kRun:
             break;
     }
@@ -140,6 +203,14 @@ void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, 
                          file);
             break;
         }
+        case kPath:
+        case kBodyPath:
+            WriteIniText(iniSection, key, RelativePath(*static_cast<const std::string*>(value)), file);
+            break;
+        case kSchedule:
+            WriteSendOptions(*static_cast<const MCALL_SEND_OPTIONS*>(value), file, iniSection, key,
+                             rule.schedule.timesKey, rule.schedule.subjectKey);
+            break;
         case kRun:
             break;
     }

@@ -1,9 +1,11 @@
 // The one declaration of a settings section's keys. A section lists its keys once, in the order of the
 // file, as the rows of an X-macro, and its load, its save and its accessors follow from that list:
 //
-//   KEY(Name, rule, "Key", path)  a key with a static getter GetName() and a setter SetName(); `path` is
-//                                 the member the value is held in (`m_comment`, `m_filter->enabled`,
-//                                 `m_flags[3]`)
+//   KEY(GetName, SetName, rule, "Key", path)
+//                                 a key with a static getter GetName() and a setter SetName(), both names
+//                                 written out (a list of keys that only the file sets writes the getter's
+//                                 alone: KEY(GetName, rule, "Key", path)); `path` is the member the value
+//                                 is held in (`m_comment`, `m_filter->enabled`, `m_flags[3]`)
 //   ROW(rule, "Key", path)        a key whose value the section hands out otherwise
 //   RUN(Name)                     a run of keys in the file's order that the section's own LoadName and
 //                                 SaveName read and write: a companion section, or keys that are not one
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "framework/support/settings.h"
+
+struct MCALL_SEND_OPTIONS;
 
 namespace setting_keys {
 
@@ -100,6 +104,26 @@ struct TemplatePath {
     explicit constexpr TemplatePath(const char* defaultName = nullptr) : defaultName(defaultName) {}
     const char* defaultName;
 };
+// A file's path, absolute in memory and relative to the folder of the host's executable in the file, read
+// within 1022 characters (a longer one is cut without a word); an empty one stays empty both ways.
+struct Path {
+    constexpr Path() = default;
+};
+// A template file's path as Path, where an empty text becomes `defaultName` in the templates folder, and
+// with `staleRule` so does a text naming a file gone from the host's own folder (where older
+// installations kept their templates).
+struct BodyPath {
+    constexpr BodyPath(const char* defaultName, bool staleRule) : defaultName(defaultName), staleRule(staleRule) {}
+    const char* defaultName;
+    bool staleRule;
+};
+// A kind's sending options (records/send_options.h): the row's key is its schedule flag, with the keys of
+// its times and its subject.
+struct Schedule {
+    constexpr Schedule(const char* timesKey, const char* subjectKey) : timesKey(timesKey), subjectKey(subjectKey) {}
+    const char* timesKey;
+    const char* subjectKey;
+};
 // A list split at `separator` (items trimmed, empty ones skipped), each item at most `room` characters
 // (-1: no limit), into a set or a list, and written joined by the separator; read from section
 // "Vantrel2" without a length limit, an empty value taking `fallback` (none: the container stays as it
@@ -149,6 +173,9 @@ enum Form {
     kSet,
     kList,
     kCodeSet,
+    kPath,
+    kBodyPath,
+    kSchedule,
     kRun
 };
 
@@ -163,6 +190,10 @@ struct KEY_RULE {
     KEY_RULE(Form form, const char* key, TemplatePath rule) : form(form), key(key), text(rule.defaultName) {}
     KEY_RULE(Form form, const char* key, List rule) : form(form), key(key), list(rule) {}
     KEY_RULE(Form form, const char* key, CodeSet rule) : form(form), key(key), codeSet(rule) {}
+    KEY_RULE(Form form, const char* key, Path) : form(form), key(key) {}
+    KEY_RULE(Form form, const char* key, BodyPath rule)
+        : form(form), key(key), text(rule.defaultName), staleRule(rule.staleRule) {}
+    KEY_RULE(Form form, const char* key, Schedule rule) : form(form), key(key), schedule(rule) {}
     explicit KEY_RULE(Form form) : form(form) {}
 
     Form form;
@@ -175,6 +206,8 @@ struct KEY_RULE {
     const char* text = "";
     List list = List(0);
     CodeSet codeSet = CodeSet(0, "");
+    bool staleRule = false;
+    Schedule schedule = Schedule("", "");
 };
 
 // A row of a section's list: its rule and where the section holds the value (or the run's load and save).
@@ -200,6 +233,11 @@ struct ROW : KEY_RULE {
         : KEY_RULE(kList, key, rule), items(value) {}
     ROW(CodeSet rule, const char* key, std::set<std::string>& (*value)(Section&))
         : KEY_RULE(kCodeSet, key, rule), set(value) {}
+    ROW(Path rule, const char* key, std::string& (*value)(Section&)) : KEY_RULE(kPath, key, rule), textValue(value) {}
+    ROW(BodyPath rule, const char* key, std::string& (*value)(Section&))
+        : KEY_RULE(kBodyPath, key, rule), textValue(value) {}
+    ROW(Schedule rule, const char* key, MCALL_SEND_OPTIONS& (*value)(Section&))
+        : KEY_RULE(kSchedule, key, rule), sendOptions(value) {}
     ROW(void (Section::*load)(const char* file), void (Section::*save)(const char* file))
         : KEY_RULE(kRun), load(load), save(save) {}
 
@@ -211,14 +249,17 @@ struct ROW : KEY_RULE {
     std::set<std::string>& (*set)(Section&) = nullptr;
     std::vector<std::string>& (*items)(Section&) = nullptr;
     std::vector<std::pair<int, int>>& (*pairs)(Section&) = nullptr;
+    MCALL_SEND_OPTIONS& (*sendOptions)(Section&) = nullptr;
     void (Section::*load)(const char* file) = nullptr;
     void (Section::*save)(const char* file) = nullptr;
 };
 
 // One row's read and write in `iniSection` of the file, `value` pointing at the held value of the row's
 // form (a code's buffer, of `size` characters). `above` carries the number read last, for a row that
-// falls back to it. Lists are read from section "Vantrel2" only.
-void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above);
+// falls back to it. Lists are read from section "Vantrel2" only. A BodyPath's default file is in
+// `templatesFolder`, or without one in the settings' templates folder.
+void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above,
+               const std::string* templatesFolder = nullptr);
 void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value);
 
 template <class Section>
@@ -231,7 +272,10 @@ void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
         case kNumber:
         case kTextNumber: return &row.numberValue(section);
         case kText:
-        case kTemplatePath: return &row.textValue(section);
+        case kTemplatePath:
+        case kPath:
+        case kBodyPath: return &row.textValue(section);
+        case kSchedule: return &row.sendOptions(section);
         case kCode: {
             const BUFFER buffer = row.code(section);
             size = buffer.size;
@@ -248,7 +292,8 @@ void* ValueOf(const ROW<Section>& row, Section& section, size_t& size) {
 
 // Reads every row of the list in its order.
 template <class Section>
-void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section& section, const char* file) {
+void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section& section, const char* file,
+          const std::string* templatesFolder = nullptr) {
     double above = 0;
     for (const ROW<Section>& row : rows) {
         if (row.form == kRun) {
@@ -257,7 +302,7 @@ void Load(const char* iniSection, const std::vector<ROW<Section>>& rows, Section
         }
         size_t size = 0;
         void* value = ValueOf(row, section, size);
-        ReadValue(row, iniSection, file, value, size, above);
+        ReadValue(row, iniSection, file, value, size, above, templatesFolder);
     }
 }
 
@@ -334,22 +379,22 @@ void Put(char (&target)[N], const char* value) {
 }  // namespace setting_keys
 
 // The rows of a section's list inside its class, after its members; the class names itself `KeySection`
-// and defines `One()`, the one settings object's section (null while there is none). KEY gives a static
-// getter and an instance setter; a section whose setters act on the one object uses
-// VANTREL_KEY_STATIC_ACCESSORS, one whose keys only the file sets VANTREL_KEY_GETTER.
-#define VANTREL_KEY_GETTER(Name, rule, key, path) \
-    static decltype(auto) Get##Name() { \
+// and defines `One()`, the one settings object's section (null while there is none). A KEY row writes out
+// the names of its static getter and its setter, so that a search for either finds the row that makes it:
+// VANTREL_KEY_ACCESSORS gives the getter and an instance setter, VANTREL_KEY_STATIC_ACCESSORS a setter
+// that acts on the one object; a list of keys that only the file sets names the getter alone
+// (VANTREL_KEY_GETTER).
+#define VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    static decltype(auto) Getter() { \
         return setting_keys::Get(static_cast<const KeySection*>(One()), \
                                  [](const KeySection& s) -> decltype(auto) { return (s.path); }); \
     }
-#define VANTREL_KEY_ACCESSORS(Name, rule, key, path) \
-    VANTREL_KEY_GETTER(Name, rule, key, path) \
-    void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
-        setting_keys::Put(path, value); \
-    }
-#define VANTREL_KEY_STATIC_ACCESSORS(Name, rule, key, path) \
-    VANTREL_KEY_GETTER(Name, rule, key, path) \
-    static void Set##Name(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
+#define VANTREL_KEY_ACCESSORS(Getter, Setter, rule, key, path) \
+    VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    void Setter(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { setting_keys::Put(path, value); }
+#define VANTREL_KEY_STATIC_ACCESSORS(Getter, Setter, rule, key, path) \
+    VANTREL_KEY_GETTER(Getter, rule, key, path) \
+    static void Setter(setting_keys::In<decltype(std::declval<KeySection&>().path)> value) { \
         if (KeySection* one = One()) setting_keys::Put(one->path, value); \
     }
 #define VANTREL_KEY_NONE(...)
@@ -360,12 +405,16 @@ void Put(char (&target)[N], const char* value) {
 
 // The rows of the list as a section's table, in a member function of the section (where `KeySection` is
 // known).
-#define VANTREL_KEY_ROW(Name, rule, key, path) \
+#define VANTREL_ROW_ROW(rule, key, path) \
     setting_keys::ROW<KeySection>(setting_keys::rule, key, \
                                   [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
-#define VANTREL_ROW_ROW(rule, key, path) VANTREL_KEY_ROW(, rule, key, path)
+#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
+#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
-// The body of a section's function that hands out the table of a list, made once.
-#define VANTREL_KEY_TABLE(LIST) \
-    static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(VANTREL_KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
+// The body of a section's function that hands out the table of a list, made once; of a list of keys that
+// only the file sets, VANTREL_GETTER_TABLE.
+#define VANTREL_ROWS_TABLE(LIST, KEY_ROW) \
+    static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
     return rows
+#define VANTREL_KEY_TABLE(LIST) VANTREL_ROWS_TABLE(LIST, VANTREL_KEY_ROW)
+#define VANTREL_GETTER_TABLE(LIST) VANTREL_ROWS_TABLE(LIST, VANTREL_GETTER_ROW)

@@ -19,17 +19,17 @@ constexpr int kScheduledSendingItem = 0;  // the scheduled-sending switch of a t
 
 bool IsManualSending(int sendType) { return sendType == 2 || sendType == 3; }
 
-// Kinds 0 and 1 send by a leverage template only when its scheduled sending covers the given time;
-// the other ways of sending do not look at the time.
+// The kinds sent by a leverage template send only when its scheduled sending covers the given time; the
+// other ways of sending do not look at the time.
 bool PassesTiming(const MD_TEMPLATE_SETTINGS& settings, int sendType, const int* time) {
     if (sendType != kScheduledSending) return true;
     const MCALL_SEND_OPTIONS* options = settings.GetSendDescriptors();
     return time && options && options->IsChecked(kScheduledSendingItem) && options->HasTime(*time);
 }
 
-bool TemplateSends(const MD_TEMPLATE_SETTINGS& settings, int kind, int sendType, const int* time) {
+bool TemplateSends(const MD_TEMPLATE_SETTINGS& settings, MCALL_SENDING sending, int sendType, const int* time) {
     if (!PassesTiming(settings, sendType, time)) return false;
-    if (kind == MCALL_SHORT_POSITION) return settings.GetSendShortMCall();
+    if (sending == MCALL_SENDING::kParamSetShort) return settings.GetSendShortMCall();
     return settings.GetSendStatus(0) || settings.GetSendStatus(1) || settings.GetSendStatus(2);
 }
 
@@ -46,36 +46,30 @@ const REPO_TEMPLATE* FindTemplateOf(const std::map<std::string, REPO_TEMPLATE>& 
 
 bool CVantrel_Settings::IsSendEnabled(const char* templateName, int kind, int sendType, const int* time) {
     if (IsManualSending(sendType) && GetAlwaysAllowManualSending()) return true;
-    switch (kind) {
-        case MCALL_PORTFOLIO_VALUATION:
-        case MCALL_SHORT_POSITION: {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    if (!facts) return false;
+    switch (facts->sending) {
+        case MCALL_SENDING::kParamSetStatuses:
+        case MCALL_SENDING::kParamSetShort: {
             if (templateName) {
                 const MD_TEMPLATE_SETTINGS* settings = FindParamSet(templateName, 1);
-                return settings && TemplateSends(*settings, kind, sendType, time);
+                return settings && TemplateSends(*settings, facts->sending, sendType, time);
             }
             for (const auto& entry : GetParamSets()) {
-                if (TemplateSends(entry.second, kind, sendType, time)) return true;
+                if (TemplateSends(entry.second, facts->sending, sendType, time)) return true;
             }
             return false;
         }
-        case MCALL_MARGIN_LEVEL:
+        case MCALL_SENDING::kMarginLevelStatuses:
             return GetSendMLStatus(0) || GetSendMLStatus(1) || GetSendMLStatus(2);
-        case MCALL_UNUSED_QUOTA:
-        case MCALL_NEGATIVE_FUNDS:
-        case MCALL_COLLATERAL_RATIO:
-        case MCALL_PLANNED_COLLATERAL_RATIO:
-        case MCALL_RISK_PARAM:
-        case MCALL_GROSS_LIMIT:
+        case MCALL_SENDING::kOwnSwitch:
             return GetSendMsg(kind);
-        case MCALL_FUNDS_ADEQUACY:
-            return GetSendSFRMsg(0) || GetSendSFRMsg(1);
-        case MCALL_FUNDS_ADEQUACY_OPEN:
-            return GetSendSFRMsgFp(0) || GetSendSFRMsgFp(1);
-        case MCALL_COMPOSITE_CRITERION:
+        case MCALL_SENDING::kFundsLevels:
+            return facts->slot == 0 ? GetSendSFRMsg(0) || GetSendSFRMsg(1) : GetSendSFRMsgFp(0) || GetSendSFRMsgFp(1);
+        case MCALL_SENDING::kCriterionSlots:
             return GetSendMLMsg(0) || GetSendMLMsg(1) || GetSendMLMsg(2);
-        default:
-            return false;
     }
+    return false;
 }
 
 bool CVantrel_Settings::IsAnySendEnabled(int sendType) {

@@ -124,8 +124,7 @@ TEST_F(MarginCallKinds, EachRowHoldsItsKindsFacts) {
         ComposeMarginCallText(facts.kind, kTokens, nullptr, nullptr, composed);
         EXPECT_EQ(composed, facts.composed);
         EXPECT_EQ(entry->saveMemory != nullptr, facts.memory);
-        EXPECT_EQ(entry->notifiedFlag, facts.notified);
-        EXPECT_EQ(entry->notifiedFlag, HasNotifiedFlag(facts.kind));
+        EXPECT_EQ(HasNotifiedFlag(facts.kind), facts.notified);
         EXPECT_EQ(entry->stillStands != nullptr, facts.stands);
         EXPECT_EQ(entry->logged, facts.logged);
         EXPECT_EQ(MarginCallKindToDbType(facts.kind), facts.dbType);
