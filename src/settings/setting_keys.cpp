@@ -58,6 +58,27 @@ bool IsStaleBodyPath(const std::string& text) {
     return GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// A whole number that may not fall below the rule's lowest: one below it is said and the default taken.
+int ReadIntValue(const KEY_RULE& rule, const char* iniSection, const char* file) {
+    const int held = ReadIniInt(iniSection, rule.key, rule.integer, file);
+    if (!rule.hasLowest || held >= rule.lowest) return held;
+    std::string read;
+    FindIniValue(iniSection, rule.key, file, read);
+    NoteOutOfRangeIniValue(iniSection, rule.key, read, std::to_string(rule.integer), std::to_string(rule.lowest), "");
+    return rule.integer;
+}
+
+// A message body's path: empty, or stale when the rule says so, it is the rule's file in the templates folder.
+std::string ReadBodyPath(const KEY_RULE& rule, const char* iniSection, const char* file,
+                         const std::string* templatesFolder) {
+    std::string path = ReadPathText(iniSection, rule.key, file);
+    if (path.empty() || (rule.staleRule && IsStaleBodyPath(path))) {
+        const std::string folder = templatesFolder ? *templatesFolder : CVantrel_Settings::GetTemplatesFolder();
+        path = JoinPath(folder, rule.text);
+    }
+    return AbsolutePath(path);
+}
+
 }  // namespace
 
 void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above,
@@ -75,17 +96,9 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
         case kFlagInt:
             *static_cast<int*>(value) = ReadIniFlag(iniSection, key, integer, file);
             break;
-        case kInt: {
-            int& held = *static_cast<int*>(value);
-            held = ReadIniInt(iniSection, key, integer, file);
-            if (rule.hasLowest && held < rule.lowest) {
-                std::string read;
-                FindIniValue(iniSection, key, file, read);
-                NoteOutOfRangeIniValue(iniSection, key, read, std::to_string(integer), std::to_string(rule.lowest), "");
-                held = integer;
-            }
+        case kInt:
+            *static_cast<int*>(value) = ReadIntValue(rule, iniSection, file);
             break;
-        }
         case kNumber:
             above = ReadIniDouble(iniSection, key,
                                   number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback,
@@ -133,15 +146,9 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
         case kPath:
             *static_cast<std::string*>(value) = AbsolutePath(ReadPathText(iniSection, key, file));
             break;
-        case kBodyPath: {
-            std::string path = ReadPathText(iniSection, key, file);
-            if (path.empty() || (rule.staleRule && IsStaleBodyPath(path))) {
-                const std::string folder = templatesFolder ? *templatesFolder : CVantrel_Settings::GetTemplatesFolder();
-                path = JoinPath(folder, text);
-            }
-            *static_cast<std::string*>(value) = AbsolutePath(path);
+        case kBodyPath:
+            *static_cast<std::string*>(value) = ReadBodyPath(rule, iniSection, file, templatesFolder);
             break;
-        }
         case kSchedule:
             ReadSendOptions(file, iniSection, key, rule.schedule.timesKey, rule.schedule.subjectKey,
                             *static_cast<MCALL_SEND_OPTIONS*>(value));
