@@ -174,6 +174,52 @@ bool CVantrel_Module::OpenCalculator() {
 
 void CVantrel_Module::OpenSettings() { CFrontClient::OpenSettings(GetModuleCaption()); }
 
+namespace {
+
+// Turns margin calls on for the clients selected in the host's table, or off when all of them have
+// them on.
+void SwitchSelectedClientsMarginCalls(CVantrel_Settings& settings, const PASS_CLIENT_SET& passClients) {
+    std::set<FIRM_CLIENT_TAG> selected;
+    GetTableClients(false, passClients, selected);
+    const bool enable = !AllClientsEnabled(selected);
+    for (const FIRM_CLIENT_TAG& client : selected) {
+        // A disabled client is kept under a key of its firm's code.
+        if (!enable && !IsSettingsKeyCode(client.GetFirmCode())) {
+            PostNotice(FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, client.GetFirmCode()).c_str(), kNoticeError,
+                       kNoticeFlagSet, GetModuleCaption(), "Margin Call", false);
+            continue;
+        }
+        settings.SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), enable);
+    }
+}
+
+// The margin rollover of the first client selected in the host's table; nothing when none is.
+void RollOverFirstSelectedClientMargin(CVantrel_Module& module) {
+    std::set<FIRM_CLIENT_TAG> selected;
+    GetTableClients(false, module.GetPassClientSet(), selected);
+    if (selected.empty()) return;
+    const FIRM_CLIENT_TAG& first = *selected.begin();
+    module.CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), first.GetFirmCode(), first.GetClientCode(),
+                                      first.GetTag());
+}
+
+// Sending by hand of one kind (40066 to 40101): every third command sends to the selected clients, the
+// others to the listed or all clients with one text. 0 for a command outside them.
+int SendMarginCallsOfKindCommand(CVantrel_Module& module, int localId) {
+    if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
+        const int kind = MarginCallCommandKind(localId);
+        module.SendSelectedClientsMarginCalls(kind, kind);
+        return 1;
+    }
+    if (localId >= 40067 && localId <= 40101) {
+        module.SendCommonMarginCalls(localId);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int CVantrel_Module::ExecuteCommand(int localId) {
     switch (localId) {
         case ID_CMD_MARGIN_CALL_MODE:
@@ -191,21 +237,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_ROLLOVER_ORDERS:
             m_registry->RestoreWindow(kTablePositionOrders, false, nullptr);
             return 1;
-        case ID_CMD_SWITCH_CLIENT_MC: {
-            std::set<FIRM_CLIENT_TAG> selected;
-            GetTableClients(false, GetPassClientSet(), selected);
-            const bool enable = !AllClientsEnabled(selected);
-            for (const FIRM_CLIENT_TAG& client : selected) {
-                // A disabled client is kept under a key of its firm's code.
-                if (!enable && !IsSettingsKeyCode(client.GetFirmCode())) {
-                    PostNotice(FormatResText(IDS_CODE_NOT_A_SETTINGS_KEY, client.GetFirmCode()).c_str(), kNoticeError,
-                               kNoticeFlagSet, GetModuleCaption(), "Margin Call", false);
-                    continue;
-                }
-                m_settings->SetClientEnabled(client.GetFirmCode(), client.GetClientCode(), enable);
-            }
+        case ID_CMD_SWITCH_CLIENT_MC:
+            SwitchSelectedClientsMarginCalls(*m_settings, GetPassClientSet());
             return 1;
-        }
         case kSendToSelected: SendSelectedClientsMarginCalls(0, kMarginCallKinds - 1); return 1;
         case ID_CMD_CLOSE_POSITIONS:
         case ID_CMD_CLOSE_CLIENT:
@@ -215,16 +249,9 @@ int CVantrel_Module::ExecuteCommand(int localId) {
         case ID_CMD_MARGIN_ROLLOVER:
             CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), "", "", "");
             return 1;
-        case ID_CMD_MARGIN_ROLLOVER_CLIENT: {
-            std::set<FIRM_CLIENT_TAG> selected;
-            GetTableClients(false, GetPassClientSet(), selected);
-            if (!selected.empty()) {
-                const FIRM_CLIENT_TAG& first = *selected.begin();
-                CreateMarginRolloverOrders(CFrontClient::GetOwnerWindow(), first.GetFirmCode(), first.GetClientCode(),
-                                           first.GetTag());
-            }
+        case ID_CMD_MARGIN_ROLLOVER_CLIENT:
+            RollOverFirstSelectedClientMargin(*this);
             return 1;
-        }
         case ID_CMD_POSITION_ROLLOVER:
             RollOverPositions(CFrontClient::GetOwnerWindow(), nullptr);
             return 1;
@@ -249,17 +276,8 @@ int CVantrel_Module::ExecuteCommand(int localId) {
             return 1;
         }
         default:
-            if (localId >= 40066 && localId <= 40101 && (localId - 40066) % 3 == 0) {
-                const int kind = MarginCallCommandKind(localId);
-                SendSelectedClientsMarginCalls(kind, kind);
-                return 1;
-            }
-            if (localId >= 40067 && localId <= 40101) {
-                SendCommonMarginCalls(localId);
-                return 1;
-            }
-            // Closings and rollovers come with their features.
-            return 0;
+            // The per-kind sending by hand; closings and rollovers come with their features.
+            return SendMarginCallsOfKindCommand(*this, localId);
     }
 }
 

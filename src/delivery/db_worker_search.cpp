@@ -67,6 +67,71 @@ std::map<std::string, SEARCH_GROUP> GroupAlike(const std::vector<DB_QUEUED_ITEM>
     return alike;
 }
 
+// A group's answer: whether the table could be asked, and the records found written.
+struct ANSWER {
+    bool asked = false;
+    std::vector<uint64_t> found;
+};
+
+// The rows this worker's answered commits put in since a part's note; every one of them without a note.
+size_t AnsweredSince(const std::vector<uint64_t>& answered, const std::optional<DB_ID_NOTE>& before) {
+    if (!before) return answered.size();
+    return static_cast<size_t>(
+        std::count_if(answered.begin(), answered.end(), [&](uint64_t commit) { return commit > before->commitsBefore; }));
+}
+
+// The commit as of which a part's rows found written count as answered: the first that may have written
+// them. An earlier run's came before every commit of this worker, whose own searches' windows are above
+// them.
+uint64_t FirstCommitOf(const std::optional<DB_ID_NOTE>& before, uint64_t commits) {
+    if (!before) return std::max<uint64_t>(commits, 1);
+    return before->earlierRun ? 0 : before->commitsBefore + 1;
+}
+
+// Asks the table about a group's parts, the latest commit's first: a part counts only the equal rows above
+// its note, less those this worker's answered commits put in since (`answered`) and those of the later
+// parts found written. When every count was answered, the found parts' rows join `answered`; when one was
+// not, nothing is found.
+ANSWER SearchGroup(CVantrel_DBConnection& connection, const MCALL_DB_ITEM& item, const SEARCH_GROUP& group,
+                   std::vector<uint64_t>& answered, uint64_t commits) {
+    ANSWER result;
+    result.asked = true;
+    size_t taken = 0;
+    std::vector<uint64_t> commitsFound;
+    for (const SEARCH_PART& part : group) {
+        const std::optional<DB_ID_NOTE>& before = part.before;
+        size_t rows = 0;
+        if (!connection.CountRecord(item, rows, before ? &before->largestId : nullptr)) {
+            result.asked = false;
+            break;
+        }
+        const size_t since = AnsweredSince(answered, before);
+        const size_t added = rows > since + taken ? rows - since - taken : 0;
+        if (added < part.sequences.size()) continue;
+        taken += part.sequences.size();
+        result.found.insert(result.found.end(), part.sequences.begin(), part.sequences.end());
+        commitsFound.insert(commitsFound.end(), part.sequences.size(), FirstCommitOf(before, commits));
+    }
+    if (!result.asked) {
+        result.found.clear();
+        return result;
+    }
+    answered.insert(answered.end(), commitsFound.begin(), commitsFound.end());
+    std::sort(result.found.begin(), result.found.end());
+    return result;
+}
+
+// A group's records to the written (those found, sorted) and the unwritten (the others).
+void SortOutGroup(const SEARCH_GROUP& group, const std::vector<uint64_t>& found, std::vector<uint64_t>& written,
+                  std::vector<uint64_t>& unwritten) {
+    written.insert(written.end(), found.begin(), found.end());
+    for (const SEARCH_PART& part : group) {
+        for (const uint64_t sequence : part.sequences) {
+            if (!std::binary_search(found.begin(), found.end(), sequence)) unwritten.push_back(sequence);
+        }
+    }
+}
+
 // The records found written leave the queue and the keeping file; those found not written are no longer
 // searched for. Takes the lock.
 void TakeSearched(DB_WRITER_STATE& state, int table, std::vector<uint64_t>& written, std::vector<uint64_t>& unwritten) {
@@ -116,10 +181,6 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
     // above the Id noted before every earlier one. Without an Id (or for an earlier version's kept
     // records), the group is one part counting every equal row, less every one this worker put in, and an
     // equal row an earlier run wrote can still be taken for the record's own.
-    struct ANSWER {
-        bool asked = false;
-        std::vector<uint64_t> found;
-    };
     std::map<std::string, ANSWER> answers;
     std::vector<uint64_t> written, unwritten;
     bool searchFailed = false;
@@ -136,52 +197,9 @@ void WORKER::SearchBatch(int table, const std::vector<DB_QUEUED_ITEM>& batch, st
             SEARCH_GROUP group = alike[key];
             if (group.empty()) group.push_back({batch[i].before, {batch[i].sequence}});
             if (!connection.HasColumn(batch[i].item.TableName, kDBIdColumn)) JoinParts(group);
-            std::vector<uint64_t>& answered = answeredRows[table][rowKey];
-            ANSWER result;
-            result.asked = true;
-            // The rows this worker's answered commits put in since the part's note, and those of the later
-            // parts found written.
-            size_t taken = 0;
-            std::vector<uint64_t> commitsFound;
-            for (const SEARCH_PART& part : group) {
-                const std::optional<DB_ID_NOTE>& before = part.before;
-                size_t rows = 0;
-                if (!connection.CountRecord(batch[i].item, rows, before ? &before->largestId : nullptr)) {
-                    result.asked = false;
-                    break;
-                }
-                const size_t since = before ? static_cast<size_t>(std::count_if(answered.begin(), answered.end(),
-                                                                                [&](uint64_t commit) {
-                                                                                    return commit > before->commitsBefore;
-                                                                                }))
-                                            : answered.size();
-                const size_t added = rows > since + taken ? rows - since - taken : 0;
-                if (added < part.sequences.size()) continue;
-                taken += part.sequences.size();
-                result.found.insert(result.found.end(), part.sequences.begin(), part.sequences.end());
-                // The part's rows are counted as answered from now on, as of the first commit that may have
-                // written them: an earlier run's came before every commit of this worker, whose own
-                // searches' windows are above them.
-                const uint64_t commit = !before ? std::max<uint64_t>(commits, 1)
-                                        : before->earlierRun ? 0
-                                                             : before->commitsBefore + 1;
-                commitsFound.insert(commitsFound.end(), part.sequences.size(), commit);
-            }
+            ANSWER result = SearchGroup(connection, batch[i].item, group, answeredRows[table][rowKey], commits);
             searchFailed = searchFailed || !result.asked;
-            if (result.asked) {
-                answered.insert(answered.end(), commitsFound.begin(), commitsFound.end());
-                std::sort(result.found.begin(), result.found.end());
-                written.insert(written.end(), result.found.begin(), result.found.end());
-                for (const SEARCH_PART& part : group) {
-                    for (const uint64_t sequence : part.sequences) {
-                        if (!std::binary_search(result.found.begin(), result.found.end(), sequence)) {
-                            unwritten.push_back(sequence);
-                        }
-                    }
-                }
-            } else {
-                result.found.clear();
-            }
+            if (result.asked) SortOutGroup(group, result.found, written, unwritten);
             answer = answers.emplace(key, std::move(result)).first;
         }
         const ANSWER& groupAnswer = answer->second;

@@ -143,6 +143,105 @@ bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& 
 
 // ----- the instruments combo box -------------------------------------------------------------------------
 
+namespace {
+
+// The instruments box's items by their text: the currencies (data kCurrencyItem) and the securities (data
+// the security's index).
+struct INSTRUMENT_ITEMS {
+    std::map<std::string, int> currencies;
+    std::map<std::string, int> securities;
+};
+
+// The securities of a row's depository positions that a trading class of the row's firm holds.
+void AddRowPositionSecurities(CVantrel_MarginRow& row, std::map<std::string, int>& securities) {
+    const double leverage = row.GetLeverage();
+    const double* given = DoubleEqualPrec(leverage, kNoLeverage, 2) ? nullptr : &leverage;
+    for (const auto& [index, position] : CollectClientDepoAssets(row, row.GetKind())) {
+        CLASS_INFO cls;
+        int secIndex = -1;
+        if (!FindSecurityOfPosition(row.GetFirmCode(), row.GetClientCode(), given, position.secCode,
+                                    kClassUseForTrading, &cls, nullptr, &secIndex)) {
+            continue;
+        }
+        char name[sizeof(HOST_SEC_ROW::shortName) + 1] = {};
+        GetDepoRowSecName(position, name, sizeof name);
+        securities.emplace(SecurityItemText(name, position.secCode), secIndex);
+    }
+}
+
+// The instruments of the client's open positions: in the stored rows of its kinds (kind 0 always) on
+// the spot side, the securities with the stock market and the currencies with the FX market.
+void CollectOpenInstruments(const FIRM_CLIENT_TAG& client, CVantrel_StoredRows* stored, bool stock, bool fx,
+                            INSTRUMENT_ITEMS& items) {
+    const char* firm = client.GetFirmCode();
+    const char* code = client.GetClientCode();
+    std::vector<int> kinds;
+    GetIntList(firm, code, kinds);
+    if (std::find(kinds.begin(), kinds.end(), 0) == kinds.end()) kinds.push_back(0);
+    for (int kind : kinds) {
+        CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client.GetTag(), kind) : nullptr;
+        if (!row) continue;
+        const bool spotSide = GetEffectiveMarketType(*row, stock, fx, false) <= FIRM_CLIENT::kBothMarkets;
+        if (stock && spotSide) AddRowPositionSecurities(*row, items.securities);
+        if (fx && spotSide) {
+            for (const auto& [index, asset] : CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind())) {
+                const std::string currency = RowText(asset.currency);
+                if (!currency.empty()) items.currencies.emplace(currency, kCurrencyItem);
+            }
+        }
+    }
+}
+
+// The host's classes, those the client's settings name first.
+std::vector<int> ClientClassesFirst(const char* firm, const char* code) {
+    std::vector<int> order;
+    std::set<int> taken;
+    for (const std::string& classCode : GetClassCodesOf(firm, code, 0)) {
+        const int index = CFrontClient::GetClassIndex(classCode.c_str());
+        if (index >= 0 && taken.insert(index).second) order.push_back(index);
+    }
+    const int count = CFrontClient::GetClassCount();
+    for (int i = 0; i < count; ++i) {
+        if (taken.insert(i).second) order.push_back(i);
+    }
+    return order;
+}
+
+// The securities (of types 1 and 2) of the trading classes of the client's firm.
+void AddTradableSecurities(const char* firm, const char* code, std::map<std::string, int>& securities) {
+    for (int classIndex : ClientClassesFirst(firm, code)) {
+        CLASS_INFO cls;
+        if (!cls.Load(classIndex, true) || RowText(cls.firmCode) != firm ||
+            !IsHostRowUsableForKind(cls, kClassUseForTrading)) {
+            continue;
+        }
+        for (int i = 0; i < cls.securityCount; ++i) {
+            SEC_INFO sec;
+            if (!sec.Load(cls.securities[i], false) || (sec.type != 1 && sec.type != 2)) continue;
+            securities.emplace(SecurityItemText(RowText(sec.shortName).c_str(), RowText(sec.code).c_str()),
+                               cls.securities[i]);
+        }
+    }
+}
+
+// Every instrument the client may trade: with the stock market, the securities of its firm's trading
+// classes when it trades on the spot side; with the FX market, the host's currencies.
+void CollectTradableInstruments(const FIRM_CLIENT_TAG& client, bool stock, bool fx, INSTRUMENT_ITEMS& items) {
+    if (stock && GetEffectiveMarketType(client, stock, fx, false) <= FIRM_CLIENT::kBothMarkets) {
+        AddTradableSecurities(client.GetFirmCode(), client.GetClientCode(), items.securities);
+    }
+    if (!fx) return;
+    HOST_NAME_LIST* list = CFrontClient::GetNameList(kNameListCurrencies);
+    if (!list) return;
+    for (int i = 0; i < list->count; ++i) {
+        const char* name = GetNameListItem(list, i);
+        if (Given(name)) items.currencies.emplace(name, kCurrencyItem);
+    }
+    CFrontClient::FreeNameList(list);
+}
+
+}  // namespace
+
 void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOnly, CVantrel_StoredRows* stored) {
     std::string remembered;
     const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
@@ -155,81 +254,15 @@ void FillInstrumentsCombo(HWND combo, const FIRM_CLIENT_TAG* client, bool openOn
     const std::string moneyAssets = LoadResString(IDS_MONEY_ASSETS);
     ComboAddItem(combo, moneyAssets.c_str(), kMoneyAssetsItem);
 
-    const char* firm = client->GetFirmCode();
-    const char* code = client->GetClientCode();
     const bool stock = IsMarketEnabled(kStockMarketId);
     const bool fx = IsMarketEnabled(kFxMarketId);
-    std::map<std::string, int> currencies;
-    std::map<std::string, int> securities;
+    INSTRUMENT_ITEMS items;
     if (openOnly) {
-        std::vector<int> kinds;
-        GetIntList(firm, code, kinds);
-        if (std::find(kinds.begin(), kinds.end(), 0) == kinds.end()) kinds.push_back(0);
-        for (int kind : kinds) {
-            CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
-            if (!row) continue;
-            const bool spotSide = GetEffectiveMarketType(*row, stock, fx, false) <= FIRM_CLIENT::kBothMarkets;
-            if (stock && spotSide) {
-                const double leverage = row->GetLeverage();
-                const double* given = DoubleEqualPrec(leverage, kNoLeverage, 2) ? nullptr : &leverage;
-                for (const auto& [index, position] : CollectClientDepoAssets(*row, row->GetKind())) {
-                    CLASS_INFO cls;
-                    int secIndex = -1;
-                    if (!FindSecurityOfPosition(row->GetFirmCode(), row->GetClientCode(), given, position.secCode,
-                                                kClassUseForTrading, &cls, nullptr, &secIndex)) {
-                        continue;
-                    }
-                    char name[sizeof(HOST_SEC_ROW::shortName) + 1] = {};
-                    GetDepoRowSecName(position, name, sizeof name);
-                    securities.emplace(SecurityItemText(name, position.secCode), secIndex);
-                }
-            }
-            if (fx && spotSide) {
-                for (const auto& [index, asset] : CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind())) {
-                    const std::string currency = RowText(asset.currency);
-                    if (!currency.empty()) currencies.emplace(currency, kCurrencyItem);
-                }
-            }
-        }
+        CollectOpenInstruments(*client, stored, stock, fx, items);
     } else {
-        if (stock && GetEffectiveMarketType(*client, stock, fx, false) <= FIRM_CLIENT::kBothMarkets) {
-            std::vector<int> order;
-            std::set<int> taken;
-            for (const std::string& classCode : GetClassCodesOf(firm, code, 0)) {
-                const int index = CFrontClient::GetClassIndex(classCode.c_str());
-                if (index >= 0 && taken.insert(index).second) order.push_back(index);
-            }
-            const int count = CFrontClient::GetClassCount();
-            for (int i = 0; i < count; ++i) {
-                if (taken.insert(i).second) order.push_back(i);
-            }
-            for (int classIndex : order) {
-                CLASS_INFO cls;
-                if (!cls.Load(classIndex, true) || RowText(cls.firmCode) != firm ||
-                    !IsHostRowUsableForKind(cls, kClassUseForTrading)) {
-                    continue;
-                }
-                for (int i = 0; i < cls.securityCount; ++i) {
-                    SEC_INFO sec;
-                    if (!sec.Load(cls.securities[i], false) || (sec.type != 1 && sec.type != 2)) continue;
-                    securities.emplace(SecurityItemText(RowText(sec.shortName).c_str(),
-                                                        RowText(sec.code).c_str()),
-                                       cls.securities[i]);
-                }
-            }
-        }
-        if (fx) {
-            HOST_NAME_LIST* list = CFrontClient::GetNameList(kNameListCurrencies);
-            if (list) {
-                for (int i = 0; i < list->count; ++i) {
-                    const char* name = GetNameListItem(list, i);
-                    if (Given(name)) currencies.emplace(name, kCurrencyItem);
-                }
-                CFrontClient::FreeNameList(list);
-            }
-        }
+        CollectTradableInstruments(*client, stock, fx, items);
     }
-    for (const auto* group : {&currencies, &securities}) {
+    for (const auto* group : {&items.currencies, &items.securities}) {
         for (const auto& [text, data] : *group) {
             const int item = ComboAddItem(combo, text.c_str(), data);
             // ComboAddItem leaves a data of 0 unset; the first security of table 3 has index 0.

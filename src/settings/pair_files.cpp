@@ -164,10 +164,11 @@ void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map) {
     if (!uids.empty()) map.emplace(key, uids);
 }
 
-bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
-                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut) {
-    if (linesLeftOut) *linesLeftOut = 0;
-    if (fileName.empty() || !parser) return false;
+namespace {
+
+// A file's bytes, whole unless the loading was cancelled; false, said unless quiet, when it cannot be
+// opened.
+bool ReadFileBytes(const std::string& fileName, bool quiet, const PAIR_LOADER_CONTROL* control, std::string& bytes) {
     FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
         const std::string error = LastErrorText(true);
@@ -175,98 +176,139 @@ bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(c
         return false;
     }
     std::vector<char> chunk(kReadChunk);
-    std::string bytes;
     for (bool atEnd = false; !atEnd && !Cancelled(control);) {
         const size_t read = fread(chunk.data(), 1, chunk.size(), file);
         atEnd = read < chunk.size();
         bytes.append(chunk.data(), read);
     }
     fclose(file);
+    return true;
+}
 
-    // Read as bytes: a line ends at a line feed, a carriage return or both, and no byte ends the file
-    // early. A text file ends at a zero byte or the old end-of-file character: a line's entry before one
-    // of them is read when nothing follows it on the line, as when an editor or a crash left them at the
-    // file's end; followed by more, the line was cut where it stands and could name another address or
-    // user, so it is left out as a line holding another control character is, and said. Its neighbours
-    // are read as they stand. Blanks of both kinds go: an editor's tab is no part of a code or address.
-    std::string line;
-    int lineNumber = 0;
-    bool afterReturn = false;
-    int unreadable = 0, firstUnreadable = 0;
-    auto parseLine = [&] {
-        ++lineNumber;
-        const size_t end = line.find_first_of(std::string("\0\x1A", 2));
-        if (end != std::string::npos && line.find_first_not_of(std::string(" \t\0\x1A", 4), end) == std::string::npos) {
-            line.resize(end);
+// The lines of a pair file, fed to it as bytes in the code page, each handed to the parser. A line ends
+// at a line feed, a carriage return or both, and no byte ends the file early. A text file ends at a zero
+// byte or the old end-of-file character: a line's entry before one of them is read when nothing follows
+// it on the line, as when an editor or a crash left them at the file's end; followed by more, the line
+// was cut where it stands and could name another address or user, so it is left out as a line holding
+// another control character is, and said. Its neighbours are read as they stand. Blanks of both kinds
+// go: an editor's tab is no part of a code or address.
+class PAIR_LINE_SPLITTER {
+public:
+    PAIR_LINE_SPLITTER(const std::string& fileName, void (*parser)(const char* line, void* data), void* data,
+                       const PAIR_LOADER_CONTROL* control)
+        : m_fileName(fileName), m_parser(parser), m_data(data), m_control(control) {}
+
+    void Feed(const char* text, size_t count) {
+        for (size_t i = 0; i < count && !Cancelled(m_control); ++i) {
+            const char c = text[i];
+            const bool secondHalf = c == '\n' && m_afterReturn;
+            m_afterReturn = c == '\r';
+            if (secondHalf) continue;
+            if (c == '\n' || c == '\r') ParseLine();
+            else m_line += c;
         }
-        const int bad = FindControlCharacter(line.data(), line.size());
+    }
+    // The last line when nothing ends it.
+    void Finish() {
+        if (!m_line.empty() && !Cancelled(m_control)) ParseLine();
+    }
+    // The lines left out for a control character, and the first of them.
+    int Unreadable() const { return m_unreadable; }
+    int FirstUnreadable() const { return m_firstUnreadable; }
+
+private:
+    void ParseLine() {
+        ++m_lineNumber;
+        const size_t end = m_line.find_first_of(std::string("\0\x1A", 2));
+        if (end != std::string::npos && m_line.find_first_not_of(std::string(" \t\0\x1A", 4), end) == std::string::npos) {
+            m_line.resize(end);
+        }
+        const int bad = FindControlCharacter(m_line.data(), m_line.size());
         if (bad >= 0) {
             LogWrite(1, "ReadPairFileLines", __LINE__, "%s: line %d holds the character 0x%02X and is skipped",
-                     fileName.c_str(), lineNumber, bad);
-            if (unreadable++ == 0) firstUnreadable = lineNumber;
+                     m_fileName.c_str(), m_lineNumber, bad);
+            if (m_unreadable++ == 0) m_firstUnreadable = m_lineNumber;
         } else {
-            line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }),
-                       line.end());
-            if (!line.empty()) parser(line.c_str(), data);
+            m_line.erase(std::remove_if(m_line.begin(), m_line.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                         m_line.end());
+            if (!m_line.empty()) m_parser(m_line.c_str(), m_data);
         }
-        line.clear();
-    };
-    auto feed = [&](const char* text, size_t count) {
-        for (size_t i = 0; i < count && !Cancelled(control); ++i) {
-            const char c = text[i];
-            const bool secondHalf = c == '\n' && afterReturn;
-            afterReturn = c == '\r';
-            if (secondHalf) continue;
-            if (c == '\n' || c == '\r') parseLine();
-            else line += c;
+        m_line.clear();
+    }
+
+    const std::string& m_fileName;
+    void (*m_parser)(const char* line, void* data);
+    void* m_data;
+    const PAIR_LOADER_CONTROL* m_control;
+    std::string m_line;
+    int m_lineNumber = 0;
+    bool m_afterReturn = false;
+    int m_unreadable = 0;
+    int m_firstUnreadable = 0;
+};
+
+// A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding, and
+// each line goes on in the code page that clients' codes have; a line with a character the code page
+// lacks could match no client and send to no address as it stands, so it is left out (counted in
+// `lackingLines`) and said. False, said unless quiet, when the bytes are not in the encoding.
+bool FeedDecodedLines(const std::string& bytes, TEXT_FORM form, const std::string& fileName, bool quiet,
+                      const PAIR_LOADER_CONTROL* control, PAIR_LINE_SPLITTER& lines, int& lackingLines) {
+    bool whole = true;
+    const std::wstring wide = DecodedText(bytes, form, &whole);
+    if (!whole) {
+        if (!quiet) {
+            SayFromLoader(FormatResText(IDS_PAIR_FILE_NOT_IN_ENCODING, fileName.c_str(), TextFormName(form),
+                                        TextFormName(form)),
+                          control);
         }
-    };
+        return false;
+    }
+    size_t lacking = 0;
+    for (size_t start = 0; start < wide.size() && !Cancelled(control);) {
+        const size_t end = std::min(wide.find_first_of(L"\r\n", start), wide.size());
+        size_t lineLacking = 0;
+        const std::string text = TextInCodePage(wide.substr(start, end - start), &lineLacking);
+        lacking += lineLacking;
+        if (lineLacking == 0) lines.Feed(text.data(), text.size());
+        else ++lackingLines;
+        const size_t next = end < wide.size() && wide[end] == L'\r' && end + 1 < wide.size() && wide[end + 1] == L'\n'
+                                ? end + 2
+                                : end + 1;
+        if (end < wide.size()) lines.Feed("\n", 1);
+        start = next;
+    }
+    if (lacking > 0 && !quiet) {
+        SayFromLoader(FormatResText(IDS_PAIR_FILE_CHARS_LACKING, fileName.c_str(), std::to_string(lacking).c_str(),
+                                    std::to_string(GetACP()).c_str()),
+                      control);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
+                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut) {
+    if (linesLeftOut) *linesLeftOut = 0;
+    if (fileName.empty() || !parser) return false;
+    std::string bytes;
+    if (!ReadFileBytes(fileName, quiet, control, bytes)) return false;
+    PAIR_LINE_SPLITTER lines(fileName, parser, data, control);
     const TEXT_FORM form = UserTextFormOf(bytes);
     int lackingLines = 0;
     if (form == TEXT_FORM::kCodePage) {
-        feed(bytes.data(), bytes.size());
-    } else {
-        // A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding,
-        // and each line goes on in the code page that clients' codes have; a line with a character the
-        // code page lacks could match no client and send to no address as it stands, so it is left out
-        // and said.
-        bool whole = true;
-        const std::wstring wide = DecodedText(bytes, form, &whole);
-        if (!whole) {
-            if (!quiet) {
-                SayFromLoader(FormatResText(IDS_PAIR_FILE_NOT_IN_ENCODING, fileName.c_str(), TextFormName(form),
-                                            TextFormName(form)),
-                              control);
-            }
-            return false;
-        }
-        size_t lacking = 0;
-        for (size_t start = 0; start < wide.size() && !Cancelled(control);) {
-            const size_t end = std::min(wide.find_first_of(L"\r\n", start), wide.size());
-            size_t lineLacking = 0;
-            const std::string text = TextInCodePage(wide.substr(start, end - start), &lineLacking);
-            lacking += lineLacking;
-            if (lineLacking == 0) feed(text.data(), text.size());
-            else ++lackingLines;
-            const size_t next = end < wide.size() && wide[end] == L'\r' && end + 1 < wide.size() && wide[end + 1] == L'\n'
-                                    ? end + 2
-                                    : end + 1;
-            if (end < wide.size()) feed("\n", 1);
-            start = next;
-        }
-        if (lacking > 0 && !quiet) {
-            SayFromLoader(FormatResText(IDS_PAIR_FILE_CHARS_LACKING, fileName.c_str(), std::to_string(lacking).c_str(),
-                                        std::to_string(GetACP()).c_str()),
-                          control);
-        }
+        lines.Feed(bytes.data(), bytes.size());
+    } else if (!FeedDecodedLines(bytes, form, fileName, quiet, control, lines, lackingLines)) {
+        return false;
     }
-    if (!line.empty() && !Cancelled(control)) parseLine();
-    if (unreadable > 0 && !quiet) {
-        SayFromLoader(FormatResText(IDS_PAIR_FILE_LINES_UNREADABLE, fileName.c_str(), std::to_string(unreadable).c_str(),
-                                    std::to_string(firstUnreadable).c_str()),
+    lines.Finish();
+    if (lines.Unreadable() > 0 && !quiet) {
+        SayFromLoader(FormatResText(IDS_PAIR_FILE_LINES_UNREADABLE, fileName.c_str(),
+                                    std::to_string(lines.Unreadable()).c_str(),
+                                    std::to_string(lines.FirstUnreadable()).c_str()),
                       control);
     }
-    if (linesLeftOut) *linesLeftOut = unreadable + lackingLines;
+    if (linesLeftOut) *linesLeftOut = lines.Unreadable() + lackingLines;
     return true;
 }
 

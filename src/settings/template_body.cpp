@@ -32,28 +32,26 @@ void ShowReadError(const std::string& format, const std::string& fileName, const
     TemplateBodyShowNotice(notice);
 }
 
-}  // namespace
-
-std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
-    if (fileName.empty()) return {};
-
-    // Read as bytes: no byte ends the file early, and line ends are turned into line feeds below.
+// The file's bytes; false when it cannot be read (said unless quiet), is empty, or is too large (said
+// unless quiet). Read as bytes: no byte ends the file early, and line ends are turned into line feeds
+// later.
+bool ReadFileContent(const std::string& fileName, bool quiet, std::string& content) {
     FILE* file = fopen(fileName.c_str(), "rb");
     if (!file) {
         if (!quiet) ShowReadError(LoadResString(IDS_FILE_OPEN_ERROR), fileName, LastErrorText(true));
-        return {};
+        return false;
     }
     // Sizes are 64-bit: a 32-bit one would read a file of 4 GiB and more as its first bytes only.
     if (_fseeki64(file, 0, SEEK_END) != 0) {
         const std::string error = LastErrorText(true);
         fclose(file);
         if (!quiet) ShowReadError("error call fseek(pFile, 0, SEEK_END) for\n\"%s\"\n(\"%s\")", fileName, error);
-        return {};
+        return false;
     }
     const int64_t size = _ftelli64(file);
     if (size <= 0) {
         fclose(file);
-        return {};
+        return false;
     }
     if (size > kMaxTemplateBodyBytes) {
         fclose(file);
@@ -62,13 +60,13 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
                                      std::to_string(kMaxTemplateBodyBytes).c_str())
                            .c_str());
         }
-        return {};
+        return false;
     }
     if (_fseeki64(file, 0, SEEK_SET) != 0) {
         const std::string error = LastErrorText(true);
         fclose(file);
         if (!quiet) ShowReadError("error call fseek(pFile, 0, SEEK_SET) for\n\"%s\"\n(\"%s\")", fileName, error);
-        return {};
+        return false;
     }
 
     // The host's memory serves the read; without a host (or when it refuses) a buffer of our own does.
@@ -80,58 +78,65 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
             ownBuffer.resize(bufferSize);
         } catch (const std::bad_alloc&) {
             fclose(file);
-            return {};
+            return false;
         }
         buffer = ownBuffer.data();
     }
     memset(buffer, 0, bufferSize);
     const size_t read = fread(buffer, 1, static_cast<size_t>(size), file);
     fclose(file);
-    std::string content(buffer, read);
+    content.assign(buffer, read);
     if (ownBuffer.empty()) CFrontClient::Free(buffer);
+    return true;
+}
 
-    // A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding; the
-    // notice's text is the code page's, as every other text of the notice is.
+// A file an editor saved in UTF-8 or UTF-16, with its mark or without, is read in that encoding; the
+// notice's text is the code page's, as every other text of the notice is. False, said unless quiet, when
+// the content is not in the encoding it looks to be in.
+bool ToCodePage(std::string& content, const std::string& fileName, bool quiet) {
     const TEXT_FORM form = UserTextFormOf(content);
-    if (form != TEXT_FORM::kCodePage) {
-        bool whole = true;
-        const std::wstring wide = DecodedText(content, form, &whole);
-        if (!whole) {
-            if (!quiet) {
-                TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_NOT_IN_ENCODING, fileName.c_str(),
-                                                     TextFormName(form), TextFormName(form))
-                                           .c_str());
-            }
-            return {};
-        }
-        size_t lacking = 0;
-        content = TextInCodePage(wide, &lacking);
-        if (lacking > 0 && !quiet) {
-            TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_CHARS_LACKING, fileName.c_str(),
-                                                 std::to_string(lacking).c_str(), std::to_string(GetACP()).c_str())
+    if (form == TEXT_FORM::kCodePage) return true;
+    bool whole = true;
+    const std::wstring wide = DecodedText(content, form, &whole);
+    if (!whole) {
+        if (!quiet) {
+            TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_NOT_IN_ENCODING, fileName.c_str(), TextFormName(form),
+                                                 TextFormName(form))
                                        .c_str());
         }
+        return false;
     }
+    size_t lacking = 0;
+    content = TextInCodePage(wide, &lacking);
+    if (lacking > 0 && !quiet) {
+        TemplateBodyShowNotice(FormatResText(IDS_TEMPLATE_CHARS_LACKING, fileName.c_str(),
+                                             std::to_string(lacking).c_str(), std::to_string(GetACP()).c_str())
+                                   .c_str());
+    }
+    return true;
+}
 
-    // A text file ends at a zero byte or at the old end-of-file character: what stands before it is the
-    // template's text; anything after it but blanks and line ends is said, as it is not sent.
+// A text file ends at a zero byte or at the old end-of-file character: what stands before it is the
+// template's text; anything after it but blanks and line ends is said, as it is not sent.
+void CutAtTextEnd(std::string& content, const std::string& fileName, bool quiet) {
     const size_t end = content.find_first_of(std::string("\0\x1A", 2));
-    if (end != std::string::npos) {
-        const bool more = content.find_first_not_of(std::string(" \t\r\n\0\x1A", 7), end) != std::string::npos;
-        const int line = static_cast<int>(std::count(content.begin(), content.begin() + end, '\n')) + 1;
-        char code[3] = {};
-        snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(content[end]));
-        LogWrite(1, "ReadTemplateBody", __LINE__, "%s: the text ends at the character 0x%s in line %d%s",
-                 fileName.c_str(), code, line, more ? "; the text after it is left out" : "");
-        if (more && !quiet) {
-            TemplateBodyShowNotice(
-                FormatResText(IDS_TEMPLATE_TEXT_ENDS, fileName.c_str(), code, std::to_string(line).c_str()).c_str());
-        }
-        content.resize(end);
+    if (end == std::string::npos) return;
+    const bool more = content.find_first_not_of(std::string(" \t\r\n\0\x1A", 7), end) != std::string::npos;
+    const int line = static_cast<int>(std::count(content.begin(), content.begin() + end, '\n')) + 1;
+    char code[3] = {};
+    snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(content[end]));
+    LogWrite(1, "ReadTemplateBody", __LINE__, "%s: the text ends at the character 0x%s in line %d%s",
+             fileName.c_str(), code, line, more ? "; the text after it is left out" : "");
+    if (more && !quiet) {
+        TemplateBodyShowNotice(
+            FormatResText(IDS_TEMPLATE_TEXT_ENDS, fileName.c_str(), code, std::to_string(line).c_str()).c_str());
     }
+    content.resize(end);
+}
 
-    // Line by line: CR LF becomes LF and a stray CR a blank; a line holding another control character is
-    // left out alone, with its number in the log.
+// Line by line: CR LF becomes LF and a stray CR a blank; a line holding another control character is
+// left out alone, with its number in the log.
+std::string ReadableLines(std::string& content, const std::string& fileName) {
     std::string text;
     text.reserve(content.size());
     char* const data = &content[0];
@@ -157,4 +162,14 @@ std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
         start = stop + 1;
     }
     return text;
+}
+
+}  // namespace
+
+std::string ReadTemplateBody(const std::string& fileName, bool quiet) {
+    if (fileName.empty()) return {};
+    std::string content;
+    if (!ReadFileContent(fileName, quiet, content) || !ToCodePage(content, fileName, quiet)) return {};
+    CutAtTextEnd(content, fileName, quiet);
+    return ReadableLines(content, fileName);
 }

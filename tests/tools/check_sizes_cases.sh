@@ -3,7 +3,8 @@
 # every class at most 150 members, though braces stand in comments, strings, characters, a raw string and
 # a preprocessor line, a table of data runs over 100 lines, a constructor sets members with braces and a
 # nested type holds members that would put its class over; the other has a function of 81 lines, a class
-# of 151 members and a known function grown past its length, and the check names exactly those.
+# of 151 members and a known function (the first the check lists) grown past its length, and the check
+# names exactly those.
 set -uo pipefail
 root=$1
 trees=$(mktemp -d)
@@ -49,9 +50,16 @@ mkdir -p "$trees/clean/src/a" "$trees/bad/src/a"
   function_of TooLong 81
   class_of TooWide 151
 } >"$trees/bad/src/a/bad.cpp"
-# A known function may keep its length but not grow.
-mkdir -p "$trees/bad/src/settings"
-function_of ReadTemplateBody 125 >"$trees/bad/src/settings/template_body.cpp"
+# A known function may keep its length but not grow: the first of the check's table, one line longer
+# (none once the table is empty).
+read -r knownFile knownName knownLines < <(sed -n "/^known='/,/^'/p" "$root/tools/check-sizes" | grep '^src/' | head -1)
+grown=
+if [ -n "${knownFile:-}" ]; then
+  mkdir -p "$trees/bad/$(dirname "$knownFile")"
+  function_of "$knownName" $((knownLines + 1)) >"$trees/bad/$knownFile"
+  grown="
+check-sizes: $knownFile:1: $knownName is $((knownLines + 1)) lines long (most: 80)"
+fi
 
 if ! out=$("$root/tools/check-sizes" "$trees/clean" 2>&1) || grep -q '^check-sizes: src/[^ ]*:[0-9]*:' <<<"$out"; then
   echo "the clean tree fails the check:"
@@ -63,8 +71,7 @@ out=$("$root/tools/check-sizes" "$trees/bad" 2>&1)
 status=$?
 out=$(grep -v 'no longer over 80 lines' <<<"$out")
 expected='check-sizes: src/a/bad.cpp:1: TooLong is 81 lines long (most: 80)
-check-sizes: src/a/bad.cpp:82: TooWide has 151 members (most: 150)
-check-sizes: src/settings/template_body.cpp:1: ReadTemplateBody is 125 lines long (most: 80)'
+check-sizes: src/a/bad.cpp:82: TooWide has 151 members (most: 150)'"$grown"
 if [ "$status" -ne 1 ]; then
   echo "the tree with faults ended the check with status $status, not 1"
   failed=1

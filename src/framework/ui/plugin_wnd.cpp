@@ -243,30 +243,10 @@ bool CYPluginChildWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
                 return true;
             }
             return false;
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (item && ReflectToChild(item->hwndItem, message, wParam, lParam, result)) {
-                *result = 1;
-                return true;
-            }
-            if (OnDrawItem(static_cast<int>(wParam), item)) {
-                *result = 0;
-                return true;
-            }
-            return false;
-        }
-        case WM_MEASUREITEM: {
-            HWND child = GetDlgItem(m_hWnd, static_cast<int>(wParam));
-            if (child && ReflectToChild(child, message, wParam, lParam, result)) {
-                *result = 1;
-                return true;
-            }
-            if (OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) {
-                *result = 0;
-                return true;
-            }
-            return false;
-        }
+        case WM_DRAWITEM:
+            return OnDrawItemMessage(wParam, lParam, result);
+        case WM_MEASUREITEM:
+            return OnMeasureItemMessage(wParam, lParam, result);
         case WM_SETFONT:
             OnSetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam));
             return false;
@@ -308,6 +288,32 @@ bool CYPluginChildWnd::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         default:
             return false;
     }
+}
+
+bool CYPluginChildWnd::OnDrawItemMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    if (item && ReflectToChild(item->hwndItem, WM_DRAWITEM, wParam, lParam, result)) {
+        *result = 1;
+        return true;
+    }
+    if (OnDrawItem(static_cast<int>(wParam), item)) {
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CYPluginChildWnd::OnMeasureItemMessage(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    HWND child = GetDlgItem(m_hWnd, static_cast<int>(wParam));
+    if (child && ReflectToChild(child, WM_MEASUREITEM, wParam, lParam, result)) {
+        *result = 1;
+        return true;
+    }
+    if (OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) {
+        *result = 0;
+        return true;
+    }
+    return false;
 }
 
 bool CYPluginChildWnd::OnWmCommand(WPARAM wParam, LPARAM) {

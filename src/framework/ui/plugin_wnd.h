@@ -115,6 +115,12 @@ protected:
     int m_autoDelete = 1;
     int m_destroyWindow = 1;
     int m_windowId = 0;
+
+private:
+    // An owner-drawn item's drawing or measuring: a bound plug-in window among the children answers it
+    // (result 1), else this window's OnDrawItem or OnMeasureItem (result 0 when it drew or measured).
+    bool OnDrawItemMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool OnMeasureItemMessage(WPARAM wParam, LPARAM lParam, LRESULT* result);
 };
 
 // The saved layout's framing, read back by the module's restore operation: opens the saved bytes,

@@ -359,6 +359,48 @@ LIST_FORMAT_SETTINGS MakeFormat(const SavedFormat& saved) {
     return settings;
 }
 
+// The list's filter and formatting of their saved forms.
+LIST_FILTER MakeFilter(const SavedFilter& saved) {
+    LIST_FILTER filter = CreateFilter(saved.type);
+    SetFilterField(filter, saved.column);
+    SetFilterEnabled(filter, saved.enabled);
+    FilterUseOrLogic(filter, saved.orLogic);
+    std::vector<LIST_CONDITION> conditions;
+    for (const SavedCondition& condition : saved.conditions) conditions.push_back(MakeCondition(condition));
+    FilterSetConditions(filter, conditions.empty() ? nullptr : conditions.data(), conditions.size());
+    return filter;
+}
+
+LIST_FORMATTING MakeFormatting(const SavedFormatting& saved) {
+    LIST_FORMATTING formatting = CreateFormatting(saved.type);
+    SetFormattingField(formatting, saved.column);
+    SetFormattingEnabled(formatting, saved.enabled);
+    std::vector<LIST_CONDITION> conditions;
+    std::vector<LIST_FORMAT_SETTINGS> settings;
+    for (const SavedCondition& condition : saved.conditions) {
+        conditions.push_back(MakeCondition(condition));
+        settings.push_back(MakeFormat(condition.format));
+    }
+    FormattingSetConditions(formatting, conditions.empty() ? nullptr : conditions.data(),
+                            settings.empty() ? nullptr : settings.data(), conditions.size());
+    return formatting;
+}
+
+// Why a saved layout (`read`: read whole and in range) does not fit a table of so many columns; null when
+// it fits. Counts and positions must fit the columns the table has; the frozen column is a position among
+// the saved columns.
+const char* LayoutRefusal(const SavedLayout& layout, bool read, size_t tableColumns) {
+    bool widthsFit = true;
+    for (const VISIBLE_COLUMN& column : layout.columns) widthsFit = widthsFit && column.width >= 0 && column.width <= kMaxColumnWidth;
+    return !read ? (g_recordCut ? "cut short" : "a count out of range")
+           : layout.columns.size() > tableColumns ? "more columns than the table has"
+           : !widthsFit ? "a column width out of range"
+           : layout.sort.size() > tableColumns ? "more sort fields than the table has columns"
+           : layout.fixedColumn < -1 || layout.fixedColumn >= static_cast<int>(layout.columns.size())
+               ? "a frozen column out of range"
+               : nullptr;
+}
+
 void WriteCondition(LIST_CONDITION condition) {
     const int type = GetConditionType(condition);
     Write<int32_t>(type);
@@ -460,18 +502,7 @@ int CYPluginTableView::LoadLayout(void*) {
     memcpy(odbc, m_odbcSettings, sizeof odbc);
     g_recordCut = false;
     const bool read = ReadRecord(&layout, odbc);
-    // Counts and positions must fit the columns this table has; the frozen column is a position among
-    // the saved columns.
-    const size_t tableColumns = m_columns ? m_columns->size() : 0;
-    bool widthsFit = true;
-    for (const VISIBLE_COLUMN& column : layout.columns) widthsFit = widthsFit && column.width >= 0 && column.width <= kMaxColumnWidth;
-    const char* refused = !read ? (g_recordCut ? "cut short" : "a count out of range")
-                          : layout.columns.size() > tableColumns ? "more columns than the table has"
-                          : !widthsFit ? "a column width out of range"
-                          : layout.sort.size() > tableColumns ? "more sort fields than the table has columns"
-                          : layout.fixedColumn < -1 || layout.fixedColumn >= static_cast<int>(layout.columns.size())
-                              ? "a frozen column out of range"
-                              : nullptr;
+    const char* refused = LayoutRefusal(layout, read, m_columns ? m_columns->size() : 0);
     if (refused) {
         LogWrite(1, "CYPluginTableView::LoadLayout", __LINE__,
                  "The saved layout of table '%s' (version %d) is refused: %s; the table keeps its default layout",
@@ -499,30 +530,8 @@ int CYPluginTableView::LoadLayout(void*) {
     }
     if (layout.hasOdbc) memcpy(m_odbcSettings, odbc, sizeof odbc);
 
-    for (const SavedFilter& saved : layout.filters) {
-        LIST_FILTER filter = CreateFilter(saved.type);
-        SetFilterField(filter, saved.column);
-        SetFilterEnabled(filter, saved.enabled);
-        FilterUseOrLogic(filter, saved.orLogic);
-        std::vector<LIST_CONDITION> conditions;
-        for (const SavedCondition& condition : saved.conditions) conditions.push_back(MakeCondition(condition));
-        FilterSetConditions(filter, conditions.empty() ? nullptr : conditions.data(), conditions.size());
-        m_filters.push_back(filter);
-    }
-    for (const SavedFormatting& saved : layout.formattings) {
-        LIST_FORMATTING formatting = CreateFormatting(saved.type);
-        SetFormattingField(formatting, saved.column);
-        SetFormattingEnabled(formatting, saved.enabled);
-        std::vector<LIST_CONDITION> conditions;
-        std::vector<LIST_FORMAT_SETTINGS> settings;
-        for (const SavedCondition& condition : saved.conditions) {
-            conditions.push_back(MakeCondition(condition));
-            settings.push_back(MakeFormat(condition.format));
-        }
-        FormattingSetConditions(formatting, conditions.empty() ? nullptr : conditions.data(),
-                                settings.empty() ? nullptr : settings.data(), conditions.size());
-        m_formattings.push_back(formatting);
-    }
+    for (const SavedFilter& saved : layout.filters) m_filters.push_back(MakeFilter(saved));
+    for (const SavedFormatting& saved : layout.formattings) m_formattings.push_back(MakeFormatting(saved));
     m_pendingFixed = layout.fixedColumn;
     m_hasPendingFixed = true;
     m_layoutLoaded = true;

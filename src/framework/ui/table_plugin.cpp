@@ -24,6 +24,37 @@ private:
 
 bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
+// A switch of the list's own (its filtering, formatting, tooltips, sorting with Ctrl, header buttons) set
+// as the message's wParam says; the table gives the rows' data to the filtering and formatting.
+void ApplyListSwitch(HWND list, UINT message, WPARAM wParam, CTablePlugin* table) {
+    switch (message) {
+        case kMsgListFiltering:
+        case kMsgListFormatting: {
+            const bool on = wParam == 1;
+            auto enable = message == kMsgListFiltering ? ListFilteringEnable : ListFormattingEnable;
+            enable(list, on ? TableRowDataCallback : nullptr, on ? table : nullptr);
+            break;
+        }
+        case kMsgTooltipsDisplay: EnableTooltipsDisplay(list, wParam != 0); break;
+        case kMsgCtrlToSort: ListUseCtrlToSort(list, wParam != 0); break;
+        case kMsgHeaderButtons: ListShowHeaderButtons(list, wParam == 0); break;
+        default: break;
+    }
+}
+
+// The host's status of the view's DDE output (kMsgDdeStatus) or ODBC output (kMsgOdbcStatus); nothing
+// when the host has no such entry.
+void AnswerOutputStatus(CYPluginTableView& view, UINT message, int32_t* status) {
+    if (!g_pluginModule) return;
+    if (message == kMsgDdeStatus) {
+        if (g_pluginModule->HasHostEntry<host_entry::GetDdeOutputStatus>()) {
+            *status = CallHost<host_entry::GetDdeOutputStatus>(view.GetDdeOutput());
+        }
+    } else if (g_pluginModule->HasHostEntry<host_entry::GetOdbcOutputStatus>()) {
+        *status = CallHost<host_entry::GetOdbcOutputStatus>(view.GetOdbcSettings());
+    }
+}
+
 std::string WindowText(HWND window) {
     char text[256] = {};
     SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
@@ -127,21 +158,15 @@ bool CTablePlugin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             ApplyAppearance();
             break;
         case kMsgListFiltering:
-        case kMsgListFormatting: {
-            const bool on = wParam == 1;
-            auto enable = message == kMsgListFiltering ? ListFilteringEnable : ListFormattingEnable;
-            if (list) enable(list, on ? TableRowDataCallback : nullptr, on ? this : nullptr);
+        case kMsgListFormatting:
+        case kMsgTooltipsDisplay:
+        case kMsgCtrlToSort:
+        case kMsgHeaderButtons:
+            if (list) ApplyListSwitch(list, message, wParam, this);
             break;
-        }
-        case kMsgReloadTable: {
-            bool ddeRan = false, odbcRan = false;
-            StopOutputs(&ddeRan, &odbcRan);
-            ClearRows();
-            Reload();
-            if (m_view && ddeRan) m_view->StartDdeOutput(1);
-            if (m_view && odbcRan) m_view->StartOdbcOutput(1);
+        case kMsgReloadTable:
+            ReloadWithOutputs();
             return true;
-        }
         case kMsgStartDde:
             if (m_view) m_view->StartDdeOutput(1);
             return true;
@@ -153,23 +178,8 @@ bool CTablePlugin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             SendMessageA(m_hWnd, kMsgStartOdbc, 0, 0);
             return true;
         case kMsgDdeStatus:
-            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<host_entry::GetDdeOutputStatus>()) {
-                *reinterpret_cast<int32_t*>(lParam) = CallHost<host_entry::GetDdeOutputStatus>(m_view->GetDdeOutput());
-            }
-            break;
         case kMsgOdbcStatus:
-            if (lParam && m_view && g_pluginModule && g_pluginModule->HasHostEntry<host_entry::GetOdbcOutputStatus>()) {
-                *reinterpret_cast<int32_t*>(lParam) = CallHost<host_entry::GetOdbcOutputStatus>(m_view->GetOdbcSettings());
-            }
-            break;
-        case kMsgTooltipsDisplay:
-            if (list) EnableTooltipsDisplay(list, wParam != 0);
-            break;
-        case kMsgCtrlToSort:
-            if (list) ListUseCtrlToSort(list, wParam != 0);
-            break;
-        case kMsgHeaderButtons:
-            if (list) ListShowHeaderButtons(list, wParam == 0);
+            if (lParam && m_view) AnswerOutputStatus(*m_view, message, reinterpret_cast<int32_t*>(lParam));
             break;
         default: break;
     }
@@ -213,6 +223,15 @@ int CTablePlugin::OnEditDialogCommand(LPARAM, int, int) { return 0; }
 void CTablePlugin::StopOutputs(bool* ddeRan, bool* odbcRan) {
     *ddeRan = m_view && m_view->StopDdeOutput(false) != 0;
     *odbcRan = m_view && m_view->StopOdbcOutput(false) != 0;
+}
+
+void CTablePlugin::ReloadWithOutputs() {
+    bool ddeRan = false, odbcRan = false;
+    StopOutputs(&ddeRan, &odbcRan);
+    ClearRows();
+    Reload();
+    if (m_view && ddeRan) m_view->StartDdeOutput(1);
+    if (m_view && odbcRan) m_view->StartOdbcOutput(1);
 }
 
 void CTablePlugin::PostOutputRestarts(bool ddeRan, bool odbcRan) {

@@ -88,6 +88,8 @@ protected:
     // Stops both outputs without releasing them; which of them ran.
     void StopOutputs(bool* ddeRan, bool* odbcRan);
     void PostOutputRestarts(bool ddeRan, bool odbcRan);
+    // The rows read again, the outputs stopped meanwhile and started again where they ran.
+    void ReloadWithOutputs();
 
     CYPluginTableView* m_view;
 };

@@ -451,6 +451,58 @@ bool CYPluginTableView::RunEditDialog(CTablePlugin* owner, HWND parent) {
     return answer == 1;
 }
 
+void CYPluginTableView::ApplyHostListOptions() {
+    auto option = [](int item, int preset) {
+        int value = preset;
+        CFrontClient::QueryHostValue(kQueryListOptions, item, &value);
+        return value;
+    };
+    EnableColumnsDND(m_list, option(1, 0));
+    if (option(2, 0)) ListFilteringEnable(m_list, m_rowDataCallback, GetCallbackContext());
+    if (option(3, 0)) ListFormattingEnable(m_list, m_rowDataCallback, GetCallbackContext());
+    EnableTooltips(m_list, 0);
+    EnableTooltipsDisplay(m_list, option(5, 0) != 0);
+    ListUseCtrlToSort(m_list, option(6, 0) != 0);
+    ListShowHeaderButtons(m_list, option(7, 1) == 0);
+}
+
+bool CYPluginTableView::AddColumnsWithCaptions() {
+    SetFixed(m_list, 1, 1);
+    for (const VISIBLE_COLUMN& column : m_visible) {
+        auto it = m_columns->find(column.id);
+        const int type = it != m_columns->end() ? it->second.type : 6;
+        const LIST_COLUMN_INFO info = {static_cast<uint16_t>(type), 0, 1};
+        if (!AddColumn(m_list, column.width, &info)) return false;
+    }
+    ListDefSortEnableEx(m_list, m_compareCallback, GetCallbackContext(), 0, 0);
+    if (InsLineWithData(m_list, nullptr) < 0) return false;
+    const HOST_APPEARANCE& look = Appearance();
+    for (int position = 0; position < static_cast<int>(m_visible.size()); ++position) {
+        const TABLE_COLUMN* column = ColumnAt(position);
+        if (!SetData(m_list, 0, position, column ? column->caption.c_str() : "")) return false;
+        if (IsTextColumn(position)) {
+            SetProperty(m_list, -1, position, kListPropIndent, look.textCharWidth);
+        } else {
+            SetStyle(m_list, -1, position, 0x788, 0x508);
+            SetProperty(m_list, -1, position, kListPropIndent, -look.numberCharWidth);
+        }
+    }
+    return true;
+}
+
+void CYPluginTableView::HandSavedSettingsToList() {
+    // The saved settings name columns by id; the list wants positions, and settings of columns no
+    // longer shown are dropped.
+    MapSortFieldsToColumns(&m_sortFields, m_visible);
+    MapFiltersToColumns(&m_filters, m_visible);
+    MapFormattingsToColumns(&m_formattings, m_visible);
+    ListSetSortFields(m_list, static_cast<int>(m_sortFields.size()), m_sortFields.empty() ? nullptr : m_sortFields.data());
+    ListSetFiltersEx2(m_list, static_cast<int>(m_filters.size()), m_filters.empty() ? nullptr : m_filters.data());
+    ListSetFormattingEx2(m_list, static_cast<int>(m_formattings.size()),
+                         m_formattings.empty() ? nullptr : m_formattings.data());
+    FreeListSettings(&m_sortFields, &m_filters, &m_formattings);
+}
+
 int CYPluginTableView::Recreate() {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
@@ -467,39 +519,8 @@ int CYPluginTableView::Recreate() {
     EnableCellsSelection(m_list, 1);
     if (!ListSortEnable(m_list, m_sortCallback, GetCallbackContext())) return 0;
 
-    auto option = [](int item, int preset) {
-        int value = preset;
-        CFrontClient::QueryHostValue(kQueryListOptions, item, &value);
-        return value;
-    };
-    EnableColumnsDND(m_list, option(1, 0));
-    if (option(2, 0)) ListFilteringEnable(m_list, m_rowDataCallback, GetCallbackContext());
-    if (option(3, 0)) ListFormattingEnable(m_list, m_rowDataCallback, GetCallbackContext());
-    EnableTooltips(m_list, 0);
-    EnableTooltipsDisplay(m_list, option(5, 0) != 0);
-    ListUseCtrlToSort(m_list, option(6, 0) != 0);
-    ListShowHeaderButtons(m_list, option(7, 1) == 0);
-
-    SetFixed(m_list, 1, 1);
-    for (const VISIBLE_COLUMN& column : m_visible) {
-        auto it = m_columns->find(column.id);
-        const int type = it != m_columns->end() ? it->second.type : 6;
-        const LIST_COLUMN_INFO info = {static_cast<uint16_t>(type), 0, 1};
-        if (!AddColumn(m_list, column.width, &info)) return 0;
-    }
-    ListDefSortEnableEx(m_list, m_compareCallback, GetCallbackContext(), 0, 0);
-    if (InsLineWithData(m_list, nullptr) < 0) return 0;
-    const HOST_APPEARANCE& look = Appearance();
-    for (int position = 0; position < static_cast<int>(m_visible.size()); ++position) {
-        const TABLE_COLUMN* column = ColumnAt(position);
-        if (!SetData(m_list, 0, position, column ? column->caption.c_str() : "")) return 0;
-        if (IsTextColumn(position)) {
-            SetProperty(m_list, -1, position, kListPropIndent, look.textCharWidth);
-        } else {
-            SetStyle(m_list, -1, position, 0x788, 0x508);
-            SetProperty(m_list, -1, position, kListPropIndent, -look.numberCharWidth);
-        }
-    }
+    ApplyHostListOptions();
+    if (!AddColumnsWithCaptions()) return 0;
     SetProperty(m_list, -1, -1, kListPropData, reinterpret_cast<int64_t>(GetCallbackContext()));
     SetProperty(m_list, -1, -1, kListPropCallback, reinterpret_cast<int64_t>(m_rowDataCallback));
     SetProperty(m_list, -1, 0, kListPropCallback, reinterpret_cast<int64_t>(m_rowNumberCallback));
@@ -515,16 +536,7 @@ int CYPluginTableView::Recreate() {
     if (placed) SetWindowPlacement(m_tableWindow, &placement);
     FitFrameToColumns();
 
-    // The saved settings name columns by id; the list wants positions, and settings of columns no
-    // longer shown are dropped.
-    MapSortFieldsToColumns(&m_sortFields, m_visible);
-    MapFiltersToColumns(&m_filters, m_visible);
-    MapFormattingsToColumns(&m_formattings, m_visible);
-    ListSetSortFields(m_list, static_cast<int>(m_sortFields.size()), m_sortFields.empty() ? nullptr : m_sortFields.data());
-    ListSetFiltersEx2(m_list, static_cast<int>(m_filters.size()), m_filters.empty() ? nullptr : m_filters.data());
-    ListSetFormattingEx2(m_list, static_cast<int>(m_formattings.size()),
-                         m_formattings.empty() ? nullptr : m_formattings.data());
-    FreeListSettings(&m_sortFields, &m_filters, &m_formattings);
+    HandSavedSettingsToList();
 
     if (m_hasPendingFixed) {
         RestoreFixedColumns(m_list, m_pendingFixed, GetColumnCount());

@@ -213,6 +213,15 @@ protected:
     ListCompareCallback m_compareCallback;
     ListRowNumberCallback m_rowNumberCallback;
     void* m_callbackContext = nullptr;
+
+private:
+    // The pieces of Recreate. The list's options as the host's settings give them.
+    void ApplyHostListOptions();
+    // The visible columns, their header line of captions and their cells' indents; false when the list
+    // refused one of them.
+    bool AddColumnsWithCaptions();
+    // The saved sort fields, filters and formattings handed to the list (and let go here).
+    void HandSavedSettingsToList();
 };
 
 // Moves the column at list position `from` to `to` (clamped) in a list's column order.

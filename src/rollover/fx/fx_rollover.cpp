@@ -146,22 +146,33 @@ bool AllPairsSound(const MOVE_ORDER_VALUE& value, std::list<MOVE_ORDER_PAIR>& pa
     return true;
 }
 
-bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
-                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
-                      const std::map<int, CVantrel_MoneyAsset>& moneyRows,
-                      int classFlags, const std::string& partnerName, const std::string& account, std::string& message,
-                      std::list<MOVE_ORDER_PAIR>& pairs, FX_RUN_STATS* stats) {
+// The funds a two-step run pays from, in the order they are spent: each step's own funds in its main
+// instrument, then in its small-lot one, then the funds its clearing requirements hold. An entry's amount
+// is the `own` or `clearing` it spends, so the plan stays where it was made.
+struct FUNDING_PLAN {
+    double own[2] = {0, 0};
+    double clearing[2] = {0, 0};
+    std::vector<FundingEntry> entries;
+
+    FUNDING_PLAN() = default;
+    FUNDING_PLAN(const FUNDING_PLAN&) = delete;
+    FUNDING_PLAN& operator=(const FUNDING_PLAN&) = delete;
+};
+
+// Each enabled step's funds: the client's position in the other currency of the step's main instrument,
+// less (with the settings' choice, for client types 4 and 5) the clearing requirements in it, which are
+// spent last.
+void PlanFunding(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                 const CVantrel_MoneyAsset& money, const std::map<int, CVantrel_MoneyAsset>& moneyRows, int clientType,
+                 FUNDING_PLAN& plan) {
     const char* currency = params.GetCurrency();
-    const int clientType = row.GetClientType();
     int main[2], small[2];
     int16_t smallDecimals[2];
-    double own[2] = {0, 0}, clearing[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
         main[s] = FindFxInstrument(params.GetClassCode(), params.GetStepInstrument(s, 0));
         small[s] = SmallLotInstrument(params, settings, s);
         smallDecimals[s] = static_cast<int16_t>(small[s] >= 0 ? GetQtyScale(small[s]) : 0);
     }
-    std::vector<FundingEntry> entries;
     for (int s = 0; s < 2; ++s) {
         SEC_INFO security;
         if (!params.IsStepEnabled(s) || main[s] < 0 || !security.Load(main[s], false)) continue;
@@ -173,20 +184,70 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
         if (settings.firstByClearingRequirements && (clientType == 4 || clientType == 5)) {
             requirements = SumFxClearingRequirements(moneyRows, other.c_str(), money.tag);
         }
-        clearing[s] = std::min(requirements, sum);
-        own[s] = std::min(sum, sum - requirements);
-        if (DoubleGreater(own[s], 0)) entries.push_back({s, &own[s], smallDecimals[s] < 1, main[s], true});
+        plan.clearing[s] = std::min(requirements, sum);
+        plan.own[s] = std::min(sum, sum - requirements);
+        if (DoubleGreater(plan.own[s], 0)) {
+            plan.entries.push_back({s, &plan.own[s], smallDecimals[s] < 1, main[s], true});
+        }
     }
     for (int s = 0; s < 2; ++s) {
-        if (DoubleGreater(own[s], 0) && small[s] >= 0) entries.push_back({s, &own[s], true, small[s], true});
+        if (DoubleGreater(plan.own[s], 0) && small[s] >= 0) plan.entries.push_back({s, &plan.own[s], true, small[s], true});
     }
     for (int s = 0; s < 2; ++s) {
-        if (DoubleGreater(clearing[s], 0)) entries.push_back({s, &clearing[s], true, main[s], false});
+        if (DoubleGreater(plan.clearing[s], 0)) plan.entries.push_back({s, &plan.clearing[s], true, main[s], false});
     }
+}
+
+// What converts an order's quantity of an instrument into the money position.
+struct FX_CONVERSION {
+    double rate = 0;
+    int lot = 1;
+    double face = 1;
+};
+
+FX_CONVERSION ConversionOf(const CVantrel_MoneyAsset& money, int secIndex, bool quote) {
+    FX_CONVERSION conversion;
+    GetFxConversionParams(money, secIndex, quote, &conversion.rate, &conversion.lot, nullptr);
+    conversion.face = GetFaceValue(secIndex);
+    // A face value the host does not give counts as 1 on both sides of the order, so that the funds
+    // spent fall as the position rises.
+    if (DoubleEqual(conversion.face, 0)) conversion.face = 1;
+    return conversion;
+}
+
+// Adds the quantity to the latest pair of the security, both its orders; false when there is none.
+bool AddToLatestPairOf(std::list<MOVE_ORDER_PAIR>& pairs, int secIndex, const SCALED_VALUE& quantity) {
+    auto same = std::find_if(pairs.rbegin(), pairs.rend(),
+                             [&](const MOVE_ORDER_PAIR& p) { return p.first.GetSecurityIndex() == secIndex; });
+    if (same == pairs.rend()) return false;
+    for (CVantrel_MoveOrder* o : {&same->first, &same->followUp}) {
+        const SCALED_VALUE had = o->GetQuantity();
+        o->SetQuantity(static_cast<double>(had.second + quantity.second), true);
+        o->CalcCommission(false);
+    }
+    return true;
+}
+
+void ShowShortOfFunds(const CVantrel_MoneyAsset& money) {
+    char text[kMessageLength + 1];
+    snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
+             LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(money.clientCode));
+    ShowFxMessage(text, kNoticeWarning);
+}
+
+bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                      const CVantrel_MarginRow& row, const CVantrel_MoneyAsset& money,
+                      const std::map<int, CVantrel_MoneyAsset>& moneyRows,
+                      int classFlags, const std::string& partnerName, const std::string& account, std::string& message,
+                      std::list<MOVE_ORDER_PAIR>& pairs, FX_RUN_STATS* stats) {
+    const char* currency = params.GetCurrency();
+    const int clientType = row.GetClientType();
+    FUNDING_PLAN funding;
+    PlanFunding(params, settings, money, moneyRows, clientType, funding);
 
     double position = CalcMoneyPosition(clientType, money);
     double paid = 0;
-    for (const FundingEntry& entry : entries) {
+    for (const FundingEntry& entry : funding.entries) {
         if (!DoubleLess(position, 0)) break;
         const bool quote = IsQuoteCurrency(currency, entry.secIndex);
         CVantrel_MoveOrder order = NewClientOrder(params, entry.step, quote ? 0 : 1, entry.secIndex);
@@ -207,40 +268,19 @@ bool RunTwoStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
         if (quantity.second == 0) continue;
         paid += commission;
 
-        double rate = 0;
-        int lot = 1;
-        GetFxConversionParams(money, entry.secIndex, quote, &rate, &lot, nullptr);
-        double face = GetFaceValue(entry.secIndex);
-        // A face value the host does not give counts as 1 on both sides of the order, so that the funds
-        // spent fall as the position rises.
-        if (DoubleEqual(face, 0)) face = 1;
+        const FX_CONVERSION conversion = ConversionOf(money, entry.secIndex, quote);
         const double n = ScaledToDouble(quantity);
-        position += quote ? n * lot * rate / face : n * lot;
+        position += quote ? n * conversion.lot * conversion.rate / conversion.face : n * conversion.lot;
         if (IsRoubleCode(currency)) position -= order.GetCommission();
         if (entry.ownFunds) {
-            *entry.amount -= quote ? n * lot : n * lot / rate * face;
-        } else {
-            auto same = std::find_if(pairs.rbegin(), pairs.rend(), [&](const MOVE_ORDER_PAIR& p) {
-                return p.first.GetSecurityIndex() == entry.secIndex;
-            });
-            if (same != pairs.rend()) {
-                for (CVantrel_MoveOrder* o : {&same->first, &same->followUp}) {
-                    const SCALED_VALUE had = o->GetQuantity();
-                    o->SetQuantity(static_cast<double>(had.second + quantity.second), true);
-                    o->CalcCommission(false);
-                }
-                continue;
-            }
+            *entry.amount -= quote ? n * conversion.lot : n * conversion.lot / conversion.rate * conversion.face;
+        } else if (AddToLatestPairOf(pairs, entry.secIndex, quantity)) {
+            continue;
         }
         AddPair(pairs, params, settings, classFlags, entry.step, order);
     }
-    if (DoubleLess(position, 0)) {
-        // What the funds could not cover is said, not left silently unrolled.
-        char text[kMessageLength + 1];
-        snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
-                 LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(money.clientCode));
-        ShowFxMessage(text, kNoticeWarning);
-    }
+    // What the funds could not cover is said, not left silently unrolled.
+    if (DoubleLess(position, 0)) ShowShortOfFunds(money);
     return true;
 }
 
@@ -357,10 +397,10 @@ std::string ChooseFxTradeAccount(const FX_ROLLOVER_PARAMS& params, const CVantre
     return fallback;
 }
 
-bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
-                           std::set<std::string>& blocked) {
-    ROLLOVER_CLIENT_ORDERS active;
-    CollectActiveNegDealOrders(params.GetPorts().storage, params.GetClients(), active);
+namespace {
+
+// The instruments of the run's steps: each step's main one and its small-lot one.
+std::vector<int> RolloverInstruments(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings) {
     std::vector<int> instruments;
     const int steps = settings.useTwoStepSchema ? 2 : 1;
     for (int s = 0; s < steps; ++s) {
@@ -371,6 +411,66 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
             if (index >= 0) instruments.push_back(index);
         }
     }
+    return instruments;
+}
+
+// The clients' names, quoted and joined by commas; after the tenth, ",...".
+std::string ClientNamesText(const std::set<FIRM_CLIENT>& clients) {
+    std::string names;
+    size_t count = 0;
+    for (const FIRM_CLIENT& client : clients) {
+        if (count == 10) {
+            names += ",...";
+            break;
+        }
+        if (count++) names += ",";
+        names += std::string("'") + CFrontClient::ClientCodeToFio(client.GetClientCode()) + "'";
+    }
+    return names;
+}
+
+// Withdraws the clients' active orders (by client code), once connected and (when the settings ask)
+// confirmed; false when either is missing. A client whose order could not be withdrawn is blocked.
+bool KillActiveFxOrders(const FX_ROLLOVER_PARAMS& params,
+                        const std::map<std::string, std::list<HOST_NEG_DEAL_ORDER_ROW>>& kills,
+                        std::set<std::string>& blocked) {
+    if (!CFrontClient::IsConnected()) {
+        AskRollover(params.GetPorts().askFx,
+                    ROLLOVER_QUESTION{RolloverQuestion::kFxNoConnection, nullptr, LoadResString(IDS_FX_NO_CONNECTION),
+                                      IDS_ERROR_CAPTION, MB_ICONERROR, {}},
+                    IDOK);
+        return false;
+    }
+    if (CSettings::GetAskConfirmation()) {
+        const std::string question = FormatResText(IDS_FX_CONFIRM_REMOVE, params.GetCurrency());
+        if (AskRollover(params.GetPorts().askFx,
+                        ROLLOVER_QUESTION{RolloverQuestion::kFxConfirmRemove, nullptr, question, IDS_ATTENTION_CONFIRM,
+                                          MB_OKCANCEL | MB_ICONEXCLAMATION, {}},
+                        IDCANCEL) != IDOK) {
+            return false;
+        }
+    }
+    for (const auto& entry : kills) {
+        for (const HOST_NEG_DEAL_ORDER_ROW& order : entry.second) {
+            std::string error;
+            if (KillOrder(order.secIndex, order.orderNumber, 2, false, nullptr, error)) continue;
+            ShowFxMessage(error);
+            if (blocked.insert(entry.first).second) {
+                ShowFxMessage(CannotPrepareText("", entry.first.c_str()) + "\n" +
+                              LoadResString(IDS_FX_KILL_FAILED_NO_ORDERS));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
+                           std::set<std::string>& blocked) {
+    ROLLOVER_CLIENT_ORDERS active;
+    CollectActiveNegDealOrders(params.GetPorts().storage, params.GetClients(), active);
+    const std::vector<int> instruments = RolloverInstruments(params, settings);
     std::set<FIRM_CLIENT> withOrders;
     std::map<std::string, std::list<HOST_NEG_DEAL_ORDER_ROW>> kills;  // by client code
     std::set<int> stored;
@@ -387,18 +487,8 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     bool anyActive = false;
     for (const auto& entry : kills) anyActive |= !entry.second.empty();
 
-    std::string names;
-    size_t count = 0;
-    for (const FIRM_CLIENT& client : withOrders) {
-        if (count == 10) {
-            names += ",...";
-            break;
-        }
-        if (count++) names += ",";
-        names += std::string("'") + CFrontClient::ClientCodeToFio(client.GetClientCode()) + "'";
-    }
     const std::string text =
-        FormatResText(IDS_FX_ORDERS_EXIST, params.GetCurrency(), names.c_str(),
+        FormatResText(IDS_FX_ORDERS_EXIST, params.GetCurrency(), ClientNamesText(withOrders).c_str(),
                       anyActive ? LoadResString(IDS_FX_AND_KILL_ACTIVE).c_str() : "")
             .substr(0, kMessageLength);
     constexpr int kRemove = 1, kCancel = 2, kIgnore = 5;
@@ -412,35 +502,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     if (answer == kIgnore) return true;
     if (answer != kRemove) return false;
 
-    if (anyActive) {
-        if (!CFrontClient::IsConnected()) {
-            AskRollover(params.GetPorts().askFx,
-                        ROLLOVER_QUESTION{RolloverQuestion::kFxNoConnection, nullptr,
-                                          LoadResString(IDS_FX_NO_CONNECTION), IDS_ERROR_CAPTION, MB_ICONERROR, {}},
-                        IDOK);
-            return false;
-        }
-        if (CSettings::GetAskConfirmation()) {
-            const std::string question = FormatResText(IDS_FX_CONFIRM_REMOVE, params.GetCurrency());
-            if (AskRollover(params.GetPorts().askFx,
-                            ROLLOVER_QUESTION{RolloverQuestion::kFxConfirmRemove, nullptr, question,
-                                              IDS_ATTENTION_CONFIRM, MB_OKCANCEL | MB_ICONEXCLAMATION, {}},
-                            IDCANCEL) != IDOK) {
-                return false;
-            }
-        }
-        for (const auto& entry : kills) {
-            for (const HOST_NEG_DEAL_ORDER_ROW& order : entry.second) {
-                std::string error;
-                if (KillOrder(order.secIndex, order.orderNumber, 2, false, nullptr, error)) continue;
-                ShowFxMessage(error);
-                if (blocked.insert(entry.first).second) {
-                    ShowFxMessage(CannotPrepareText("", entry.first.c_str()) + "\n" +
-                                  LoadResString(IDS_FX_KILL_FAILED_NO_ORDERS));
-                }
-            }
-        }
-    }
+    if (anyActive && !KillActiveFxOrders(params, kills, blocked)) return false;
     DeleteMoveOrders(params.GetPorts(), stored);
     return true;
 }

@@ -516,23 +516,46 @@ void Vantrel_RolloverFxDlg::UpdateControlStates() {
 
 // ----- events -------------------------------------------------------------------------------------------
 
+void Vantrel_RolloverFxDlg::OnStepValueCommand(int step, bool price, int controlId, int notifyCode) {
+    const STEP_IDS& ids = kSteps[step];
+    if (notifyCode == EN_CHANGE && !m_updating && !IsItemReadOnly(m_hDlg, controlId)) {
+        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, price ? m_decimals[step] : kFxRolloverDlgRateDecimals,
+                                              kFxRolloverDlgIntegerDigits, 1);
+        if (price) {
+            PriceToRate(step, GetItemDouble(controlId));
+        } else {
+            RateToPrice(step, GetItemDouble(controlId));
+        }
+    } else if (notifyCode == EN_SETFOCUS && !IsChecked(ids.defaults)) {
+        CheckRadioButton(m_hDlg, ids.priceMode, ids.rateMode, price ? ids.priceMode : ids.rateMode);
+        UpdateControlStates();
+    }
+}
+
+void Vantrel_RolloverFxDlg::OnAutoAccountClicked() {
+    HWND accounts = GetItem(IDC_FXD_ACCOUNT);
+    if (IsChecked(IDC_FXD_AUTO_ACCOUNT)) {
+        m_savedAccountSelection = static_cast<int>(SendMessageA(accounts, CB_GETCURSEL, 0, 0));
+        SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    } else {
+        SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(m_savedAccountSelection), 0);
+    }
+    UpdateControlStates();
+}
+
+void Vantrel_RolloverFxDlg::OnStepDefaultsClicked(int step) {
+    if (IsChecked(kSteps[step].defaults)) {
+        CheckRadioButton(m_hDlg, kSteps[step].priceMode, kSteps[step].rateMode, kSteps[step].rateMode);
+        ApplyDefaultRate(step);
+    }
+    UpdateControlStates();
+}
+
 int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control) {
     bool price = false;
     const int valueStep = StepOfValue(controlId, &price);
     if (valueStep >= 0) {
-        const STEP_IDS& ids = kSteps[valueStep];
-        if (notifyCode == EN_CHANGE && !m_updating && !IsItemReadOnly(m_hDlg, controlId)) {
-            CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, price ? m_decimals[valueStep] : kFxRolloverDlgRateDecimals,
-                                                  kFxRolloverDlgIntegerDigits, 1);
-            if (price) {
-                PriceToRate(valueStep, GetItemDouble(controlId));
-            } else {
-                RateToPrice(valueStep, GetItemDouble(controlId));
-            }
-        } else if (notifyCode == EN_SETFOCUS && !IsChecked(ids.defaults)) {
-            CheckRadioButton(m_hDlg, ids.priceMode, ids.rateMode, price ? ids.priceMode : ids.rateMode);
-            UpdateControlStates();
-        }
+        OnStepValueCommand(valueStep, price, controlId, notifyCode);
         return CBaseDlg::OnCommand(controlId, notifyCode, control);
     }
     switch (controlId) {
@@ -574,27 +597,11 @@ int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control
             }
             break;
         case IDC_FXD_AUTO_ACCOUNT:
-            if (notifyCode == BN_CLICKED) {
-                HWND accounts = GetItem(IDC_FXD_ACCOUNT);
-                if (IsChecked(IDC_FXD_AUTO_ACCOUNT)) {
-                    m_savedAccountSelection = static_cast<int>(SendMessageA(accounts, CB_GETCURSEL, 0, 0));
-                    SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-                } else {
-                    SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(m_savedAccountSelection), 0);
-                }
-                UpdateControlStates();
-            }
+            if (notifyCode == BN_CLICKED) OnAutoAccountClicked();
             break;
         case IDC_FXD_STEP0_DEFAULTS:
         case IDC_FXD_STEP1_DEFAULTS:
-            if (notifyCode == BN_CLICKED) {
-                const int step = controlId == IDC_FXD_STEP0_DEFAULTS ? 0 : 1;
-                if (IsChecked(controlId)) {
-                    CheckRadioButton(m_hDlg, kSteps[step].priceMode, kSteps[step].rateMode, kSteps[step].rateMode);
-                    ApplyDefaultRate(step);
-                }
-                UpdateControlStates();
-            }
+            if (notifyCode == BN_CLICKED) OnStepDefaultsClicked(controlId == IDC_FXD_STEP0_DEFAULTS ? 0 : 1);
             break;
         case IDC_FXD_STEP0_ON:
         case IDC_FXD_STEP1_ON:

@@ -64,6 +64,12 @@ private:
     void LoadStep(int step, bool sameCurrency);
     bool StepRuns(int step);
     int StepMode(int step);
+    // A step's price or rate edited (the other follows it) or entered (its mode taken from it).
+    void OnStepValueCommand(int step, bool price, int controlId, int notifyCode);
+    // The automatic account on: the account box's choice is kept aside and cleared; off: it comes back.
+    void OnAutoAccountClicked();
+    // A step's defaults on: its rate mode and its default rate.
+    void OnStepDefaultsClicked(int step);
     bool Fail(bool show, const std::string& text, int focusId);
     bool ValidateStepInstruments(bool show, int step, const Instruments& found, const std::string& className);
 

@@ -541,6 +541,52 @@ void CVantrel_MovePosDlg::OnPriceModeChanged() {
     if (!IsFieldApplicable(IDC_MPD_START_DISCOUNT)) SetItemText(IDC_MPD_START_DISCOUNT, "");
 }
 
+void CVantrel_MovePosDlg::OnClientListCommand(int controlId, int notifyCode, HWND control) {
+    switch (controlId) {
+        case IDC_MPD_CLIENTS:
+            OnClientsComboNotify(control, notifyCode, &m_selectedClients);
+            UpdateControls();
+            break;
+        case IDC_MPD_CHOOSE_CLIENTS:
+            if (notifyCode == BN_CLICKED && ChooseClientsForCombo(GetItem(IDC_MPD_CLIENTS), &m_selectedClients)) {
+                if (m_selectedClients.empty() && !m_allClients.empty()) SetChecked(IDC_MPD_ALL_CLIENTS, 1);
+                UpdateControls();
+            }
+            break;
+        case IDC_MPD_DONORS:
+            OnDonorsComboNotify(control, notifyCode, &m_donors);
+            if (m_donors.empty()) SetChecked(IDC_MPD_ACCOUNT_IS_CODE, 0);
+            UpdateControls();
+            break;
+        case IDC_MPD_CHOOSE_DONORS:
+            if (notifyCode == BN_CLICKED && ChooseDonorsForCombo(GetItem(IDC_MPD_DONORS), &m_donors)) {
+                if (m_donors.empty()) SetChecked(IDC_MPD_ACCOUNT_IS_CODE, 0);
+                UpdateControls();
+            }
+            break;
+        case IDC_MPD_INTERNAL_CLIENTS:
+            OnClientsComboNotify(control, notifyCode, &m_internalClients);
+            UpdateControls();
+            break;
+        case IDC_MPD_CHOOSE_INTERNAL:
+            if (notifyCode == BN_CLICKED && ChooseClientsForCombo(GetItem(IDC_MPD_INTERNAL_CLIENTS), &m_internalClients)) {
+                UpdateControls();
+            }
+            break;
+        default: break;
+    }
+}
+
+void CVantrel_MovePosDlg::OnAccountIsCodeClicked() {
+    HWND accounts = GetItem(IDC_MPD_DONOR_ACCOUNT);
+    if (IsChecked(IDC_MPD_ACCOUNT_IS_CODE)) {
+        SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    } else if (SendMessageA(accounts, CB_GETCURSEL, 0, 0) < 0) {
+        SendMessageA(accounts, CB_SETCURSEL, 0, 0);
+    }
+    UpdateControls();
+}
+
 int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) {
     auto numberCheck = [&](int decimals, int digits) {
         if (notifyCode == EN_CHANGE) CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, decimals, digits, 1);
@@ -571,29 +617,14 @@ int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) 
             if (notifyCode == BN_CLICKED) UpdateControls();
             break;
         case IDC_MPD_CLIENTS:
-            OnClientsComboNotify(control, notifyCode, &m_selectedClients);
-            UpdateControls();
-            break;
         case IDC_MPD_CHOOSE_CLIENTS:
-            if (notifyCode == BN_CLICKED && ChooseClientsForCombo(GetItem(IDC_MPD_CLIENTS), &m_selectedClients)) {
-                if (m_selectedClients.empty() && !m_allClients.empty()) SetChecked(IDC_MPD_ALL_CLIENTS, 1);
-                UpdateControls();
-            }
-            break;
+        case IDC_MPD_DONORS:
+        case IDC_MPD_CHOOSE_DONORS:
+        case IDC_MPD_INTERNAL_CLIENTS:
+        case IDC_MPD_CHOOSE_INTERNAL: OnClientListCommand(controlId, notifyCode, control); break;
         case IDC_MPD_CLASSES_MODE:
             if (notifyCode == CBN_SELCHANGE) {
                 OnClassesModeChanged();
-                UpdateControls();
-            }
-            break;
-        case IDC_MPD_DONORS:
-            OnDonorsComboNotify(control, notifyCode, &m_donors);
-            if (m_donors.empty()) SetChecked(IDC_MPD_ACCOUNT_IS_CODE, 0);
-            UpdateControls();
-            break;
-        case IDC_MPD_CHOOSE_DONORS:
-            if (notifyCode == BN_CLICKED && ChooseDonorsForCombo(GetItem(IDC_MPD_DONORS), &m_donors)) {
-                if (m_donors.empty()) SetChecked(IDC_MPD_ACCOUNT_IS_CODE, 0);
                 UpdateControls();
             }
             break;
@@ -604,24 +635,7 @@ int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) 
             }
             break;
         case IDC_MPD_ACCOUNT_IS_CODE:
-            if (notifyCode == BN_CLICKED) {
-                HWND accounts = GetItem(IDC_MPD_DONOR_ACCOUNT);
-                if (IsChecked(IDC_MPD_ACCOUNT_IS_CODE)) {
-                    SendMessageA(accounts, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-                } else if (SendMessageA(accounts, CB_GETCURSEL, 0, 0) < 0) {
-                    SendMessageA(accounts, CB_SETCURSEL, 0, 0);
-                }
-                UpdateControls();
-            }
-            break;
-        case IDC_MPD_INTERNAL_CLIENTS:
-            OnClientsComboNotify(control, notifyCode, &m_internalClients);
-            UpdateControls();
-            break;
-        case IDC_MPD_CHOOSE_INTERNAL:
-            if (notifyCode == BN_CLICKED && ChooseClientsForCombo(GetItem(IDC_MPD_INTERNAL_CLIENTS), &m_internalClients)) {
-                UpdateControls();
-            }
+            if (notifyCode == BN_CLICKED) OnAccountIsCodeClicked();
             break;
         case IDC_MPD_REPO_DAYS:
             if (notifyCode == CBN_SELCHANGE && GetClassesMode() == kOrderKindRepo) {

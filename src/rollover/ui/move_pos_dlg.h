@@ -59,6 +59,10 @@ private:
     void OnClassesModeChanged();
     void OnPositionsTypeChanged();
     void OnPriceModeChanged();
+    // The boxes of the clients, the donors and the internal clients, and their choosers.
+    void OnClientListCommand(int controlId, int notifyCode, HWND control);
+    // The donor's account taken for its code: the account box's choice cleared; not: one chosen.
+    void OnAccountIsCodeClicked();
     void UpdateAllClientsCheck();
     void SetClassesListText(const std::set<std::string>& classes);
     void SetRepoRateText(double fraction);
