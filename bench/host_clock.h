@@ -125,14 +125,14 @@ inline const char* HostEntryName(int entry) {
     return HostEntryNameOf(entry, std::make_integer_sequence<int, kHostEntryCount>());
 }
 
-// The terminal's share of each of kRuns runs: the time inside its entries (less the clock's own
+// The terminal's share of each of `runs` runs: the time inside its entries (less the clock's own
 // readings) of the run's wall time less those readings; `prepare` comes before each run, outside it.
 // HostTime() then holds the last run's calls.
 template <typename Prepare, typename Operation>
-std::vector<double> HostShares(Prepare&& prepare, Operation&& operation) {
+std::vector<double> HostShares(Prepare&& prepare, Operation&& operation, int runs = kRuns) {
     std::vector<double> shares;
     HostTime().on = true;
-    for (int r = 0; r < kRuns; ++r) {
+    for (int r = 0; r < runs; ++r) {
         prepare();
         HostTime().Clear();
         const double start = WallSeconds();

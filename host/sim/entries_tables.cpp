@@ -229,60 +229,22 @@ int Entry288_FindTradeAccount(const char* account, const char* firm) {
 }
 
 // The class of a position by its key: that of the first row of the key with a class. A terminal finds it
-// without walking the book: every row is indexed by its key, the index is built again when rows were
-// added, removed or moved, or when a row it lists under the key has another key now; a row's class is
-// read when asked. A key the index does not list has no row (the balances ask for every security of
-// the terminal, most of which a client does not hold).
-std::string PositionKey(const std::string& firm, const std::string& client, const std::string& account,
-                        const std::string& secCode, int kind) {
-    return firm + '\x1f' + client + '\x1f' + account + '\x1f' + secCode + '\x1f' + std::to_string(kind);
-}
-
-struct KEYED_ROWS_INDEX {
-    std::unordered_map<std::string, std::vector<size_t>> rows;
-    uint64_t version = 0;
-    const void* data = nullptr;
-    size_t size = 0;
-    template <class Rows>
-    bool IsFor(const Rows& list) const {
-        return version == Market().positionsVersion && data == list.data() && size == list.size();
-    }
-};
-
+// without walking the book: among the rows of the key's firm and client (HostMarket::DepoRowsOf, which
+// follows the table), a client's few rows, kept together as the terminal keeps them; a row's class is
+// read when asked. A key none of them has has no row (the balances ask for every security of the
+// terminal, most of which a client does not hold).
 int Entry311_GetPositionClass(const char* firm, const char* client, const char* account, const char* secCode,
                               int kind, char* buffer, int size) {
     SIM_RECORD(host_entry::GetPositionClass, Text(firm) + "|" + Text(client) + "|" + Text(account) + "|" + Text(secCode) + "|" +
                           std::to_string(kind) + "|" + std::to_string(size));
     const auto& rows = Market().depoPositions;
-    auto hasKey = [&](const SimDepoPosition& position) {
-        const HOST_DEPO_POS_ROW& row = position.row;
-        return row.limitKind == kind && FirmIs(position.firm, firm) && FieldIs(row.clientCode, client) &&
-               FieldIs(row.tradeAccount, account) && FieldIs(row.secCode, secCode);
-    };
-    static KEYED_ROWS_INDEX index;
-    auto build = [&] {
-        index.rows.clear();
-        index.version = Market().positionsVersion;
-        index.data = rows.data();
-        index.size = rows.size();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const HOST_DEPO_POS_ROW& row = rows[i].row;
-            index.rows[PositionKey(rows[i].firm, RowText(row.clientCode), RowText(row.tradeAccount),
-                                   RowText(row.secCode), row.limitKind)]
-                .push_back(i);
+    for (size_t i : Market().DepoRowsOf(Str(firm), Str(client))) {
+        const HOST_DEPO_POS_ROW& row = rows[i].row;
+        if (row.limitKind != kind || !FieldIs(row.tradeAccount, account) || !FieldIs(row.secCode, secCode) ||
+            rows[i].classCode.empty()) {
+            continue;
         }
-    };
-    if (!index.IsFor(rows)) build();
-    const std::string key = PositionKey(Str(firm), Str(client), Str(account), Str(secCode), kind);
-    auto found = index.rows.find(key);
-    if (found != index.rows.end() &&
-        !std::all_of(found->second.begin(), found->second.end(), [&](size_t i) { return hasKey(rows[i]); })) {
-        build();
-        found = index.rows.find(key);
-    }
-    if (found == index.rows.end()) return 0;
-    for (size_t i : found->second) {
-        if (!rows[i].classCode.empty()) return CopyText(rows[i].classCode, buffer, size) ? 1 : 0;
+        return CopyText(rows[i].classCode, buffer, size) ? 1 : 0;
     }
     return 0;
 }
