@@ -1,6 +1,7 @@
 # Shared by tools/test and tools/run: configure and build, start and stop the display and the wine server.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${VANTREL_BUILD:-$ROOT/build}
+# A build folder given relative to where the command runs: Wine takes its prefix only as a whole path.
+BUILD=$(realpath -m "${VANTREL_BUILD:-$ROOT/build}")
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX=$BUILD/wineprefix
 
