@@ -184,6 +184,51 @@ void EarlierJournal(Day& day, const std::string& journal) {
     }
 }
 
+// The terminal's own windows (its main frame, the frame's MDI client and the parent of the plug-ins'
+// toolbar bands) exist before it loads a plug-in. A Wine process whose display driver did not load (its
+// display or the desktop's explorer not there when it first needed them) can make no window at all for
+// the rest of its life: its first one, once made inside the module's start-up, had the module refuse to
+// start for want of its toolbar (error 6), where the terminal itself could not run. Such a terminal
+// starts again as a new process, a few times, and then gives up saying why; the module is never loaded.
+constexpr int kWindowAttempts = 3;
+constexpr UINT kNoWindowsExitCode = 5;
+constexpr char kAttemptVariable[] = "HOSTSIM_WINDOW_ATTEMPT";
+
+// True when the terminal's windows are made; otherwise the exit code of the day played by a new
+// process (or of the terminal giving up) goes into `exitCode`.
+bool TerminalWindowsMade(HostSim& sim, int* exitCode) {
+    if (sim.MainWindow() && sim.MdiClient() && sim.ToolbarParent()) return true;
+    const DWORD error = GetLastError();
+    char text[16] = {};
+    const int attempt = GetEnvironmentVariableA(kAttemptVariable, text, sizeof text) ? atoi(text) : 1;
+    fprintf(stderr, "hostsim: the terminal's windows could not be made (error %lu, attempt %d of %d)\n", error,
+            attempt, kWindowAttempts);
+    *exitCode = static_cast<int>(kNoWindowsExitCode);
+    if (attempt >= kWindowAttempts) return false;
+    snprintf(text, sizeof text, "%d", attempt + 1);
+    SetEnvironmentVariableA(kAttemptVariable, text);
+    Sleep(1000);
+    std::wstring command = GetCommandLineW();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        fprintf(stderr, "hostsim: the terminal could not start again (error %lu)\n", GetLastError());
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = kNoWindowsExitCode;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    *exitCode = static_cast<int>(code);
+    return false;
+}
+
 // The module loaded into the terminal and started with its settings; false (with the reason in the
 // summary) when either is refused.
 bool StartModule(Day& day, SetUp& setUp, MenuWatch& menus) {
@@ -663,10 +708,11 @@ int main(int argc, char** argv) {
         for (const std::string& problem : problems) fprintf(stderr, "  %s: %s\n", written.c_str(), problem.c_str());
         return 2;
     }
+    HostSim& sim = HostSim::Instance();
+    if (int exitCode = 0; !TerminalWindowsMade(sim, &exitCode)) return exitCode;
     CreateDirectoryA(out.c_str(), nullptr);
     Report report(out + "\\summary.txt");
     const std::string title = "The trading day of " + written + " as the risk manager saw it";
-    HostSim& sim = HostSim::Instance();
     // The day's figures read every text the module's dialogs and pages showed.
     sim.RecordDialogTexts(true);
     PluginHost host;

@@ -112,8 +112,13 @@ std::string ClientCodes(const std::string& rows) {
     return codes;
 }
 
+// From a connection until the book lets time pass ("wait", "until", "schedule") or the connection ends,
+// the module's clock stands at the connection's moment: the steps between take no time in the book, and
+// a pass among them comes before the terminal's data have settled however long the machine took for
+// them. A pass the book means after the settling follows a wait.
 void PlayConnect(Day& day, const std::string&) {
     day.Say("The terminal connects to its server");
+    day.sim.HoldModuleClock();
     day.sim.Market().connected = true;
     day.cb.OnHostEvent(kHostEventConnected, nullptr, nullptr, nullptr);
     day.showState = true;
@@ -121,6 +126,7 @@ void PlayConnect(Day& day, const std::string&) {
 
 void PlayDisconnect(Day& day, const std::string&) {
     day.Say("The terminal loses its server");
+    day.sim.ReleaseModuleClock();
     day.sim.Market().connected = false;
     day.cb.OnHostEvent(kHostEventDisconnected, nullptr, nullptr, nullptr);
     day.showState = true;
@@ -264,6 +270,7 @@ void PlayTrade(Day& day, const std::string& args) {
 
 void PlayWait(Day& day, const std::string& args) {
     day.Say(args + (args == "1" ? " second passes" : " seconds pass"));
+    day.sim.ReleaseModuleClock();
     StepClockWaits(atoi(args.c_str()) * 1000);
     WaitSeconds(atoi(args.c_str()));
 }
@@ -354,6 +361,8 @@ void PlaySchedule(Day& day, const std::string& args) {
     const std::vector<std::string> f = SplitText(args, ' ');
     const int in = f.size() > 1 ? atoi(f[1].c_str()) : 0;
     const int length = f.size() > 2 ? atoi(f[2].c_str()) : 0;
+    // The window is given by the time of day now, which the module's clock must then show.
+    day.sim.ReleaseModuleClock();
     constexpr int kPause = 3;
     // What the next step needs before the opening (a tick of the terminal's timer), with the second the
     // typed times of day may lose to rounding.
@@ -390,6 +399,7 @@ void PlaySchedule(Day& day, const std::string& args) {
 // or closed ("until close"), a second past the edge.
 void PlayUntil(Day& day, const std::string& args) {
     day.Say("The day waits until the schedule of \"Margin Call\" mode " + std::string(args == "close" ? "closes" : "opens"));
+    day.sim.ReleaseModuleClock();
     const DWORD deadline = args == "close" ? day.scheduleClose : day.scheduleOpen;
     if (!deadline) {
         day.report.Line("  no \"schedule\" step gave the mode a window");

@@ -1,5 +1,7 @@
 #include "failing_disk.h"
 
+#include "kernel_imports.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -364,35 +366,11 @@ std::vector<Redirect> Redirects() {
     };
 }
 
-void SetImportSlot(void** slot, void* value) {
-    DWORD protection = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    *slot = value;
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
-}
-
-// Walks the module's imports from kernel32; for each function in the list, `visit(slot, redirect)`.
+// For each function of the list that the module imports from kernel32, `visit(slot, redirect)`.
 template <typename Visit>
 void ForEachKernelImport(HMODULE module, Visit visit) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!directory.VirtualAddress) return;
-    const std::vector<Redirect> redirects = Redirects();
-    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name;
-         ++import) {
-        if (_stricmp(reinterpret_cast<const char*>(base + import->Name), "kernel32.dll") != 0) continue;
-        if (!import->OriginalFirstThunk) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const char* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
-            for (const Redirect& redirect : redirects) {
-                if (strcmp(name, redirect.name) == 0) visit(reinterpret_cast<void**>(&slots->u1.Function), redirect);
-            }
-        }
+    for (const Redirect& redirect : Redirects()) {
+        if (void** slot = KernelImportSlot(module, redirect.name)) visit(slot, redirect);
     }
 }
 

@@ -1,8 +1,41 @@
 #include "hostsim.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+
+#include "kernel_imports.h"
+
+namespace {
+
+// The held moment of the module's clock as a file time; 0 while the clock runs. Read by any of the
+// module's threads.
+std::atomic<uint64_t> g_heldModuleTime{0};
+
+void WINAPI ModuleSystemTimeAsFileTime(FILETIME* time) {
+    const uint64_t held = g_heldModuleTime.load();
+    if (!held) {
+        GetSystemTimeAsFileTime(time);
+        return;
+    }
+    time->dwLowDateTime = static_cast<DWORD>(held);
+    time->dwHighDateTime = static_cast<DWORD>(held >> 32);
+}
+
+}  // namespace
+
+void HostSim::HoldModuleClock() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    HoldModuleClockAt(now);
+}
+
+void HostSim::HoldModuleClockAt(const FILETIME& moment) {
+    g_heldModuleTime = (static_cast<uint64_t>(moment.dwHighDateTime) << 32) | moment.dwLowDateTime;
+}
+
+void HostSim::ReleaseModuleClock() { g_heldModuleTime = 0; }
 
 HostSim& HostSim::Instance() {
     static HostSim sim;
@@ -12,6 +45,7 @@ HostSim& HostSim::Instance() {
 HostSim::HostSim() { Reset(); }
 
 void HostSim::Reset() {
+    ReleaseModuleClock();
     for (auto& menu : m_menus) DestroyMenu(menu.second);
     m_menus.clear();
     for (void* block : m_liveBlocks) free(block);
@@ -296,6 +330,9 @@ bool PluginHost::Load(const std::string& library, std::string* error) {
     if (!m_module) {
         if (error) *error = "cannot load " + library + " (error " + std::to_string(GetLastError()) + ")";
         return false;
+    }
+    if (void** clock = KernelImportSlot(m_module, "GetSystemTimeAsFileTime")) {
+        SetImportSlot(clock, reinterpret_cast<void*>(&ModuleSystemTimeAsFileTime));
     }
     m_initEx = reinterpret_cast<PluginInitExFn>(GetProcAddress(m_module, "PLUGIN_InitEx"));
     m_init = reinterpret_cast<PluginInitFn>(GetProcAddress(m_module, "PLUGIN_Init"));

@@ -298,6 +298,16 @@ public:
         m_separatorsRead = false;
     }
 
+    // The module's clock: the system's, read through the module's own import of GetSystemTimeAsFileTime,
+    // which the terminal redirects as it loads the module (PluginHost::Load). Held, it stands at the
+    // moment it was held at until it is let go, however long the terminal's own work takes meanwhile: a
+    // day holds it from a connection until its book lets time pass, so that what the module measures in
+    // seconds (whether the terminal's data have settled since the connection) follows the book and not
+    // the machine's speed. A reset lets it go.
+    void HoldModuleClock();  // at the system's time now
+    void HoldModuleClockAt(const FILETIME& moment);
+    void ReleaseModuleClock();
+
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
     HWND ToolbarParent();

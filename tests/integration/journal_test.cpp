@@ -157,4 +157,46 @@ TEST_F(JournalModuleTest, EachPassIsJournalledBeforeTheNextSoAKillLosesNone) {
     }
 }
 
+// "Margin Call" mode on from the connection (the sample's settings), a pass tests the rows only once the
+// terminal's data have settled, a second after the connection: counted on the module's clock, which the
+// terminal holds, so a pass that the terminal's own work kept waiting longer still meets unsettled data
+// as long as the clock stands, and only passes the clock shows past the settling journal a price move.
+TEST_F(JournalModuleTest, APassMeetsSettledDataByTheModulesClockNotTheMachines) {
+    const struct {
+        const char* name;
+        int secondsAfterConnection;
+        bool journalled;
+    } cases[] = {
+        {"the pass in the connection's second", 0, false},
+        {"a second after", 1, false},
+        {"two seconds after", 2, true},
+    };
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    // A whole second, three seconds back: the real clock is past the settling however fast this runs.
+    ULARGE_INTEGER connection;
+    connection.LowPart = now.dwLowDateTime;
+    connection.HighPart = now.dwHighDateTime;
+    connection.QuadPart -= connection.QuadPart % 10000000 + 30000000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CopyFileA((std::string("Z:") + VANTREL_SAMPLES_DIR + "/vantrel.ini").c_str(), iniPath.c_str(), FALSE));
+        sim.HoldModuleClockAt({connection.LowPart, connection.HighPart});
+        Start();
+        ULARGE_INTEGER pass = connection;
+        pass.QuadPart += c.secondsAfterConnection * 10000000ULL;
+        sim.HoldModuleClockAt({pass.LowPart, pass.HighPart});
+        EXPECT_EQ(host.RunMarginalPass(), 2);
+        sim.Market().prices = {{"SBER", 5}, {"SiM5", 100}};
+        host.RunMarginalPass();
+        ASSERT_TRUE(host.Shutdown());
+        host.Unload();
+        sim.ReleaseModuleClock();
+        sim.Market().prices = {{"SBER", 10}, {"SiM5", 50}};
+        EXPECT_EQ(JournalEntries(journal) > 0, c.journalled) << JournalEntries(journal) << " entries";
+        DeleteFileA(journal.c_str());
+        DeleteFileA((journal + ".log").c_str());
+    }
+}
+
 }  // namespace
