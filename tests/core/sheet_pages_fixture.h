@@ -56,6 +56,132 @@ inline std::string IniValue(const std::string& file, const char* section, const 
     return text;
 }
 
+// What the control shows.
+inline ShownControl ShownOf(HWND control, int page) {
+    char name[32] = {};
+    GetClassNameA(control, name, sizeof name);
+    const std::string kind = name;
+    ShownControl shown{control, page, ShownControl::Other, "", IsWindowEnabled(control) != 0};
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX)) {
+        shown.kind = ShownControl::Box;
+    } else if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (style & BS_TYPEMASK) == BS_RADIOBUTTON)) {
+        shown.kind = ShownControl::Radio;
+    }
+    if (shown.kind != ShownControl::Other) {
+        shown.shown = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0";
+    } else if (kind == "ComboBox") {
+        shown.kind = ShownControl::Combo;
+        shown.shown = std::to_string(SendMessageA(control, CB_GETCURSEL, 0, 0));
+    } else if (kind == "MultiList") {
+        for (int row = 0; row < GetNRows(control); ++row) {
+            for (int column = 0; column < GetNColumns(control); ++column) {
+                char cell[256] = {};
+                GetCellText(control, row, column, cell, sizeof cell);
+                shown.shown += cell + std::string("\t");
+            }
+            shown.shown += "\n";
+        }
+        shown.shown += std::to_string(GetSelection(control));
+    } else if (kind == "ListBox") {
+        for (LRESULT i = 0; i < SendMessageA(control, LB_GETCOUNT, 0, 0); ++i) {
+            std::string item(SendMessageA(control, LB_GETTEXTLEN, i, 0) + 1, '\0');
+            SendMessageA(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&item[0]));
+            shown.shown += item.c_str() + std::string("\n");
+        }
+        shown.shown += std::to_string(SendMessageA(control, LB_GETCURSEL, 0, 0));
+    }
+    if (shown.kind == ShownControl::Other || shown.kind == ShownControl::Combo) {
+        std::string text(GetWindowTextLengthA(control) + 1, '\0');
+        text.resize(GetWindowTextA(control, &text[0], static_cast<int>(text.size())));
+        shown.shown += "\n" + text;
+        if (kind == "Edit") {
+            shown.kind = ShownControl::Text;
+            shown.shown = text;
+        }
+    }
+    return shown;
+}
+
+// Every control of every page with what it shows, in the pages' order.
+inline std::vector<ShownControl> ShownControls(const SimSettingsSheet& sheet) {
+    std::vector<ShownControl> controls;
+    for (size_t page = 0; page < sheet.Pages().size(); ++page) {
+        std::pair<std::vector<ShownControl>*, int> into{&controls, static_cast<int>(page)};
+        EnumChildWindows(
+            sheet.Pages()[page].window,
+            [](HWND child, LPARAM to) -> BOOL {
+                auto* into = reinterpret_cast<std::pair<std::vector<ShownControl>*, int>*>(to);
+                into->first->push_back(ShownOf(child, into->second));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&into));
+    }
+    return controls;
+}
+
+// Sets every control back to what it showed (ShownControls), as the user types a text back, clicks a box or
+// chooses an item, the focus on none of the fields as on a sheet just opened: a table of refusals then
+// goes on on the same sheet, which takes the time of opening it afresh. False when a control still
+// shows otherwise (a list's rows or another change the user makes through a dialog): the sheet is to
+// be opened afresh.
+inline bool SetSheetBack(SimSettingsSheet& sheet, const std::vector<ShownControl>& shown) {
+    SetFocus(nullptr);
+    // A box can enable, disable or fill other controls: a second round sets what the first one changed.
+    for (int round = 0; round < 2; ++round) {
+        for (const ShownControl& was : shown) {
+            if (!IsWindow(was.window) || ShownOf(was.window, was.page) == was) continue;
+            const HWND parent = GetParent(was.window);
+            const int id = GetDlgCtrlID(was.window);
+            switch (was.kind) {
+                case ShownControl::Text:
+                    SetWindowTextA(was.window, was.shown.c_str());
+                    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(was.window));
+                    break;
+                case ShownControl::Box:
+                case ShownControl::Radio: {
+                    const bool on = was.shown == "1";
+                    SendMessageA(was.window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+                    // A click on a radio button chooses it; one unchosen is only cleared.
+                    if (on || was.kind == ShownControl::Box) {
+                        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(was.window));
+                    }
+                    break;
+                }
+                case ShownControl::Combo:
+                    SendMessageA(was.window, CB_SETCURSEL, atoi(was.shown.c_str()), 0);
+                    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(was.window));
+                    break;
+                case ShownControl::Other: break;
+            }
+        }
+    }
+    return sheet.IsOpen() && ShownControls(sheet) == shown;
+}
+// The rows of a table of refusals on one sheet: `open` opens it for the first row, `refuse` makes a row's
+// change and expects its refusal, which leaves the sheet open, and SetSheetBack sets the sheet back for the next
+// row; after a row it cannot set back (or one accepted, which closes the sheet) the sheet is opened
+// afresh. Cancel after the last row leaves the file as it was when the sheet was opened.
+template <class Rows, class Refuse>
+void RefuseOnOneSheet(SimSettingsSheet& sheet, const std::string& iniPath, const std::function<void()>& open,
+                      const Rows& rows, const Refuse& refuse) {
+    std::vector<ShownControl> opened;
+    std::string file;
+    bool first = true;
+    for (const auto& row : rows) {
+        if (first || !SetSheetBack(sheet, opened)) {
+            open();
+            opened = ShownControls(sheet);
+            file = ReadFileBytes(iniPath);
+        }
+        first = false;
+        refuse(row);
+    }
+    if (!sheet.IsOpen()) return;
+    sheet.PressCancel();
+    EXPECT_EQ(ReadFileBytes(iniPath), file);
+}
+
 class SheetPagesTest : public ModuleTest {
 public:
     // A market of the firm alone unless the test builds more.
@@ -101,75 +227,9 @@ public:
         sheet.Show(page);
         return page;
     }
-    // Every control of every page with what it shows, in the pages' order.
-    std::vector<ShownControl> Shown() const {
-        std::vector<ShownControl> controls;
-        for (size_t page = 0; page < sheet.Pages().size(); ++page) {
-            std::pair<std::vector<ShownControl>*, int> into{&controls, static_cast<int>(page)};
-            EnumChildWindows(
-                sheet.Pages()[page].window,
-                [](HWND child, LPARAM to) -> BOOL {
-                    auto* into = reinterpret_cast<std::pair<std::vector<ShownControl>*, int>*>(to);
-                    into->first->push_back(ShownOf(child, into->second));
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&into));
-        }
-        return controls;
-    }
-    // Sets every control back to what it showed (Shown), as the user types a text back, clicks a box or
-    // chooses an item, the focus on none of the fields as on a sheet just opened: a table of refusals then
-    // goes on on the same sheet, which takes the time of opening it afresh. False when a control still
-    // shows otherwise (a list's rows or another change the user makes through a dialog): the sheet is to
-    // be opened afresh.
-    bool Undo(const std::vector<ShownControl>& shown) {
-        SetFocus(nullptr);
-        // A box can enable, disable or fill other controls: a second round sets what the first one changed.
-        for (int round = 0; round < 2; ++round) {
-            for (const ShownControl& was : shown) {
-                if (!IsWindow(was.window) || ShownOf(was.window, was.page) == was) continue;
-                const HWND parent = GetParent(was.window);
-                const int id = GetDlgCtrlID(was.window);
-                switch (was.kind) {
-                    case ShownControl::Text:
-                        SetWindowTextA(was.window, was.shown.c_str());
-                        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(was.window));
-                        break;
-                    case ShownControl::Box:
-                    case ShownControl::Radio: {
-                        const bool on = was.shown == "1";
-                        SendMessageA(was.window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-                        // A click on a radio button chooses it; one unchosen is only cleared.
-                        if (on || was.kind == ShownControl::Box) {
-                            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(was.window));
-                        }
-                        break;
-                    }
-                    case ShownControl::Combo:
-                        SendMessageA(was.window, CB_SETCURSEL, atoi(was.shown.c_str()), 0);
-                        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(was.window));
-                        break;
-                    case ShownControl::Other: break;
-                }
-            }
-        }
-        return sheet.IsOpen() && Shown() == shown;
-    }
-    // The rows of a table of refusals on one sheet: `open` opens it for the first row, `refuse` makes a row's
-    // change and expects its refusal, which leaves the sheet open, and Undo sets the sheet back for the next
-    // row; after a row it cannot set back the sheet is opened afresh.
     template <class Rows, class Refuse>
     void RefuseOnOneSheet(const std::function<void()>& open, const Rows& rows, const Refuse& refuse) {
-        std::vector<ShownControl> opened;
-        bool first = true;
-        for (const auto& row : rows) {
-            if (first || !Undo(opened)) {
-                open();
-                opened = Shown();
-            }
-            first = false;
-            refuse(row);
-        }
+        ::RefuseOnOneSheet(sheet, iniPath, open, rows, refuse);
     }
     // The key's value in section "Vantrel2" of the file; "<none>" when the file has no such key.
     std::string Key(const std::string& key) const { return IniValue(iniPath, "Vantrel2", key.c_str()); }
@@ -308,51 +368,6 @@ public:
     PLUGIN_CALLBACK_TABLE callbacks = {};
 
 protected:
-    static ShownControl ShownOf(HWND control, int page) {
-        char name[32] = {};
-        GetClassNameA(control, name, sizeof name);
-        const std::string kind = name;
-        ShownControl shown{control, page, ShownControl::Other, "", IsWindowEnabled(control) != 0};
-        const LONG style = GetWindowLongA(control, GWL_STYLE);
-        if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX)) {
-            shown.kind = ShownControl::Box;
-        } else if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (style & BS_TYPEMASK) == BS_RADIOBUTTON)) {
-            shown.kind = ShownControl::Radio;
-        }
-        if (shown.kind != ShownControl::Other) {
-            shown.shown = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0";
-        } else if (kind == "ComboBox") {
-            shown.kind = ShownControl::Combo;
-            shown.shown = std::to_string(SendMessageA(control, CB_GETCURSEL, 0, 0));
-        } else if (kind == "MultiList") {
-            for (int row = 0; row < GetNRows(control); ++row) {
-                for (int column = 0; column < GetNColumns(control); ++column) {
-                    char cell[256] = {};
-                    GetCellText(control, row, column, cell, sizeof cell);
-                    shown.shown += cell + std::string("\t");
-                }
-                shown.shown += "\n";
-            }
-            shown.shown += std::to_string(GetSelection(control));
-        } else if (kind == "ListBox") {
-            for (LRESULT i = 0; i < SendMessageA(control, LB_GETCOUNT, 0, 0); ++i) {
-                std::string item(SendMessageA(control, LB_GETTEXTLEN, i, 0) + 1, '\0');
-                SendMessageA(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&item[0]));
-                shown.shown += item.c_str() + std::string("\n");
-            }
-            shown.shown += std::to_string(SendMessageA(control, LB_GETCURSEL, 0, 0));
-        }
-        if (shown.kind == ShownControl::Other || shown.kind == ShownControl::Combo) {
-            std::string text(GetWindowTextLengthA(control) + 1, '\0');
-            text.resize(GetWindowTextA(control, &text[0], static_cast<int>(text.size())));
-            shown.shown += "\n" + text;
-            if (kind == "Edit") {
-                shown.kind = ShownControl::Text;
-                shown.shown = text;
-            }
-        }
-        return shown;
-    }
     // The terminal answers in English and hands the module's callbacks to its settings window.
     void AnswerInEnglish() {
         sim.Script().language = LANG_ENGLISH;
