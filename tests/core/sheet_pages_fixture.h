@@ -40,7 +40,6 @@ struct IniKey {
 // selection, any other control's text; and whether it is enabled.
 struct ShownControl {
     HWND window;
-    int page;
     enum Kind { Text, Box, Radio, Combo, Other } kind;
     std::string shown;
     bool enabled;
@@ -57,11 +56,11 @@ inline std::string IniValue(const std::string& file, const char* section, const 
 }
 
 // What the control shows.
-inline ShownControl ShownOf(HWND control, int page) {
+inline ShownControl ShownOf(HWND control) {
     char name[32] = {};
     GetClassNameA(control, name, sizeof name);
     const std::string kind = name;
-    ShownControl shown{control, page, ShownControl::Other, "", IsWindowEnabled(control) != 0};
+    ShownControl shown{control, ShownControl::Other, "", IsWindowEnabled(control) != 0};
     const LONG style = GetWindowLongA(control, GWL_STYLE);
     if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX)) {
         shown.kind = ShownControl::Box;
@@ -106,16 +105,14 @@ inline ShownControl ShownOf(HWND control, int page) {
 // Every control of every page with what it shows, in the pages' order.
 inline std::vector<ShownControl> ShownControls(const SimSettingsSheet& sheet) {
     std::vector<ShownControl> controls;
-    for (size_t page = 0; page < sheet.Pages().size(); ++page) {
-        std::pair<std::vector<ShownControl>*, int> into{&controls, static_cast<int>(page)};
+    for (const SETTINGS_PAGE& page : sheet.Pages()) {
         EnumChildWindows(
-            sheet.Pages()[page].window,
+            page.window,
             [](HWND child, LPARAM to) -> BOOL {
-                auto* into = reinterpret_cast<std::pair<std::vector<ShownControl>*, int>*>(to);
-                into->first->push_back(ShownOf(child, into->second));
+                reinterpret_cast<std::vector<ShownControl>*>(to)->push_back(ShownOf(child));
                 return TRUE;
             },
-            reinterpret_cast<LPARAM>(&into));
+            reinterpret_cast<LPARAM>(&controls));
     }
     return controls;
 }
@@ -130,7 +127,7 @@ inline bool SetSheetBack(SimSettingsSheet& sheet, const std::vector<ShownControl
     // A box can enable, disable or fill other controls: a second round sets what the first one changed.
     for (int round = 0; round < 2; ++round) {
         for (const ShownControl& was : shown) {
-            if (!IsWindow(was.window) || ShownOf(was.window, was.page) == was) continue;
+            if (!IsWindow(was.window) || ShownOf(was.window) == was) continue;
             const HWND parent = GetParent(was.window);
             const int id = GetDlgCtrlID(was.window);
             switch (was.kind) {
