@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ inline ShownControl ShownOf(HWND control) {
     const LONG style = GetWindowLongA(control, GWL_STYLE);
     if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX)) {
         shown.kind = ShownControl::Box;
-    } else if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (style & BS_TYPEMASK) == BS_RADIOBUTTON)) {
+    } else if (kind == "Button" &&
+               ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (style & BS_TYPEMASK) == BS_RADIOBUTTON)) {
         shown.kind = ShownControl::Radio;
     }
     if (shown.kind != ShownControl::Other) {
@@ -119,45 +121,54 @@ inline std::vector<ShownControl> ShownControls(const SimSettingsSheet& sheet) {
 
 // Sets every control back to what it showed (ShownControls), as the user types a text back, clicks a box or
 // chooses an item, the focus on none of the fields as on a sheet just opened: a table of refusals then
-// goes on on the same sheet, which takes the time of opening it afresh. False when a control still
-// shows otherwise (a list's rows or another change the user makes through a dialog): the sheet is to
-// be opened afresh.
+// goes on on the same sheet instead of opening one afresh for each row (most of a row's time). False when
+// a control still shows otherwise (a list's rows or another change the user makes through a dialog): the
+// sheet is to be opened afresh.
 inline bool SetSheetBack(SimSettingsSheet& sheet, const std::vector<ShownControl>& shown) {
     SetFocus(nullptr);
-    // A box can enable, disable or fill other controls: a second round sets what the first one changed.
-    for (int round = 0; round < 2; ++round) {
-        for (const ShownControl& was : shown) {
-            if (!IsWindow(was.window) || ShownOf(was.window) == was) continue;
-            const HWND parent = GetParent(was.window);
-            const int id = GetDlgCtrlID(was.window);
-            switch (was.kind) {
-                case ShownControl::Text:
-                    SetWindowTextA(was.window, was.shown.c_str());
-                    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), reinterpret_cast<LPARAM>(was.window));
-                    break;
-                case ShownControl::Box:
-                case ShownControl::Radio: {
-                    const bool on = was.shown == "1";
-                    SendMessageA(was.window, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-                    // A click on a radio button chooses it; one unchosen is only cleared.
-                    if (on || was.kind == ShownControl::Box) {
-                        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(was.window));
-                    }
-                    break;
-                }
-                case ShownControl::Combo:
-                    SendMessageA(was.window, CB_SETCURSEL, atoi(was.shown.c_str()), 0);
-                    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(was.window));
-                    break;
-                case ShownControl::Other: break;
-            }
+    auto tell = [](HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    // A box can enable, disable or fill other controls, and so can a text: the boxes set back are clicked
+    // once more after the texts.
+    std::vector<HWND> clicked;
+    std::set<HWND> radioGroups;
+    for (const ShownControl& was : shown) {
+        if (!IsWindow(was.window) || ShownOf(was.window).shown == was.shown) continue;
+        switch (was.kind) {
+            case ShownControl::Text:
+                SetWindowTextA(was.window, was.shown.c_str());
+                tell(was.window, EN_CHANGE);
+                break;
+            case ShownControl::Box:
+                SendMessageA(was.window, BM_SETCHECK, was.shown == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+                clicked.push_back(was.window);
+                break;
+            case ShownControl::Radio:
+                SendMessageA(was.window, BM_SETCHECK, was.shown == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+                radioGroups.insert(GetParent(was.window));
+                break;
+            case ShownControl::Combo:
+                SendMessageA(was.window, CB_SETCURSEL, atoi(was.shown.c_str()), 0);
+                tell(was.window, CBN_SELCHANGE);
+                break;
+            case ShownControl::Other: break;
         }
     }
+    // A click on a radio button chooses it: the chosen ones of the pages whose radio buttons were set back.
+    for (const ShownControl& was : shown) {
+        if (was.kind == ShownControl::Radio && was.shown == "1" && radioGroups.count(GetParent(was.window))) {
+            clicked.push_back(was.window);
+        }
+    }
+    for (HWND box : clicked) tell(box, BN_CLICKED);
     return sheet.IsOpen() && ShownControls(sheet) == shown;
 }
+
 // The rows of a table of refusals on one sheet: `open` opens it for the first row, `refuse` makes a row's
-// change and expects its refusal, which leaves the sheet open, and SetSheetBack sets the sheet back for the next
-// row; after a row it cannot set back (or one accepted, which closes the sheet) the sheet is opened
+// change and expects its refusal, which leaves the sheet open, and SetSheetBack sets the sheet back for the
+// next row; after a row it cannot set back (or one accepted, which closes the sheet) the sheet is opened
 // afresh. Cancel after the last row leaves the file as it was when the sheet was opened.
 template <class Rows, class Refuse>
 void RefuseOnOneSheet(SimSettingsSheet& sheet, const std::string& iniPath, const std::function<void()>& open,
