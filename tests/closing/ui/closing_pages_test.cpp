@@ -323,7 +323,8 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          },
          &fx, "Value of field \"Small lot mode class\" is not defined.", IDC_FXP_SMALL_LOTS_CLASS},
     };
-    RefuseOnOneSheet([this] { Open("CloseFuturesBySpotRiskParams=0\r\n"); }, cases, [this](const Case& c) {
+    const auto open = [this] { Open("CloseFuturesBySpotRiskParams=0\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
         c.change(*this);
         ExpectRefused(*c.page, c.message, c.focus);

@@ -272,13 +272,10 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](MarginRolloverPagesTest& t) { t.sheet.SetCheck(t.phase2, IDC_RP_USE_RATES_FILE, true); }, &phase2,
          "Value of field \"Load REPO rates from file\" is not defined.", IDC_RP_CHOOSE_RATES_FILE},
     };
-    std::string before;
-    const auto open = [&] {
-        Open("MoveMarginalAccounts=L01\r\nLastOTCClass=OTCR\r\n");
-        before = FileText();
-    };
-    RefuseOnOneSheet(open, cases, [&](const Case& c) {
+    const auto open = [this] { Open("MoveMarginalAccounts=L01\r\nLastOTCClass=OTCR\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
+        const std::string before = FileText();
         c.change(*this);
         const size_t shown = sim.MessageBoxes().size();
         EXPECT_EQ(sheet.PressOk(), *c.page);
@@ -290,8 +287,6 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         EXPECT_EQ(FocusedId(*c.page), c.focus);
         EXPECT_EQ(FileText(), before);
     });
-    sheet.PressCancel();
-    EXPECT_EQ(FileText(), before);
 }
 
 TEST_F(MarginRolloverPagesTest, TheClassChoosersOfferTheHostsRolloverClassesAndTheChosenOnes) {

@@ -284,7 +284,8 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.internal, IDC_IC_ENABLE, true); }, &internal,
          "Value of field \"Settings of using part assets of donors\" is not defined.", IDC_IC_LIST},
     };
-    RefuseOnOneSheet([this] { Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n"); }, cases, [this](const Case& c) {
+    const auto open = [this] { Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
         c.change(*this);
         ExpectRefused(*c.page, c.message, c.focus);
