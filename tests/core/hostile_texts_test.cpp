@@ -133,23 +133,28 @@ TEST_F(HostileTextsTest, TypedOnAPage) {
     OpenSheet("SendMCByEMail=1\r\nSmtpServerUrl=smtp.example\r\nSmtpServerPort=25\r\n"
               "SmtpSenderAddress=risk@broker.example\r\nEmailSubject=before\r\n");
     sheet.PressCancel();
-    for (const HostileText& h : Hostile()) {
+    // The refused texts go one after the other into one sheet; each accepted one closes it.
+    int page = -1;
+    std::string label;
+    const auto open = [&] {
+        page = Reopen("Sending by e-mail");
+        label = sheet.Text(page, IDC_EMP_SUBJECT_LABEL);
+    };
+    RefuseOnOneSheet(open, Hostile(), [&](const HostileText& h) {
         SCOPED_TRACE(h.name);
-        const int page = Reopen("Sending by e-mail");
-        const std::string label = sheet.Text(page, IDC_EMP_SUBJECT_LABEL);
         const std::string before = FileText();
         sheet.SetText(page, IDC_EMP_SUBJECT, h.text);
         if (h.control) {
-            ExpectRefusal(page, FormatResText(IDS_FIELD_CONTROL_CHARACTER, label.c_str()), IDC_EMP_SUBJECT);
+            ExpectRefused(page, FormatResText(IDS_FIELD_CONTROL_CHARACTER, label.c_str()), IDC_EMP_SUBJECT);
             EXPECT_EQ(FileText(), before);
-            continue;
+            return;
         }
         ASSERT_EQ(sheet.PressOk(), -1);
         EXPECT_NE(FileText().find("\r\nEmailSubject=" + h.text + "\r\n"), std::string::npos);
         EXPECT_EQ(MainSectionHeaders(), 1);
-    }
+    });
     // The closing orders' comment as the report typed it: 27 characters, within the field's 34.
-    const int page = Reopen("Closing positions") + 2;
+    page = Reopen("Closing positions") + 2;
     ASSERT_EQ(std::string(sheet.Pages()[page].title), "Order parameters");
     sheet.Show(page);
     sheet.SetText(page, IDC_OP_COMMENT, Hostile()[0].text);

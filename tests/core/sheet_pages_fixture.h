@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,11 +37,157 @@ struct IniKey {
     bool number = false;
 };
 
+// What a control of a page shows: an edit's text, a box's state, a combo box's choice, a list's rows and
+// selection, any other control's text; and whether it is enabled.
+struct ShownControl {
+    HWND window;
+    enum Kind { Text, Box, Radio, Combo, Other } kind;
+    std::string shown;
+    bool enabled;
+    bool operator==(const ShownControl& other) const {
+        return window == other.window && shown == other.shown && enabled == other.enabled;
+    }
+};
+
 // The key's value in the file; "<none>" when the file has no such key.
 inline std::string IniValue(const std::string& file, const char* section, const char* key) {
     char text[2048] = {};
     GetPrivateProfileStringA(section, key, "<none>", text, sizeof text, file.c_str());
     return text;
+}
+
+// What the control shows.
+inline ShownControl ShownOf(HWND control) {
+    char name[32] = {};
+    GetClassNameA(control, name, sizeof name);
+    const std::string kind = name;
+    ShownControl shown{control, ShownControl::Other, "", IsWindowEnabled(control) != 0};
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    if (kind == "Button" && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX)) {
+        shown.kind = ShownControl::Box;
+    } else if (kind == "Button" &&
+               ((style & BS_TYPEMASK) == BS_AUTORADIOBUTTON || (style & BS_TYPEMASK) == BS_RADIOBUTTON)) {
+        shown.kind = ShownControl::Radio;
+    }
+    if (shown.kind != ShownControl::Other) {
+        shown.shown = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0";
+    } else if (kind == "ComboBox") {
+        shown.kind = ShownControl::Combo;
+        shown.shown = std::to_string(SendMessageA(control, CB_GETCURSEL, 0, 0));
+    } else if (kind == "MultiList") {
+        for (int row = 0; row < GetNRows(control); ++row) {
+            for (int column = 0; column < GetNColumns(control); ++column) {
+                char cell[256] = {};
+                GetCellText(control, row, column, cell, sizeof cell);
+                shown.shown += cell + std::string("\t");
+            }
+            shown.shown += "\n";
+        }
+        shown.shown += std::to_string(GetSelection(control));
+    } else if (kind == "ListBox") {
+        for (LRESULT i = 0; i < SendMessageA(control, LB_GETCOUNT, 0, 0); ++i) {
+            std::string item(SendMessageA(control, LB_GETTEXTLEN, i, 0) + 1, '\0');
+            SendMessageA(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&item[0]));
+            shown.shown += item.c_str() + std::string("\n");
+        }
+        shown.shown += std::to_string(SendMessageA(control, LB_GETCURSEL, 0, 0));
+    }
+    if (shown.kind == ShownControl::Other || shown.kind == ShownControl::Combo) {
+        std::string text(GetWindowTextLengthA(control) + 1, '\0');
+        text.resize(GetWindowTextA(control, &text[0], static_cast<int>(text.size())));
+        shown.shown += "\n" + text;
+        if (kind == "Edit") {
+            shown.kind = ShownControl::Text;
+            shown.shown = text;
+        }
+    }
+    return shown;
+}
+
+// Every control of every page with what it shows, in the pages' order.
+inline std::vector<ShownControl> ShownControls(const SimSettingsSheet& sheet) {
+    std::vector<ShownControl> controls;
+    for (const SETTINGS_PAGE& page : sheet.Pages()) {
+        EnumChildWindows(
+            page.window,
+            [](HWND child, LPARAM to) -> BOOL {
+                reinterpret_cast<std::vector<ShownControl>*>(to)->push_back(ShownOf(child));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&controls));
+    }
+    return controls;
+}
+
+// Sets every control back to what it showed (ShownControls), as the user types a text back, clicks a box or
+// chooses an item, the focus on none of the fields as on a sheet just opened: a table of refusals then
+// goes on on the same sheet instead of opening one afresh for each row (most of a row's time). False when
+// a control still shows otherwise (a list's rows or another change the user makes through a dialog): the
+// sheet is to be opened afresh.
+inline bool SetSheetBack(SimSettingsSheet& sheet, const std::vector<ShownControl>& shown) {
+    SetFocus(nullptr);
+    auto tell = [](HWND control, int code) {
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    // A box can enable, disable or fill other controls, and so can a text: the boxes set back are clicked
+    // once more after the texts.
+    std::vector<HWND> clicked;
+    std::set<HWND> radioGroups;
+    for (const ShownControl& was : shown) {
+        if (!IsWindow(was.window) || ShownOf(was.window).shown == was.shown) continue;
+        switch (was.kind) {
+            case ShownControl::Text:
+                SetWindowTextA(was.window, was.shown.c_str());
+                tell(was.window, EN_CHANGE);
+                break;
+            case ShownControl::Box:
+                SendMessageA(was.window, BM_SETCHECK, was.shown == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+                clicked.push_back(was.window);
+                break;
+            case ShownControl::Radio:
+                SendMessageA(was.window, BM_SETCHECK, was.shown == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+                radioGroups.insert(GetParent(was.window));
+                break;
+            case ShownControl::Combo:
+                SendMessageA(was.window, CB_SETCURSEL, atoi(was.shown.c_str()), 0);
+                tell(was.window, CBN_SELCHANGE);
+                break;
+            case ShownControl::Other: break;
+        }
+    }
+    // A click on a radio button chooses it: the chosen ones of the pages whose radio buttons were set back.
+    for (const ShownControl& was : shown) {
+        if (was.kind == ShownControl::Radio && was.shown == "1" && radioGroups.count(GetParent(was.window))) {
+            clicked.push_back(was.window);
+        }
+    }
+    for (HWND box : clicked) tell(box, BN_CLICKED);
+    return sheet.IsOpen() && ShownControls(sheet) == shown;
+}
+
+// The rows of a table of refusals on one sheet: `open` opens it for the first row, `refuse` makes a row's
+// change and expects its refusal, which leaves the sheet open, and SetSheetBack sets the sheet back for the
+// next row; after a row it cannot set back (or one accepted, which closes the sheet) the sheet is opened
+// afresh. Cancel after the last row leaves the file as it was when the sheet was opened.
+template <class Rows, class Refuse>
+void RefuseOnOneSheet(SimSettingsSheet& sheet, const std::string& iniPath, const std::function<void()>& open,
+                      const Rows& rows, const Refuse& refuse) {
+    std::vector<ShownControl> opened;
+    std::string file;
+    bool first = true;
+    for (const auto& row : rows) {
+        if (first || !SetSheetBack(sheet, opened)) {
+            open();
+            opened = ShownControls(sheet);
+            file = ReadFileBytes(iniPath);
+        }
+        first = false;
+        refuse(row);
+    }
+    if (!sheet.IsOpen()) return;
+    sheet.PressCancel();
+    EXPECT_EQ(ReadFileBytes(iniPath), file);
 }
 
 class SheetPagesTest : public ModuleTest {
@@ -87,6 +234,10 @@ public:
         EXPECT_GE(page, 0) << title;
         sheet.Show(page);
         return page;
+    }
+    template <class Rows, class Refuse>
+    void RefuseOnOneSheet(const std::function<void()>& open, const Rows& rows, const Refuse& refuse) {
+        ::RefuseOnOneSheet(sheet, iniPath, open, rows, refuse);
     }
     // The key's value in section "Vantrel2" of the file; "<none>" when the file has no such key.
     std::string Key(const std::string& key) const { return IniValue(iniPath, "Vantrel2", key.c_str()); }
@@ -203,6 +354,14 @@ public:
     // leaves the file so too.
     void ExpectRefusal(int page, const std::string& message, int focus, const std::function<void()>& inspect = nullptr) {
         const std::string before = ReadFileBytes(iniPath);
+        ExpectRefused(page, message, focus);
+        if (inspect) inspect();
+        sheet.PressCancel();
+        EXPECT_EQ(ReadFileBytes(iniPath), before);
+    }
+    // The same with the sheet left open on the refusing page.
+    void ExpectRefused(int page, const std::string& message, int focus) {
+        const std::string before = ReadFileBytes(iniPath);
         const size_t shown = sim.MessageBoxes().size();
         EXPECT_EQ(sheet.PressOk(), page);
         ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
@@ -210,9 +369,6 @@ public:
         EXPECT_EQ(sim.MessageBoxes()[shown].caption, "Error");
         EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(FocusedId(page), focus);
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-        if (inspect) inspect();
-        sheet.PressCancel();
         EXPECT_EQ(ReadFileBytes(iniPath), before);
     }
 

@@ -110,18 +110,19 @@ TEST_F(TransactionFieldRoomTest, EveryFieldRefusesAtOkATextLongerThanItsRoomAndT
         return "Value of field \"" + std::string(f.label) + "\" is too long: the field holds at most " +
                std::to_string(f.room) + " characters.";
     };
-    // Each page's field refuses its text one character too long on a sheet of its own; the texts that fit
-    // then go in together on one more sheet, whose OK takes every one of them whole.
-    for (const RoomField& f : fields) {
-        if (f.place != Place::Page) continue;
+    // Each page's field refuses its text one character too long, one field after the other on one sheet
+    // set back after each; the texts that fit then go in together on one more sheet, whose OK takes every
+    // one of them whole.
+    RefuseOnOneSheet([&] { Reopen(fields[0].title); }, fields, [&](const RoomField& f) {
+        if (f.place != Place::Page) return;
         SCOPED_TRACE(f.name);
         const std::string before = f.kept(*this);
-        const int page = Reopen(f.title) + f.below;
+        const int page = sheet.FindPage(f.title) + f.below;
         sheet.Show(page);
         sheet.SetText(page, f.id, fitting(f) + "8");
-        ExpectRefusal(page, refusalOf(f), f.id);
+        ExpectRefused(page, refusalOf(f), f.id);
         EXPECT_EQ(f.kept(*this), before);
-    }
+    });
     // Nothing is refused on it, so it needs no focus and stays hidden.
     Reopen();
     for (const RoomField& f : fields) {

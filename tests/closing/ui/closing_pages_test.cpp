@@ -323,13 +323,12 @@ TEST_F(ClosingPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          },
          &fx, "Value of field \"Small lot mode class\" is not defined.", IDC_FXP_SMALL_LOTS_CLASS},
     };
-    Open("CloseFuturesBySpotRiskParams=0\r\n");
-    for (const Case& c : cases) {
+    const auto open = [this] { Open("CloseFuturesBySpotRiskParams=0\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
-        if (&c != cases) Reopen();
         c.change(*this);
-        ExpectRefusal(*c.page, c.message, c.focus);
-    }
+        ExpectRefused(*c.page, c.message, c.focus);
+    });
 }
 
 TEST_F(ClosingPagesTest, WithTheFxMarketOffItsSwitchKeepsItsValue) {

@@ -381,11 +381,12 @@ TEST_F(DiscountsSchemaPageTest, AFirmCodeThatCannotBeAKeyIsRefusedWhereTheEntryI
         const char* code;
         bool rename;  // else added
     } cases[] = {{"MC=01", false}, {"MC[01]", false}, {"MC;01", false}, {"MC=01", true}, {"MC]01", true}};
+    // The codes are refused one after the other on one sheet, whose OK then moves nothing.
+    page = OpenSheet("SendMDStatus1=1\r\nMDStatusTemplateFile1=C:\\t\\default.txt\r\nSendMDStatus1_MC0042=1\r\n"
+                     "MDStatusTemplateFile1_MC0042=C:\\t\\d.txt\r\n",
+                     kTitle);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rename ? "renamed to " : "added as ") + c.code);
-        page = OpenSheet("SendMDStatus1=1\r\nMDStatusTemplateFile1=C:\\t\\default.txt\r\nSendMDStatus1_MC0042=1\r\n"
-                         "MDStatusTemplateFile1_MC0042=C:\\t\\d.txt\r\n",
-                         kTitle);
         Select(c.rename ? "MC0042" : "");
         std::string message;
         bool focused = false;
@@ -404,13 +405,13 @@ TEST_F(DiscountsSchemaPageTest, AFirmCodeThatCannotBeAKeyIsRefusedWhereTheEntryI
         EXPECT_TRUE(focused);
         EXPECT_EQ(Rows(), (std::vector<std::string>{"", "MC0042"}));
         EXPECT_EQ(Shown(), c.rename ? "MC0042" : "");
-        ASSERT_EQ(sheet.PressOk(), -1);
-        EXPECT_EQ(Key("SendMDStatus1"), "1");
-        EXPECT_EQ(Key("MDStatusTemplateFile1"), "C:\\t\\default.txt");
-        EXPECT_EQ(Key("SendMDStatus1_MC0042"), "1");
-        EXPECT_EQ(Key("MDStatusTemplateFile1_MC0042"), "C:\\t\\d.txt");
-        EXPECT_EQ(FileText().find(c.code), std::string::npos);
     }
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(Key("SendMDStatus1"), "1");
+    EXPECT_EQ(Key("MDStatusTemplateFile1"), "C:\\t\\default.txt");
+    EXPECT_EQ(Key("SendMDStatus1_MC0042"), "1");
+    EXPECT_EQ(Key("MDStatusTemplateFile1_MC0042"), "C:\\t\\d.txt");
+    for (const auto& c : cases) EXPECT_EQ(FileText().find(c.code), std::string::npos) << c.code;
 }
 
 }  // namespace

@@ -273,10 +273,9 @@ TEST_F(KindPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
     // (A number of more digits than the field takes is taken back by the typing check itself.)
     const char* const typed[] = {"nan", "inf", "-inf", "1e308", "1e+308", "0x10", "1.005"};
     // A refused OK leaves the sheet open with nothing saved: the texts of one field are typed in turn into
-    // one sheet, each refused on its own, and Cancel ends it.
-    for (const Field& field : fields) {
+    // one sheet, each refused on its own.
+    RefuseOnOneSheet([this] { Reopen(); }, fields, [&](const Field& field) {
         SCOPED_TRACE(field.label);
-        Reopen();
         const std::string before = ReadFileBytes(iniPath);
         const int page = Page(field.page);
         for (const char* text : typed) {
@@ -292,9 +291,7 @@ TEST_F(KindPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField) {
             EXPECT_EQ(GetFocus(), sheet.Control(page, field.id));
             EXPECT_EQ(ReadFileBytes(iniPath), before);
         }
-        sheet.PressCancel();
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-    }
+    });
 }
 
 TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
@@ -370,9 +367,8 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
          },
          "Value of field \"Send by schedule (hh:mm comma separated)\" is incorrect.", IDC_CLGO_TIMES},
     };
-    for (const Case& c : cases) {
+    RefuseOnOneSheet([this] { Reopen(); }, cases, [this](const Case& c) {
         SCOPED_TRACE(c.name);
-        Reopen();
         const std::string before = ReadFileBytes(iniPath);
         const size_t boxes = sim.MessageBoxes().size();
         const int page = Page(c.page);
@@ -385,9 +381,7 @@ TEST_F(KindPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
         EXPECT_EQ(sim.MessageBoxes().back().flags, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(GetFocus(), sheet.Control(page, c.focus));
         EXPECT_EQ(ReadFileBytes(iniPath), before);
-        sheet.PressCancel();
-        EXPECT_EQ(ReadFileBytes(iniPath), before);
-    }
+    });
 }
 
 TEST_F(KindPagesTest, CancelAfterChangingEveryPageLeavesTheFileAsItWas) {

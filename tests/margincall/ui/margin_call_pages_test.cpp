@@ -22,6 +22,7 @@
 #include "module_fixture.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
+#include "sheet_pages_fixture.h"
 #include "dialog_probe.h"
 #include "test_support.h"
 #include "zazev_control.h"
@@ -336,10 +337,8 @@ TEST_F(MarginCallPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
          },
          "Value of field \"Table name\" is not defined.", IDC_DSP_MC_TABLE},
     };
-    OpenSheet("");
-    for (const Case& c : cases) {
+    RefuseOnOneSheet(sheet, iniPath, [this] { OpenSheet(""); }, cases, [this](const Case& c) {
         SCOPED_TRACE(c.message);
-        if (&c != cases) Reopen();
         const std::string before = ReadFile(iniPath);
         const size_t boxes = sim.MessageBoxes().size();
         c.change(*this);
@@ -354,8 +353,7 @@ TEST_F(MarginCallPagesTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
         EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
         EXPECT_EQ(GetFocus(), sheet.Control(*c.page, c.focus));
         EXPECT_EQ(ReadFile(iniPath), before);
-        sheet.Close();
-    }
+    });
 }
 
 // A number that a field of the "Sending margin calls" page cannot hold (no number, an exponent, a fraction
@@ -373,12 +371,10 @@ TEST_F(MarginCallPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField)
         {IDC_MCP_DIMLESS, "dimensionless parameter", {"nan", "-inf", "1e-3", "0.00001", "123456789"}},
         {IDC_MCP_FUNDS_DELTA, "Min. change threshold for LAA", {"1e308", "nan", "inf", "0.005", "12345678901"}},
     };
-    OpenSheet("");
     // A refused OK leaves the sheet open with nothing saved: the texts of one field are typed in turn into
-    // one sheet, each refused on its own; the next field starts from a sheet opened afresh.
-    for (const auto& field : fields) {
+    // one sheet, each refused on its own; the next field starts from the sheet set back.
+    RefuseOnOneSheet(sheet, iniPath, [this] { OpenSheet(""); }, fields, [this](const auto& field) {
         SCOPED_TRACE(field.label);
-        if (&field != fields) Reopen();
         const std::string before = ReadFile(iniPath);
         for (const char* text : field.typed) {
             SCOPED_TRACE(text);
@@ -393,9 +389,7 @@ TEST_F(MarginCallPagesTest, NumbersAFieldCannotHoldAreRefusedOnEveryNumberField)
             EXPECT_EQ(GetFocus(), sheet.Control(sending, field.id));
             EXPECT_EQ(ReadFile(iniPath), before);
         }
-        sheet.Close();
-        EXPECT_EQ(ReadFile(iniPath), before);
-    }
+    });
 }
 
 TEST_F(MarginCallPagesTest, CancelAfterChangingEveryPageWritesNothing) {

@@ -163,9 +163,8 @@ TEST_F(OtherSchemasPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) 
          },
          "Value of field \"Send by schedule (hh:mm comma separated)\" is incorrect.", IDC_OS_SCHEDULE},
     };
-    for (const Case& c : cases) {
+    RefuseOnOneSheet([this] { page = OpenSheet("", kOtherSchemasTitle); }, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
-        page = OpenSheet("", kOtherSchemasTitle);
         const std::string before = FileText();
         c.change();
         const size_t boxes = sim.MessageBoxes().size();
@@ -173,16 +172,15 @@ TEST_F(OtherSchemasPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) 
             EXPECT_EQ(sheet.PressOk(), -1);
             EXPECT_EQ(sim.MessageBoxes().size(), boxes);
             EXPECT_EQ(Key("UnsedGlobalLimitQuota"), "0.0000");
-            continue;
+            return;
         }
         EXPECT_EQ(sheet.PressOk(), page);
         ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
         EXPECT_EQ(sim.MessageBoxes().back().text, c.message);
         EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
         EXPECT_EQ(Focused(), sheet.Control(page, c.focus));
-        sheet.PressCancel();
         EXPECT_EQ(FileText(), before);
-    }
+    });
 }
 
 TEST_F(OtherSchemasPageTest, WithoutStockAndFxMarketsThePageIsListedDisabledAndKeepsItsValues) {

@@ -142,9 +142,9 @@ TEST_F(UidSendingPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
         {"only semicolons", false, "", ";;\r\n;", true,
          "Value of field \"Folders for MC2Y (semicolons separated)\" is incorrect.", IDC_UID_FOLDERS},
     };
-    for (const Case& c : cases) {
+    int page = -1;
+    RefuseOnOneSheet([&] { page = OpenSheet("", kUidSendingTitle); }, cases, [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        const int page = OpenSheet("", kUidSendingTitle);
         const std::string before = FileText();
         sheet.SetCheck(page, IDC_UID_MC2Y, true);
         sheet.SetCheck(page, IDC_UID_MC2Y_EMAILS, c.emails);
@@ -161,9 +161,8 @@ TEST_F(UidSendingPageTest, RefusalsNameTheFieldFocusItAndLeaveTheFileAsItWas) {
         EXPECT_EQ(sim.MessageBoxes().back().caption, "Error");
         EXPECT_EQ(sim.MessageBoxes().back().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(Focused(), sheet.Control(page, c.focus));
-        sheet.PressCancel();
         EXPECT_EQ(FileText(), before);
-    }
+    });
 }
 
 TEST_F(UidSendingPageTest, AnotherPairFileIsLoadedAtOnceWhileAChannelIsOnTheSameInOtherLettersIsNot) {

@@ -322,13 +322,14 @@ TEST_F(FxRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](FxRolloverPagesTest& t) { t.sheet.SetCheck(t.classes, IDC_FXC_SMALL_LOTS, true); }, &classes,
          "Value of field \"Small lot mode class\" is not defined.", IDC_FXC_SMALL_LOTS_CLASS},
     };
-    Open("RepoRate1=0.02\r\nCurrencies=USD\r\nCheckTags=T1\r\nRolloverFxFractQtyClassCode=\r\n");
-    for (const Case& c : cases) {
+    const auto open = [this] {
+        Open("RepoRate1=0.02\r\nCurrencies=USD\r\nCheckTags=T1\r\nRolloverFxFractQtyClassCode=\r\n");
+    };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
-        if (&c != cases) Reopen();
         c.change(*this);
-        ExpectRefusal(*c.page, c.message, c.focus);
-    }
+        ExpectRefused(*c.page, c.message, c.focus);
+    });
 }
 
 TEST_F(FxRolloverPagesTest, CancelAfterChangingAllThreePagesLeavesTheSectionAsItWas) {

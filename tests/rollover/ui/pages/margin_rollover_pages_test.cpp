@@ -177,9 +177,10 @@ TEST_F(MarginRolloverPagesTest, PreviousVolumesWantAClientCommentInEveryPhase) {
         {true, "MR", "OTC", nullptr},
         {false, "", "", nullptr},
     };
-    for (const Case& c : cases) {
+    // An accepted row closes the sheet, which the next row then opens afresh.
+    const auto open = [this] { Open("MoveMarginalBrokerRef0=MR\r\nOTCBrokerRef0=OTC\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(std::string(c.phase1Comment) + "/" + c.phase2Comment);
-        Open("MoveMarginalBrokerRef0=MR\r\nOTCBrokerRef0=OTC\r\n");
         sheet.SetCheck(group, IDC_MP_PREVIOUS_VOLUMES, c.previousVolumes);
         sheet.SetText(orders1, IDC_MP_CLIENT_COMMENT, c.phase1Comment);
         sheet.SetText(orders2, IDC_MP_CLIENT_COMMENT, c.phase2Comment);
@@ -188,7 +189,7 @@ TEST_F(MarginRolloverPagesTest, PreviousVolumesWantAClientCommentInEveryPhase) {
         if (!c.listed) {
             EXPECT_EQ(sheet.PressOk(), -1);
             EXPECT_EQ(sim.MessageBoxes().size(), shown);
-            continue;
+            return;
         }
         EXPECT_EQ(sheet.PressOk(), group);
         ASSERT_EQ(sim.MessageBoxes().size(), shown + 1);
@@ -198,9 +199,7 @@ TEST_F(MarginRolloverPagesTest, PreviousVolumesWantAClientCommentInEveryPhase) {
         EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(FocusedId(group), IDC_MP_PREVIOUS_VOLUMES);
         EXPECT_EQ(FileText(), before);
-        sheet.PressCancel();
-        EXPECT_EQ(FileText(), before);
-    }
+    });
     // A comment loaded empty counts as empty before anything is typed.
     Open("MarginalRolloverTakePrevRoVolume=1\r\nMoveMarginalBrokerRef0=MR\r\nOTCBrokerRef0=\r\n");
     EXPECT_EQ(sheet.PressOk(), group);
@@ -273,9 +272,9 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](MarginRolloverPagesTest& t) { t.sheet.SetCheck(t.phase2, IDC_RP_USE_RATES_FILE, true); }, &phase2,
          "Value of field \"Load REPO rates from file\" is not defined.", IDC_RP_CHOOSE_RATES_FILE},
     };
-    for (const Case& c : cases) {
+    const auto open = [this] { Open("MoveMarginalAccounts=L01\r\nLastOTCClass=OTCR\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
-        Open("MoveMarginalAccounts=L01\r\nLastOTCClass=OTCR\r\n");
         const std::string before = FileText();
         c.change(*this);
         const size_t shown = sim.MessageBoxes().size();
@@ -287,9 +286,7 @@ TEST_F(MarginRolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
         EXPECT_EQ(sim.MessageBoxes()[shown].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         EXPECT_EQ(FocusedId(*c.page), c.focus);
         EXPECT_EQ(FileText(), before);
-        sheet.PressCancel();
-        EXPECT_EQ(FileText(), before);
-    }
+    });
 }
 
 TEST_F(MarginRolloverPagesTest, TheClassChoosersOfferTheHostsRolloverClassesAndTheChosenOnes) {

@@ -284,13 +284,12 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
          [](RolloverPagesTest& t) { t.sheet.SetCheck(t.internal, IDC_IC_ENABLE, true); }, &internal,
          "Value of field \"Settings of using part assets of donors\" is not defined.", IDC_IC_LIST},
     };
-    Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n");
-    for (const Case& c : cases) {
+    const auto open = [this] { Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\n"); };
+    RefuseOnOneSheet(open, cases, [this](const Case& c) {
         SCOPED_TRACE(c.what);
-        if (&c != cases) Reopen();
         c.change(*this);
-        ExpectRefusal(*c.page, c.message, c.focus);
-    }
+        ExpectRefused(*c.page, c.message, c.focus);
+    });
 }
 
 TEST_F(RolloverPagesTest, AnInstrumentCodeTooLongIsMarkedAndTheDefaultListComesFirst) {
