@@ -469,10 +469,10 @@ void DayRules::CheckWalks(Day& day) {
 }
 
 // What the overnight lenders can lend of a security: the clients of the terminal's own firms (the donor's
-// partner firm and the derivatives market apart) whose rows of limit kind 0 owe nothing, neither money
+// partner firm, the donor's code and the derivatives market apart) whose rows of limit kind 0 owe nothing, neither money
 // nor a short, each long row of the security in whole lots of its overnight class, a row worth less
 // than the minimal overnight order left out.
-double DayRules::LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
+double DayRules::LendersOffer(const HostMarket& market, const std::string& partner, const std::string& donor, const std::string& code,
                               const std::vector<std::string>& overnightClasses, double minimalValue) const {
     constexpr int kDerivativesMarket = 2;
     int secIndex = -1;
@@ -484,7 +484,7 @@ double DayRules::LendersOffer(const HostMarket& market, const std::string& partn
     const double price = QuotedPrice(market, FindSecurity(market, "", code));
     double offered = 0;
     for (const SimMarginClient& lender : market.marginClients) {
-        if (lender.limitKind != 0 || lender.marketType == kDerivativesMarket || lender.firm == partner) continue;
+        if (lender.limitKind != 0 || lender.marketType == kDerivativesMarket || lender.firm == partner || lender.client == donor) continue;
         auto own = [&](const std::string& firm, const char* client, int kind) {
             return firm == lender.firm && Code(client, kCodeSize) == lender.client && kind == 0;
         };
@@ -512,7 +512,8 @@ double DayRules::LendersOffer(const HostMarket& market, const std::string& partn
 // positions on its own account, and what the donor takes in on another account, as the money debt's
 // REPO, covers none of it): each security and account in which the donor covered a client's short or
 // borrowed overnight ends at 0 or above, and where it borrowed overnight, at most one lot above what it
-// needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order.
+// needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order. One
+// left short must have taken all the lenders hold.
 void DayRules::CheckDonor(Day& day) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("donor");
@@ -590,7 +591,7 @@ void DayRules::CheckDonor(Day& day) {
         const std::string told = donor + " in " + code + " on " + where + ": holds " + Text(start) +
                                  " units, its orders of the run net " + Text(s.net) + ", it ends at " + Text(end);
         if (end < -kTolerance) {
-            const double offered = LendersOffer(market, partner, code, overnightClasses, minimalValue);
+            const double offered = LendersOffer(market, partner, donor, code, overnightClasses, minimalValue);
             if (lent[code] < offered - kTolerance) {
                 AddBreach(rule, day.step, told + ", short, while the lenders' overnight orders take " + Text(lent[code]) +
                                               " units of the " + Text(offered) + " that clients owing nothing hold in whole lots");

@@ -64,8 +64,9 @@ private:
     void CheckCollectors(Day& day);
     void CheckWalks(Day& day);
     void CheckDonor(Day& day);
-    double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
-                        const std::vector<std::string>& overnightClasses, double minimalValue) const;
+    // The units of the security the margin rollover's overnight lenders hold in whole lots.
+    double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& donor,
+                        const std::string& code, const std::vector<std::string>& overnightClasses, double minimalValue) const;
     void CheckClosing(Day& day);
     void CheckOrders(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
