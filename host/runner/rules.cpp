@@ -263,12 +263,11 @@ int KindOf(const HostMarket& market, const std::vector<SimDepoPosition>& depo, c
         if (row.firm == firm && row.client == client) return row.limitKind;
     }
     int kind = INT_MAX;
-    for (const SimDepoPosition& row : depo) {
-        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
-    }
-    for (const SimMoneyPosition& row : money) {
-        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
-    }
+    auto take = [&](const std::string& rowFirm, const char (&code)[kCodeSize], int rowKind) {
+        if (rowFirm == firm && Code(code, sizeof code) == client && rowKind >= 0) kind = std::min(kind, rowKind);
+    };
+    for (const SimDepoPosition& row : depo) take(row.firm, row.row.clientCode, row.row.limitKind);
+    for (const SimMoneyPosition& row : money) take(row.firm, row.row.clientCode, row.row.limitKind);
     return kind == INT_MAX ? 0 : kind;
 }
 
