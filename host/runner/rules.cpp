@@ -645,26 +645,32 @@ void DayRules::CheckClosing(Day& day) {
                                           " and it held " + Text(held));
         }
     }
-    if (result + 3 >= lines.size()) return;  // not executed: nothing counted
-    const std::set<std::string> counted = ListedClients(lines[result + 3]);
     std::map<std::string, std::vector<ListedOrder>> byClient;
     for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
     const HostMarket& market = day.sim.Market();
-    // The clients the dialog offered that the closing chose by their funds level (strictly between the
-    // bounds it was given) and planned nothing for: as they stand.
+    // The clients the dialog offered that are judged by their funds level, as they stand: one outside the
+    // bounds the closing was given is not planned for; one strictly between them is chosen, planned for
+    // or not, and checked with the planned ones once the closing was executed.
+    Rule& rule = RuleById("closing");
     double from = 0, to = 0;
     const bool band = Number(day.closingBand.first, &from) && Number(day.closingBand.second, &to);
     for (const std::string& offered : day.closingOffered) {
         const std::string client = Trim(offered.substr(0, offered.find(" [")));
-        if (!band || byClient.count(client)) continue;
         const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, {});
-        const bool byFunds = standing.trigger < 50;
-        if (byFunds && standing.base > kTolerance && standing.assets > from * standing.base + kTolerance &&
-            standing.assets < to * standing.base - kTolerance) {
+        if (!band || standing.trigger >= 50 || standing.base <= kTolerance) continue;
+        const double level = standing.assets / standing.base;
+        if (level > from + kTolerance && level < to - kTolerance) {
             byClient[client];
+        } else if (level < from - kTolerance || level > to + kTolerance) {
+            rule.cases.insert("step " + std::to_string(day.step) + " " + client);
+            if (byClient.count(client)) {
+                AddBreach(rule, day.step, client + " is planned for at the funds level " + Text(std::round(level * 10000) / 10000) +
+                                              ", outside the bounds " + Text(from) + " and " + Text(to) + " the closing was given");
+            }
         }
     }
-    Rule& rule = RuleById("closing");
+    if (result + 3 >= lines.size()) return;  // not executed: nothing counted
+    const std::set<std::string> counted = ListedClients(lines[result + 3]);
     for (const auto& [client, own] : byClient) {
         rule.cases.insert("step " + std::to_string(day.step) + " " + client);
         const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, own);

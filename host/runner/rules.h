@@ -79,7 +79,8 @@ private:
                   "above its need, unless the lenders' overnight orders take every whole lot that clients owing nothing hold",
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
-                    "is counted as not closed in full; a client at its template's target is not counted",
+                    "is counted as not closed in full; a client at its template's target is not counted, and none outside "
+                    "the closing's bounds is planned for",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
                        "and a step whose closing or margin rollover planned for a client read every row of its run",
