@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "closing/closing_run_settings.h"
-#include "closing/fraction_closing.h"
-#include "closing/quantity_search.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
@@ -150,16 +148,6 @@ bool MarginalCalcHandle::Calculate(const CLOSE_RUN_OPTIONS* options, const CLOSI
                                                            &YMGetPlannedClientTradeEx, static_cast<void*>(this)) != 0;
 }
 
-bool MarginalCalcHandle::CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options,
-                                                const CLOSING_RUN_SETTINGS& settings,
-                                                const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
-                                                std::vector<CLOSE_ORDER>* outOrders, double& level) {
-    std::vector<CLOSE_ORDER> orders;
-    BuildPlannedOrdersForFraction(m_row, fraction, options, settings, positions, moneyRows, orders);
-    if (outOrders) *outOrders = orders;
-    return CalcMarginLevelByOrders(options, settings, orders, level);
-}
-
 bool MarginalCalcHandle::CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                                  const std::vector<CLOSE_ORDER>& orders, double& level) {
     m_orders = orders;
@@ -276,50 +264,10 @@ bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OP
     return GetCalcMarginalResults(handle, "CalcPlannedMarginValuesByOrders", nullptr, calculated, requests, count);
 }
 
-bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
-                              double& deficit, MarginalCalcHandle* calculated) {
-    if (orders.empty()) {
-        deficit = CalcMarginDeficit(row, rule);
-        return true;
-    }
-    const bool byMinimal = row.IsClientType5() && row.IsQualifiedClient();
-    MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ASSETS, 0, {0}},
-                                          {byMinimal ? MARGINAL_MIN_MARGIN : MARGINAL_START_MARGIN, 0, {0}}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, requests, 2, calculated)) return false;
-    // A value the host left out is not a zero: without it there is no deficit to tell.
-    if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
-    deficit = requests[1].value.number * ReserveFactor(rule) - requests[0].value.number;
-    return true;
-}
-
-bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
-                           MarginalCalcHandle* calculated) {
-    if (!rule.UpToTargetFundsLevel) {
-        return CalcPlannedMarginDeficit(row, rule, options, settings, orders, value, calculated);
-    }
-    if (orders.empty()) {
-        value = row.GetSpotFundsLevel();
-        return true;
-    }
-    MARGINAL_PARAM_REQUEST request = {MARGINAL_FUNDS_LEVEL, 0, {0}};
-    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, &request, 1, calculated)) return false;
-    if (request.status != kYmParamSuccess) return false;
-    value = request.value.number;
-    return true;
-}
-
 bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i].SecIndex != b[i].SecIndex || a[i].RawQty != b[i].RawQty) return false;
     }
     return true;
-}
-
-void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
-                                   const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
-                                   MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out) {
-    ClosePositionsByFraction(row, positions, fraction, options, settings, {}, moneyRows, out);
 }

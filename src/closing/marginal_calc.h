@@ -1,7 +1,7 @@
-// The host's own marginal calculation of one client, wrapped for the closing and rollover engines: a
-// handle owns the host's calculation row, hands the host the planned orders through the planned-trade
-// callback, and reads the results by parameter id with a log line per value. On top of it, the planned
-// figures from which the engines decide how much of a portfolio is sold.
+// The host's own marginal calculation of one client, wrapped for the closing: a handle owns the host's
+// calculation row, hands the host the planned orders through the planned-trade callback, and reads the
+// results by parameter id with a log line per value. The calculation takes the orders it is given and
+// plans none: the planners above hand it theirs.
 //
 // Every planned figure tells a failure from a value: a host that refuses the row, fails the
 // calculation, fails the read or leaves a needed value out answers false, so that a failed calculation
@@ -19,7 +19,6 @@
 #include "framework/host/host_api.h"
 #include "model/margin_row.h"
 
-struct PositionRecord;  // the closing engine's position record
 struct CLOSING_RUN_SETTINGS;
 class CVantrel_StoredRows;
 
@@ -90,11 +89,6 @@ public:
     // Entry 233 for a client of the derivatives market only, else entry 211 with the client's host kind.
     static void* CreateHostHandle(const CVantrel_MarginRow& row);
 
-    // The planned MARGINAL_MARGIN after closing the fraction (0 to 1) of each of the positions; the
-    // planned orders are copied out when asked. False when the host's calculation or read fails.
-    bool CalcPlannedMarginLevel(double fraction, const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
-                                const std::vector<PositionRecord>& positions, MONEY_ROW_MAP* moneyRows,
-                                std::vector<CLOSE_ORDER>* outOrders, double& level);
     // The planned MARGINAL_MARGIN with these orders.
     bool CalcMarginLevelByOrders(const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                  const std::vector<CLOSE_ORDER>& orders, double& level);
@@ -131,23 +125,6 @@ bool CalcPlannedMarginValuesByOrders(CVantrel_MarginRow& row, const CLOSE_RUN_OP
                                      const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
                                      MARGINAL_PARAM_REQUEST* requests, int count,
                                      MarginalCalcHandle* calculated = nullptr);
-// The planned margin deficit with the rule's reserve; without orders the current one from the row's
-// stored values. False when the host's calculation or a needed value fails.
-bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
-                              double& deficit, MarginalCalcHandle* calculated = nullptr);
-// The value a closing rule drives: the planned funds level for a rule up to a target funds level (the
-// stored one without orders), else the planned deficit. False when the host's calculation fails.
-// `calculated` as for CalcPlannedMarginValuesByOrders.
-bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
-                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
-                           MarginalCalcHandle* calculated = nullptr);
-
 // Same length and, position by position, the same security index and raw quantity.
 bool SamePlannedOrders(const std::vector<CLOSE_ORDER>& a, const std::vector<CLOSE_ORDER>& b);
 
-// The closing engine's orders for the fraction of each position, appended to the list (sales booked
-// against the money rows when given).
-void BuildPlannedOrdersForFraction(CVantrel_MarginRow& row, double fraction, const CLOSE_RUN_OPTIONS& options,
-                                   const CLOSING_RUN_SETTINGS& settings, const std::vector<PositionRecord>& positions,
-                                   MONEY_ROW_MAP* moneyRows, std::vector<CLOSE_ORDER>& out);

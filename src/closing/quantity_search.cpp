@@ -142,6 +142,40 @@ double CalcMarginDeficit(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& ru
     return requirement * ReserveFactor(rule) - row.GetSpotAssets();
 }
 
+bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                              double& deficit, MarginalCalcHandle* calculated) {
+    if (orders.empty()) {
+        deficit = CalcMarginDeficit(row, rule);
+        return true;
+    }
+    const bool byMinimal = row.IsClientType5() && row.IsQualifiedClient();
+    MARGINAL_PARAM_REQUEST requests[2] = {{MARGINAL_ASSETS, 0, {0}},
+                                          {byMinimal ? MARGINAL_MIN_MARGIN : MARGINAL_START_MARGIN, 0, {0}}};
+    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, requests, 2, calculated)) return false;
+    // A value the host left out is not a zero: without it there is no deficit to tell.
+    if (requests[0].status != kYmParamSuccess || requests[1].status != kYmParamSuccess) return false;
+    deficit = requests[1].value.number * ReserveFactor(rule) - requests[0].value.number;
+    return true;
+}
+
+bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
+                           MarginalCalcHandle* calculated) {
+    if (!rule.UpToTargetFundsLevel) {
+        return CalcPlannedMarginDeficit(row, rule, options, settings, orders, value, calculated);
+    }
+    if (orders.empty()) {
+        value = row.GetSpotFundsLevel();
+        return true;
+    }
+    MARGINAL_PARAM_REQUEST request = {MARGINAL_FUNDS_LEVEL, 0, {0}};
+    if (!CalcPlannedMarginValuesByOrders(row, options, settings, orders, &request, 1, calculated)) return false;
+    if (request.status != kYmParamSuccess) return false;
+    value = request.value.number;
+    return true;
+}
+
 double GetCloseTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule) {
     if (!rule.UpToTargetFundsLevel) return 0;
     const bool qualified = row.IsClientType5() && row.IsQualifiedClient();

@@ -22,6 +22,18 @@ double CalcMarginDeficit(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& ru
 // The reserve factor 1 + Reserve / 100 of a rule, with a Reserve of -100 counted as 0.
 double ReserveFactor(const CLOSE_POS_RULE& rule);
 
+// The planned margin deficit with the rule's reserve; without orders the current one from the row's
+// stored values. False when the host's calculation or a needed value fails.
+bool CalcPlannedMarginDeficit(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
+                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
+                              double& deficit, MarginalCalcHandle* calculated = nullptr);
+// The value a closing rule drives: the planned funds level for a rule up to a target funds level (the
+// stored one without orders), else the planned deficit. False when the host's calculation fails.
+// `calculated` as for CalcPlannedMarginValuesByOrders.
+bool CalcPlannedCloseValue(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_RUN_OPTIONS* options,
+                           const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders, double& value,
+                           MarginalCalcHandle* calculated = nullptr);
+
 // The planned control values of one client under one rule and one run, remembered by the content of
 // the planned orders: a plan asks for the same set of orders more than once (the value of the orders
 // planned so far is the value the previous step has just calculated), and every answer costs a host

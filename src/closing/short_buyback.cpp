@@ -150,6 +150,87 @@ void BookCover(const CVantrel_MoneyAsset& a, const std::string& other, double co
     }
 }
 
+// What one client's cover works with: the run, the client, its kinds and their currencies, and what the
+// cover fills (the records, the unclosable clients, the balances and the pairs already used).
+struct ShortCover {
+    const CLOSING_RUN_SETTINGS& settings;
+    CVantrel_MarginRow& row;
+    const FIRM_CLIENT_TAG& client;
+    const std::vector<int>& kinds;
+    const LIMIT_KIND_CURRENCIES& kindCurrencies;
+    const std::string& fxAccount;
+    std::vector<PositionRecord>& records;
+    CLIENT_KEY_SET& unclosable;
+    MONEY_POSITION_SET& money;
+    CURRENCY_PAIR_MAP& pairs;
+    int clientType;
+};
+
+// How the cover of one short through one instrument ended.
+enum class CoverStep { kNext, kCovered, kRefused };
+
+// Buys back the short `a` through the instrument `code` of its closing entry, into a currency record:
+// kCovered once the short is covered, kRefused when the client is refused as a whole, else kNext (the
+// instrument does not serve, or covers only a part).
+CoverStep CoverShortWith(ShortCover& c, CVantrel_MoneyAsset& a, const CURRENCY_RECORD* entry, const std::string& code,
+                         FX_INSTRUMENT_LIST& regularList, FX_INSTRUMENT_LIST& fractionalList) {
+    const CLOSING_MARKET_SETTINGS& fxMarket = c.settings.fxMarket;
+    const int regular = FindTradableSecurity(kShortBuybackTradableClassKind, fxMarket.classCode.c_str(), code.c_str());
+    const int fractionalIndex =
+        fxMarket.useSpecialLotsClass
+            ? FindTradableSecurity(kShortBuybackTradableClassKind, fxMarket.specialLotsClassCode.c_str(), code.c_str())
+            : -1;
+    const bool inRegular = regular >= 0;
+    const int secIndex = inRegular ? regular : fractionalIndex;
+    SEC_INFO sec;
+    if (secIndex < 0 || !sec.Load(secIndex, false)) return CoverStep::kNext;
+    std::string mainCurrency;
+    if (!CheckFxInstrument(c.row, secIndex, sec, a.currency, c.kindCurrencies, c.pairs, nullptr, std::nullopt,
+                           a.limitKind, nullptr, &mainCurrency)) {
+        return CoverStep::kNext;
+    }
+    const std::string base = GetFxBaseCurrency(secIndex, sec);
+    const std::string quote = GetFxQuoteCurrency(secIndex, sec);
+    const bool isBase = SameCurrencyCode(a.currency, base.c_str());
+    if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) return CoverStep::kNext;
+    const int side = isBase ? kCloseSideBuy : kCloseSideSell;
+    if (c.fxAccount.empty()) {
+        ReportNoFxAccount(c.settings, c.row, a.currency);
+        return CoverStep::kNext;
+    }
+    // The instrument trades in units of its base currency: a short of the quote currency is
+    // bought back by selling the base amount it is worth.
+    const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
+    if (!(rate > 0)) return CoverStep::kNext;
+    const double baseAmount = isBase ? std::fabs(a.Position()) : std::fabs(a.Position()) / rate;
+    CoverLeg leg;
+    if (!FindCoverLeg(c.row, a, entry, code, inRegular, sec, baseAmount, fxMarket, c.kindCurrencies, c.pairs,
+                      regularList, fractionalList, leg)) {
+        return CoverStep::kRefused;
+    }
+    const double qty = leg.qty;
+    const int companion = leg.companion;
+    if (DoubleEqual(qty, 0)) return CoverStep::kNext;
+    const double price =
+        ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false, false, 0, 0);
+    if (price == 0) {
+        c.unclosable.insert(c.client);
+        return CoverStep::kNext;
+    }
+    const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, sec.type);
+    const double closePrice = AdjustClosePrice(secIndex, side, price, c.settings.CloseSpread(!inRegular),
+                                               limit.present ? &limit : nullptr);
+    c.records.emplace_back(0, a.limitKind, qty, std::fabs(qty), price, closePrice, 0, secIndex, sec.classIndex,
+                           static_cast<uint8_t>(inRegular ? 0 : 1), companion, a.currency, c.fxAccount.c_str(),
+                           c.client.GetClientCode(), c.client.GetFirmCode(), mainCurrency.c_str());
+    c.pairs[{base, quote}] = a.currency;
+
+    const double covered = isBase ? std::fabs(qty) : std::fabs(qty) * rate;
+    const double paid = isBase ? std::fabs(qty) * rate : std::fabs(qty);
+    BookCover(a, isBase ? quote : base, covered, paid, c.kinds, c.clientType, c.money);
+    return DoubleGreaterEq(a.Position(), 0) ? CoverStep::kCovered : CoverStep::kNext;
+}
+
 // Buys back the client's short currencies that the host gives an infinite short discount, through the
 // FX instruments of their closing entries, into currency records of `records`. The balances of `money`
 // follow each record in both currencies of its pair, each in its own units, from the currency's kind
@@ -158,16 +239,13 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
                           const std::vector<int>& kinds,
                           const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::string& fxAccount,
                           std::vector<PositionRecord>& records, CLIENT_KEY_SET& unclosable, bool& hasShorts) {
-    const int clientType = row.GetClientType();
     MONEY_POSITION_SET money = CollectKindMoney(row, kindCurrencies);
     // The positions as they were before any cover: a cover raises later kinds of the same currency,
     // which are then looked at with their new balances.
     const std::vector<CVantrel_MoneyAsset> shorts(money.begin(), money.end());
     CURRENCY_PAIR_MAP pairs;
-    const CLOSING_MARKET_SETTINGS& fxMarket = settings.fxMarket;
-    const char* regularClass = fxMarket.classCode.c_str();
-    const bool useFractional = fxMarket.useSpecialLotsClass;
-    const char* fractionalClass = fxMarket.specialLotsClassCode.c_str();
+    ShortCover cover{settings, row, client, kinds, kindCurrencies, fxAccount, records, unclosable, money, pairs,
+                     row.GetClientType()};
 
     for (const CVantrel_MoneyAsset& key : shorts) {
         const auto found = money.find(key);
@@ -178,65 +256,16 @@ bool CoverShortCurrencies(const CLOSING_RUN_SETTINGS& settings, CVantrel_MarginR
         const double discount = GetCurrencyDiscountShort(a.firmCode, a.clientCode, a.currency, a.limitKind);
         if (!CFrontClient::IsInfiniteValue(std::fabs(discount))) continue;
         hasShorts = true;
-        const CURRENCY_RECORD* entry = fxMarket.FindCurrency(a.currency);
+        const CURRENCY_RECORD* entry = settings.fxMarket.FindCurrency(a.currency);
         if (!entry) {
             unclosable.insert(client);
             continue;
         }
         FX_INSTRUMENT_LIST regularList, fractionalList;
         for (const std::string& code : entry->codes) {
-            const int regular = FindTradableSecurity(kShortBuybackTradableClassKind, regularClass, code.c_str());
-            const int fractionalIndex =
-                useFractional ? FindTradableSecurity(kShortBuybackTradableClassKind, fractionalClass, code.c_str()) : -1;
-            const bool inRegular = regular >= 0;
-            const int secIndex = inRegular ? regular : fractionalIndex;
-            SEC_INFO sec;
-            if (secIndex < 0 || !sec.Load(secIndex, false)) continue;
-            std::string mainCurrency;
-            if (!CheckFxInstrument(row, secIndex, sec, a.currency, kindCurrencies, pairs, nullptr, std::nullopt,
-                                   a.limitKind, nullptr, &mainCurrency)) {
-                continue;
-            }
-            const std::string base = GetFxBaseCurrency(secIndex, sec);
-            const std::string quote = GetFxQuoteCurrency(secIndex, sec);
-            const bool isBase = SameCurrencyCode(a.currency, base.c_str());
-            if (!isBase && !SameCurrencyCode(a.currency, quote.c_str())) continue;
-            const int side = isBase ? kCloseSideBuy : kCloseSideSell;
-            if (fxAccount.empty()) {
-                ReportNoFxAccount(settings, row, a.currency);
-                continue;
-            }
-            // The instrument trades in units of its base currency: a short of the quote currency is
-            // bought back by selling the base amount it is worth.
-            const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
-            if (!(rate > 0)) continue;
-            const double baseAmount = isBase ? std::fabs(a.Position()) : std::fabs(a.Position()) / rate;
-            CoverLeg leg;
-            if (!FindCoverLeg(row, a, entry, code, inRegular, sec, baseAmount, fxMarket, kindCurrencies, pairs,
-                              regularList, fractionalList, leg)) {
-                return false;
-            }
-            const double qty = leg.qty;
-            const int companion = leg.companion;
-            if (DoubleEqual(qty, 0)) continue;
-            const double price =
-                ChooseClosePriceOrZero(secIndex, sec.type, side, kClosePriceQuoteOrPrev, false, false, false, 0, 0);
-            if (price == 0) {
-                unclosable.insert(client);
-                continue;
-            }
-            const CLOSE_PRICE_LIMIT limit = GetClosePriceLimit(secIndex, side, sec.type);
-            const double closePrice = AdjustClosePrice(secIndex, side, price, settings.CloseSpread(!inRegular),
-                                                       limit.present ? &limit : nullptr);
-            records.emplace_back(0, a.limitKind, qty, std::fabs(qty), price, closePrice, 0, secIndex, sec.classIndex,
-                                 static_cast<uint8_t>(inRegular ? 0 : 1), companion, a.currency, fxAccount.c_str(),
-                                 client.GetClientCode(), client.GetFirmCode(), mainCurrency.c_str());
-            pairs[{base, quote}] = a.currency;
-
-            const double covered = isBase ? std::fabs(qty) : std::fabs(qty) * rate;
-            const double paid = isBase ? std::fabs(qty) * rate : std::fabs(qty);
-            BookCover(a, isBase ? quote : base, covered, paid, kinds, clientType, money);
-            if (DoubleGreaterEq(a.Position(), 0)) break;
+            const CoverStep step = CoverShortWith(cover, a, entry, code, regularList, fractionalList);
+            if (step == CoverStep::kRefused) return false;
+            if (step == CoverStep::kCovered) break;
         }
     }
     return true;

@@ -130,6 +130,82 @@ void BookConversion(ConversionContext& c, const char* currency, const std::strin
     }
 }
 
+// What a plan of conversions hands each of them: the run, the client's trade account, the position that
+// drives the plan and its fraction, and what the conversions fill.
+struct ConversionPlan {
+    const CLOSE_RUN_OPTIONS& options;
+    const CLOSING_RUN_SETTINGS& settings;
+    const std::string& account;
+    const PositionRecord* driving;
+    std::optional<double> fraction;
+    std::vector<PositionRecord>& records;
+    CLOSE_SKIP_LISTS& skipLists;
+};
+
+// Converts what the client can give of `currency` through the instrument `code` of its closing entry,
+// into a currency record, and books the conversion in both currencies of the pair.
+void ConvertThrough(ConversionContext& c, const ConversionPlan& plan, const std::string& currency,
+                    const CURRENCY_RECORD* entry, const std::string& code, FX_INSTRUMENT_LIST& regularList,
+                    FX_INSTRUMENT_LIST& fractionalList) {
+    const char* firm = c.row.GetFirmCode();
+    const char* client = c.row.GetClientCode();
+    const char* tag = c.row.GetTag();
+    const int type = c.row.GetClientType();
+    const char* e = currency.c_str();
+    const int regular = FindTradableSecurity(kSpotClosingTradableClassKind, c.regularClass, code.c_str());
+    const int odd = c.useFractional
+                        ? FindTradableSecurity(kSpotClosingTradableClassKind, c.fractionalClass, code.c_str())
+                        : -1;
+    const bool inFractional = regular < 0;
+    const int index = inFractional ? odd : regular;
+    SEC_INFO security;
+    if (index < 0 || !security.Load(index, false)) return;
+
+    int kind = INT_MIN;
+    if (!CFrontClient::GetPositionTagId(firm, client, index, security.classIndex, &kind)) return;
+    const CVantrel_MoneyAsset* atMax = FindOrAddMoneyPosition(firm, client, tag, e, c.maxKind, type, c.money);
+    CVantrel_MoneyAsset* atKind = FindOrAddMoneyPosition(firm, client, tag, e, kind, type, c.money);
+    if (!atMax || !atKind) return;
+    const CVantrel_MoneyAsset position = *atKind, maxPosition = *atMax;
+    const double amount = ClosableAmount(type, position, maxPosition, c.kinds, c.money);
+    if (DoubleEqual(amount, 0)) return;
+
+    std::string kindCurrency;
+    if (!CheckFxInstrument(c.row, index, security, e, c.kindCurrencies, c.pairs, &c.kinds, c.maxKind, std::nullopt,
+                           &c.money, &kindCurrency)) {
+        return;
+    }
+    const std::string base = GetFxBaseCurrency(index, security);
+    const std::string quote = GetFxQuoteCurrency(index, security);
+    const bool isBase = SameCurrencyCode(e, base.c_str());
+    const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
+    if (DoubleEqual(rate, 0)) return;
+    const double baseUnits = std::fabs(isBase ? amount : amount / rate);
+    const ConversionLeg leg = FindConversionLeg(c, entry, e, code, inFractional, security, kind, baseUnits,
+                                                Sign(amount), regularList, fractionalList);
+    if (DoubleEqual(leg.quantity, 0)) return;
+
+    const bool margin = IsMarginCurrency(type, position);
+    if ((margin && plan.options.CloseOnlyByNonMargin) ||
+        (!margin && position.Position() > 0 && !plan.options.CloseLongByNonMargin)) {
+        AddSkipEntry(plan.skipLists.Unallowable, security);
+        return;
+    }
+    if (plan.account.empty()) {
+        ShowClosingError(IDS_FX_NO_TRADE_ACCOUNT, e, c.row.ToString(plan.settings.offlineMode).c_str());
+        return;
+    }
+    const double covered =
+        MakeFxConversionRecord(c.row, position, leg.quantity, index, security, leg.companion, inFractional,
+                               plan.account.c_str(), kindCurrency.c_str(), plan.driving, plan.fraction, &plan.options,
+                               plan.settings, plan.records, plan.skipLists);
+    if (DoubleEqual(covered, 0)) return;
+
+    BookConversion(c, e, isBase ? quote : base, kind, isBase ? covered : covered * rate,
+                   isBase ? covered * rate : covered);
+    c.pairs[{base, quote}] = currency;
+}
+
 }  // namespace
 
 void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
@@ -137,10 +213,6 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
                              const CLOSING_RUN_SETTINGS& settings, const LIMIT_KIND_CURRENCIES& kindCurrencies, const std::vector<int>& kinds,
                              const PositionRecord* driving, std::optional<double> fraction,
                              std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists) {
-    const char* firm = row.GetFirmCode();
-    const char* client = row.GetClientCode();
-    const char* tag = row.GetTag();
-    const int type = row.GetClientType();
     const int maxKind = kinds.empty() ? 0 : kinds.back();
     const std::string account = FindClientTradeAccount(row, options.FxAccounts);
 
@@ -157,66 +229,14 @@ void PlanCurrencyConversions(const CVantrel_MarginRow& row, const CLOSE_POS_RULE
                               fxMarket.useSpecialLotsClass,
                               money,
                               pairs};
+    const ConversionPlan plan{options, settings, account, driving, fraction, records, skipLists};
 
     for (const std::string& currency : currencies) {
         const CURRENCY_RECORD* entry = fxMarket.FindCurrency(currency.c_str());
         if (!entry) continue;
         FX_INSTRUMENT_LIST regularList, fractionalList;
-        const char* e = currency.c_str();
-
         for (const std::string& code : entry->codes) {
-            const int regular = FindTradableSecurity(kSpotClosingTradableClassKind, context.regularClass, code.c_str());
-            const int odd = context.useFractional
-                                ? FindTradableSecurity(kSpotClosingTradableClassKind, context.fractionalClass, code.c_str())
-                                : -1;
-            const bool inFractional = regular < 0;
-            const int index = inFractional ? odd : regular;
-            SEC_INFO security;
-            if (index < 0 || !security.Load(index, false)) continue;
-
-            int kind = INT_MIN;
-            if (!CFrontClient::GetPositionTagId(firm, client, index, security.classIndex, &kind)) continue;
-            const CVantrel_MoneyAsset* atMax = FindOrAddMoneyPosition(firm, client, tag, e, maxKind, type, money);
-            CVantrel_MoneyAsset* atKind = FindOrAddMoneyPosition(firm, client, tag, e, kind, type, money);
-            if (!atMax || !atKind) continue;
-            const CVantrel_MoneyAsset position = *atKind, maxPosition = *atMax;
-            const double amount = ClosableAmount(type, position, maxPosition, kinds, money);
-            if (DoubleEqual(amount, 0)) continue;
-
-            std::string kindCurrency;
-            if (!CheckFxInstrument(row, index, security, e, kindCurrencies, pairs, &kinds, maxKind, std::nullopt, &money,
-                                   &kindCurrency)) {
-                continue;
-            }
-            const std::string base = GetFxBaseCurrency(index, security);
-            const std::string quote = GetFxQuoteCurrency(index, security);
-            const bool isBase = SameCurrencyCode(e, base.c_str());
-            const double rate = CFrontClient::GetCrossRate(base.c_str(), quote.c_str());
-            if (DoubleEqual(rate, 0)) continue;
-            const double baseUnits = std::fabs(isBase ? amount : amount / rate);
-            const ConversionLeg leg = FindConversionLeg(context, entry, e, code, inFractional, security, kind,
-                                                        baseUnits, Sign(amount), regularList, fractionalList);
-            if (DoubleEqual(leg.quantity, 0)) continue;
-
-            const bool margin = IsMarginCurrency(type, position);
-            if ((margin && options.CloseOnlyByNonMargin) ||
-                (!margin && position.Position() > 0 && !options.CloseLongByNonMargin)) {
-                AddSkipEntry(skipLists.Unallowable, security);
-                continue;
-            }
-            if (account.empty()) {
-                ShowClosingError(IDS_FX_NO_TRADE_ACCOUNT, e, row.ToString(settings.offlineMode).c_str());
-                continue;
-            }
-            const double covered =
-                MakeFxConversionRecord(row, position, leg.quantity, index, security, leg.companion, inFractional,
-                                       account.c_str(), kindCurrency.c_str(), driving, fraction, &options, settings,
-                                       records, skipLists);
-            if (DoubleEqual(covered, 0)) continue;
-
-            BookConversion(context, e, isBase ? quote : base, kind, isBase ? covered : covered * rate,
-                           isBase ? covered * rate : covered);
-            pairs[{base, quote}] = currency;
+            ConvertThrough(context, plan, currency, entry, code, regularList, fractionalList);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "closing/stock_closing.h"
 #include "framework/support/numbers.h"
 #include "closing/marginal_calc.h"
+#include "closing/quantity_search.h"
 #include "model/positions.h"
 
 namespace {

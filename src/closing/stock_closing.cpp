@@ -158,6 +158,102 @@ double PositionDiscount(int clientType, double units, const DEPO_ROW& depo, cons
                                            depo.limitKind);
 }
 
+// What a client's stock plan hands each depo row: the client and the run, the filter and its fraction,
+// and what the plan fills.
+struct StockPlan {
+    const CVantrel_MarginRow& row;
+    const CLOSE_RUN_OPTIONS* options;
+    const CLOSING_RUN_SETTINGS& settings;
+    const char* mainCurrency;
+    const PositionRecord* filter;
+    const double* fraction;
+    std::vector<PositionRecord>& records;
+    CLOSE_SKIP_LISTS& skipLists;
+    int clientType;
+    const double* suggested;
+    bool stockFilter;
+};
+
+// The closing record of one depo row of the client, or the skip list it goes to.
+void PlanStockPosition(const StockPlan& plan, const DEPO_ROW& depo) {
+    if (depo.limitKind != plan.row.GetKind()) return;
+    const double p = CalcDepoPosition(depo);
+    if (DoubleEqualPrec(p, 0, 8) || DoubleLessPrec(std::fabs(p), 1, 8)) return;
+    const double u = p > 0 ? UnitsDown(p) : UnitsUp(p);
+    const std::string secCode(depo.secCode, strnlen(depo.secCode, sizeof depo.secCode));
+    const std::string account(depo.tradeAccount, strnlen(depo.tradeAccount, sizeof depo.tradeAccount));
+    const std::string firm(depo.firmCode, strnlen(depo.firmCode, sizeof depo.firmCode));
+    const std::string client(depo.clientCode, strnlen(depo.clientCode, sizeof depo.clientCode));
+
+    CLASS_INFO classRow;
+    int classIndex = -1;
+    int secIndex = -1;
+    if (!FindClassForSecurity(firm.c_str(), client.c_str(), plan.row.GetTag(), plan.suggested, secCode.c_str(),
+                              account.c_str(), kClassSearchForTrading, classRow, &classIndex, &secIndex)) {
+        Skip(plan.skipLists.NoTrading, depo);
+        return;
+    }
+    // A host that does not say the kind leaves the row's own.
+    int hostKind = depo.limitKind;
+    CFrontClient::GetPositionTagId(firm.c_str(), client.c_str(), secIndex, classIndex, &hostKind);
+    if (classIndex < 0 || secIndex < 0 || hostKind != depo.limitKind) return;
+
+    const bool isLong = DoubleGreaterPrec(u, 0, 8);
+    const int side = isLong ? kCloseSideSell : kCloseSideBuy;
+    if (plan.options) {
+        const bool margin = IsPositionFlagged(plan.clientType, plan.row.GetTag(), depo);
+        if ((margin && plan.options->CloseOnlyByNonMargin) ||
+            (!margin && isLong && !plan.options->CloseLongByNonMargin)) {
+            Skip(plan.skipLists.Unallowable, depo);
+            return;
+        }
+    }
+
+    double quote = 0;
+    CLOSE_PRICE_LIMIT limit;
+    const bool fallBack = plan.options && plan.options->CloseIfNoCounterOrders;
+    if (!ChooseClosePrice(secIndex, GetSecType(secIndex), side, kClosePriceBestQuote, fallBack,
+                          plan.settings.useTheoreticalPrice, false, 0, quote, &limit) ||
+        quote == 0) {
+        Skip(plan.skipLists.NoCounterOffer, depo);
+        return;
+    }
+    const double closePrice = AdjustClosePrice(secIndex, side, quote, plan.settings.CloseSpread(false), &limit);
+
+    const int lot = GetLotSize(secIndex);
+    if (lot < 1) {
+        // Nothing can be ordered in lots of nothing; the user sees the security among those that
+        // cannot be traded, the reason stays in the log.
+        LogWrite(2, kPlanLogName, __LINE__, "no lot size for security '%s' class '%s' firm '%s' client '%s'",
+                 secCode.c_str(), RowText(classRow.code).c_str(), firm.c_str(), client.c_str());
+        Skip(plan.skipLists.NoTrading, depo);
+        return;
+    }
+    double v = CFrontClient::IsFirmQtyInLots(firm.c_str()) ? u * lot : u;
+
+    if (plan.stockFilter &&
+        (secCode != plan.filter->InstrumentCode || !CutToFilter(*plan.filter, plan.fraction, lot, v))) {
+        return;
+    }
+
+    const std::string classCode = RowText(classRow.code);
+    double maxQty = std::trunc(GetMaxOrderQty(plan.row, plan.options, plan.settings, firm.c_str(), classCode.c_str(),
+                                              secCode.c_str(), client.c_str(), account.c_str(), closePrice, !isLong) *
+                               lot);
+    double smallLotPrice = 0;
+    const int64_t whole = static_cast<int64_t>(std::fabs(v));
+    if (!plan.filter && plan.settings.stockMarket.useSpecialLotsClass && whole % lot != 0) {
+        maxQty += SmallLotRoom(plan.row, plan.options, plan.settings, firm, client, account, secCode, side, quote, lot,
+                               smallLotPrice);
+    }
+    if (DoubleLessEqPrec(maxQty, 0, 8)) return;
+
+    const double discount = PositionDiscount(plan.clientType, u, depo, secCode, firm, client, classCode);
+    plan.records.emplace_back(0, hostKind, v, maxQty, quote, closePrice, smallLotPrice, discount, secIndex,
+                              classIndex, secCode.c_str(), account.c_str(), client.c_str(), firm.c_str(),
+                              plan.mainCurrency, plan.filter ? plan.filter->ClientCode : nullptr);
+}
+
 }  // namespace
 
 // ----- the positions of a client
@@ -171,83 +267,10 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
     const double leverage = row.GetLeverage();
     const double* suggested = leverage != kMarginNoValue ? &leverage : nullptr;
     const bool stockFilter = filter && filter->Kind == kPositionSecurity;
+    const StockPlan plan{row,     options,   settings,   mainCurrency, filter,     fraction,
+                         records, skipLists, clientType, suggested,    stockFilter};
 
-    for (const auto& entry : depoRows) {
-        const DEPO_ROW& depo = entry.second;
-        if (depo.limitKind != row.GetKind()) continue;
-        const double p = CalcDepoPosition(depo);
-        if (DoubleEqualPrec(p, 0, 8) || DoubleLessPrec(std::fabs(p), 1, 8)) continue;
-        const double u = p > 0 ? UnitsDown(p) : UnitsUp(p);
-        const std::string secCode(depo.secCode, strnlen(depo.secCode, sizeof depo.secCode));
-        const std::string account(depo.tradeAccount, strnlen(depo.tradeAccount, sizeof depo.tradeAccount));
-        const std::string firm(depo.firmCode, strnlen(depo.firmCode, sizeof depo.firmCode));
-        const std::string client(depo.clientCode, strnlen(depo.clientCode, sizeof depo.clientCode));
-
-        CLASS_INFO classRow;
-        int classIndex = -1;
-        int secIndex = -1;
-        if (!FindClassForSecurity(firm.c_str(), client.c_str(), row.GetTag(), suggested, secCode.c_str(),
-                                  account.c_str(), kClassSearchForTrading, classRow, &classIndex, &secIndex)) {
-            Skip(skipLists.NoTrading, depo);
-            continue;
-        }
-        // A host that does not say the kind leaves the row's own.
-        int hostKind = depo.limitKind;
-        CFrontClient::GetPositionTagId(firm.c_str(), client.c_str(), secIndex, classIndex, &hostKind);
-        if (classIndex < 0 || secIndex < 0 || hostKind != depo.limitKind) continue;
-
-        const bool isLong = DoubleGreaterPrec(u, 0, 8);
-        const int side = isLong ? kCloseSideSell : kCloseSideBuy;
-        if (options) {
-            const bool margin = IsPositionFlagged(clientType, row.GetTag(), depo);
-            if ((margin && options->CloseOnlyByNonMargin) || (!margin && isLong && !options->CloseLongByNonMargin)) {
-                Skip(skipLists.Unallowable, depo);
-                continue;
-            }
-        }
-
-        double quote = 0;
-        CLOSE_PRICE_LIMIT limit;
-        const bool fallBack = options && options->CloseIfNoCounterOrders;
-        if (!ChooseClosePrice(secIndex, GetSecType(secIndex), side, kClosePriceBestQuote, fallBack,
-                              settings.useTheoreticalPrice, false, 0, quote, &limit) ||
-            quote == 0) {
-            Skip(skipLists.NoCounterOffer, depo);
-            continue;
-        }
-        const double closePrice = AdjustClosePrice(secIndex, side, quote, settings.CloseSpread(false), &limit);
-
-        const int lot = GetLotSize(secIndex);
-        if (lot < 1) {
-            // Nothing can be ordered in lots of nothing; the user sees the security among those that
-            // cannot be traded, the reason stays in the log.
-            LogWrite(2, kPlanLogName, __LINE__, "no lot size for security '%s' class '%s' firm '%s' client '%s'",
-                     secCode.c_str(), RowText(classRow.code).c_str(), firm.c_str(), client.c_str());
-            Skip(skipLists.NoTrading, depo);
-            continue;
-        }
-        double v = CFrontClient::IsFirmQtyInLots(firm.c_str()) ? u * lot : u;
-
-        if (stockFilter && (secCode != filter->InstrumentCode || !CutToFilter(*filter, fraction, lot, v))) continue;
-
-        const std::string classCode = RowText(classRow.code);
-        double maxQty =
-            std::trunc(GetMaxOrderQty(row, options, settings, firm.c_str(), classCode.c_str(), secCode.c_str(),
-                                      client.c_str(), account.c_str(), closePrice, !isLong) *
-                       lot);
-        double smallLotPrice = 0;
-        const int64_t whole = static_cast<int64_t>(std::fabs(v));
-        if (!filter && settings.stockMarket.useSpecialLotsClass && whole % lot != 0) {
-            maxQty +=
-                SmallLotRoom(row, options, settings, firm, client, account, secCode, side, quote, lot, smallLotPrice);
-        }
-        if (DoubleLessEqPrec(maxQty, 0, 8)) continue;
-
-        const double discount = PositionDiscount(clientType, u, depo, secCode, firm, client, classCode);
-        records.emplace_back(0, hostKind, v, maxQty, quote, closePrice, smallLotPrice, discount, secIndex, classIndex,
-                             secCode.c_str(), account.c_str(), client.c_str(), firm.c_str(), mainCurrency,
-                             filter ? filter->ClientCode : nullptr);
-    }
+    for (const auto& entry : depoRows) PlanStockPosition(plan, entry.second);
 }
 
 // ----- the walk up to the target
