@@ -117,3 +117,9 @@ struct CLOSE_INSTRUMENT_PARAMS {
     int32_t ClosingType = 0;
     unsigned char AtUcp = 0;
 };
+
+// One planned order of a run with the key of the client it closes.
+struct CLOSE_PLANNED_ORDER {
+    CLOSE_ORDER order;
+    FIRM_CLIENT_TAG client;
+};

@@ -6,10 +6,11 @@
 
 #include "closing/close_price.h"
 #include "closing/closing_run_settings.h"
-#include "closing/fut_primitives.h"
 #include "model/lots.h"
+#include "model/margin_row.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
+#include "framework/host/text_utils.h"
 #include "framework/support/numbers.h"
 #include "records/settings_records.h"
 
@@ -51,6 +52,32 @@ CLOSE_ORDER NewOrder(const PositionRecord& position, const LoadedRows& rows) {
 bool IsInSpecialLotsClass(const CLOSING_MARKET_SETTINGS& market, const char* secCode) {
     if (!market.useSpecialLotsClass || !secCode || !*secCode) return false;
     return CFrontClient::GetSecIndex(market.specialLotsClassCode.c_str(), secCode) >= 0;
+}
+
+CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionRecord& position, int64_t quantity,
+                                  std::vector<CLOSE_ORDER>& orders) {
+    if (quantity < 1) return nullptr;
+    SEC_INFO sec;
+    if (!sec.Load(position.SecIndex, false)) return nullptr;
+    CLASS_INFO cls;
+    if (!cls.Load(sec.classIndex, false)) return nullptr;
+    CLOSE_ORDER order(kCloseMarketDerivatives, position.LinkIndex);
+    order.SetClientCode(row.GetMarketType() == 1 ? row.GetClientCode() : "");
+    order.SetClassCode(RowText(cls.code).c_str());
+    order.SetSecCode(RowText(sec.code).c_str());
+    order.SetAccount(position.Account);
+    order.SetFirmCode(row.GetFirmCode());
+    order.Sell = GetPositionCloseSide(position);
+    order.Price = position.ClosePrice;
+    order.PriceDecimals = static_cast<int16_t>(sec.priceScale);
+    order.CurrencyDecimals = CFrontClient::GetCurrencyScale(sec.TradeCurrency().c_str(), -1);
+    order.RawQty = quantity;
+    order.QtyDecimals = 0;
+    order.QtyDivisor = 1;
+    order.ClassIndex = sec.classIndex;
+    order.SecIndex = position.SecIndex;
+    orders.push_back(order);
+    return &orders.back();
 }
 
 CLOSE_ORDER* MakeOddLotOrder(const CLOSING_RUN_SETTINGS& settings, const CLOSE_ORDER& order, int64_t units,

@@ -1,6 +1,6 @@
 // Closing orders made from position records: a security position in whole lots capped by what the
 // client may close, with the odd part below a lot in the market's special-lot class; a currency
-// position in its pair; and the two tests of a rule's closing target.
+// position in its pair; a derivatives holding in contracts; and the two tests of a rule's closing target.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,12 @@ struct CLOSING_RUN_SETTINGS;
 
 // The market's special-lot class is on and lists the security.
 bool IsInSpecialLotsClass(const CLOSING_MARKET_SETTINGS& market, const char* secCode);
+
+// The closing order of `quantity` contracts of a holding, appended to the orders; null for a quantity
+// below 1 or when the security's or its class's row cannot be read. The pointer holds until the
+// orders change again.
+CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionRecord& position, int64_t quantity,
+                                  std::vector<CLOSE_ORDER>& orders);
 
 // An order in the special-lot class of the order's market (as the run's settings have it) for the part
 // of `units` that is not a whole number of the order's lots, appended to the list; null when the market

@@ -15,7 +15,6 @@
 #include "closing/close_request.h"
 #include "closing/position_record.h"
 #include "closing/closing_ports.h"
-#include "closing/closing_run.h"
 #include "framework/support/notices.h"
 #include "records/client_keys.h"
 

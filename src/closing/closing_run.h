@@ -3,42 +3,23 @@
 // the user through a callback, so that the close-positions dialog and a test drive it alike.
 #pragma once
 
-#include <functional>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
 
 #include "closing/client_choice.h"
+#include "closing/run_questions.h"
 #include "closing/close_order.h"
 #include "closing/closing_run_settings.h"
 #include "closing/rule_choice.h"
 #include "records/client_keys.h"
-
-// One planned order of a run with the key of the client it closes.
-struct CLOSE_PLANNED_ORDER {
-    CLOSE_ORDER order;
-    FIRM_CLIENT_TAG client;
-};
 
 // The run's criteria (CLOSE_RUN_PARAMS::criterion).
 constexpr int kCloseByCodes = 0;
 constexpr int kCloseByFundsLevel = 1;
 constexpr int kCloseByMarginLevel = 2;
 constexpr int kCloseByDerivatives = 3;
-
-// What a run puts before the user, each with the clients it concerns. The first three only tell (the
-// answer does not count); the last two ask.
-enum class ClosingQuestion {
-    kShortsUnclosable,    // shorts that cannot be bought back: the clients are left out
-    kShortsOddLots,       // shorts of odd lots: the clients are left out
-    kShortsOnlyApart,     // shorts that may only be closed apart: the run stops
-    kBuyBackShortsNow,    // Yes: the buy-backs are the run's orders; No: the clients are left out
-    kSubbrokersNotTaken,  // clients whose sub-broker the run does not take: Yes closes them on their own
-};
-enum class ClosingConsent { kYes, kNo, kCancel };
-using ClosingConsentCallback =
-    std::function<ClosingConsent(ClosingQuestion question, const std::set<FIRM_CLIENT_TAG>& clients)>;
 
 // What a run planned.
 struct CLOSING_RUN_RESULT {

@@ -6,7 +6,6 @@
 #include "closing/close_order_makers.h"
 #include "closing/close_price.h"
 #include "closing/fut_primitives.h"
-#include "closing/margin_level_closing.h"
 #include "closing/planned_qty.h"
 #include "closing/position_order.h"
 #include "closing/spot_closing.h"

@@ -1,5 +1,6 @@
 #include "closing/fut_closing.h"
 
+#include "closing/close_order_makers.h"
 #include "closing/fut_holdings.h"
 #include "closing/fut_primitives.h"
 #include "closing/position_order.h"

@@ -128,32 +128,6 @@ bool CheckFutRiskParamByRule(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
     return !ok;
 }
 
-CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionRecord& position, int64_t quantity,
-                                  std::vector<CLOSE_ORDER>& orders) {
-    if (quantity < 1) return nullptr;
-    SEC_INFO sec;
-    if (!sec.Load(position.SecIndex, false)) return nullptr;
-    CLASS_INFO cls;
-    if (!cls.Load(sec.classIndex, false)) return nullptr;
-    CLOSE_ORDER order(kCloseMarketDerivatives, position.LinkIndex);
-    order.SetClientCode(row.GetMarketType() == 1 ? row.GetClientCode() : "");
-    order.SetClassCode(RowText(cls.code).c_str());
-    order.SetSecCode(RowText(sec.code).c_str());
-    order.SetAccount(position.Account);
-    order.SetFirmCode(row.GetFirmCode());
-    order.Sell = GetPositionCloseSide(position);
-    order.Price = position.ClosePrice;
-    order.PriceDecimals = static_cast<int16_t>(sec.priceScale);
-    order.CurrencyDecimals = CFrontClient::GetCurrencyScale(sec.TradeCurrency().c_str(), -1);
-    order.RawQty = quantity;
-    order.QtyDecimals = 0;
-    order.QtyDivisor = 1;
-    order.ClassIndex = sec.classIndex;
-    order.SecIndex = position.SecIndex;
-    orders.push_back(order);
-    return &orders.back();
-}
-
 double AdjustFutQtyForNetPositions(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
                                    const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                    double quantity, const PositionRecord& position,

@@ -50,12 +50,6 @@ bool CheckFutRiskParamByRule(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule
                              const CLOSING_RUN_SETTINGS& settings, const std::vector<CLOSE_ORDER>& orders,
                              bool* failed = nullptr);
 
-// The closing order of `quantity` contracts of a holding, appended to the orders; null for a quantity
-// below 1 or when the security's or its class's row cannot be read. The pointer holds until the
-// orders change again.
-CLOSE_ORDER* MakeOrderFromHolding(const CVantrel_MarginRow& row, const PositionRecord& position, int64_t quantity,
-                                  std::vector<CLOSE_ORDER>& orders);
-
 // For the ratio parameters (18 to 21) of a derivatives rule, the quantity less what would bring the
 // planned net positions below 0.01 (each contract frees the coefficient times its deposit); the
 // quantity unchanged for every other rule and record. A failed calculation sets `failed` and gives 0.

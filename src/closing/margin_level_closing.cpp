@@ -142,16 +142,6 @@ double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE&
     return qualified && rule.QualClient != kNotSetValue ? rule.QualClient : rule.Reserve;
 }
 
-void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
-                           std::optional<double> fraction, std::vector<PositionRecord>& records,
-                           CLOSE_SKIP_LISTS& skipLists) {
-    if (!options.StockMarket) return;
-    const auto depo = CollectClientDepoAssets(row, row.GetKind());
-    PlanClientStockPositions(row, depo, &options, settings, nullptr, filter, fraction ? &*fraction : nullptr, records,
-                             skipLists);
-}
-
 double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
                                        const CLOSING_RUN_SETTINGS& settings,
                                        const std::vector<PositionRecord>& positions, double target,

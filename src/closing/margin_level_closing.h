@@ -52,9 +52,3 @@ double FindCloseFractionForMarginLevel(CVantrel_MarginRow& row, const CLOSE_RUN_
                                        const CLOSING_RUN_SETTINGS& settings,
                                        const std::vector<PositionRecord>& positions, double target,
                                        MONEY_ROW_MAP* moneyRows, bool& found);
-
-// Nothing without the stock market; otherwise the client's stock positions of the row's limit kind.
-void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
-                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
-                           std::optional<double> fraction, std::vector<PositionRecord>& records,
-                           CLOSE_SKIP_LISTS& skipLists);

@@ -11,7 +11,7 @@
 
 #include "closing/close_order.h"
 #include "closing/rule_choice.h"
-#include "closing/closing_run.h"
+#include "closing/run_questions.h"
 #include "closing/position_record.h"
 #include "records/client_keys.h"
 

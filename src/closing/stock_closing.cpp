@@ -273,6 +273,16 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
     for (const auto& entry : depoRows) PlanStockPosition(plan, entry.second);
 }
 
+void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
+                           std::optional<double> fraction, std::vector<PositionRecord>& records,
+                           CLOSE_SKIP_LISTS& skipLists) {
+    if (!options.StockMarket) return;
+    const auto depo = CollectClientDepoAssets(row, row.GetKind());
+    PlanClientStockPositions(row, depo, &options, settings, nullptr, filter, fraction ? &*fraction : nullptr, records,
+                             skipLists);
+}
+
 // ----- the walk up to the target
 
 double GetCloseValue(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule) {

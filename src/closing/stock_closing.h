@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "closing/close_order.h"
@@ -31,6 +32,11 @@ void PlanClientStockPositions(const CVantrel_MarginRow& row, const std::map<int,
                               const char* mainCurrency,
                               const PositionRecord* filter, const double* fraction,
                               std::vector<PositionRecord>& records, CLOSE_SKIP_LISTS& skipLists);
+// Nothing without the stock market; otherwise the client's stock positions of the row's limit kind.
+void CollectStockPositions(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
+                           const CLOSING_RUN_SETTINGS& settings, const PositionRecord* filter,
+                           std::optional<double> fraction, std::vector<PositionRecord>& records,
+                           CLOSE_SKIP_LISTS& skipLists);
 
 // The value the rule steers: the spot funds level for a rule up to a target funds level, else the
 // margin deficit with the rule's reserve.
