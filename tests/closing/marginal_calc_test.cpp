@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/closing_run_settings.h"
-#include "closing/position_record.h"
+#include "closing/orders/close_order.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/orders/position_record.h"
 #include "closing_fixture.h"
-#include "closing/marginal_calc.h"
-#include "closing/quantity_search.h"
+#include "closing/quantity/marginal_calc.h"
+#include "closing/quantity/quantity_search.h"
 #include "../model/model_fixture.h"
 #include "notice_recorder.h"
 
