@@ -15,9 +15,6 @@
 
 using instrument_text::CopyCut;
 using instrument_text::CopyShort;
-using instrument_text::FieldKey;
-using instrument_text::FieldLength;
-using instrument_text::FieldTextLength;
 using instrument_text::IsRoubleKey;
 using instrument_text::Upper;
 

@@ -13,9 +13,7 @@
 #include "closing/orders/instrument_text.h"
 #include "records/client_keys.h"
 
-using instrument_text::CopyCut;
 using instrument_text::CopyShort;
-using instrument_text::FieldKey;
 using instrument_text::FieldLength;
 using instrument_text::FieldTextLength;
 using instrument_text::IsRoubleKey;
@@ -222,6 +220,17 @@ private:
 };
 
 namespace {
+
+// A key from a host row's code field, cut as CODE_VALUE cuts it.
+template <size_t N>
+CODE_VALUE FieldKey(const char (&field)[N], int64_t value) {
+    CODE_VALUE key;
+    const size_t length = FieldTextLength(field, sizeof key.Code - 1);
+    CopyShort(key.Code, field, length);
+    key.Code[length] = '\0';
+    key.Value = value;
+    return key;
+}
 
 // A host row's text field in square brackets, into `text`, which has room for the field and three more;
 // its length.

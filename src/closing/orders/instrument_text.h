@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "closing/orders/instrument_set.h"
-
 namespace instrument_text {
 
 // The platform's upper case of every byte, made once: key comparisons run for every insert into sets
@@ -82,17 +80,6 @@ inline void CopyShort(char* to, const char* from, size_t length) {
 template <size_t N>
 size_t FieldTextLength(const char (&field)[N], size_t most) {
     return FieldLength(field, N < most ? N : most);
-}
-
-// A key from a host row's code field, cut as CODE_VALUE cuts it.
-template <size_t N>
-CODE_VALUE FieldKey(const char (&field)[N], int64_t value) {
-    CODE_VALUE key;
-    const size_t length = FieldTextLength(field, sizeof key.Code - 1);
-    CopyShort(key.Code, field, length);
-    key.Code[length] = '\0';
-    key.Value = value;
-    return key;
 }
 
 // IsRoubleCode through the upper-case table: a set of a hundred thousand instruments compares codes
