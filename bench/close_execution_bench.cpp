@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "closing/close_sending.h"
+#include "closing/orders/close_sending.h"
 #include "closing/ui/closing_result_dlg.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

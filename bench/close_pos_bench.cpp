@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "closing/client_choice.h"
+#include "closing/plan/client_choice.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"

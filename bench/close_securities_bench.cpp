@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "closing/instrument_set.h"
+#include "closing/orders/instrument_set.h"
 #include "closing/ui/select_close_securities_dlg.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -18,7 +18,7 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
-#include "closing/closing_run.h"
+#include "closing/plan/closing_run.h"
 #include "host_clock.h"
 #include "hostsim.h"
 #include "model/margin_row.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "closing/class_lookup.h"
+#include "closing/closing.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"

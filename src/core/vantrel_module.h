@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "closing/close_requests.h"
-#include "closing/closing_ports.h"
+#include "closing/closing.h"
 #include "delivery/delivery_port.h"
 #include "marginpass/margin_pass.h"
 #include "framework/host/module_identity.h"

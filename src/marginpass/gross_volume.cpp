@@ -3,8 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "closing/close_price.h"
-#include "closing/instrument_set.h"
+#include "closing/closing.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/host/sec_params.h"

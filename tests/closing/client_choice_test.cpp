@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "closing/fut_primitives.h"
-#include "closing/client_choice.h"
+#include "closing/quantity/fut_primitives.h"
+#include "closing/plan/client_choice.h"
 #include "host_test.h"
 #include "model/margin_row.h"
 #include "records/currency_record.h"

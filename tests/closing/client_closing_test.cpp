@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/client_closing.h"
+#include "closing/plan/client_closing.h"
 #include "closing_fixture.h"
 #include "settings/vantrel_settings.h"
 #include "model/margin_row.h"

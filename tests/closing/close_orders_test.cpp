@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "closing/class_lookup.h"
-#include "closing/close_order_makers.h"
-#include "closing/closing_run_settings.h"
-#include "closing/rule_choice.h"
-#include "closing/close_request.h"
+#include "closing/plan/class_lookup.h"
+#include "closing/orders/close_order_makers.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/orders/rule_choice.h"
+#include "closing/orders/close_request.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"
 #include "host_test.h"

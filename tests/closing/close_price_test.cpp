@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_price.h"
-#include "closing/closing_run_settings.h"
-#include "closing/position_record.h"
+#include "closing/orders/close_price.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/orders/position_record.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "closing/client_closing.h"
-#include "closing/close_request.h"
-#include "closing/fut_closing.h"
-#include "closing/margin_level_closing.h"
-#include "closing/short_buyback.h"
+#include "closing/plan/client_closing.h"
+#include "closing/orders/close_request.h"
+#include "closing/plan/fut_closing.h"
+#include "closing/plan/margin_level_closing.h"
+#include "closing/plan/short_buyback.h"
 #include "closing/ui/closing_consent.h"
 #include "closing_fixture.h"
 #include "model/margin_row.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
 #include "model/market_table.h"
 #include "model/position_flags.h"
 #include "records/currency_record.h"

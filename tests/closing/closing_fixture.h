@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/closing_run_settings.h"
-#include "closing/rule_choice.h"
+#include "closing/orders/close_order.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/orders/rule_choice.h"
 #include "host_test.h"
 #include "settings/vantrel_settings.h"
 #include "../store/store_fixture.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "closing/client_closing.h"
-#include "closing/close_request.h"
-#include "closing/close_sending.h"
+#include "closing/plan/client_closing.h"
+#include "closing/orders/close_request.h"
+#include "closing/orders/close_sending.h"
 #include "closing_fixture.h"
 #include "model/discounts.h"
 #include "notice_recorder.h"

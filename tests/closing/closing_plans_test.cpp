@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order_makers.h"
-#include "closing/combined_closing.h"
-#include "closing/fraction_closing.h"
-#include "closing/margin_level_closing.h"
-#include "closing/money_positions.h"
-#include "closing/position_record.h"
-#include "closing/quantity_search.h"
-#include "closing/spot_target_closing.h"
+#include "closing/orders/close_order_makers.h"
+#include "closing/plan/combined_closing.h"
+#include "closing/plan/fraction_closing.h"
+#include "closing/plan/margin_level_closing.h"
+#include "closing/plan/money_positions.h"
+#include "closing/orders/position_record.h"
+#include "closing/quantity/quantity_search.h"
+#include "closing/plan/spot_target_closing.h"
 #include "closing_fixture.h"
 #include "records/currency_record.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order_makers.h"
-#include "closing/rule_choice.h"
-#include "closing/fut_closing.h"
-#include "closing/fut_primitives.h"
-#include "closing/position_record.h"
-#include "closing/quantity_search.h"
+#include "closing/orders/close_order_makers.h"
+#include "closing/orders/rule_choice.h"
+#include "closing/plan/fut_closing.h"
+#include "closing/quantity/fut_primitives.h"
+#include "closing/orders/position_record.h"
+#include "closing/quantity/quantity_search.h"
 #include "closing_fixture.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "closing/fx_conversion.h"
+#include "closing/plan/fx_conversion.h"
 #include "closing_fixture.h"
-#include "closing/money_positions.h"
-#include "closing/spot_closing.h"
+#include "closing/plan/money_positions.h"
+#include "closing/plan/spot_closing.h"
 #include "framework/host/host_records.h"
 #include "framework/host/text_utils.h"
 #include "host_test.h"

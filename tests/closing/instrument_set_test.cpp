@@ -11,7 +11,7 @@
 #include <vector>
 #include <string>
 
-#include "closing/instrument_set.h"
+#include "closing/orders/instrument_set.h"
 #include "host_test.h"
 #include "records/client_keys.h"
 

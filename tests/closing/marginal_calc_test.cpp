@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/closing_run_settings.h"
-#include "closing/position_record.h"
+#include "closing/orders/close_order.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/orders/position_record.h"
 #include "closing_fixture.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
+#include "closing/quantity/quantity_search.h"
 #include "../model/model_fixture.h"
 #include "notice_recorder.h"
 
@@ -226,20 +227,17 @@ TEST_F(MarginalCalcTest, FailuresAreNotZeros) {
 TEST_F(MarginalCalcTest, PlannedLevelAsksTheHostOncePerStepOnOneRow) {
     auto row = Row();
     CLOSE_RUN_OPTIONS options;
-    const std::vector<PositionRecord> noPositions;
+    const std::vector<CLOSE_ORDER> noOrders;
     {
         MarginalCalcHandle handle(*row, store.get());
-        std::vector<CLOSE_ORDER> planned = {Order("SBER", true, 10, 1, 1)};
         double level = 0;
-        // No positions: the host is asked with an empty list.
-        ASSERT_TRUE(handle.CalcPlannedMarginLevel(0.5, options, RunSettings(), noPositions,
-                                                  nullptr, &planned, level));
+        // No orders: the host is asked with an empty list.
+        ASSERT_TRUE(handle.CalcMarginLevelByOrders(options, RunSettings(), noOrders, level));
         EXPECT_NEAR(level, 100.0 * 2000 / 18000, 1e-9);
-        EXPECT_TRUE(planned.empty());
+        EXPECT_TRUE(handle.GetOrders().empty());
         market.marginal.failCalculations = true;
         level = 77;
-        EXPECT_FALSE(handle.CalcPlannedMarginLevel(0.5, options, RunSettings(), noPositions,
-                                                   nullptr, nullptr, level));
+        EXPECT_FALSE(handle.CalcMarginLevelByOrders(options, RunSettings(), noOrders, level));
         EXPECT_EQ(level, 77);
         EXPECT_EQ(sim.CountCalls(host_entry::YMCreateMarginalRow), 1);
         EXPECT_EQ(sim.CountCalls(host_entry::VEMO_YMCalcMarginalRowEx2), 2);

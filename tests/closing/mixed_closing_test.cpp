@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "closing/rule_choice.h"
-#include "closing/combined_closing.h"
-#include "closing/fraction_closing.h"
-#include "closing/fut_primitives.h"
-#include "closing/position_record.h"
+#include "closing/orders/rule_choice.h"
+#include "closing/plan/combined_closing.h"
+#include "closing/plan/fraction_closing.h"
+#include "closing/quantity/fut_primitives.h"
+#include "closing/orders/position_record.h"
 #include "closing_fixture.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "closing/closing_run_settings.h"
-#include "closing/plan_candidates.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/plan/plan_candidates.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "closing/closing_run_settings.h"
-#include "closing/position_order.h"
+#include "closing/orders/closing_run_settings.h"
+#include "closing/plan/position_order.h"
 #include "host_test.h"
 
 namespace {

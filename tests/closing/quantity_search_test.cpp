@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "closing/rule_choice.h"
-#include "closing/position_record.h"
-#include "closing/quantity_search.h"
+#include "closing/orders/rule_choice.h"
+#include "closing/orders/position_record.h"
+#include "closing/quantity/quantity_search.h"
 #include "closing_fixture.h"
 #include "host_test.h"
 #include "response_shapes.h"

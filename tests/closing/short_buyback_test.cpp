@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order_makers.h"
-#include "closing/close_request.h"
-#include "closing/closing_run.h"
-#include "closing/short_buyback.h"
+#include "closing/orders/close_order_makers.h"
+#include "closing/orders/close_request.h"
+#include "closing/plan/closing_run.h"
+#include "closing/plan/short_buyback.h"
 #include "closing/ui/closing_consent.h"
 #include "model/closing_shared.h"
 #include "closing_fixture.h"

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order_makers.h"
-#include "closing/rule_choice.h"
-#include "closing/position_record.h"
-#include "closing/quantity_search.h"
-#include "closing/stock_closing.h"
+#include "closing/orders/close_order_makers.h"
+#include "closing/orders/rule_choice.h"
+#include "closing/orders/position_record.h"
+#include "closing/quantity/quantity_search.h"
+#include "closing/plan/stock_closing.h"
 #include "closing_fixture.h"
 #include "framework/host/host_records.h"
 #include "host_test.h"
 #include "model/margin_row.h"
-#include "closing/marginal_calc.h"
+#include "closing/quantity/marginal_calc.h"
 #include "model/positions.h"
 #include "settings/vantrel_settings.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "closing/ui/close_pos_dlg.h"
-#include "closing/rule_choice.h"
+#include "closing/orders/rule_choice.h"
 #include "model/margin_row.h"
 #include "module_fixture.h"
 #include "resources/resource.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "closing/close_request.h"
+#include "closing/orders/close_request.h"
 #include "closing/ui/close_pos_command.h"
 #include "module_fixture.h"
 #include "resources/resource.h"

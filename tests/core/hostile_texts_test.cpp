@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/close_request.h"
-#include "closing/closing_run_settings.h"
+#include "closing/orders/close_order.h"
+#include "closing/orders/close_request.h"
+#include "closing/orders/closing_run_settings.h"
 #include "dialog_probe.h"
 #include "framework/host/resources.h"
 #include "delivery/mail_client.h"

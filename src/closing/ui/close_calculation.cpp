@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "closing/closing_run.h"
+#include "closing/closing.h"
 #include "closing/ui/close_pos_dlg.h"
 #include "closing/ui/closing_consent.h"
 #include "framework/ui/dialog_controls.h"

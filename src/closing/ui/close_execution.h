@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "closing/closing_ports.h"
+#include "closing/closing.h"
 #include "records/client_keys.h"
 
 // Queues the portfolio-log record of each client of the set that has a margin row in the ports' store,

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "closing/close_filter.h"
+#include "closing/closing.h"
 #include "framework/ui/base_dlg.h"
 
 class CVantrel_CloseFiltersDlg : public CBaseDlg {

@@ -9,8 +9,7 @@
 #include <set>
 #include <string>
 
-#include "closing/closing_ports.h"
-#include "closing/position_record.h"
+#include "closing/closing.h"
 #include "records/client_keys.h"
 
 // Whether the settings allow closing the client's positions at all; the flag has no effect.

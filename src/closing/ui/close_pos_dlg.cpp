@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "closing/close_sending.h"
-#include "closing/closing_quotes.h"
+#include "closing/closing.h"
 #include "closing/ui/close_execution.h"
 #include "closing/ui/close_pos_command.h"
 #include "closing/ui/close_template_dlg.h"

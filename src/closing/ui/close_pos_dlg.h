@@ -10,12 +10,7 @@
 #include <set>
 #include <string>
 
-#include "closing/close_order.h"
-#include "closing/rule_choice.h"
-#include "closing/instrument_set.h"
-#include "closing/client_choice.h"
-#include "closing/closing_ports.h"
-#include "closing/closing_run.h"
+#include "closing/closing.h"
 #include "closing/ui/close_filters_dlg.h"
 #include "framework/ui/base_dlg.h"
 #include "framework/ui/host_list.h"

@@ -7,8 +7,7 @@
 
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/rule_choice.h"
+#include "closing/closing.h"
 #include "framework/ui/base_dlg.h"
 
 class CVantrel_EditClosePosRuleDlg : public CBaseDlg {

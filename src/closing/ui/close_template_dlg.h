@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "closing/rule_choice.h"
+#include "closing/closing.h"
 #include "framework/ui/base_dlg.h"
 
 // Whether a rule is listed (parent window of the list, the rule).

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "closing/close_order.h"
+#include "closing/closing.h"
 #include "closing/ui/close_rule_dlg.h"
 #include "closing/ui/close_template_dlg.h"
 #include "closing/ui/closing_pages.h"

@@ -3,6 +3,6 @@
 
 #include <windows.h>
 
-#include "closing/closing_run.h"
+#include "closing/closing.h"
 
 ClosingConsentCallback ClosingConsentByMessageBoxes(HWND owner);

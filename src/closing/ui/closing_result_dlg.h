@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_sending.h"
+#include "closing/closing.h"
 #include "framework/ui/base_dlg.h"
 
 

@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "closing/close_order.h"
-#include "closing/rule_choice.h"
-#include "closing/instrument_set.h"
+#include "closing/closing.h"
 #include "framework/host/text_utils.h"
 #include "framework/ui/edit_table_dialog.h"
 #include "framework/ui/select_dialogs.h"

@@ -1,2 +1,3 @@
 #include "closing/ui/close_dlg.h"
 void Tell() { ShowMessage("x"); }
+#include "closing/orders/order.h"

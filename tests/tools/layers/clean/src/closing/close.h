@@ -1,2 +1,3 @@
 #pragma once
 #include "model/rows.h"
+#include "closing/plan/plan.h"

@@ -1,0 +1,2 @@
+#include "order.h"
+#include "closing/plan/plan.h"
