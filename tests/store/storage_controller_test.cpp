@@ -304,6 +304,13 @@ protected:
     std::string LogPath() const { return folder.File("Vantrel.dat.log"); }
     std::string LogBytes() const { return ReadFileBytes(LogPath()); }
     bool LogExists() const { return GetFileAttributesA(LogPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // The log's size, looked up without opening it: a reader that holds the log while a fold runs keeps
+    // the fold from putting the log's cut in its place, and the fold fails.
+    uint64_t LogSize() const {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExA(LogPath().c_str(), GetFileExInfoStandard, &data)) return 0;
+        return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    }
     // The files beside the journal whose names begin with `stem`.
     std::vector<std::string> FilesLike(const std::string& stem) const {
         std::vector<std::string> names;
@@ -1029,7 +1036,7 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
         SCOPED_TRACE(c.name);
         for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
         std::vector<std::string> expected;
-        size_t largest = 0;
+        uint64_t largest = 0;
         {
             CVantrel_StorageController session;
             session.LoadStatusChanges();
@@ -1039,7 +1046,8 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
                     Add(session, expected.back().c_str(), 0, 1);
                 }
                 ASSERT_TRUE(session.SaveChangedStatusChanges());
-                largest = std::max(largest, LogBytes().size());
+                // The fold this pass may have started runs meanwhile.
+                largest = std::max(largest, LogSize());
                 session.WaitForJournalFold();
             }
         }
@@ -1048,7 +1056,9 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
         EXPECT_EQ(GetFileAttributesA(folder.File("Vantrel.dat").c_str()) != INVALID_FILE_ATTRIBUTES, c.folded);
         EXPECT_EQ(JournalClients(), expected);
         EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
-        EXPECT_TRUE(sim.MessageWindow().empty());
+        std::string said;
+        for (const HostMessageLine& line : sim.MessageWindow()) said += line.text + "\n";
+        EXPECT_EQ(said, "");
     }
 }
 
