@@ -250,6 +250,92 @@ bool SizeInstrument(const CVantrel_MarginRow4Correct& client, const ROLLOVER_INS
     return true;
 }
 
+// What every pass over one instrument's lots works with.
+struct LOT_PASS_CONTEXT {
+    CVantrel_MarginRow4Correct& client;
+    const ROLLOVER_INSTRUMENT& instrument;
+    const INSTRUMENT_SIZE& size;
+    const ROLLOVER_PARAMS& params;
+    double price;
+    double discount;
+    bool keepVolumes;
+};
+
+// The pairs one pass makes and what they cost, held apart until the pass is accepted.
+struct LOT_PASS {
+    CLIENT_MOVE_ORDERS_LIST orders;
+    ROLLOVER_VOLUMES volumes;
+    double commission = 0;
+    int64_t lotsDone = 0;
+    bool refused = false;  // no pair of the instrument can be made
+};
+
+// The pairs of `lots` lots against the donor `donorCode`, added to the pass; false when the instrument
+// gives no pair (the pass is then refused).
+bool BuildLotPairs(const LOT_PASS_CONTEXT& context, int64_t lots, const std::string& donorCode, LOT_PASS& pass) {
+    const std::string clientCode = context.client.GetClientCode();
+    double pairCommission = 0;
+    ROLLOVER_PAIR_BLOCK block = MakeRolloverPairBlock(
+        context.params, lots, context.price, context.discount,
+        FIRM_CLIENT_TAG(context.client.GetFirmCode(), clientCode.c_str(), context.client.GetTag()),
+        context.instrument.position.tradeAccount, donorCode);
+    block.commission = &pairCommission;
+    block.largestLots = context.size.largestLots;
+    block.volumes = context.keepVolumes ? &pass.volumes : nullptr;
+    block.result = &pass.orders;
+    if (!BuildRolloverOrderPairs(context.params, 0, true, context.instrument.secIndex, context.instrument.mainSecIndex,
+                                 block)) {
+        pass.refused = true;
+        return false;
+    }
+    pass.commission += pairCommission;
+    pass.lotsDone += lots;
+    return true;
+}
+
+// Whether the user goes on when the donors' money does not cover the instrument's lots.
+bool GoOnWithDonorsShort(const SEC_INFO& sec, HWND owner, const ROLLOVER_PARAMS& params) {
+    char text[513];
+    snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(), RowText(sec.code).c_str(),
+             RowText(sec.shortName).c_str());
+    return AskPositionRollover(params, RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
+                               MB_YESNO | MB_ICONWARNING, IDNO) == IDYES;
+}
+
+// The pass's lots spread over the donors, each taking as many as its money in the trade currency covers
+// (what it gives is taken from `donors`, noted in `changes`); false when the donors fall short and the
+// user stops the run.
+bool PlaceLotsWithDonors(const LOT_PASS_CONTEXT& context, HWND owner, bool checkPass, DONOR_ASSETS_LIST& donors,
+                         DONOR_CHANGES& changes, int currencyDecimals, bool& donorsShortWarned, LOT_PASS& pass) {
+    const INSTRUMENT_SIZE& size = context.size;
+    const std::string tradeCurrency = size.sec->TradeCurrency();
+    const double lotAmount = size.AmountOf(size.lotSize);
+    int64_t lotsLeft = size.quantity / size.lotSize;
+    while (lotsLeft >= 1) {
+        double* amount = nullptr;
+        auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
+        if (donor == donors.end()) {
+            if (!donorsShortWarned && !checkPass && !GoOnWithDonorsShort(*size.sec, owner, context.params)) return false;
+            donorsShortWarned = true;
+            break;
+        }
+        const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
+        if (!BuildLotPairs(context, n, donor->donor.GetClientCode(), pass)) break;
+        lotsLeft -= n;
+        changes.Set(amount, *amount - size.AmountOf(static_cast<double>(n * size.lotSize)));
+    }
+    return true;
+}
+
+// The pass taken: the position gives up the units it moved, its orders and volumes join the run's.
+void AcceptLotPass(ROLLOVER_INSTRUMENT& instrument, const INSTRUMENT_SIZE& size, LOT_PASS& pass,
+                   ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
+    const double usedUnits = static_cast<double>(size.inLots ? pass.lotsDone : pass.lotsDone * size.lotSize);
+    instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
+    MergeVolumes(volumes, pass.volumes);
+    result.splice(result.end(), pass.orders);
+}
+
 // The pairs of one instrument, taken from the donors' money lot by lot, until the shortfall is covered
 // or the position is used up: kDone when the client's shortfall is covered, kCancel when the user
 // stopped the run, kNext to go on with the next instrument.
@@ -258,90 +344,43 @@ InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_
                                    double price, double discount, DONOR_ASSETS_LIST& donors, DONOR_CHANGES& changes,
                                    double& remaining, int currencyDecimals, bool& donorsShortWarned,
                                    ROLLOVER_VOLUMES* volumes, CLIENT_MOVE_ORDERS_LIST& result) {
-    const SEC_INFO& sec = *size.sec;
-    const std::string clientCode = client.GetClientCode();
-    const int lotSize = size.lotSize;
     const double k = size.crossRate;
-    const double a = size.AmountOf(1);
-    int64_t& quantity = size.quantity;
     const size_t donorCount = params.GetDonors().size();
     const bool singleDonor = donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
-    const std::string tradeCurrency = sec.TradeCurrency();
-    bool refused = false;
+    const LOT_PASS_CONTEXT context{client, instrument, size, params, price, discount, volumes != nullptr};
     while (true) {
         // A pass that is not accepted gives the donors back what it took.
         const size_t passMark = changes.Mark();
-        CLIENT_MOVE_ORDERS_LIST passOrders;
-        ROLLOVER_VOLUMES passVolumes;
-        double commission = 0;
-        int64_t lotsDone = 0;
-        auto build = [&](int64_t lots, const std::string& donorCode) {
-            double pairCommission = 0;
-            ROLLOVER_PAIR_BLOCK block = MakeRolloverPairBlock(
-                params, lots, price, discount, FIRM_CLIENT_TAG(client.GetFirmCode(), clientCode.c_str(), client.GetTag()),
-                instrument.position.tradeAccount, donorCode);
-            block.commission = &pairCommission;
-            block.largestLots = size.largestLots;
-            block.volumes = volumes ? &passVolumes : nullptr;
-            block.result = &passOrders;
-            if (!BuildRolloverOrderPairs(params, 0, true, instrument.secIndex, instrument.mainSecIndex, block)) {
-                refused = true;
-                return false;
-            }
-            commission += pairCommission;
-            lotsDone += lots;
-            return true;
-        };
+        LOT_PASS pass;
         if (singleDonor) {
             const std::string donorCode = donorCount ? params.GetDonors().front().GetClientCode() : "";
-            build(quantity / lotSize, donorCode);
-        } else {
-            int64_t lotsLeft = quantity / lotSize;
-            const double lotAmount = size.AmountOf(lotSize);
-            while (lotsLeft >= 1) {
-                double* amount = nullptr;
-                auto donor = FindDonorForLot(donors, tradeCurrency, lotAmount, currencyDecimals, &amount);
-                if (donor == donors.end()) {
-                    if (!donorsShortWarned && !checkPass) {
-                        char text[513];
-                        snprintf(text, sizeof text, LoadResString(IDS_DONORS_ASSETS_SHORT).c_str(),
-                                 RowText(sec.code).c_str(), RowText(sec.shortName).c_str());
-                        if (AskPositionRollover(params, RolloverQuestion::kDonorsAssetsShort, owner, text, IDS_ATTENTION,
-                                                MB_YESNO | MB_ICONWARNING, IDNO) != IDYES) {
-                            changes.RollBack(passMark);
-                            return InstrumentStep::kCancel;
-                        }
-                    }
-                    donorsShortWarned = true;
-                    break;
-                }
-                const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
-                if (!build(n, donor->donor.GetClientCode())) break;
-                lotsLeft -= n;
-                changes.Set(amount, *amount - size.AmountOf(static_cast<double>(n * lotSize)));
-            }
+            BuildLotPairs(context, size.quantity / size.lotSize, donorCode, pass);
+        } else if (!PlaceLotsWithDonors(context, owner, checkPass, donors, changes, currencyDecimals,
+                                        donorsShortWarned, pass)) {
+            changes.RollBack(passMark);
+            return InstrumentStep::kCancel;
         }
-        if (refused) {
+        if (pass.refused) {
             // No pair of the instrument can be made (its second part would not settle after the first, or
             // an order would carry no price): the instrument is left whole and the user told once.
             changes.RollBack(passMark);
             if (!checkPass) {
-                RepoRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(sec.code).c_str(), instrument.classCode.c_str()),
-                       kNoticeError, params.GetRolloverKind());
+                RepoRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, RowText(size.sec->code).c_str(),
+                                                 instrument.classCode.c_str()),
+                                   kNoticeError, params.GetRolloverKind());
             }
             return InstrumentStep::kNext;
         }
-        const double r = remaining + size.AmountOf(static_cast<double>(lotSize * lotsDone)) * k - commission * k;
-        if (r < 0 && r >= -commission * k && quantity < size.cap) {
-            quantity = std::min(size.cap, quantity + WholeUnitsUp(-r / (a * k)));
+        const double r =
+            remaining + size.AmountOf(static_cast<double>(size.lotSize * pass.lotsDone)) * k - pass.commission * k;
+        if (r < 0 && r >= -pass.commission * k && size.quantity < size.cap) {
+            // Only the commission is left uncovered: the pass is made again with the units it takes.
+            size.quantity = std::min(size.cap, size.quantity + WholeUnitsUp(-r / (size.AmountOf(1) * k)));
             changes.RollBack(passMark);
             continue;
         }
         remaining = r;
-        const double usedUnits = static_cast<double>(size.inLots ? lotsDone : lotsDone * lotSize);
-        instrument.position.SetCurrentBalance(instrument.position.GetCurrentBalance() - usedUnits);
-        MergeVolumes(volumes, passVolumes);
-        result.splice(result.end(), passOrders);
+        AcceptLotPass(instrument, size, pass, volumes, result);
         return remaining >= 0 ? InstrumentStep::kDone : InstrumentStep::kNext;
     }
 }

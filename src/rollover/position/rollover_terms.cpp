@@ -229,6 +229,80 @@ double PriceFromBase(double value, const SEC_INFO& b, double accrued) {
     const double rate = std::fabs(faceInTrade) < 1e-12 ? 0 : (value - accrued) * 100 / faceInTrade;
     return RoundToSecStep(rate, b);
 }
+
+// The price the user enters for the rollover security, asked once a run (`cache` keeps it); the checking
+// run takes the main security's last or else previous price instead. False when there is none.
+bool ManualRolloverPrice(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, int rolloverIndex, int mainIndex,
+                         const SEC_INFO& b, ROLLOVER_PRICE_CACHE& cache, double& price) {
+    auto cached = cache.find(rolloverIndex);
+    if (cached != cache.end()) {
+        price = cached->second;
+    } else if (checkPass) {
+        price = MarketPrice(GetLastPrice(mainIndex), 1, b);
+        if (price == 0) price = MarketPrice(GetPrevPrice(mainIndex), 1, b);
+        if (price == 0) return false;
+    } else {
+        double entered = 0;
+        const ROLLOVER_PORTS& ports = params.GetPorts();
+        if (!ports.enterPrice || !ports.enterPrice(owner, b, &entered)) return false;
+        price = entered;
+    }
+    cache[rolloverIndex] = price;
+    return true;
+}
+
+// The terms at a price taken from the market or the user (the last trade, the previous close, a price
+// entered): the base value is the price, or for REPO-M orders the security's market price. False when
+// there is no price or no base value.
+bool MarketRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, int rolloverIndex, int mainIndex,
+                         const SEC_INFO& b, double cross, ROLLOVER_PRICE_CACHE& cache, double& price,
+                         double& baseValue, std::string* error) {
+    const int mode = params.GetPriceMode();
+    if (mode == kPriceManual) {
+        if (!ManualRolloverPrice(owner, params, checkPass, rolloverIndex, mainIndex, b, cache, price)) return false;
+    } else {
+        const double first = mode == kPriceLastTrade ? GetLastPrice(mainIndex) : GetPrevLegalClosePrice(mainIndex);
+        price = MarketPrice(first, cross, b);
+        if (price == 0) price = MarketPrice(GetPrevPrice(mainIndex), cross, b);
+    }
+    baseValue = price;
+    return params.GetClassesMode() != kOrderKindRepoM ||
+           GetRepoBaseValue(params.GetPorts().storage, kOrderKindRepoM, params.GetSettlementDay(),
+                            params.GetSettleCode1(), b, rolloverIndex, baseValue, nullptr, error);
+}
+
+// The terms at the base value less a discount: the run's start discount, else the security's own (or the
+// information class's when it has none), or the automatic one where the run takes it for long positions
+// and it is the lesser; brought down to the price's step. The price stays 0 when there is no base value.
+void DiscountRolloverTerms(const ROLLOVER_PARAMS& params, int rolloverIndex, const SEC_INFO& b,
+                           std::optional<double> autoDiscount, double accrued, double& price, double& unitValue,
+                           double& baseValue, double& discount, std::string* error) {
+    bool own = false;
+    // "REPODISCOUNT" is a percent wherever it is read, the security's own as the information class's.
+    double r = Param(rolloverIndex, "REPODISCOUNT", &own) / 100;
+    if (!own) r = 0;
+    const bool askDiscount = !own && !params.HasStartDiscount();
+    if (!GetRepoBaseValue(params.GetPorts().storage, params.GetClassesMode(), params.GetSettlementDay(),
+                          params.GetSettleCode1(), b, rolloverIndex, baseValue, askDiscount ? &r : nullptr, error)) {
+        return;
+    }
+    double d = r;
+    if (params.HasStartDiscount()) d = params.GetStartDiscount();
+    else if (params.IsAutoDiscountForLong() && autoDiscount) d = std::min(*autoDiscount, r);
+    const int decimals = b.priceScale;
+    const int64_t step = decimals >= 2 ? static_cast<int64_t>(Pow10(decimals - 2) + 0.5) : 1;
+    discount = RoundToStep(d * 100, static_cast<int16_t>(decimals), step, kRoundStepDown) / 100;
+    price = PriceFromBase(baseValue * (1 - discount), b, accrued);
+    unitValue = baseValue;
+}
+
+// What one unit of the rollover security is worth at `price`: a bond's share of its face in the trade
+// currency with its accrued interest.
+double UnitValueAtPrice(double price, const SEC_INFO& b, int rolloverIndex, double accrued) {
+    if (!(price > 0) || b.type != kPricePercentOfFace) return price;
+    return price / 100 * RolloverCrossRate(RowText(b.faceCurrency), b.TradeCurrency()) * GetFaceValue(rolloverIndex) +
+           accrued;
+}
 }  // namespace
 
 bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, int rolloverIndex,
@@ -241,7 +315,6 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
     CLASS_INFO bClass;
     if (!Loads(rolloverIndex, b, bClass) || mainIndex < 0 || !m.Load(mainIndex, false)) return false;
     const std::string classCode = RowText(bClass.code);
-    const int kind = params.GetClassesMode();
     const bool bond = b.type == kPricePercentOfFace;
     const CVantrel_StorageController* storage = params.GetPorts().storage;
     const double accrued =
@@ -250,65 +323,23 @@ bool GetInstrumentRolloverTerms(HWND owner, const ROLLOVER_PARAMS& params, bool 
         bond ? 1 : RolloverCrossRate(m.TradeCurrency(), b.TradeCurrency());
     const int mode = params.GetPriceMode();
     if (mode == kPriceLastTrade || mode == kPricePrevClose || mode == kPriceManual) {
-        if (mode == kPriceManual) {
-            auto cached = cache.find(rolloverIndex);
-            if (cached != cache.end()) {
-                price = cached->second;
-            } else if (checkPass) {
-                price = MarketPrice(GetLastPrice(mainIndex), 1, b);
-                if (price == 0) price = MarketPrice(GetPrevPrice(mainIndex), 1, b);
-                if (price == 0) return false;
-            } else {
-                double entered = 0;
-                const ROLLOVER_PORTS& ports = params.GetPorts();
-                if (!ports.enterPrice || !ports.enterPrice(owner, b, &entered)) return false;
-                price = entered;
-            }
-            cache[rolloverIndex] = price;
-        } else {
-            const double first = mode == kPriceLastTrade ? GetLastPrice(mainIndex) : GetPrevLegalClosePrice(mainIndex);
-            price = MarketPrice(first, cross, b);
-            if (price == 0) price = MarketPrice(GetPrevPrice(mainIndex), cross, b);
-        }
-        baseValue = price;
-        if (kind == kOrderKindRepoM &&
-            !GetRepoBaseValue(storage, kOrderKindRepoM, params.GetSettlementDay(), params.GetSettleCode1(), b,
-                              rolloverIndex, baseValue, nullptr, error)) {
+        if (!MarketRolloverTerms(owner, params, checkPass, rolloverIndex, mainIndex, b, cross, cache, price, baseValue,
+                                 error)) {
             return false;
         }
     } else if (mode == kPriceViaStartDiscount) {
-        if (GetRepoBaseValue(storage, kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex,
-                             baseValue, nullptr, error)) {
+        if (GetRepoBaseValue(storage, params.GetClassesMode(), params.GetSettlementDay(), params.GetSettleCode1(), b,
+                             rolloverIndex, baseValue, nullptr, error)) {
             price = PriceFromBase(baseValue * (1 - params.GetStartDiscount()), b, accrued);
         }
     } else if (mode == kPriceViaDiscount) {
-        bool own = false;
-        // "REPODISCOUNT" is a percent wherever it is read, the security's own as the information class's.
-        double r = Param(rolloverIndex, "REPODISCOUNT", &own) / 100;
-        if (!own) r = 0;
-        const bool askDiscount = !own && !params.HasStartDiscount();
-        if (GetRepoBaseValue(storage, kind, params.GetSettlementDay(), params.GetSettleCode1(), b, rolloverIndex,
-                             baseValue, askDiscount ? &r : nullptr, error)) {
-            double d = r;
-            if (params.HasStartDiscount()) d = params.GetStartDiscount();
-            else if (params.IsAutoDiscountForLong() && autoDiscount) d = std::min(*autoDiscount, r);
-            const int decimals = b.priceScale;
-            const int64_t step = decimals >= 2 ? static_cast<int64_t>(Pow10(decimals - 2) + 0.5) : 1;
-            discount = RoundToStep(d * 100, static_cast<int16_t>(decimals), step, kRoundStepDown) / 100;
-            price = PriceFromBase(baseValue * (1 - discount), b, accrued);
-            unitValue = baseValue;
-        }
+        DiscountRolloverTerms(params, rolloverIndex, b, autoDiscount, accrued, price, unitValue, baseValue, discount,
+                              error);
     } else {
         price = 0;
         return true;
     }
-    if (unitValue == 0) {
-        unitValue = price;
-        if (price > 0 && bond) {
-            unitValue = price / 100 * RolloverCrossRate(RowText(b.faceCurrency), b.TradeCurrency()) *
-                            GetFaceValue(rolloverIndex) + accrued;
-        }
-    }
+    if (unitValue == 0) unitValue = UnitValueAtPrice(price, b, rolloverIndex, accrued);
     if (!FitsOrderPrice(price, b.priceScale) || !std::isfinite(unitValue) || !std::isfinite(baseValue)) {
         // A price the host cannot hold (infinite, not a number, or beyond its scaled range) is no price: the
         // instrument is refused as one without a price, never traded at such a value.
