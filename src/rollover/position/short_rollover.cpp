@@ -196,6 +196,85 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
     return true;
 }
 
+// The instrument a short is rolled over by, with what its loan needs of it.
+struct SHORT_INSTRUMENT {
+    std::string classCode;
+    int index = -1;
+    SEC_INFO sec;
+    std::string secName;
+    int mainIndex = -1;
+    double discount = 0;
+    double price = 0;
+};
+
+// The short's instrument in the run's rollover classes, of a kind priced per unit or in percent of its face,
+// with room for the client's rate's decimals; false leaves the position out (said on the run that makes the
+// orders).
+bool FindShortInstrument(const ROLLOVER_PARAMS& params, bool checkPass, const std::string& firm,
+                         CVantrel_DepoAsset& asset, const std::set<std::string>& classes, double rate,
+                         SHORT_INSTRUMENT& found) {
+    const std::string secCode = asset.secCode;
+    found.classCode = FindRolloverClass(firm.c_str(), asset, classes, nullptr, &found.index);
+    if (found.classCode.empty()) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
+        return false;
+    }
+    SEC_INFO& sec = found.sec;
+    if (!sec.Load(found.index, false) || (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace)) return false;
+    found.secName = RowText(sec.shortName);
+    const int rateDecimals = CountDecimals(rate * 100, 4);
+    if (params.GetClassesMode() == kOrderKindRepoM && sec.priceScale < rateDecimals) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), found.secName.c_str(), rateDecimals, rate * 100));
+        return false;
+    }
+    return true;
+}
+
+// The short's security in its own class, its discount, and the price of its REPO with one unit's value within
+// the settings' most; false leaves the position out (said on the run that makes the orders, the value above the
+// most on the checking run).
+bool PriceShortInstrument(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, CVantrel_DepoAsset& asset,
+                          ROLLOVER_PRICE_CACHE& cache, SHORT_INSTRUMENT& found) {
+    const std::string secCode = asset.secCode;
+    const int mainClass = asset.GetClassIndex();
+    CLASS_INFO main;
+    if (mainClass < 0 || !main.Load(mainClass, false)) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
+        return false;
+    }
+    found.mainIndex = CFrontClient::GetSecIndexInClass(secCode.c_str(), mainClass);
+    if (found.mainIndex < 0) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
+        return false;
+    }
+    const int index = found.index;
+    if (!HasUsableSizes(index)) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), found.secName.c_str()));
+        return false;
+    }
+    found.discount = ShortRepoDiscount(params, found.sec, index, secCode);
+    double unitValue = 0, baseValue = 0, termsDiscount = 0;
+    std::string error;
+    if (!GetInstrumentRolloverTerms(owner, params, checkPass, index, found.mainIndex, std::nullopt, cache, found.price,
+                                    unitValue, baseValue, termsDiscount, &error)) {
+        if (!checkPass && !error.empty()) ShortRolloverReport(error);
+        return false;
+    }
+    if (!(found.price > 0)) {
+        if (!checkPass) ShortRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), found.classCode.c_str()));
+        return false;
+    }
+    const double oneUnit = CalcOrderValue(params.GetPorts().storage, params.GetClassesMode(), params.GetPriceMode(),
+                                          params.GetSettlementDay(), 1, found.price, found.discount, 1, true, index,
+                                          params.GetSettleCode1().c_str());
+    const double maxValue = params.GetSettings().maxValue4MoveLongPos;
+    if (maxValue > 0 && oneUnit > maxValue) {
+        if (checkPass) ShortRolloverReport(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), found.classCode.c_str()));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_CLIENT_ROWS& clients,
@@ -204,7 +283,6 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     INTERNAL_POOL pool = BuildInternalPool(params);
     const std::set<std::string> classes = FilterClassesByKind(settings.rolloverClasses, params.GetClassesMode());
-    const int kind = params.GetClassesMode();
     const int day = params.GetSettlementDay();
     ROLLOVER_PRICE_CACHE cache;
     for (auto& entry : clients) {
@@ -213,7 +291,6 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
         const std::string firm = row.GetFirmCode();
         const bool inLots = CFrontClient::IsFirmQtyInLots(firm.c_str()) != 0;
         const double rate = params.GetClientRepoRate(clientCode.c_str(), 1);
-        const int rateDecimals = CountDecimals(rate * 100, 4);
         const std::vector<std::string>* allowed = nullptr;
         if (params.GetRolloverKind() != 0 || !settings.allowRolloverByOtherSecs[kShortSlot]) {
             allowed = settings.FindClientSecPriority(clientCode.c_str());
@@ -225,19 +302,12 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
             if (asset.limitKind != day || !DoubleLessPrec(position, 0, 8) || !DoubleGreaterEqPrec(-position, 1, 8)) continue;
             if (allowed && std::find(allowed->begin(), allowed->end(), std::string(asset.secCode)) == allowed->end()) continue;
             const std::string secCode = asset.secCode;
-            int index = -1;
-            const std::string classCode = FindRolloverClass(firm.c_str(), asset, classes, nullptr, &index);
-            if (classCode.empty()) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_IN_ROLLOVER_CLASSES, secCode.c_str(), asset.GetSecName().c_str()));
-                continue;
-            }
-            SEC_INFO sec;
-            if (!sec.Load(index, false) || (sec.type != kPricePerUnit && sec.type != kPricePercentOfFace)) continue;
-            const std::string secName = RowText(sec.shortName);
-            if (kind == kOrderKindRepoM && sec.priceScale < rateDecimals) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_RATE_DECIMALS_TOO_MANY, secCode.c_str(), secName.c_str(), rateDecimals, rate * 100));
-                continue;
-            }
+            SHORT_INSTRUMENT found;
+            if (!FindShortInstrument(params, checkPass, firm, asset, classes, rate, found)) continue;
+            const int index = found.index;
+            const SEC_INFO& sec = found.sec;
+            const std::string& classCode = found.classCode;
+            const std::string& secName = found.secName;
             // A position the user declined in the checking run stays out of the run that makes the orders.
             if (params.IsPositionDeclined(clientCode, index)) continue;
             if (checkPass && HasOrderForSecurity(params.GetPorts().storage, orders, index, clientCode.c_str(), params.GetReference().c_str(), nullptr, nullptr)) {
@@ -251,40 +321,10 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
                     continue;
                 }
             }
-            const int mainClass = asset.GetClassIndex();
-            CLASS_INFO main;
-            if (mainClass < 0 || !main.Load(mainClass, false)) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_MAIN_CLASSES, secCode.c_str()));
-                continue;
-            }
-            const int mainIndex = CFrontClient::GetSecIndexInClass(secCode.c_str(), mainClass);
-            if (mainIndex < 0) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NOT_FOUND_IN_CLASS, secCode.c_str(), RowText(main.code).c_str()));
-                continue;
-            }
-            if (!HasUsableSizes(index)) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_INSTRUMENT_UNUSABLE, secCode.c_str(), secName.c_str()));
-                continue;
-            }
-            const double discount = ShortRepoDiscount(params, sec, index, secCode);
-            double price = 0, unitValue = 0, baseValue = 0, termsDiscount = 0;
-            std::string error;
-            if (!GetInstrumentRolloverTerms(owner, params, checkPass, index, mainIndex, std::nullopt, cache, price,
-                                            unitValue, baseValue, termsDiscount, &error)) {
-                if (!checkPass && !error.empty()) ShortRolloverReport(error);
-                continue;
-            }
-            if (!(price > 0)) {
-                if (!checkPass) ShortRolloverReport(FormatResText(IDS_NO_ROLLOVER_PRICE, secCode.c_str(), classCode.c_str()));
-                continue;
-            }
-            const double oneUnit = CalcOrderValue(params.GetPorts().storage, kind, params.GetPriceMode(), day, 1, price,
-                                                  discount, 1, true, index, params.GetSettleCode1().c_str());
-            const double maxValue = settings.maxValue4MoveLongPos;
-            if (maxValue > 0 && oneUnit > maxValue) {
-                if (checkPass) ShortRolloverReport(FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, secCode.c_str(), classCode.c_str()));
-                continue;
-            }
+            if (!PriceShortInstrument(owner, params, checkPass, asset, cache, found)) continue;
+            const int mainIndex = found.mainIndex;
+            const double price = found.price;
+            const double discount = found.discount;
             const int lotSize = GetLotSize(index);
             const double lotFactor = inLots ? std::max(1, asset.GetLotSize()) : 1;
             int64_t units = 0;
