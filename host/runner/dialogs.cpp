@@ -45,6 +45,22 @@ int ResultColumnOf(HWND list, int id) {
 // Keys through the dialog manager, as the terminal's modal loop hands them on.
 void PressKey(HWND dialog, HWND target, UINT key) { test_support::PressDialogKey(dialog, target, key); }
 
+// The clients the dialog's combo offers, as "CODE [FIRM]", opened as the user opens it.
+std::vector<std::string> OfferedClients(HWND dialog) {
+    HWND combo = GetDlgItem(dialog, 1068);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1068, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    std::vector<std::string> offered;
+    for (LRESULT i = 0; i < count; ++i) {
+        // The row that counts the chosen clients is not a client.
+        if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) continue;
+        char text[256] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        offered.push_back(text);
+    }
+    return offered;
+}
+
 // Inside the dialog: closing by funds level with the remembered bounds, "Calculate", the first order's
 // quantity halved in place (double click, type, Enter), the second order removed with Delete, then
 // Cancel: nothing is sent. The list's rows go to the report after each change.
@@ -64,6 +80,8 @@ void DriveClosePositions(HWND dialog, Day& day, bool execute) {
         cancel();
         return;
     }
+    day.closingOffered = OfferedClients(dialog);
+    day.closingBand = {WindowText(GetDlgItem(dialog, 1151)), WindowText(GetDlgItem(dialog, 1154))};
     HWND list = GetDlgItem(dialog, kClosePosResults);
     show(list, "Calculated");
     const int qty = ResultColumnOf(list, kClosePosResultQty);
@@ -171,18 +189,8 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
     sim.Script().modalActions.push_back([&](HWND dialog) {
         opened = true;
         report.Line("  Dialog \"" + WindowText(dialog) + "\"");
-        HWND combo = GetDlgItem(dialog, 1068);
-        report.Line("  Clients shown: " + WindowText(combo));
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1068, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
-        const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-        std::vector<std::string> offered;
-        for (LRESULT i = 0; i < count; ++i) {
-            // The row that counts the chosen clients is not a client.
-            if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == -1) continue;
-            char text[256] = {};
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            offered.push_back(text);
-        }
+        report.Line("  Clients shown: " + WindowText(GetDlgItem(dialog, 1068)));
+        const std::vector<std::string> offered = OfferedClients(dialog);
         report.Line("  Clients offered: " + std::to_string(offered.size()));
         for (const std::string& text : offered) report.Line("    " + text);
         // A control the dialog disables (a criterion the settings do not offer) refuses the step, which
@@ -273,6 +281,7 @@ void PlayClosePositions(Day& day, const std::string& args) {
 void PlayClosing(Day& day, const std::string& args) {
     HostSim& sim = day.sim;
     day.closingLines.clear();
+    day.closingOffered.clear();
     const std::vector<std::string> f = SplitText(args, ' ');
     const bool execute = !f.empty() && f[0] == "execute";
     day.Say(std::string("In the close-positions dialog that opens next the risk manager will press \"Calculate\", change one ") +

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,17 +184,6 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
 #define RU_OPERATION "\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x86\xD0\xB8\xD1\x8F"  // "Операция"
 #define RU_VOLUME "\xD0\x9E\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBC"                           // "Объем"
 #define RU_SELL "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB4\xD0\xB0\xD0\xB6\xD0\xB0"              // "Продажа"
-// "Плановый баланс донора с РЕПО-OTC-овернайт", "Сумма заявок РЕПО-OTC-овернайт", "Сумма позиций РЕПО-OTC-овернайт"
-#define RU_OTC_PLANNED                                                                                            \
-    "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9 \xD0\xB1\xD0\xB0\xD0\xBB\xD0\xB0\xD0\xBD\xD1\x81 " \
-    "\xD0\xB4\xD0\xBE\xD0\xBD\xD0\xBE\xD1\x80\xD0\xB0 \xD1\x81 \xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-"                  \
-    "\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
-#define RU_OTC_ORDERS                                                                                   \
-    "\xD0\xA1\xD1\x83\xD0\xBC\xD0\xBC\xD0\xB0 \xD0\xB7\xD0\xB0\xD1\x8F\xD0\xB2\xD0\xBE\xD0\xBA " \
-    "\xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
-#define RU_OTC_POSITIONS                                                                                       \
-    "\xD0\xA1\xD1\x83\xD0\xBC\xD0\xBC\xD0\xB0 \xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD0\xB9 " \
-    "\xD0\xA0\xD0\x95\xD0\x9F\xD0\x9E-OTC-\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xB0\xD0\xB9\xD1\x82"
 // "Ошибка отправки маржин-колла" and "по e-mail"
 #define RU_SEND_FAILED \
     "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB8 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0"
@@ -265,12 +255,30 @@ std::set<std::string> ListedClients(const std::string& line) {
 struct Standing {
     double assets, base, trigger;
 };
+// The limit kind of a client's rows that its margin row names (the closing collects the rows of that
+// kind), else the first kind its rows hold.
+int KindOf(const HostMarket& market, const std::vector<SimDepoPosition>& depo, const std::vector<SimMoneyPosition>& money,
+           const std::string& firm, const std::string& client) {
+    for (const SimMarginClient& row : market.marginClients) {
+        if (row.firm == firm && row.client == client) return row.limitKind;
+    }
+    int kind = INT_MAX;
+    for (const SimDepoPosition& row : depo) {
+        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
+    }
+    for (const SimMoneyPosition& row : money) {
+        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
+    }
+    return kind == INT_MAX ? 0 : kind;
+}
+
 Standing LevelAfter(const HostMarket& market, const std::vector<SimDepoPosition>& depo,
                                      const std::vector<SimMoneyPosition>& money, const std::string& firm,
                                      const std::string& client, const std::vector<ListedOrder>& orders) {
+    const int kind = KindOf(market, depo, money, firm, client);
     double cash = 0;
     for (const SimMoneyPosition& row : money) {
-        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != 0) continue;
+        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != kind) continue;
         const std::string currency = Code(row.row.currency, sizeof row.row.currency);
         const double amount = (row.row.values[2] + row.row.values[3] - row.row.values[1]) / std::pow(10.0, market.CurrencyDecimals(currency));
         const double rate = currency == "SUR" ? 1 : market.CrossRate(currency, "SUR");
@@ -278,7 +286,7 @@ Standing LevelAfter(const HostMarket& market, const std::vector<SimDepoPosition>
     }
     std::map<std::string, std::pair<int, double>> holdings;  // security code: index, units
     for (const SimDepoPosition& row : depo) {
-        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != 0) continue;
+        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != kind) continue;
         const std::string code = Code(row.row.secCode, sizeof row.row.secCode);
         auto found = holdings.find(code);
         if (found == holdings.end()) found = holdings.emplace(code, std::make_pair(FindSecurity(market, row.classCode, code), 0.0)).first;
@@ -297,7 +305,7 @@ Standing LevelAfter(const HostMarket& market, const std::vector<SimDepoPosition>
     for (const auto& [code, holding] : holdings) {
         if (holding.first < 0 || std::fabs(holding.second) < kTolerance) continue;
         const double value = holding.second * QuotedPrice(market, holding.first);
-        const SimDiscount* discount = market.discounts.FindDiscount(firm, client, code, 0);
+        const SimDiscount* discount = market.discounts.FindDiscount(firm, client, code, kind);
         const double rate = !discount ? 1 : value >= 0 ? discount->initialLong : discount->initialShort;
         assets += value;
         gross += std::fabs(value);
@@ -325,13 +333,15 @@ void DayRules::AddBreach(Rule& rule, int step, const std::string& what) { rule.b
 
 double DayRules::Held(const HostMarket& market, const std::string& client, const std::string& secCode) const {
     const std::string firm = FirmOf(market, client);
-    double held = 0;
+    std::map<int, double> byKind;
     for (const SimDepoPosition& row : m_depo) {
         if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client &&
-            Code(row.row.secCode, sizeof row.row.secCode) == secCode && row.row.limitKind == 0) {
-            held += Quantity(row);
+            Code(row.row.secCode, sizeof row.row.secCode) == secCode && row.row.limitKind >= 0) {
+            byKind[row.row.limitKind] += Quantity(row);
         }
     }
+    double held = byKind.empty() ? 0 : byKind.begin()->second;
+    for (const auto& [kind, units] : byKind) held = std::max(held, units);
     return held;
 }
 
@@ -340,6 +350,9 @@ void DayRules::BeforeStep(Day& day) {
     m_depo = market.depoPositions;
     m_money = market.moneyPositions;
     m_sentBefore = market.sentTransactions.size();
+    m_callsBefore = day.sim.Calls().size();
+    m_planned.clear();
+    m_tables = Tables(market);
     CheckCollectors(day);
 }
 
@@ -358,21 +371,43 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
         m_closingChecked = day.closingLines;
     }
     CheckOrders(day);
+    CheckWalks(day);
     m_messageEnds.emplace_back(day.step, day.sim.MessageWindowCopy().size());
     auto on = [&day](const char* key) { return GetPrivateProfileIntA("Vantrel2", key, 0, day.iniPath.c_str()) != 0; };
-    m_channels[day.step] = (on("SendMCByEMail") ? kMail : 0) | (on("SendMCByMC2Y") || on("SendMCByTraderMsg") ? kUid : 0) |
-                           (on("SaveMCToDB") && day.databaseReady ? kDatabase : 0);
+    m_channels[day.step] = (on("SendMCByEMail") ? kMail : 0) | (on("SendMCByMC2Y") ? kUidFile : 0) |
+                           (on("SendMCByTraderMsg") ? kTraderMessage : 0) | (on("SaveMCToDB") && day.databaseReady ? kDatabase : 0);
+    if (!on("SystemMsgOnMCall")) m_noticeLineOff = true;
+}
+
+// The rows of the tables whose rows the module collects per client, each with its owner: securities and
+// money positions by firm and client, holdings by firm and trade account.
+std::vector<DayRules::OwnedTable> DayRules::Tables(const HostMarket& market) {
+    std::vector<OwnedTable> tables = {{kTableSecurityPositions, "securities", {}},
+                                      {kTableMoneyPositions, "money", {}},
+                                      {kTableAccountPositions, "holdings", {}}};
+    for (const SimDepoPosition& p : market.depoPositions) {
+        const std::string owner = p.firm + ":" + Code(p.row.clientCode, sizeof p.row.clientCode);
+        tables[0].rows.push_back({owner, owner + ":" + Code(p.row.tradeAccount, sizeof p.row.tradeAccount) + ":" +
+                                             Code(p.row.secCode, sizeof p.row.secCode) + ":" + std::to_string(p.row.limitKind)});
+    }
+    for (const SimMoneyPosition& m : market.moneyPositions) {
+        const std::string owner = m.firm + ":" + Code(m.row.clientCode, sizeof m.row.clientCode);
+        tables[1].rows.push_back({owner, owner + ":" + Code(m.row.currency, sizeof m.row.currency) + ":" +
+                                             Code(m.row.tag, sizeof m.row.tag) + ":" + std::to_string(m.row.limitKind)});
+    }
+    for (const SimHolding& h : market.holdings) {
+        const std::string owner = h.firm + ":" + Code(h.row.tradeAccount, sizeof h.row.tradeAccount);
+        tables[2].rows.push_back({owner, owner + ":" + Code(h.row.secCode, sizeof h.row.secCode)});
+    }
+    return tables;
 }
 
 // The module collects a client's rows walking from its first row and stops at the first row of another
 // client: a row of the client beyond that is one the module never sees.
 void DayRules::CheckCollectors(Day& day) {
-    const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("collectors");
-    struct Row {
-        std::string owner, id;
-    };
-    auto check = [&](const char* table, const std::vector<Row>& rows) {
+    for (const OwnedTable& table : m_tables) {
+        const std::vector<OwnedRow>& rows = table.rows;
         std::map<std::string, size_t> first;
         for (size_t i = 0; i < rows.size(); ++i) first.emplace(rows[i].owner, i);
         std::set<size_t> reached;
@@ -380,33 +415,96 @@ void DayRules::CheckCollectors(Day& day) {
             for (size_t i = start; i < rows.size() && rows[i].owner == owner; ++i) reached.insert(i);
         }
         for (size_t i = 0; i < rows.size(); ++i) {
-            const std::string id = std::string(table) + " row " + rows[i].id;
+            const std::string id = std::string(table.name) + " row " + rows[i].id;
             rule.cases.insert(id);
             if (reached.count(i) || !m_hiddenRows.insert(id).second) continue;
             AddBreach(rule, day.step, id + " (row " + std::to_string(i) + ") lies after another client's rows, below its first row " +
                                           std::to_string(first[rows[i].owner]));
         }
-    };
-    std::vector<Row> rows;
-    for (const SimDepoPosition& p : market.depoPositions) {
-        const std::string owner = p.firm + ":" + Code(p.row.clientCode, sizeof p.row.clientCode);
-        rows.push_back({owner, owner + ":" + Code(p.row.tradeAccount, sizeof p.row.tradeAccount) + ":" +
-                                   Code(p.row.secCode, sizeof p.row.secCode) + ":" + std::to_string(p.row.limitKind)});
     }
-    check("securities", rows);
-    rows.clear();
-    for (const SimMoneyPosition& m : market.moneyPositions) {
-        const std::string owner = m.firm + ":" + Code(m.row.clientCode, sizeof m.row.clientCode);
-        rows.push_back({owner, owner + ":" + Code(m.row.currency, sizeof m.row.currency) + ":" + Code(m.row.tag, sizeof m.row.tag) +
-                                   ":" + std::to_string(m.row.limitKind)});
+}
+
+// What the module's closing or margin rollover saw of each client it planned an order for in the step,
+// by the rows it asked the terminal for: it collects every row of the client before it plans, so each
+// row of the client's run of securities and money rows was read in the step (a search that stops at
+// the row it wants reads fewer, hence only the planned clients). A table whose rows moved in the step
+// (a trade booked) is left out: its row numbers changed under the module.
+void DayRules::CheckWalks(Day& day) {
+    Rule& rule = RuleById("collectors");
+    const std::vector<HostCall>& calls = day.sim.Calls();
+    std::map<int, std::set<int>> read;  // table: row numbers
+    for (size_t i = std::min(m_callsBefore, calls.size()); i < calls.size(); ++i) {
+        if (calls[i].entry != host_entry::GetTableRow) continue;
+        const std::vector<std::string> args = SplitText(calls[i].args, '|');
+        if (args.size() > 2) read[atoi(args[0].c_str())].insert(atoi(args[2].c_str()));
     }
-    check("money", rows);
-    rows.clear();
-    for (const SimHolding& h : market.holdings) {
-        const std::string owner = h.firm + ":" + Code(h.row.tradeAccount, sizeof h.row.tradeAccount);
-        rows.push_back({owner, owner + ":" + Code(h.row.secCode, sizeof h.row.secCode)});
+    const HostMarket& market = day.sim.Market();
+    std::set<std::string> planned;
+    for (const std::string& client : m_planned) {
+        if (!m_donors.count(client)) planned.insert(FirmOf(market, client) + ":" + client);
     }
-    check("holdings", rows);
+    const std::vector<OwnedTable> now = Tables(market);
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        const std::vector<OwnedRow>& rows = m_tables[t].rows;
+        if (m_tables[t].id == kTableAccountPositions || now[t].rows != rows) continue;
+        const std::set<int>& seen = read[m_tables[t].id];
+        std::set<std::string> walked;
+        for (size_t start = 0; start < rows.size();) {
+            size_t end = start + 1;
+            while (end < rows.size() && rows[end].owner == rows[start].owner) ++end;
+            const std::string& owner = rows[start].owner;
+            if (planned.count(owner) && walked.insert(owner).second) {
+                rule.cases.insert("step " + std::to_string(day.step) + " " + m_tables[t].name + " of " + owner);
+                std::string missed;
+                for (size_t i = start; i < end; ++i) {
+                    if (!seen.count(static_cast<int>(i))) missed += (missed.empty() ? "" : ", ") + rows[i].id + " (row " + std::to_string(i) + ")";
+                }
+                if (!missed.empty()) {
+                    AddBreach(rule, day.step, "the module planned for " + owner + " and never read its " + m_tables[t].name + " rows " + missed);
+                }
+            }
+            start = end;
+        }
+    }
+}
+
+// What the overnight lenders can lend of a security: the clients of the terminal's own firms (the donor's
+// partner firm and the derivatives market apart) whose rows of limit kind 0 owe nothing, neither money
+// nor a short, each long row of the security in whole lots of its overnight class, a row worth less
+// than the minimal overnight order left out.
+double DayRules::LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
+                              const std::vector<std::string>& overnightClasses, double minimalValue) const {
+    constexpr int kDerivativesMarket = 2;
+    int secIndex = -1;
+    for (const std::string& cls : overnightClasses) {
+        if (secIndex < 0) secIndex = market.SecIndex(cls, code);
+    }
+    if (secIndex < 0) return 0;
+    const int lot = LotOf(market, secIndex);
+    const double price = QuotedPrice(market, FindSecurity(market, "", code));
+    double offered = 0;
+    for (const SimMarginClient& lender : market.marginClients) {
+        if (lender.limitKind != 0 || lender.marketType == kDerivativesMarket || lender.firm == partner) continue;
+        auto own = [&](const std::string& firm, const char* client, int kind) {
+            return firm == lender.firm && Code(client, kCodeSize) == lender.client && kind == 0;
+        };
+        bool money = false, owes = false;
+        for (const SimMoneyPosition& row : m_money) {
+            if (!own(row.firm, row.row.clientCode, row.row.limitKind) || Code(row.row.currency, sizeof row.row.currency) != "SUR") continue;
+            money = true;
+            if (row.row.values[2] + row.row.values[3] - row.row.values[1] < -kTolerance) owes = true;
+        }
+        double held = 0;
+        for (const SimDepoPosition& row : m_depo) {
+            if (!own(row.firm, row.row.clientCode, row.row.limitKind)) continue;
+            if (Quantity(row) < -kTolerance) owes = true;
+            if (Code(row.row.secCode, sizeof row.row.secCode) != code || Code(row.row.tradeAccount, sizeof row.row.tradeAccount).empty()) continue;
+            const double whole = std::floor(Quantity(row) / lot + kTolerance) * lot;
+            if (whole > 0 && (minimalValue <= kTolerance || whole * price >= minimalValue - kTolerance)) held += whole;
+        }
+        if (money && !owes) offered += held;
+    }
+    return offered;
 }
 
 // The margin rollover's orders as its window lists them, the donor's against the donor's positions in the
@@ -425,7 +523,6 @@ void DayRules::CheckDonor(Day& day) {
     }
     if (!shown) return;
     const std::vector<std::string> orders = ListLines(shown->lists.back(), 40);
-    const std::vector<std::string> balances = ListLines(shown->lists.front(), 40);
     if (orders.empty()) return;
     const size_t rows = orders.size() - 1;
     const size_t from = m_marginOrdersSeen <= rows ? m_marginOrdersSeen : 0;
@@ -445,69 +542,59 @@ void DayRules::CheckDonor(Day& day) {
         int secIndex = -1;
     };
     std::map<std::pair<std::string, std::string>, Security> securities;  // by security and donor account
-    std::map<std::string, double> netOfSecurity;
+    std::map<std::string, double> lent;  // by security: the units the lenders' overnight orders take
     Rule& lots = RuleById("lots");
     for (size_t i = 1 + from; i < orders.size(); ++i) {
         const std::vector<std::string> cells = Cells(orders[i]);
         const std::string classCode = Cell(cells, cls), secCode = Cell(cells, sec);
         double quantity = 0;
         const bool known = Number(Cell(cells, qty), &quantity);
+        m_planned.insert(Cell(cells, client));
         const std::string id = "step " + std::to_string(day.step) + " margin rollover order " + Cell(cells, 0);
         lots.cases.insert(id);
         if (!known || quantity <= 0 || !IsWhole(quantity)) {
             AddBreach(lots, day.step, "the margin rollover window's order " + Cell(cells, 0) + " of " + Cell(cells, client) + " in " +
                                           secCode + " has the quantity \"" + Cell(cells, qty) + "\", not a whole number of lots");
         }
-        if (Cell(cells, client) != donor) continue;
+        const bool overnightClass = std::find(overnightClasses.begin(), overnightClasses.end(), classCode) != overnightClasses.end();
+        const bool sells = Cell(cells, side) == Ansi(RU_SELL) || Cell(cells, side) == "Sell";
+        if (Cell(cells, client) != donor) {
+            if (overnightClass && sells && known) lent[secCode] += quantity * LotOf(market, market.SecIndex(classCode, secCode));
+            continue;
+        }
         Security& s = securities[{secCode, Cell(cells, account)}];
         s.secIndex = market.SecIndex(classCode, secCode);
         s.lot = LotOf(market, s.secIndex);
-        const bool sells = Cell(cells, side) == Ansi(RU_SELL) || Cell(cells, side) == "Sell";
         const double units = quantity * s.lot;
         s.net += sells ? -units : units;
-        netOfSecurity[secCode] += sells ? -units : units;
-        const bool overnight = std::find(overnightClasses.begin(), overnightClasses.end(), classCode) != overnightClasses.end();
-        if (overnight) {
+        if (overnightClass) {
             s.overnight = true;
             s.lastOvernightUnits = units;
         } else if (sells) {
             s.covered = true;
         }
     }
-    const std::vector<std::string> balanceHeader = balances.empty() ? std::vector<std::string>() : Cells(balances[0]);
-    const int balanceSec = ColumnOf(balanceHeader, RU_SEC_CODE, "Instrument code");
-    const int planned = ColumnOf(balanceHeader, RU_OTC_PLANNED, "Donor planned balance with REPO-OTC-overnight");
-    const int overnightOrders = ColumnOf(balanceHeader, RU_OTC_ORDERS, "REPO-OTC-overnight orders sum");
-    const int offered = ColumnOf(balanceHeader, RU_OTC_POSITIONS, "REPO-OTC-overnight positions sum");
     for (const auto& [key, s] : securities) {
         const auto& [code, where] = key;
         if (!s.covered && !s.overnight) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " " + code + " " + where);
-        double start = 0, startOfSecurity = 0;
+        double start = 0;
         for (const SimDepoPosition& row : m_depo) {
             if (row.firm == partner && Code(row.row.clientCode, sizeof row.row.clientCode) == donor &&
-                Code(row.row.secCode, sizeof row.row.secCode) == code && row.row.limitKind == 0) {
-                startOfSecurity += Quantity(row);
-                if (where.empty() || Code(row.row.tradeAccount, sizeof row.row.tradeAccount) == where) start += Quantity(row);
+                Code(row.row.secCode, sizeof row.row.secCode) == code && row.row.limitKind == 0 &&
+                (where.empty() || Code(row.row.tradeAccount, sizeof row.row.tradeAccount) == where)) {
+                start += Quantity(row);
             }
         }
         const double end = start + s.net;
         const std::string told = donor + " in " + code + " on " + where + ": holds " + Text(start) +
                                  " units, its orders of the run net " + Text(s.net) + ", it ends at " + Text(end);
         if (end < -kTolerance) {
-            // The window says that the donor stays short with every offer taken (its balance row is the
-            // security's, over all the donor's accounts).
-            const double endOfSecurity = startOfSecurity + netOfSecurity[code];
-            bool said = false;
-            for (size_t i = 1; i < balances.size(); ++i) {
-                const std::vector<std::string> cells = Cells(balances[i]);
-                double shownEnd = 0, taken = 0, offers = 0;
-                if (Cell(cells, balanceSec) == code && Number(Cell(cells, planned), &shownEnd) &&
-                    Number(Cell(cells, overnightOrders), &taken) && Number(Cell(cells, offered), &offers)) {
-                    said = std::fabs(shownEnd - endOfSecurity) < kTolerance && taken >= offers - kTolerance;
-                }
+            const double offered = LendersOffer(market, partner, code, overnightClasses, minimalValue);
+            if (lent[code] < offered - kTolerance) {
+                AddBreach(rule, day.step, told + ", short, while the lenders' overnight orders take " + Text(lent[code]) +
+                                              " units of the " + Text(offered) + " that clients owing nothing hold in whole lots");
             }
-            if (!said) AddBreach(rule, day.step, told + ", short, and the window does not say that the offers ran out");
         } else if (s.overnight) {
             double allowed = s.lot;
             const double price = QuotedPrice(market, FindSecurity(market, "", code));
@@ -546,6 +633,7 @@ void DayRules::CheckClosing(Day& day) {
     const HostMarket& planMarket = day.sim.Market();
     std::map<std::pair<std::string, std::string>, double> planned;
     for (const ListedOrder& order : orders) {
+        m_planned.insert(order.client);
         if (order.sell && !std::isnan(order.lots)) {
             planned[{order.client, order.secCode}] += order.lots * LotOf(planMarket, FindSecurity(planMarket, order.classCode, order.secCode));
         }
@@ -562,6 +650,20 @@ void DayRules::CheckClosing(Day& day) {
     std::map<std::string, std::vector<ListedOrder>> byClient;
     for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
     const HostMarket& market = day.sim.Market();
+    // The clients the dialog offered that the closing chose by their funds level (strictly between the
+    // bounds it was given) and planned nothing for: as they stand.
+    double from = 0, to = 0;
+    const bool band = Number(day.closingBand.first, &from) && Number(day.closingBand.second, &to);
+    for (const std::string& offered : day.closingOffered) {
+        const std::string client = Trim(offered.substr(0, offered.find(" [")));
+        if (!band || byClient.count(client)) continue;
+        const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, {});
+        const bool byFunds = standing.trigger < 50;
+        if (byFunds && standing.base > kTolerance && standing.assets > from * standing.base + kTolerance &&
+            standing.assets < to * standing.base - kTolerance) {
+            byClient[client];
+        }
+    }
     Rule& rule = RuleById("closing");
     for (const auto& [client, own] : byClient) {
         rule.cases.insert("step " + std::to_string(day.step) + " " + client);
@@ -586,7 +688,7 @@ void DayRules::CheckClosing(Day& day) {
         if (reached && counted.count(client)) AddBreach(rule, day.step, told + ", at its target, yet counted as not closed in full");
     }
     for (const std::string& client : counted) {
-        if (!byClient.count(client)) AddBreach(rule, day.step, client + " is counted as not closed in full without a planned order");
+        if (!byClient.count(client)) AddBreach(rule, day.step, client + " is counted as not closed in full, and the closing did not choose it");
     }
 }
 
@@ -699,10 +801,11 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             notices.back().uidFailed = true;
         }
     }
-    // The pair files: a client's codes ("CLIENT[,FIRM]=A,B") by the address or user id, the file read in
-    // the encoding its mark names and its lines ended as an editor left them.
+    // The pair files: the clients of each address or user id ("CLIENT[,FIRM]=A,B"; an address may stand
+    // in two clients' lines), the file read in the encoding its mark names and its lines ended as an
+    // editor left them.
     auto pairs = [&day](const char* key) {
-        std::map<std::string, std::string> owner;
+        std::map<std::string, std::set<std::string>> owners;
         std::string text = CodePageText(Setting(day, key));
         for (char& c : text) {
             if (c == '\r') c = '\n';
@@ -712,72 +815,88 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             const size_t equals = line.find('=');
             if (equals == std::string::npos) continue;
             const std::string client = Trim(line.substr(0, std::min(equals, line.find(','))));
-            for (const std::string& item : SplitText(line.substr(equals + 1), ',')) owner[Trim(item)] = client;
+            for (const std::string& item : SplitText(line.substr(equals + 1), ',')) {
+                if (!Trim(item).empty()) owners[Trim(item)].insert(client);
+            }
         }
-        return owner;
+        return owners;
     };
-    // Per client and channel, the notices the channel holds: one per message to each of its recipients.
-    std::map<std::string, std::map<std::string, std::map<std::string, int>>> held;  // client, channel, recipient
-    const std::map<std::string, std::string> mailOwners = pairs("CodeEMailsPairsFile"), uidOwners = pairs("CodeUIDsPairsFile");
+    const std::map<std::string, std::set<std::string>> mailOwners = pairs("CodeEMailsPairsFile"), uidOwners = pairs("CodeUIDsPairsFile");
+    auto has = [](const std::map<std::string, std::set<std::string>>& owners, const std::string& client) {
+        return std::any_of(owners.begin(), owners.end(), [&](const auto& owner) { return owner.second.count(client) != 0; });
+    };
+    // What each output holds, by channel and recipient: an e-mail once for each address of its "To:"
+    // header, a UID file for the client its name ends with, a trader message for its user id, a
+    // database row for its client. An address no pair file names is the copy list's.
+    using Recipients = std::map<std::string, int>;
+    std::map<std::string, Recipients> held, need, may;  // channel: recipient: notices
+    std::map<std::string, std::set<std::string>> clientsOf;  // "channel recipient": the clients it serves
     for (std::string to : outputs.mailRecipients) {
         if (to.compare(0, 4, "To: ") == 0) to.erase(0, 4);
         for (const std::string& address : SplitText(to, ',')) {
-            const auto owner = mailOwners.find(Trim(address));
-            const std::string client = owner == mailOwners.end() ? "(address " + Trim(address) + ")" : owner->second;
-            ++held[client]["e-mail"][Trim(address)];
+            if (!Trim(address).empty()) ++held["e-mail"][mailOwners.count(Trim(address)) ? Trim(address) : std::string("(copy list)")];
         }
     }
     for (const std::string& name : outputs.uidFiles) {
         const size_t dash = name.rfind('-'), dot = name.rfind('.');
-        if (dash == std::string::npos || dot == std::string::npos || dot < dash) continue;
-        ++held[name.substr(dash + 1, dot - dash - 1)]["UID file"][""];
+        if (dash != std::string::npos && dot != std::string::npos && dot > dash) ++held["UID file"][name.substr(dash + 1, dot - dash - 1)];
     }
-    for (const std::string& message : outputs.traderMessages) {
-        const std::string uid = message.substr(0, message.find('|'));
-        const auto owner = uidOwners.find(uid);
-        ++held[owner == uidOwners.end() ? "(user id " + uid + ")" : owner->second]["trader message"][uid];
-    }
+    for (const std::string& message : outputs.traderMessages) ++held["trader message"][message.substr(0, message.find('|'))];
     for (const std::string& row : outputs.databaseRows) {
         const std::vector<std::string> cells = SplitText(row, '|');
-        if (cells.size() > 3) ++held[Trim(cells[3])]["database row"][""];
+        if (cells.size() > 3) ++held["database row"][Trim(cells[3])];
     }
-    // Per client and channel: the notices the channel may hold (reported, and not said failed for it), and
-    // the notices some output must hold (reported, and not said failed in every channel switched on).
-    std::map<std::string, std::map<std::string, int>> allowed;
-    std::map<std::string, int> required, lastStep;
+    // Each notice the window reported sent, and not said failed there, may stand in each channel switched
+    // on for its client, once for each of its recipients; in the e-mails, the UID files and the trader
+    // messages it must (a client with no address is sent the copies alone, and the log of notices keeps
+    // some kinds of notice only).
     for (const Notice& notice : notices) {
-        lastStep[notice.client] = notice.step;
         if (notice.undelivered) continue;
         const int on = ChannelsOn(notice.step);
-        if (!notice.mailFailed) ++allowed[notice.client]["e-mail"];
-        if (!notice.uidFailed) {
-            ++allowed[notice.client]["UID file"];
-            ++allowed[notice.client]["trader message"];
+        auto add = [&](const char* channel, const std::string& recipient, bool required) {
+            ++may[channel][recipient];
+            if (required) ++need[channel][recipient];
+            clientsOf[std::string(channel) + " " + recipient].insert(notice.client);
+        };
+        if ((on & kMail) && !notice.mailFailed) {
+            bool any = false;
+            for (const auto& [address, owners] : mailOwners) {
+                if (!owners.count(notice.client)) continue;
+                any = true;
+                add("e-mail", address, true);
+            }
+            if (!any) add("e-mail", "(copy list)", false);
         }
-        ++allowed[notice.client]["database row"];
-        const bool mailTook = (on & kMail) && !notice.mailFailed, uidTook = (on & kUid) && !notice.uidFailed;
-        if (mailTook || uidTook || (on & kDatabase)) ++required[notice.client];
-    }
-    std::set<std::string> clients;
-    for (const Notice& notice : notices) clients.insert(notice.client);
-    for (const auto& [client, channels] : held) clients.insert(client);
-    for (const std::string& client : clients) {
-        rule.cases.insert(client);
-        const int step = lastStep.count(client) ? lastStep[client] : 0;
-        int most = 0;
-        for (const auto& [channel, recipients] : held[client]) {
-            int count = 0;
-            for (const auto& [recipient, n] : recipients) count = std::max(count, n);
-            most = std::max(most, count);
-            const int may = allowed[client][channel];
-            if (count > may) {
-                AddBreach(rule, step, client + ": " + std::to_string(count) + " in " + channel + "s, where the message window reported " +
-                                          std::to_string(may) + " sent that it did not say failed there");
+        if (!notice.uidFailed && has(uidOwners, notice.client)) {
+            if (on & kUidFile) add("UID file", notice.client, true);
+            for (const auto& [uid, owners] : uidOwners) {
+                if ((on & kTraderMessage) && owners.count(notice.client)) add("trader message", uid, true);
             }
         }
-        if (required[client] > most) {
-            AddBreach(rule, step, client + ": the message window reported " + std::to_string(required[client]) +
-                                      " sent through a channel it did not say failed, the outputs hold " + std::to_string(most));
+        if (on & kDatabase) add("database row", notice.client, false);
+    }
+    for (const Notice& notice : notices) rule.cases.insert(notice.client);
+    // With the window's line of notices off in some step, its notices went unreported: what the
+    // outputs hold beyond the reported ones is not known to be too many.
+    const bool allReported = !m_noticeLineOff;
+    for (const auto& [channel, recipients] : held) {
+        for (const auto& [recipient, count] : recipients) {
+            rule.cases.insert(channel + " " + recipient);
+            const int allowed = may[channel][recipient];
+            if (allReported && count > allowed) {
+                AddBreach(rule, 0, std::to_string(count) + " " + channel + "s to " + recipient + ", where the message window reported " +
+                                       std::to_string(allowed) + " sent there that it did not say failed");
+            }
+        }
+    }
+    for (const auto& [channel, recipients] : need) {
+        for (const auto& [recipient, count] : recipients) {
+            const int found = held[channel][recipient];
+            if (found >= count) continue;
+            std::string clients;
+            for (const std::string& client : clientsOf[channel + " " + recipient]) clients += (clients.empty() ? "" : ", ") + client;
+            AddBreach(rule, 0, clients + ": the message window reported " + std::to_string(count) + " sent through the " + channel +
+                                   " to " + recipient + " that it did not say failed there, the " + channel + "s hold " + std::to_string(found));
         }
     }
 }

@@ -48,26 +48,43 @@ public:
         std::vector<Breach> breaches;
     };
 
+    // A table of rows the module collects per client, as the step found it.
+    struct OwnedRow {
+        std::string owner, id;
+        bool operator==(const OwnedRow& other) const { return owner == other.owner && id == other.id; }
+    };
+    struct OwnedTable {
+        int id;
+        const char* name;
+        std::vector<OwnedRow> rows;
+    };
+
 private:
+    static std::vector<OwnedTable> Tables(const HostMarket& market);
     void CheckCollectors(Day& day);
+    void CheckWalks(Day& day);
     void CheckDonor(Day& day);
+    double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
+                        const std::vector<std::string>& overnightClasses, double minimalValue) const;
     void CheckClosing(Day& day);
     void CheckOrders(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
-    // The units of the security the client held as the step began (its own firm's rows of kind 0).
+    // The units of the security the client held as the step began: its own firm's rows of the limit kind
+    // that holds the most (each kind's rows are the same holding as of another settlement day).
     double Held(const HostMarket& market, const std::string& client, const std::string& secCode) const;
 
     std::vector<Rule> m_rules = {
         {"donor", "after a margin rollover, each security it covered leaves the donor at 0 or above and at most one lot "
-                  "above its need, unless the window says that the offers ran out",
+                  "above its need, unless the lenders' overnight orders take every whole lot that clients owing nothing hold",
          {}, {}},
-        {"closing", "every client a closing planned is within its trigger after its orders, or is counted as not closed "
-                    "in full; a client at its template's target is not counted",
+        {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
+                    "is counted as not closed in full; a client at its template's target is not counted",
          {}, {}},
-        {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches",
+        {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
+                       "and a step whose closing or margin rollover planned for a client read every row of its run",
          {}, {}},
-        {"notices", "every notice the message window reports as sent is in an output of its client, and no channel's "
-                    "output holds more notices of a client than the window reported sent and not failed there",
+        {"notices", "every channel switched on for a client carries each notice the message window reports sent there "
+                    "to each of its recipients, and no recipient holds more than the window reported sent to it and not failed",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells more than it holds", {}, {}},
     };
@@ -77,15 +94,19 @@ private:
     std::vector<SimDepoPosition> m_depo;
     std::vector<SimMoneyPosition> m_money;
     size_t m_sentBefore = 0;
+    size_t m_callsBefore = 0;                    // the terminal's record of the module's calls before the step
+    std::vector<OwnedTable> m_tables;
+    std::set<std::string> m_planned;             // the clients the step's closing or margin rollover planned orders for
     size_t m_marginOrdersSeen = 0;               // rows of the margin rollover window's orders already checked
     std::vector<std::string> m_closingChecked;   // the close-positions dialog's lines already checked
     std::set<std::string> m_hiddenRows;          // rows already found out of the walk
     std::vector<std::pair<int, size_t>> m_messageEnds;  // the message window's size after each step
     std::set<std::string> m_donors;              // clients that sell as the donor of a rollover
     std::map<int, std::string> m_stepTexts;      // each step as the book writes it
-    // The notices' channels switched on after each step: e-mail, by user id, the database log.
-    static constexpr int kMail = 1, kUid = 2, kDatabase = 4;
+    // The notices' channels switched on after each step: e-mail, UID files, trader messages, the database log.
+    static constexpr int kMail = 1, kUidFile = 2, kTraderMessage = 4, kDatabase = 8;
     std::map<int, int> m_channels;
+    bool m_noticeLineOff = false;  // some step had the message window's line of each notice off
     int ChannelsOn(int step) const {
         const auto found = m_channels.find(step);
         return found == m_channels.end() ? 0 : found->second;
