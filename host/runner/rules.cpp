@@ -263,12 +263,11 @@ int KindOf(const HostMarket& market, const std::vector<SimDepoPosition>& depo, c
         if (row.firm == firm && row.client == client) return row.limitKind;
     }
     int kind = INT_MAX;
-    for (const SimDepoPosition& row : depo) {
-        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
-    }
-    for (const SimMoneyPosition& row : money) {
-        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind >= 0) kind = std::min(kind, row.row.limitKind);
-    }
+    auto take = [&](const std::string& rowFirm, const char (&code)[kCodeSize], int rowKind) {
+        if (rowFirm == firm && Code(code, sizeof code) == client && rowKind >= 0) kind = std::min(kind, rowKind);
+    };
+    for (const SimDepoPosition& row : depo) take(row.firm, row.row.clientCode, row.row.limitKind);
+    for (const SimMoneyPosition& row : money) take(row.firm, row.row.clientCode, row.row.limitKind);
     return kind == INT_MAX ? 0 : kind;
 }
 
@@ -469,10 +468,10 @@ void DayRules::CheckWalks(Day& day) {
 }
 
 // What the overnight lenders can lend of a security: the clients of the terminal's own firms (the donor's
-// partner firm and the derivatives market apart) whose rows of limit kind 0 owe nothing, neither money
+// partner firm, the donor's code and the derivatives market apart) whose rows of limit kind 0 owe nothing, neither money
 // nor a short, each long row of the security in whole lots of its overnight class, a row worth less
 // than the minimal overnight order left out.
-double DayRules::LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
+double DayRules::LendersOffer(const HostMarket& market, const std::string& partner, const std::string& donor, const std::string& code,
                               const std::vector<std::string>& overnightClasses, double minimalValue) const {
     constexpr int kDerivativesMarket = 2;
     int secIndex = -1;
@@ -484,7 +483,7 @@ double DayRules::LendersOffer(const HostMarket& market, const std::string& partn
     const double price = QuotedPrice(market, FindSecurity(market, "", code));
     double offered = 0;
     for (const SimMarginClient& lender : market.marginClients) {
-        if (lender.limitKind != 0 || lender.marketType == kDerivativesMarket || lender.firm == partner) continue;
+        if (lender.limitKind != 0 || lender.marketType == kDerivativesMarket || lender.firm == partner || lender.client == donor) continue;
         auto own = [&](const std::string& firm, const char* client, int kind) {
             return firm == lender.firm && Code(client, kCodeSize) == lender.client && kind == 0;
         };
@@ -512,7 +511,8 @@ double DayRules::LendersOffer(const HostMarket& market, const std::string& partn
 // positions on its own account, and what the donor takes in on another account, as the money debt's
 // REPO, covers none of it): each security and account in which the donor covered a client's short or
 // borrowed overnight ends at 0 or above, and where it borrowed overnight, at most one lot above what it
-// needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order.
+// needed (a short of N units needs N + 1), or the raised quantity of the minimal overnight order. One
+// left short must have taken all the lenders hold.
 void DayRules::CheckDonor(Day& day) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("donor");
@@ -590,7 +590,7 @@ void DayRules::CheckDonor(Day& day) {
         const std::string told = donor + " in " + code + " on " + where + ": holds " + Text(start) +
                                  " units, its orders of the run net " + Text(s.net) + ", it ends at " + Text(end);
         if (end < -kTolerance) {
-            const double offered = LendersOffer(market, partner, code, overnightClasses, minimalValue);
+            const double offered = LendersOffer(market, partner, donor, code, overnightClasses, minimalValue);
             if (lent[code] < offered - kTolerance) {
                 AddBreach(rule, day.step, told + ", short, while the lenders' overnight orders take " + Text(lent[code]) +
                                               " units of the " + Text(offered) + " that clients owing nothing hold in whole lots");
@@ -645,26 +645,32 @@ void DayRules::CheckClosing(Day& day) {
                                           " and it held " + Text(held));
         }
     }
-    if (result + 3 >= lines.size()) return;  // not executed: nothing counted
-    const std::set<std::string> counted = ListedClients(lines[result + 3]);
     std::map<std::string, std::vector<ListedOrder>> byClient;
     for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
     const HostMarket& market = day.sim.Market();
-    // The clients the dialog offered that the closing chose by their funds level (strictly between the
-    // bounds it was given) and planned nothing for: as they stand.
+    // The clients the dialog offered that are judged by their funds level, as they stand: one outside the
+    // bounds the closing was given is not planned for; one strictly between them is chosen, planned for
+    // or not, and checked with the planned ones once the closing was executed.
+    Rule& rule = RuleById("closing");
     double from = 0, to = 0;
     const bool band = Number(day.closingBand.first, &from) && Number(day.closingBand.second, &to);
     for (const std::string& offered : day.closingOffered) {
         const std::string client = Trim(offered.substr(0, offered.find(" [")));
-        if (!band || byClient.count(client)) continue;
         const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, {});
-        const bool byFunds = standing.trigger < 50;
-        if (byFunds && standing.base > kTolerance && standing.assets > from * standing.base + kTolerance &&
-            standing.assets < to * standing.base - kTolerance) {
+        if (!band || standing.trigger >= 50 || standing.base <= kTolerance) continue;
+        const double level = standing.assets / standing.base;
+        if (level > from + kTolerance && level < to - kTolerance) {
             byClient[client];
+        } else if (level < from - kTolerance || level > to + kTolerance) {
+            rule.cases.insert("step " + std::to_string(day.step) + " " + client);
+            if (byClient.count(client)) {
+                AddBreach(rule, day.step, client + " is planned for at the funds level " + Text(std::round(level * 10000) / 10000) +
+                                              ", outside the bounds " + Text(from) + " and " + Text(to) + " the closing was given");
+            }
         }
     }
-    Rule& rule = RuleById("closing");
+    if (result + 3 >= lines.size()) return;  // not executed: nothing counted
+    const std::set<std::string> counted = ListedClients(lines[result + 3]);
     for (const auto& [client, own] : byClient) {
         rule.cases.insert("step " + std::to_string(day.step) + " " + client);
         const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, own);

@@ -64,8 +64,9 @@ private:
     void CheckCollectors(Day& day);
     void CheckWalks(Day& day);
     void CheckDonor(Day& day);
-    double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& code,
-                        const std::vector<std::string>& overnightClasses, double minimalValue) const;
+    // The units of the security the margin rollover's overnight lenders hold in whole lots.
+    double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& donor,
+                        const std::string& code, const std::vector<std::string>& overnightClasses, double minimalValue) const;
     void CheckClosing(Day& day);
     void CheckOrders(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
@@ -78,7 +79,8 @@ private:
                   "above its need, unless the lenders' overnight orders take every whole lot that clients owing nothing hold",
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
-                    "is counted as not closed in full; a client at its template's target is not counted",
+                    "is counted as not closed in full; a client at its template's target is not counted, and none outside "
+                    "the closing's bounds is planned for",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
                        "and a step whose closing or margin rollover planned for a client read every row of its run",
