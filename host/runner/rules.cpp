@@ -231,6 +231,17 @@ std::vector<ListedOrder> ClosingRows(const std::vector<std::string>& lines, size
 }
 
 // The clients a "For the clients:" text lists after its count.
+// Whether the text holds the code as a word of its own (not inside a longer code).
+bool ContainsWord(const std::string& text, const std::string& code) {
+    const auto isCodeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 1)) {
+        const bool before = at == 0 || !isCodeChar(text[at - 1]);
+        const size_t end = at + code.size();
+        if (before && (end == text.size() || !isCodeChar(text[end]))) return true;
+    }
+    return false;
+}
+
 std::set<std::string> ListedClients(const std::string& line) {
     std::set<std::string> clients;
     const std::string russian = Ansi(RU_FOR_CLIENTS);
@@ -670,7 +681,21 @@ void DayRules::CheckClosing(Day& day) {
         }
     }
     if (result + 3 >= lines.size()) return;  // not executed: nothing counted
-    const std::set<std::string> counted = ListedClients(lines[result + 3]);
+    std::set<std::string> counted = ListedClients(lines[result + 3]);
+    // A client the closing could plan no order for is not in the result, whose lines are its orders: the
+    // closing names it short of assets in the message window instead, in this step.
+    const std::vector<HostMessageLine> window = day.sim.MessageWindowCopy();
+    const size_t stepStart = m_messageEnds.empty() ? 0 : std::min(m_messageEnds.back().second, window.size());
+    for (size_t i = stepStart; i < window.size(); ++i) {
+        const std::string& text = window[i].text;
+        if (text.find("has not enough assets to close positions") == std::string::npos &&
+            text.find("не хватает активов для закрытия позиций") == std::string::npos) {
+            continue;
+        }
+        for (const auto& entry : byClient) {
+            if (entry.second.empty() && ContainsWord(text, entry.first)) counted.insert(entry.first);
+        }
+    }
     for (const auto& [client, own] : byClient) {
         rule.cases.insert("step " + std::to_string(day.step) + " " + client);
         const Standing standing = LevelAfter(market, m_depo, m_money, FirmOf(market, client), client, own);
@@ -839,9 +864,17 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     std::map<std::string, std::set<std::string>> clientsOf;  // "channel recipient": the clients it serves
     for (std::string to : outputs.mailRecipients) {
         if (to.compare(0, 4, "To: ") == 0) to.erase(0, 4);
+        // The copy list's addresses share one e-mail: it holds the notice once, however many copies it names.
+        bool copies = false;
         for (const std::string& address : SplitText(to, ',')) {
-            if (!Trim(address).empty()) ++held["e-mail"][mailOwners.count(Trim(address)) ? Trim(address) : std::string("(copy list)")];
+            if (Trim(address).empty()) continue;
+            if (mailOwners.count(Trim(address))) {
+                ++held["e-mail"][Trim(address)];
+            } else {
+                copies = true;
+            }
         }
+        if (copies) ++held["e-mail"]["(copy list)"];
     }
     for (const std::string& name : outputs.uidFiles) {
         const size_t dash = name.rfind('-'), dot = name.rfind('.');
