@@ -112,6 +112,10 @@ struct MCALL_KIND_ENTRY {
     bool toBroker = false;
     bool logged = false;
     int dbType = -1;
+    // The kind's template is chosen by a status: without one no text of it is plain.
+    bool templateByStatus = false;
+    // The kind's templates are the parameter sets' own: with more than one set none is plain for all.
+    bool templateOfParamSet = false;
 };
 // The kinds 0 to 11, one entry each in kind order.
 extern const MCALL_KIND_ENTRY kMarginCallKindTable[];

@@ -291,6 +291,8 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
         .saveMemory = SaveSpotStatus,
         .logged = true,
         .dbType = 8,
+        .templateByStatus = true,
+        .templateOfParamSet = true,
     },
     // MCALL_SHORT_POSITION
     {
@@ -319,6 +321,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
         .saveMemory = SaveSpotMarginLevel,
         .logged = true,
         .dbType = 0,
+        .templateByStatus = true,
     },
     // MCALL_UNUSED_QUOTA
     {

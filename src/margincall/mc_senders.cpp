@@ -254,10 +254,11 @@ bool ComposeMarginCallText(int kind, const std::string& tmpl, const CVantrel_Mar
 }
 
 bool IsMarginCallTemplatePlain(const char* firmCode, int kind, bool forSms, const int* status) {
-    if (kind == MCALL_PORTFOLIO_VALUATION && CVantrel_MainMarginCalls::GetParamSets().size() > 1) return false;
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (!entry) return false;
+    if (entry->templateOfParamSet && CVantrel_MainMarginCalls::GetParamSets().size() > 1) return false;
+    if (entry->templateByStatus && !status) return false;
     const std::string& tmpl = GetMarginCallTemplate(firmCode, kind, forSms, status);
-    if ((kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL) && !status) return false;
-    if (!MarginCallKindEntry(kind)) return false;
     std::string out;
     return !ComposeMarginCallText(kind, tmpl, nullptr, nullptr, out);
 }

@@ -645,8 +645,8 @@ void CVantrel_MarginPass::ProcessDerivatives(RowWork& work) {
 void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES_SEND_LEVELS& before) {
     CVantrel_MarginRow& row = work.row;
     const MARGIN_PASS_KINDS& kinds = work.kinds;
-    for (int kind = kFirstNotifiedKind; kind <= kLastNotifiedKind; ++kind) {
-        if (!CriterionHolds(kind, row, kinds, work.online)) row.SetNotified(kind, false);
+    for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+        if (HasNotifiedFlag(kind) && !CriterionHolds(kind, row, kinds, work.online)) row.SetNotified(kind, false);
     }
     if (m_settings.keepSnapshots) {
         const int64_t now = work.now;
@@ -656,7 +656,8 @@ void CVantrel_MarginPass::CheckDerivativesKinds(RowWork& work, const DERIVATIVES
         // Kinds 5 and 6 keep the level their set eased to; the others whose last notice can stand keep
         // the values they eased to, as a notice of the kind would save them.
         const int levelsBefore[] = {before.level, before.openLevel};
-        for (int kind = kFirstDerivativesKind; kind < kMarginCallKinds; ++kind) {
+        for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+            if (GetMarginCallKindMarket(kind) != kDerivativesMarketId) continue;
             if (IsFundsAdequacyKind(kind)) {
                 const int set = FundsAdequacyLevelSet(kind);
                 if (before.changed && IsLevelStatusAbove(levelsBefore[set], row.GetDerivativesLevel(set, true))) {

@@ -22,11 +22,6 @@ enum MCALL_KIND : int {
 
 // Kinds 0 to 11.
 constexpr int kMarginCallKindCount = 12;
-// The first kind of the derivatives market: kinds 0 to 3 are the stock market's.
-constexpr int kFirstDerivativesKind = MCALL_NEGATIVE_FUNDS;
-// The kinds with a notified flag in the margin row: 4 to 10 (the row's bits in that order).
-constexpr int kFirstNotifiedKind = MCALL_NEGATIVE_FUNDS;
-constexpr int kLastNotifiedKind = MCALL_RISK_PARAM;
 
 // The record in which a margin row keeps what a kind's last notice saved; the forms with more than one
 // record take the kind's `slot`.
@@ -64,30 +59,40 @@ struct MCALL_KIND_FACTS {
     // The row's notified flag: its bit among the kinds' flags, -1 for a kind without one.
     int notifiedBit = -1;
     MCALL_SENDING sending;
+    // The kind keeps a send schedule of its own in the settings (the parameter sets keep theirs).
+    bool ownSchedule = false;
 };
 
 // The kinds 0 to 11, a row each in kind order.
 inline constexpr MCALL_KIND_FACTS kMarginCallKindFacts[kMarginCallKindCount] = {
     {.memory = MCALL_MEMORY::kSpotLevel, .sending = MCALL_SENDING::kParamSetStatuses},
     {.memory = MCALL_MEMORY::kShortPositions, .sending = MCALL_SENDING::kParamSetShort},
-    {.memory = MCALL_MEMORY::kSpotMarginLevel, .sending = MCALL_SENDING::kMarginLevelStatuses},
+    {.memory = MCALL_MEMORY::kSpotMarginLevel, .sending = MCALL_SENDING::kMarginLevelStatuses, .ownSchedule = true},
     {.memory = MCALL_MEMORY::kQuotas, .sending = MCALL_SENDING::kOwnSwitch},
     {.memory = MCALL_MEMORY::kValue, .slot = kPlannedNettoValue, .notifiedBit = 0,
-     .sending = MCALL_SENDING::kOwnSwitch},
-    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 0, .notifiedBit = 1, .sending = MCALL_SENDING::kFundsLevels},
-    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 1, .notifiedBit = 2, .sending = MCALL_SENDING::kFundsLevels},
-    {.memory = MCALL_MEMORY::kCollateralRatio, .notifiedBit = 3, .sending = MCALL_SENDING::kOwnSwitch},
+     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
+    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 0, .notifiedBit = 1,
+     .sending = MCALL_SENDING::kFundsLevels, .ownSchedule = true},
+    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 1, .notifiedBit = 2,
+     .sending = MCALL_SENDING::kFundsLevels, .ownSchedule = true},
+    {.memory = MCALL_MEMORY::kCollateralRatio, .notifiedBit = 3, .sending = MCALL_SENDING::kOwnSwitch,
+     .ownSchedule = true},
     {.memory = MCALL_MEMORY::kValue, .slot = kPlannedCollateralValue, .notifiedBit = 4,
-     .sending = MCALL_SENDING::kOwnSwitch},
-    {.memory = MCALL_MEMORY::kCompositeCriterion, .notifiedBit = 5, .sending = MCALL_SENDING::kCriterionSlots},
+     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
+    {.memory = MCALL_MEMORY::kCompositeCriterion, .notifiedBit = 5,
+     .sending = MCALL_SENDING::kCriterionSlots, .ownSchedule = true},
     {.memory = MCALL_MEMORY::kValue, .slot = kChosenParamValue, .notifiedBit = 6,
-     .sending = MCALL_SENDING::kOwnSwitch},
-    {.memory = MCALL_MEMORY::kValue, .slot = kGrossValue, .sending = MCALL_SENDING::kOwnSwitch},
+     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
+    {.memory = MCALL_MEMORY::kValue, .slot = kGrossValue, .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
 };
 
 // The kind's facts; null for a number outside 0 to 11.
 inline const MCALL_KIND_FACTS* MarginCallKindFacts(int kind) {
     return kind >= 0 && kind < kMarginCallKindCount ? &kMarginCallKindFacts[kind] : nullptr;
+}
+inline bool HasOwnSendSchedule(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && facts->ownSchedule;
 }
 inline bool HasNotifiedFlag(int kind) {
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);

@@ -91,7 +91,7 @@ MCALL_SEND_OPTIONS* CVantrel_Settings::GetMDSendDescriptors(const char* name, in
 }
 
 MCALL_SEND_OPTIONS* CVantrel_Settings::GetSendSchedule(int kind) {
-    if (kind != MCALL_MARGIN_LEVEL && (kind < kFirstDerivativesKind || kind >= kMarginCallKindCount)) return nullptr;
+    if (!HasOwnSendSchedule(kind)) return nullptr;
     return &KindSendOptions(kind);
 }
 

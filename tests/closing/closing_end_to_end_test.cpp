@@ -219,7 +219,7 @@ TEST_F(ClosingEndToEnd, PlannedSentFilledAndCheckedInTheNextPass) {
         rule.Reserve = c.reserve;
         if (reported[c.code]) {
             if (c.target == Target::kMarginLevel) {
-                EXPECT_GE(row->GetSpotMargin(), GetMarginLevelTarget(*row, rule) - 1e-9);
+                EXPECT_GE(row->GetSpotMargin(), GetMarginLevelTarget(*row, rule, RunSettings()) - 1e-9);
             } else {
                 EXPECT_GE(row->GetSpotAssets(), row->GetSpotStartMargin() - 1e-9);
             }

@@ -131,7 +131,26 @@ TEST_F(ClosingPlans, MarginLevelTarget) {
         CLOSE_POS_RULE rule;
         rule.Reserve = 50;
         rule.QualClient = c.qualLevel;
-        EXPECT_DOUBLE_EQ(GetMarginLevelTarget(*row, rule), c.target) << c.useQual << c.qualified << c.qualLevel;
+        EXPECT_DOUBLE_EQ(GetMarginLevelTarget(*row, rule, RunSettings()), c.target) << c.useQual << c.qualified << c.qualLevel;
+    }
+}
+
+// The qualified clients' switch is the one the run started with: a change saved while the run waits for
+// an answer moves no target of the run.
+TEST_F(ClosingPlans, MarginLevelTargetKeepsTheQualifiedSwitchTheRunStartedWith) {
+    for (const int atStart : {0, 1}) {
+        settings->m_values.useQualClients = atStart;
+        const CLOSING_RUN_SETTINGS taken = RunSettings();
+        settings->m_values.useQualClients = 1 - atStart;
+        auto row = Row("C1", 60);
+        row->SetQualifiedClient(true);
+        CLOSE_POS_RULE rule;
+        rule.Reserve = 50;
+        rule.QualClient = 80;
+        std::vector<CLOSE_ORDER> output;
+        bool needed = false;
+        PlanClientClosingByMarginLevel(*row, false, rule, CLOSE_RUN_OPTIONS(), taken, {}, output, skips, &needed);
+        EXPECT_EQ(needed, atStart == 1) << atStart;
     }
 }
 

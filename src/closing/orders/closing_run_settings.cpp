@@ -24,6 +24,7 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings(CVantrel_StoredRows* sto
     CLOSING_RUN_SETTINGS settings;
     settings.store = store;
     settings.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
+    settings.useQualClients = CSettings::GetUseQualClients() != 0;
     settings.closeSubbrokerViaSubclients = CVantrel_ClosingSettings::GetCloseSubbrokerViaSubclients();
     settings.closeByMarginLevel = CVantrel_ClosingSettings::GetCloseByMarginLevel();
     settings.closeByDiscounts = CVantrel_ClosingSettings::GetCloseByDiscounts();

@@ -35,6 +35,9 @@ struct CLOSING_RUN_SETTINGS {
     CVantrel_StoredRows* store = nullptr;
     // "OfflineMode": the run's messages name a tagged client with its tag.
     bool offlineMode = false;
+    // The terminal's "use-qual-clients": a qualified client's margin-level target is the rule's level
+    // for qualified clients.
+    bool useQualClients = false;
     // "CloseSubbrokerViaSubclients".
     bool closeSubbrokerViaSubclients = false;
     // "CloseByMarginLevel", "CloseByDiscounts", "CloseFuturesBySpotRiskParams", "CloseCurrencyPositions".

@@ -10,7 +10,6 @@
 #include "closing/plan/stock_closing.h"
 #include "framework/host/host_records.h"
 #include "framework/support/numbers.h"
-#include "framework/support/settings.h"
 #include "model/lots.h"
 #include "model/positions.h"
 #include "records/settings_records.h"
@@ -135,10 +134,11 @@ bool Dispatch(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule, const CLOSE_R
 
 }  // namespace
 
-double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule) {
+double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                            const CLOSING_RUN_SETTINGS& settings) {
     // A rule without a level of its own for qualified clients closes them up to its reserve, as every
     // other target does: an unset level (1e50) would close every position that helps, whole.
-    const bool qualified = CSettings::GetUseQualClients() && row.IsQualifiedClient();
+    const bool qualified = settings.useQualClients && row.IsQualifiedClient();
     return qualified && rule.QualClient != kNotSetValue ? rule.QualClient : rule.Reserve;
 }
 
@@ -218,7 +218,7 @@ bool PlanClientClosingByMarginLevel(CVantrel_MarginRow& row, bool skip, const CL
                                     const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
     if (skip) return true;
-    const double target = GetMarginLevelTarget(row, rule);
+    const double target = GetMarginLevelTarget(row, rule, settings);
     const bool below = DoubleLess(row.GetSpotMargin(), target);
     if (needed) *needed = below;
     if (!below) return true;
@@ -235,7 +235,7 @@ bool PlanSharedClosingByMarginLevel(CVantrel_MarginRow& row, const std::set<FIRM
                                     const CLOSE_RUN_OPTIONS& options, const CLOSING_RUN_SETTINGS& settings,
                                     const std::vector<CLOSE_ORDER>& earlier,
                                     std::vector<CLOSE_ORDER>& output, CLOSE_SKIP_LISTS& skipLists, bool* needed) {
-    const double target = GetMarginLevelTarget(row, rule);
+    const double target = GetMarginLevelTarget(row, rule, settings);
     if (!DoubleLess(row.GetSpotMargin(), target)) return true;
     if (needed) *needed = true;
     std::vector<PositionRecord> records;

@@ -15,9 +15,10 @@
 #include "closing/plan/skip_lists.h"
 #include "closing/quantity/marginal_calc.h"
 
-// The level a rule closes up to: QualClient for a qualified client when qualified clients are in use and
-// the rule sets one, else Reserve.
-double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule);
+// The level a rule closes up to: QualClient for a qualified client when the run's settings use qualified
+// clients and the rule sets one, else Reserve.
+double GetMarginLevelTarget(const CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
+                            const CLOSING_RUN_SETTINGS& settings);
 
 // True when the target is reached or nothing is to be done; `needed` (when given) tells whether the
 // client's level was below the target.

@@ -1,5 +1,6 @@
 #include "rollover/position/position_rollover_settings.h"
 
+#include "framework/support/settings.h"
 #include "settings/vantrel_settings.h"
 
 REPO_RATE_SETTINGS REPO_RATE_SETTINGS::FromSettings(int rolloverKind) {
@@ -32,6 +33,7 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
         s.refundRate[side] = CVantrel_RolloverOptions::GetRefundRate(rolloverKind, side);
     }
     s.intClientsQuotes = CVantrel_RolloverOptions::GetIntClientsQuotes();
+    if (const char* cross = CSettings::GetCurrencyForCrossRate()) s.currencyForCrossRate = cross;
     s.donorMoneyPosCurrCode = CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode();
     s.donorMoneyPosTag = CVantrel_RolloverOptions::GetDonorMoneyPosTag();
     s.checkAsset4SingleDonor = CVantrel_RolloverOptions::GetCheckAsset4SingleDonor();

@@ -66,6 +66,8 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     std::map<std::string, double> intClientsQuotes;
 
     // ----- the donors
+    // The host's currency of cross rates; empty when it names none.
+    std::string currencyForCrossRate;
     std::string donorMoneyPosCurrCode;
     std::string donorMoneyPosTag;
     int checkAsset4SingleDonor = 0;

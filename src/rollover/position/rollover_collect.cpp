@@ -227,9 +227,7 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
 }
 
 std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings) {
-    std::string currency = CSettings::GetCurrencyForCrossRate();
-    if (currency.empty()) currency = settings.donorMoneyPosCurrCode;
-    return currency;
+    return settings.currencyForCrossRate.empty() ? settings.donorMoneyPosCurrCode : settings.currencyForCrossRate;
 }
 
 double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,

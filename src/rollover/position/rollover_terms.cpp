@@ -408,9 +408,7 @@ bool CheckRolloverInstrument(const ROLLOVER_INSTRUMENT& instrument, HWND owner, 
     if (maxValue > 0) {
         double cross = 1;
         if (!currency || !*currency) {
-            std::string to = CSettings::GetCurrencyForCrossRate();
-            if (to.empty()) to = params.GetSettings().donorMoneyPosCurrCode;
-            cross = RolloverCrossRate(b.TradeCurrency(), to);
+            cross = RolloverCrossRate(b.TradeCurrency(), GetDonorCurrency(params.GetSettings()));
         }
         if (unit * GetLotSize(instrument.secIndex) * cross - maxValue > 1e-8) {
             if (error) *error = FormatResText(IDS_LOT_ABOVE_MAX_VOLUME, code.c_str(), instrument.classCode.c_str());

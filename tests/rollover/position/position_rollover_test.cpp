@@ -163,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(
         TermsCase{"BondDiscountCcp", "USBOND", 5, 5, 0.2, 78.95, 1002.5, 1002.5, 0.2}}),
     [](const testing::TestParamInfo<TermsCase>& info) { return std::string(info.param.name); });
 
+// The donors' currency is the terminal's cross-rate currency the run started with, else the donors'
+// money currency: the terminal's options saved while the run waits move neither.
+TEST_F(PositionRolloverTest, DonorCurrencyIsTheOneTheRunStartedWith) {
+    settings->SetDonorMoneyPosCurrCode("EUR");
+    const struct {
+        const char* atStart;
+        const char* meanwhile;
+        const char* donorCurrency;
+    } cases[] = {{"USD", "", "USD"}, {"", "USD", "EUR"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(settings->LoadHostSections(
+            folder.NewFile("host", ".ini", std::string("[general]\r\ncurrency-for-cross-rate=") + c.atStart + "\r\n")
+                .c_str()));
+        const POSITION_ROLLOVER_SETTINGS taken = POSITION_ROLLOVER_SETTINGS::FromSettings(0);
+        ASSERT_TRUE(settings->LoadHostSections(
+            folder.NewFile("host", ".ini", std::string("[general]\r\ncurrency-for-cross-rate=") + c.meanwhile + "\r\n")
+                .c_str()));
+        EXPECT_EQ(GetDonorCurrency(taken), c.donorCurrency) << c.atStart;
+    }
+}
+
 TEST_F(PositionRolloverTest, ManualPriceIsAskedOncePerSecurityAndNotInTheCheckPass) {
     ROLLOVER_PARAMS params = Params(3, kPriceManual);
     const int main = sim.Market().SecIndex("TQBR", "SBER");
