@@ -256,99 +256,131 @@ bool MarginCallSmsOn(int kind) {
            (!IsMarginCallToBroker(kind) || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
-bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
-                     const std::string* subject, const std::string* body, const std::string* smsText) {
-    if (!subject || !body || !smsText) return false;
-    // A notice without a text tells its reader nothing: a channel whose text came out empty (its template
-    // empty, or one that could not be read, which the reading said) carries nothing, and a notice that no
-    // channel carries is not delivered, so that it goes again once the template is mended.
-    const bool withBody = !body->empty();
-    const bool withSms = !smsText->empty();
+namespace {
+
+// One notice on its way through the channels: the text a failed channel leaves, and whether any took it.
+struct NoticeChannelsRun {
     char error[kChannelErrorSize + 1] = {};
     bool taken = false;
+
     // Each call starts with an empty text, so that a failure never shows an older one again.
-    auto run = [&](auto&& call) {
+    template <typename Call>
+    void Run(Call&& call) {
         error[0] = '\0';
         if (call()) {
             taken = true;
         } else {
             ShowError(error);
         }
-    };
+    }
+};
+
+// The notice by e-mail: to the client's addresses (the copy list's for a call to the broker), one mail
+// each or one to all; the addresses as one text, which the log of notices keeps.
+std::string SendNoticeByEmail(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind,
+                              const std::string& subject, const std::string& body, NoticeChannelsRun& run) {
+    char* error = run.error;
     std::string emailList;
-    if (withBody && CVantrel_NoticeChannels::GetSendMCByEMail()) {
-        const std::vector<std::string>* list = nullptr;
-        PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
-        if (IsMarginCallToBroker(kind)) {
-            list = &CVantrel_NoticeChannels::GetCopyEmails();
-        } else if (VantrelSettings()) {
-            listState = VantrelSettings()->PairListState(kEMailPairKind);
-            list = VantrelSettings()->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
-        }
-        if (list) {
-            emailList = JoinAddresses(*list);
-            if (CVantrel_NoticeChannels::GetIndividualMails()) {
-                for (const std::string& address : *list) {
-                    if (address.empty()) continue;
-                    run([&] { return SendMCallByEmail(delivery, address.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
-                }
-            } else if (!emailList.empty()) {
-                run([&] { return SendMCallByEmail(delivery, emailList.c_str(), subject->c_str(), body->c_str(), error, kChannelErrorSize); });
-            }
-        } else {
-            // The copies still go when the client has no list of its own; a list that is not there is said.
-            const bool copies = CVantrel_NoticeChannels::GetSendIfIndividualMissed();
-            if (!copies || listState != PAIR_LIST_STATE::kLoaded) {
-                FormatNoPairList(error, sizeof error, kEMailPairKind, listState, row);
-                ShowError(error);
-            }
-            if (copies) run([&] { return SendMCallByEmail(delivery, nullptr, subject->c_str(), body->c_str(), error, kChannelErrorSize); });
-        }
+    const std::vector<std::string>* list = nullptr;
+    PAIR_LIST_STATE listState = PAIR_LIST_STATE::kLoaded;
+    if (IsMarginCallToBroker(kind)) {
+        list = &CVantrel_NoticeChannels::GetCopyEmails();
+    } else if (VantrelSettings()) {
+        listState = VantrelSettings()->PairListState(kEMailPairKind);
+        list = VantrelSettings()->FindClientEMails(row.GetClientCode(), row.GetFirmCode());
     }
-    const int time = GetLocalTimeOfDay();
-    const bool traderMsg = withBody && CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
-    const bool sms = withSms && MarginCallSmsOn(kind);
-    const bool files = withBody && CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
-    if (traderMsg || sms || files) {
-        std::vector<int> uids;
-        bool haveList = true;
-        if (IsMarginCallToBroker(kind)) {
-            for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
-        } else {
-            const PAIR_LIST_STATE listState =
-                VantrelSettings() ? VantrelSettings()->PairListState(kUIDPairKind) : PAIR_LIST_STATE::kLoaded;
-            const std::set<int>* list =
-                VantrelSettings() ? VantrelSettings()->FindClientUIDs(row.GetClientCode(), row.GetFirmCode()) : nullptr;
-            if (list) {
-                uids.assign(list->begin(), list->end());
-            } else {
-                haveList = false;
-                FormatNoPairList(error, sizeof error, kUIDPairKind, listState, row);
-                ShowError(error);
+    if (list) {
+        emailList = JoinAddresses(*list);
+        if (CVantrel_NoticeChannels::GetIndividualMails()) {
+            for (const std::string& address : *list) {
+                if (address.empty()) continue;
+                run.Run([&] { return SendMCallByEmail(delivery, address.c_str(), subject.c_str(), body.c_str(), error, kChannelErrorSize); });
             }
+        } else if (!emailList.empty()) {
+            run.Run([&] { return SendMCallByEmail(delivery, emailList.c_str(), subject.c_str(), body.c_str(), error, kChannelErrorSize); });
         }
-        if (haveList) {
-            for (int uid : uids) {
-                if (traderMsg) run([&] { return SendMCallByTraderMsg(uid, body->c_str(), error, kChannelErrorSize); });
-                if (sms) run([&] { return SendMCallBySMS(uid, smsText->c_str(), error, kChannelErrorSize); });
-            }
-            if (files && !IsMarginCallToBroker(kind)) {
-                run([&] { return SendMCallByUIDFile(delivery, row.GetClientCode(), time, uids, body->c_str(), error, kChannelErrorSize); });
-            }
-        }
-    }
-    // The log of notices is a channel as the others are: the broker's own systems take the notice from
-    // it, and a record once queued is written or kept until it is.
-    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
-    if ((!entry || entry->logged) && CVantrel_NoticeChannels::GetSaveToDB(0) && delivery.writer) {
-        const CVantrel_MarginRowDBValues values(row);
-        error[0] = '\0';
-        if (delivery.EnqueueMarginCall(kind, subType, body->c_str(), subject->c_str(), emailList.c_str(), values,
-                                       time)) {
-            taken = true;
-        } else {
+    } else {
+        // The copies still go when the client has no list of its own; a list that is not there is said.
+        const bool copies = CVantrel_NoticeChannels::GetSendIfIndividualMissed();
+        if (!copies || listState != PAIR_LIST_STATE::kLoaded) {
+            FormatNoPairList(error, sizeof run.error, kEMailPairKind, listState, row);
             ShowError(error);
         }
+        if (copies) run.Run([&] { return SendMCallByEmail(delivery, nullptr, subject.c_str(), body.c_str(), error, kChannelErrorSize); });
     }
-    return taken;
+    return emailList;
+}
+
+// The terminal users a notice goes to: the broker's for a call to the broker, else the client's list; false
+// when the client has none, which is said.
+bool NoticeUIDs(CVantrel_MarginRow& row, int kind, NoticeChannelsRun& run, std::vector<int>& uids) {
+    if (IsMarginCallToBroker(kind)) {
+        for (int32_t uid : CVantrel_MarginCallKinds::GetGrossLimitUIDs()) uids.push_back(uid);
+        return true;
+    }
+    const PAIR_LIST_STATE listState =
+        VantrelSettings() ? VantrelSettings()->PairListState(kUIDPairKind) : PAIR_LIST_STATE::kLoaded;
+    const std::set<int>* list =
+        VantrelSettings() ? VantrelSettings()->FindClientUIDs(row.GetClientCode(), row.GetFirmCode()) : nullptr;
+    if (!list) {
+        FormatNoPairList(run.error, sizeof run.error, kUIDPairKind, listState, row);
+        ShowError(run.error);
+        return false;
+    }
+    uids.assign(list->begin(), list->end());
+    return true;
+}
+
+// The notice by the channels that reach terminal users: a message to each, an SMS to each, and a file
+// that names them all (none for a call to the broker).
+void SendNoticeByUIDs(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, const std::string& body,
+                      const std::string& smsText, int time, NoticeChannelsRun& run) {
+    const bool withBody = !body.empty();
+    const bool traderMsg = withBody && CVantrel_NoticeChannels::GetSendMCByTraderMsg() != 0;
+    const bool sms = !smsText.empty() && MarginCallSmsOn(kind);
+    const bool files = withBody && CVantrel_NoticeChannels::GetSendMCByMC2Y() != 0;
+    if (!traderMsg && !sms && !files) return;
+    std::vector<int> uids;
+    if (!NoticeUIDs(row, kind, run, uids)) return;
+    char* error = run.error;
+    for (int uid : uids) {
+        if (traderMsg) run.Run([&] { return SendMCallByTraderMsg(uid, body.c_str(), error, kChannelErrorSize); });
+        if (sms) run.Run([&] { return SendMCallBySMS(uid, smsText.c_str(), error, kChannelErrorSize); });
+    }
+    if (files && !IsMarginCallToBroker(kind)) {
+        run.Run([&] { return SendMCallByUIDFile(delivery, row.GetClientCode(), time, uids, body.c_str(), error, kChannelErrorSize); });
+    }
+}
+
+// The log of notices is a channel as the others are: the broker's own systems take the notice from it,
+// and a record once queued is written or kept until it is.
+void LogNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
+               const std::string& subject, const std::string& body, const std::string& emailList, int time,
+               NoticeChannelsRun& run) {
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if ((entry && !entry->logged) || !CVantrel_NoticeChannels::GetSaveToDB(0) || !delivery.writer) return;
+    const CVantrel_MarginRowDBValues values(row);
+    run.Run([&] {
+        return delivery.EnqueueMarginCall(kind, subType, body.c_str(), subject.c_str(), emailList.c_str(), values,
+                                          time);
+    });
+}
+
+}  // namespace
+
+bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
+                     const std::string* subject, const std::string* body, const std::string* smsText) {
+    if (!subject || !body || !smsText) return false;
+    // A notice without a text tells its reader nothing: a channel whose text came out empty (its template
+    // empty, or one that could not be read, which the reading said) carries nothing, and a notice that no
+    // channel carries is not delivered, so that it goes again once the template is mended.
+    NoticeChannelsRun run;
+    std::string emailList;
+    if (!body->empty() && CVantrel_NoticeChannels::GetSendMCByEMail()) {
+        emailList = SendNoticeByEmail(delivery, row, kind, *subject, *body, run);
+    }
+    const int time = GetLocalTimeOfDay();
+    SendNoticeByUIDs(delivery, row, kind, *body, *smsText, time, run);
+    LogNotice(delivery, row, kind, subType, *subject, *body, emailList, time, run);
+    return run.taken;
 }

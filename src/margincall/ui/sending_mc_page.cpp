@@ -268,85 +268,101 @@ void SendingMarginCallsPage_Save(HWND page, void* context) {
     OnSettingsPageClosed(page, settings);
 }
 
+namespace {
+
+// The page's own set-up, after the sheet's: the excluded clients' list, the edits' kinds and the combo.
+void SendingMcInit(HWND page) {
+    auto* params = new ExcludedClientsParams;
+    if (!g_passClients || !g_passClients->watch(params, TakePassClients)) params->passClientsTaken = true;
+    SetPageParams(page, params);
+    SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
+    SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
+    SubclassPathEdit(DialogItem(page, IDC_MCP_SOUND_FILE));
+    if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
+        AttachVirtualCombo(DialogItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
+    }
+    FormatSeparatorLabel(page, IDC_MCP_TEMPLATES_LABEL);
+}
+
+// What the page holds let go: the combo's and the page's lists, the sound button's icon, the templates.
+void SendingMcRelease(HWND page) {
+    FreeClientsComboParams(DialogItem(page, IDC_MCP_EXCLUDED));
+    auto* params = static_cast<ExcludedClientsParams*>(TakePageParams(page));
+    if (params && g_passClients) g_passClients->forget(params);
+    delete params;
+    HWND play = DialogItem(page, IDC_MCP_SOUND_PLAY);
+    if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {
+        DestroyIcon(static_cast<HICON>(icon));
+    }
+    DetachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES);
+}
+
+// A button of the page clicked.
+void SendingMcButton(HWND page, int id) {
+    switch (id) {
+        case IDC_MCP_SWITCH_AUTO:
+        case IDC_MCP_SWITCH_AT_START:
+        case IDC_MCP_SWITCH_IN_PERIODS:
+        case IDC_MCP_PLAY_SOUND:
+        case IDC_MCP_SOUND_FROM_FILE: SendingMarginCallsPage_Enable(page, nullptr); break;
+        case IDC_MCP_ALWAYS_MANUAL: SheetManualSendingFlag() = DialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL); break;
+        case IDC_MCP_TEMPLATES_EDIT:
+            if (EditLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
+                SendingMarginCallsPage_Enable(page, nullptr);
+            }
+            break;
+        case IDC_MCP_SOUND_CHOOSE: {
+            std::string path;
+            if (ChooseFileDialog(page, IDS_FILTER_SOUNDS, IDS_CHOOSE_SOUND_FILE, path)) {
+                SetDialogItemText(page, IDC_MCP_SOUND_FILE, path.c_str());
+                SendingMarginCallsPage_Enable(page, nullptr);
+            }
+            break;
+        }
+        case IDC_MCP_EXCLUDED_CHOOSE:
+            if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+                TakePassClients(params);
+                if (ChooseClientsForCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
+                    SendingMarginCallsPage_Enable(page, nullptr);
+                }
+            }
+            break;
+        case IDC_MCP_SOUND_PLAY: PlayNow(page); break;
+        default: break;
+    }
+}
+
+// A control's notice: the excluded clients' combo, a number edit's change, a button's click.
+void SendingMcCommand(HWND page, WPARAM wParam) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (id == IDC_MCP_EXCLUDED) {
+        if (auto* params = PageParams<ExcludedClientsParams>(page)) {
+            TakePassClients(params);
+            OnClientsComboNotify(DialogItem(page, id), code, &params->selected);
+        }
+        return;
+    }
+    for (const auto& edit : kNumberEdits) {
+        if (edit.id == id && code == EN_CHANGE) {
+            CVemoPluginModule::OnNumberEditChange(page, id, code, edit.decimals, edit.digits, edit.flag);
+        }
+    }
+    if (code == BN_CLICKED) SendingMcButton(page, id);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK SendingMarginCallsPage_DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG: {
+        case WM_INITDIALOG:
             // The sheet's page set-up first: it gives the page and its controls the host's font once,
             // before anything below subclasses or measures them.
             ScrollingPageProc(page, message, wParam, lParam);
-            auto* params = new ExcludedClientsParams;
-            if (!g_passClients || !g_passClients->watch(params, TakePassClients)) params->passClientsTaken = true;
-            SetPageParams(page, params);
-            SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
-            SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
-            SubclassPathEdit(DialogItem(page, IDC_MCP_SOUND_FILE));
-            if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
-                AttachVirtualCombo(DialogItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
-            }
-            FormatSeparatorLabel(page, IDC_MCP_TEMPLATES_LABEL);
+            SendingMcInit(page);
             return 0;
-        }
-        case WM_DESTROY: {
-            FreeClientsComboParams(DialogItem(page, IDC_MCP_EXCLUDED));
-            auto* params = static_cast<ExcludedClientsParams*>(TakePageParams(page));
-            if (params && g_passClients) g_passClients->forget(params);
-            delete params;
-            HWND play = DialogItem(page, IDC_MCP_SOUND_PLAY);
-            if (HANDLE icon = reinterpret_cast<HANDLE>(SendMessageA(play, BM_SETIMAGE, IMAGE_ICON, 0))) {
-                DestroyIcon(static_cast<HICON>(icon));
-            }
-            DetachLeverageTemplatesProp(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES);
-            break;
-        }
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            const int code = HIWORD(wParam);
-            if (id == IDC_MCP_EXCLUDED) {
-                if (auto* params = PageParams<ExcludedClientsParams>(page)) {
-                    TakePassClients(params);
-                    OnClientsComboNotify(DialogItem(page, id), code, &params->selected);
-                }
-                break;
-            }
-            for (const auto& edit : kNumberEdits) {
-                if (edit.id == id && code == EN_CHANGE) {
-                    CVemoPluginModule::OnNumberEditChange(page, id, code, edit.decimals, edit.digits, edit.flag);
-                }
-            }
-            if (code != BN_CLICKED) break;
-            switch (id) {
-                case IDC_MCP_SWITCH_AUTO:
-                case IDC_MCP_SWITCH_AT_START:
-                case IDC_MCP_SWITCH_IN_PERIODS:
-                case IDC_MCP_PLAY_SOUND:
-                case IDC_MCP_SOUND_FROM_FILE: SendingMarginCallsPage_Enable(page, nullptr); break;
-                case IDC_MCP_ALWAYS_MANUAL: SheetManualSendingFlag() = DialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL); break;
-                case IDC_MCP_TEMPLATES_EDIT:
-                    if (EditLeverageTemplatesField(page, IDC_MCP_TEMPLATES_LABEL, IDC_MCP_TEMPLATES)) {
-                        SendingMarginCallsPage_Enable(page, nullptr);
-                    }
-                    break;
-                case IDC_MCP_SOUND_CHOOSE: {
-                    std::string path;
-                    if (ChooseFileDialog(page, IDS_FILTER_SOUNDS, IDS_CHOOSE_SOUND_FILE, path)) {
-                        SetDialogItemText(page, IDC_MCP_SOUND_FILE, path.c_str());
-                        SendingMarginCallsPage_Enable(page, nullptr);
-                    }
-                    break;
-                }
-                case IDC_MCP_EXCLUDED_CHOOSE:
-                    if (auto* params = PageParams<ExcludedClientsParams>(page)) {
-                        TakePassClients(params);
-                        if (ChooseClientsForCombo(DialogItem(page, IDC_MCP_EXCLUDED), &params->selected)) {
-                            SendingMarginCallsPage_Enable(page, nullptr);
-                        }
-                    }
-                    break;
-                case IDC_MCP_SOUND_PLAY: PlayNow(page); break;
-                default: break;
-            }
-            break;
-        }
+        case WM_DESTROY: SendingMcRelease(page); break;
+        case WM_COMMAND: SendingMcCommand(page, wParam); break;
         default: break;
     }
     return ScrollingPageProc(page, message, wParam, lParam);
