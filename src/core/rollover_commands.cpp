@@ -105,8 +105,9 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
 
 // ----- the rollover orders, through rollover/order_sending -----------------------------------------------
 
-void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result) {
-    CreateRolloverOrders(*m_rolloverPorts, rolloverKind, result);
+void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result,
+                                          const DONORS_ORDERS_FILE& donorsOrders) {
+    CreateRolloverOrders(*m_rolloverPorts, rolloverKind, result, donorsOrders);
 }
 
 bool CVantrel_Module::SendMoveOrder(CVantrel_MoveOrder& order, std::string& error) {

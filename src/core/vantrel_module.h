@@ -210,7 +210,9 @@ public:
     void SendCommonMarginCalls(int command);
 
     // ----- rollover orders (rollover/order_sending does the work)
-    void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result);
+    // The follow-ups of a position run go where `donorsOrders`, its settings at its start, sends them.
+    void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result,
+                             const DONORS_ORDERS_FILE& donorsOrders);
     // True when the order went to the host or into its transaction file; false with the reason (the
     // reason untouched for an order that is not prepared).
     bool SendMoveOrder(CVantrel_MoveOrder& order, std::string& error);

@@ -28,7 +28,6 @@
 #include "framework/host/text_utils.h"
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
-#include "settings/rollover_options.h"
 
 // Sends each order; the numbers of those that went to the host join `awaited`. The count sent.
 static int SendRolloverOrders(const ROLLOVER_PORTS& ports, const std::vector<CVantrel_MoveOrder*>& orders,
@@ -61,11 +60,9 @@ void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
 // The file counters of the transaction files' names and the wait of the second group.
 std::map<int, int> g_transFileCounters;
 
-// A follow-up of a position rollover goes into the day's transaction file while the settings ask for it.
-bool GoesToTransFile(const CVantrel_MoveOrder& order) {
-    return order.HasNoNextOrder() && order.GetRolloverKind() == kRolloverPosition &&
-           CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition);
-}
+// A follow-up of a position rollover goes into a transaction file when its run's settings sent the
+// donors' orders there: then it was given the file when the run's orders were stored.
+bool GoesToTransFile(const CVantrel_MoveOrder& order) { return !order.GetFileName().empty(); }
 
 std::string CombinePath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -126,14 +123,15 @@ void TellWait(const ROLLOVER_PORTS& ports, const CVantrel_MoveOrder& order) {
 
 void ClearRolloverTransFileCounters() { g_transFileCounters.clear(); }
 
-void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result) {
+void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result,
+                          const DONORS_ORDERS_FILE& donorsOrders) {
     CVantrel_StorageController* storage = ports.storage;
     if (!storage) return;
     int date = 0, time = 0;
     GetCurrentDateTime(&date, &time);
-    std::string fileName;
-    if (rolloverKind == kRolloverPosition && CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition)) {
-        const std::string folder = CVantrel_RolloverOptions::GetDonorsOrdersTri(kRolloverPosition);
+    std::string folder, fileName;
+    if (rolloverKind == kRolloverPosition && donorsOrders.toFile) {
+        folder = donorsOrders.folder;
         unsigned long counter = static_cast<unsigned long>(g_transFileCounters[kRolloverPosition]);
         fileName = TransFileName(date, counter);
         while (FileExists(CombinePath(folder, fileName)) && counter < kMaxTransFileCounter) {
@@ -162,7 +160,7 @@ void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVE
             count += CheckFollowUpFirm(*followUp, classFirms);
             first->SetCreationTime(time);
             followUp->SetCreationTime(time);
-            followUp->SetFileName(fileName.c_str());
+            followUp->SetTransFile(folder, fileName);
             ports.Notify(kNotifyMoveOrders, first);
             ports.Notify(kNotifyMoveOrders, followUp);
         }
@@ -240,13 +238,7 @@ bool SendRolloverOrder(CVantrel_StorageController* storage, CVantrel_MoveOrder& 
         order.SetState(kMoveOrderSent);
         return true;
     }
-    // An order stored while no file was named has nowhere to go: that is a failure, not a success.
-    if (order.GetFileName().empty()) {
-        error = LoadResString(IDS_TRANS_FILE_NOT_NAMED);
-        return false;
-    }
-    const std::string path =
-        CombinePath(CVantrel_RolloverOptions::GetDonorsOrdersTri(kRolloverPosition), order.GetFileName());
+    const std::string path = CombinePath(order.GetFileFolder(), order.GetFileName());
     const int transId = NextTransId(path);
     if (!BuildTransText(form, order, storage, true, text, sizeof text, &error)) return false;
     const std::string line = "TRANS_ID=" + std::to_string(transId) + ";CLASSCODE=" + classCode + ";ACTION=" +
@@ -357,19 +349,27 @@ void AdvanceRolloverPair(const ROLLOVER_PORTS& ports, CVantrel_MoveOrder& order,
 
 namespace {
 
+// Whether the follow-up of a position-family first order goes into a transaction file; a follow-up hidden
+// for its donor of another firm is still looked at, as its pair's.
+bool FollowUpGoesToTransFile(CVantrel_StorageController& storage, const CVantrel_MoveOrder& first) {
+    const auto& orders = storage.GetMoveOrders();
+    const auto followUp = orders.find(first.GetNextNumber());
+    return followUp != orders.end() && GoesToTransFile(followUp->second);
+}
+
 void SendPrepared(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, bool marginFamily) {
     CVantrel_StorageController* storage = ports.storage;
     if (!storage) return;
     std::vector<CVantrel_MoveOrder*> firstGroup, secondGroup;
     std::set<std::string> clients;
-    const bool toFile = CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(kRolloverPosition);
     for (int number : numbers) {
         CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
         if (!order || order->HasNoNextOrder() || order->GetState() != kMoveOrderPrepared) continue;
         clients.insert(order->GetClientCode());
         const bool first = order->GetStage() == 0 ||
                            (!marginFamily && (order->GetRolloverKind() == kRolloverFx ||
-                                              (order->GetRolloverKind() == kRolloverPosition && toFile)));
+                                              (order->GetRolloverKind() == kRolloverPosition &&
+                                               FollowUpGoesToTransFile(*storage, *order))));
         (first ? firstGroup : secondGroup).push_back(order);
     }
     SendRolloverOrderGroups(ports, clients, firstGroup, secondGroup,

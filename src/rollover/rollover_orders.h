@@ -50,9 +50,11 @@ int CheckFollowUpFirm(CVantrel_MoveOrder& followUp, std::map<std::string, std::s
 
 // Without the ports' store nothing is stored, sent or deleted. What asks, waits or tells the tables
 // does it through the ports it is given.
-// Stores the pairs of a position or FX run, stamps them, names the transaction file of a position
-// rollover whose donors' orders go into one, and tells how many orders count.
-void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result);
+// Stores the pairs of a position or FX run, stamps them, gives the follow-ups of a position run whose
+// settings sent the donors' orders into a transaction file (`donorsOrders`, taken when the run started)
+// that file, named here, and tells how many orders count. The follow-ups keep where they go.
+void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVER_RESULT& result,
+                          const DONORS_ORDERS_FILE& donorsOrders);
 void SendPreparedOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 void SendPreparedMarginOrders(const ROLLOVER_PORTS& ports, const std::set<int>& numbers);
 // A follow-up can be sent while its first order, in the ports' store, is prepared too.

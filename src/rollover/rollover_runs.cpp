@@ -23,22 +23,26 @@ namespace {
 // Timers without a window get an id of the system's choosing; this one is only passed.
 constexpr UINT_PTR kRolloverTimerId = 5000;
 
+using RUN_SETTINGS = std::shared_ptr<const POSITION_ROLLOVER_SETTINGS>;
+
 // Each position rollover run, the checking one and the one that makes the orders, reads the settings as
-// they stand when it starts. The positions the user declines in it go back to the caller's parameters,
-// which the run that makes the orders is copied from.
-bool RunPositionRolloverOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass,
-                                      ROLLOVER_RESULT& result) {
-    ROLLOVER_PARAMS run(params);
-    run.SetSettings(POSITION_ROLLOVER_SETTINGS::FromSettings(run.GetRolloverKind()));
-    const bool ran = RunPositionRollover(owner, run, checkPass, result);
-    params.KeepDeclinedOf(run);
-    return ran;
+// they stand when it starts, and the orders it makes are stored by the same settings.
+RUN_SETTINGS TakeRunSettings(const ROLLOVER_PARAMS& params) {
+    return std::make_shared<const POSITION_ROLLOVER_SETTINGS>(
+        POSITION_ROLLOVER_SETTINGS::FromSettings(params.GetRolloverKind()));
 }
 
-// The ports' own run, or the engine's.
-POSITION_ROLLOVER_RUN RunOf(const ROLLOVER_PARAMS& params) {
-    const POSITION_ROLLOVER_RUN run = params.GetPorts().positionRun;
-    return run ? run : &RunPositionRolloverOnTheSettings;
+// A run on a copy of the parameters with the run's settings: the ports' own run, or the engine. The
+// positions the user declines in it go back to the caller's parameters, which the run that makes the
+// orders is copied from.
+bool RunOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, const RUN_SETTINGS& settings, bool checkPass,
+                      ROLLOVER_RESULT& result) {
+    ROLLOVER_PARAMS run(params);
+    run.SetSettings(settings);
+    const POSITION_ROLLOVER_RUN own = params.GetPorts().positionRun;
+    const bool ran = (own ? own : &RunPositionRollover)(owner, run, checkPass, result);
+    params.KeepDeclinedOf(run);
+    return ran;
 }
 
 std::unique_ptr<ROLLOVER_PARAMS> g_pendingRollover;
@@ -51,7 +55,7 @@ const std::set<UINT_PTR>& GetPositionRolloverTimers() { return g_rolloverTimers;
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT discarded;
-    if (!RunOf(params)(owner, params, true, discarded)) {
+    if (!RunOnTheSettings(owner, params, TakeRunSettings(params), true, discarded)) {
         SetCursor(cursor);
         return false;
     }
@@ -83,8 +87,9 @@ void CALLBACK OnPositionRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD
     g_pendingRollover.reset();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT result;
-    if (RunOf(params)(GetOwnerWindow(), params, false, result)) {
-        CreateRolloverOrders(params.GetPorts(), kRolloverPosition, result);
+    const RUN_SETTINGS settings = TakeRunSettings(params);
+    if (RunOnTheSettings(GetOwnerWindow(), params, settings, false, result)) {
+        CreateRolloverOrders(params.GetPorts(), kRolloverPosition, result, settings->donorsOrders);
     }
     SetCursor(cursor);
 }

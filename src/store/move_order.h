@@ -173,8 +173,15 @@ public:
     void SetCommission(double value) { m_commission = value; }
     int GetState() const { return m_state; }
     void SetState(int state) { m_state = state; }
+    // Where a follow-up of a position rollover goes, fixed by the settings its run started with when the
+    // run's orders are stored: into the transaction file of this name in this folder, or to the host
+    // while the name is empty. Later changes of the settings move no order stored before them.
     const std::string& GetFileName() const { return m_fileName; }
-    void SetFileName(const char* name) { m_fileName = name ? name : ""; }
+    const std::string& GetFileFolder() const { return m_fileFolder; }
+    void SetTransFile(const std::string& folder, const std::string& name) {
+        m_fileFolder = folder;
+        m_fileName = name;
+    }
 
     // ----- values read from the host's tables; empty (or 0) when the host does not know the security
     std::string GetClassCode() const;
@@ -246,6 +253,7 @@ private:
     char m_partnerName[129] = {};
     int32_t m_state = kMoveOrderPrepared;
     double m_commission = 0;
+    std::string m_fileFolder;
     std::string m_fileName;
     std::map<size_t, MOVE_ORDER_CUT_TEXT> m_cutTexts;
     size_t m_commentCodeLength = std::string::npos;

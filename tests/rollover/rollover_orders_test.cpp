@@ -6,9 +6,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "rollover/order_sending.h"
 #include "rollover/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "rollover/ui/wait_dialog.h"
@@ -29,6 +31,18 @@ bool RecordEvent(void*, int eventId, INT_PTR a, INT_PTR b, INT_PTR) {
     g_events.push_back(eventId);
     g_events.push_back(static_cast<int>(a));
     g_events.push_back(static_cast<int>(b));
+    return true;
+}
+
+// The ports' position rollover: the checking run passes; the run that makes the orders hands these over,
+// after what the user does while it runs.
+ROLLOVER_RESULT g_runOrders;
+std::function<void()> g_whileRunning;
+bool RunMakingOrders(HWND, const ROLLOVER_PARAMS&, bool checkPass, ROLLOVER_RESULT& result) {
+    if (!checkPass) {
+        g_whileRunning();
+        result = g_runOrders;
+    }
     return true;
 }
 
@@ -103,6 +117,31 @@ protected:
         return text;
     }
     int LastRequestId() const { return sim.Market().sentTransactions.back().requestId; }
+
+    // A position rollover through its timer, begun with the donors' orders going into a transaction file
+    // in `startFolder` or to the host, whose run makes one pair of client C1 for each stage; while it
+    // runs, the user saves the other choice and another folder, which stay. Pair n's orders are 2n, 2n + 1.
+    void RollOverSavingMeanwhile(bool toFile, const std::string& startFolder, const std::string& laterFolder,
+                                 std::initializer_list<int> stages) {
+        Begin(std::string("SuspendedMakeOrdersDelayMs=60000\r\nSaveDonorsOrdersTri2=") + (toFile ? "1" : "0") +
+              "\r\nDonorsOrdersTri2=" + startFolder + "\r\n");
+        sim.SetTradeDate(20240115);
+        g_runOrders.assign(1, {});
+        for (int stage : stages) {
+            g_runOrders.front().emplace_back(Order("C1", "L01", true, 0, stage), Order("D1", "L02", false, 0, stage));
+        }
+        g_whileRunning = [this, toFile, laterFolder] {
+            settings->SetSaveDonorsOrdersTri(0, !toFile);
+            settings->SetDonorsOrdersTri(0, laterFolder.c_str());
+        };
+        module->SetPositionRolloverRun(RunMakingOrders);
+        ROLLOVER_PARAMS params(0);
+        params.SetPorts(module->GetRolloverPorts());
+        ASSERT_TRUE(module->StartRolloverTimer(nullptr, params));
+        OnPositionRolloverTimer(nullptr, WM_TIMER, *module->GetRolloverTimers().begin(), 0);
+        ASSERT_EQ(storage->GetMoveOrders().size(), 2 * stages.size());
+        ASSERT_EQ(CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(0), !toFile);
+    }
 
 };
 
@@ -494,16 +533,16 @@ TEST_F(RolloverOrdersTest, AFirstOrderWhoseFollowUpCannotBeWrittenIsNotSent) {
 
 TEST_F(RolloverOrdersTest, TransactionFilesAreNamedByCounterAndContinueTheirNumbers) {
     TempFolder tri;
-    Begin("SaveDonorsOrdersTri2=1\r\nDonorsOrdersTri2=" + tri.Path() + "\r\n");
     sim.SetTradeDate(20240115);
     ROLLOVER_RESULT result(1);
     result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
-    module->WriteRolloverOrders(0, result);
+    const DONORS_ORDERS_FILE toFile{true, tri.Path()};
+    module->WriteRolloverOrders(0, result, toFile);
     CVantrel_MoveOrder* followUp = storage->FindById(1);
     ASSERT_NE(followUp, nullptr);
     EXPECT_EQ(followUp->GetFileName(), "RolloverOrders_20240115_000.tri");
     // A run whose file was never written reuses its counter.
-    module->WriteRolloverOrders(0, result);
+    module->WriteRolloverOrders(0, result, toFile);
     EXPECT_EQ(storage->FindById(3)->GetFileName(), "RolloverOrders_20240115_000.tri");
 
     WriteFileBytes(tri.File("RolloverOrders_20240115_000.tri"),
@@ -517,14 +556,57 @@ TEST_F(RolloverOrdersTest, TransactionFilesAreNamedByCounterAndContinueTheirNumb
               "OPERATION=B;PRICE=101.50;QTY=10;CLIENT=D1/roll;TYPE=L;\r\n");
     EXPECT_TRUE(sim.Market().sentTransactions.empty());
 
-    module->WriteRolloverOrders(0, result);
+    module->WriteRolloverOrders(0, result, toFile);
     EXPECT_EQ(storage->FindById(5)->GetFileName(), "RolloverOrders_20240115_001.tri");
-    // A follow-up stored without a file name is not reported as written.
-    CVantrel_MoveOrder* unnamed = storage->FindById(5);
-    unnamed->SetFileName(nullptr);
-    EXPECT_FALSE(module->SendMoveOrder(*unnamed, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(unnamed->GetState(), kMoveOrderPrepared);
+}
+
+// A follow-up goes where the settings its run started with sent it, into the file named when the run's
+// orders were stored: the user saving the other choice or another folder meanwhile, even while the run
+// makes the orders, moves no order made before.
+TEST_F(RolloverOrdersTest, AFollowUpGoesWhereItsRunsSettingsSentItWhateverIsSavedMeanwhile) {
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "into a file at the run's start" : "to the host at the run's start");
+        TempFolder startFolder, laterFolder;
+        RollOverSavingMeanwhile(toFile, startFolder.Path(), laterFolder.Path(), {0});
+        CVantrel_MoveOrder* followUp = storage->FindById(1);
+        ASSERT_NE(followUp, nullptr);
+        EXPECT_EQ(followUp->GetFileName(), toFile ? "RolloverOrders_20240115_000.tri" : "");
+        SendPreparedOrders(*module->GetRolloverPorts(), {0});
+        ASSERT_EQ(sim.Market().sentTransactions.size(), 1u);
+        module->OnTransReplyReceived(LastRequestId(), 0, 3, 700, "");
+        module->OnAddNegDeal(MakeNegDealRow(1, 700, 0, kNegDealActive, 10, 10), true);
+        EXPECT_EQ(followUp->GetState(), kMoveOrderSent);
+        const std::string name = "RolloverOrders_20240115_000.tri";
+        EXPECT_EQ(GetFileAttributesA(laterFolder.File(name).c_str()), INVALID_FILE_ATTRIBUTES);
+        if (toFile) {
+            EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
+            EXPECT_EQ(ReadFileBytes(startFolder.File(name)),
+                      "TRANS_ID=1;CLASSCODE=EQRP;ACTION=NEW_NEG_DEAL;CLASS_CODE=EQRP;SEC_CODE=SBER;ACCOUNT=L02;"
+                      "PARTNER=F1;OPERATION=B;PRICE=101.50;QTY=10;CLIENT=D1/roll;TYPE=L;\r\n");
+        } else {
+            ASSERT_EQ(sim.Market().sentTransactions.size(), 2u);
+            EXPECT_EQ(sim.Market().sentTransactions.back().text.substr(0, 17), "CLASSCODE=EQRP[]|");
+            EXPECT_EQ(GetFileAttributesA(startFolder.File(name).c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+}
+
+// A later stage waits for the first one's execution unless its run sent the donors' orders into a file,
+// whatever the settings say when the orders are sent.
+TEST_F(RolloverOrdersTest, TheSecondGroupWaitsAsItsRunsSettingsSaidWhateverIsSavedMeanwhile) {
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "into a file at the run's start" : "to the host at the run's start");
+        TempFolder startFolder, laterFolder;
+        RollOverSavingMeanwhile(toFile, startFolder.Path(), laterFolder.Path(), {0, 1});
+        int waits = 0;
+        sim.Script().modalActions.push_back([&](HWND) {
+            ++waits;
+            module->OnTransReplyReceived(LastRequestId(), 0, 6, 0, "");  // rejected: nothing left to wait for
+        });
+        SendPreparedOrders(*module->GetRolloverPorts(), {0, 2});
+        EXPECT_EQ(waits, toFile ? 0 : 1);
+        EXPECT_EQ(storage->FindById(2)->GetState(), kMoveOrderSent);
+    }
 }
 
 TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
@@ -533,7 +615,7 @@ TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
     other.SetPartner("F9", "Elsewhere");
     result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
     result.front().emplace_back(Order("C2", "L01", true), other);
-    module->WriteRolloverOrders(0, result);
+    module->WriteRolloverOrders(0, result, DONORS_ORDERS_FILE{});
     EXPECT_EQ(sim.MessageWindow().back().text, "Created orders for positions rollover: 3.");
     EXPECT_EQ(storage->FindById(3), nullptr);
 }
@@ -575,7 +657,7 @@ TEST_F(RolloverOrdersTest, NoOrderWithoutAQuantityPriceOrRateIsKept) {
             const size_t before = storage->GetMoveOrders().size();
             ROLLOVER_RESULT result(1);
             result.front().emplace_back(order, Order("D1", "L02", false, kind));
-            module->WriteRolloverOrders(kind, result);
+            module->WriteRolloverOrders(kind, result, DONORS_ORDERS_FILE{});
             EXPECT_EQ(storage->GetMoveOrders().size(), before + (sound ? 2 : 0));
         }
     }
@@ -849,11 +931,11 @@ TEST_F(RolloverOrdersTest, TransactionFileOnAFailingDiskKeepsTheOrderPreparedAnd
         for (const bool earlier : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (earlier ? ", after earlier lines" : ", a new file"));
             TempFolder tri;
-            Begin("SaveDonorsOrdersTri2=1\r\nDonorsOrdersTri2=" + tri.Path() + "\r\n");
+            Begin("");
             sim.SetTradeDate(20240115);
             ROLLOVER_RESULT result(1);
             result.front().emplace_back(Order("C1", "L01", true), Order("D1", "L02", false));
-            module->WriteRolloverOrders(0, result);
+            module->WriteRolloverOrders(0, result, DONORS_ORDERS_FILE{true, tri.Path()});
             CVantrel_MoveOrder* followUp = storage->FindById(1);
             ASSERT_NE(followUp, nullptr);
             const std::string path = tri.File(followUp->GetFileName());

@@ -578,6 +578,7 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
 
     ROLLOVER_RESULT result;
     ToRolloverResult(groups, result);
-    CreateRolloverOrders(params.GetPorts(), kFxRolloverKind, result);
+    // An FX run sends every follow-up to the host.
+    CreateRolloverOrders(params.GetPorts(), kFxRolloverKind, result, DONORS_ORDERS_FILE{});
     return true;
 }

@@ -40,6 +40,8 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.useDonorCodesFromFile = CVantrel_RolloverOptions::GetUseDonorCodesFromFile();
     s.donors = CVantrel_RolloverOptions::GetDonors();
     s.donorCodesFile = CVantrel_RolloverOptions::GetDonorCodesFile();
+    s.donorsOrders.toFile = CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(rolloverKind);
+    s.donorsOrders.folder = CVantrel_RolloverOptions::GetDonorsOrdersTri(rolloverKind);
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
     s.clientsSecPriority = CVantrel_RolloverOptions::GetClientsSecPriority();
     return s;

@@ -40,6 +40,14 @@ struct REPO_RATE_SETTINGS {
     static REPO_RATE_SETTINGS FromSettings(int rolloverKind);
 };
 
+// Where a position rollover run's donors' follow-up orders go, as its settings said when it started:
+// into the day's transaction files in `folder` ("SaveDonorsOrdersTri" and "DonorsOrdersTri" of the
+// transaction-file slot), else to the host. A run of another kind sends them all to the host.
+struct DONORS_ORDERS_FILE {
+    bool toFile = false;
+    std::string folder;
+};
+
 // What every rollover run reads of its kind (the client filter, the rates and broker references by
 // slot, the clients' own parameters), and what the position rollover reads beside it.
 struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
@@ -74,6 +82,7 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     bool useDonorCodesFromFile = false;
     std::vector<FIRM_CLIENT> donors;
     std::string donorCodesFile;
+    DONORS_ORDERS_FILE donorsOrders;
 
     // ----- the kind's refund rates by parameter slot, and the signs and templates of its REPO rates
     double refundRate[2] = {0, 0};

@@ -598,7 +598,7 @@ TEST_F(RolloverRunTest, CancelEndsTheRun) {
 TEST_F(RolloverRunTest, OrdersSentWithoutAnAnswerCountAsExisting) {
     ROLLOVER_RESULT result;
     ASSERT_TRUE(RunPositionRollover(nullptr, RunParams(), false, result));
-    CreateRolloverOrders(*module->GetRolloverPorts(), kRolloverPosition, result);
+    CreateRolloverOrders(*module->GetRolloverPorts(), kRolloverPosition, result, DONORS_ORDERS_FILE{});
     const ROLLOVER_CLIENT_ORDERS none;
     std::set<int> numbers;
     EXPECT_TRUE(HasOrderForSecurity(storage, none, rpSber, "A", "ROLL1", nullptr, &numbers));
