@@ -568,15 +568,15 @@ TEST_F(RolloverOrdersTest, AFollowUpGoesWhereItsRunsSettingsSentItWhateverIsSave
         SCOPED_TRACE(toFile ? "into a file at the run's start" : "to the host at the run's start");
         TempFolder startFolder, laterFolder;
         RollOverSavingMeanwhile(toFile, startFolder.Path(), laterFolder.Path(), {0});
+        const std::string name = "RolloverOrders_20240115_000.tri";
         CVantrel_MoveOrder* followUp = storage->FindById(1);
         ASSERT_NE(followUp, nullptr);
-        EXPECT_EQ(followUp->GetFileName(), toFile ? "RolloverOrders_20240115_000.tri" : "");
+        EXPECT_EQ(followUp->GetFileName(), toFile ? name : "");
         SendPreparedOrders(*module->GetRolloverPorts(), {0});
         ASSERT_EQ(sim.Market().sentTransactions.size(), 1u);
         module->OnTransReplyReceived(LastRequestId(), 0, 3, 700, "");
         module->OnAddNegDeal(MakeNegDealRow(1, 700, 0, kNegDealActive, 10, 10), true);
         EXPECT_EQ(followUp->GetState(), kMoveOrderSent);
-        const std::string name = "RolloverOrders_20240115_000.tri";
         EXPECT_EQ(GetFileAttributesA(laterFolder.File(name).c_str()), INVALID_FILE_ATTRIBUTES);
         if (toFile) {
             EXPECT_EQ(sim.Market().sentTransactions.size(), 1u);
