@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/test-program on a program of its own (program_faults.cpp) whose second test goes wrong in each
 # way a run can fall short, a test that does not end by the time limit among them: each run fails, saying
-# how; the sound run passes.
+# how; the sound run passes, and ends with the program even when a process it left holds its output.
 #
 # Usage: test_program_cases.sh ROOT EMULATOR PROGRAM
 set -uo pipefail
@@ -48,5 +48,27 @@ for entry in "${cases[@]}"; do
     failed=1
   fi
 done
+# Wine's services, when the program is the one that starts them, outlive it holding its output: the run
+# ends with the program, not with them. A process of the emulator's that holds the output 30 s stands in.
+lingering=$(mktemp -d)
+cat >"$lingering/emulator" <<EOF
+#!/usr/bin/env bash
+(sleep 30 && touch "$lingering/ended") &
+echo \$! >"$lingering/pid"
+exec "$emulator" "\$@"
+EOF
+chmod +x "$lingering/emulator"
+out=$("$root/tools/test-program" "$lingering/emulator" "$program" 2>&1)
+status=$?
+if [ -e "$lingering/ended" ]; then
+  echo "a process left holding the output: the run waited for it to end (status $status)"
+  failed=1
+elif [ "$status" != 0 ]; then
+  echo "a process left holding the output: status $status, not 0"
+  sed 's/^/  | /' <<<"$out"
+  failed=1
+fi
+pkill -P "$(cat "$lingering/pid")" 2>/dev/null
+rm -rf "$lingering"
 [ "$failed" -eq 0 ] && echo "test-program cases: each run that fell short failed, saying how; the sound run passed"
 exit "$failed"
