@@ -179,6 +179,8 @@ const PASS_CLIENTS_SOURCE kPassClients = {WatchPassClients, ForgetPassClientsRea
 int BuildSettingsPages(SETTINGS_PAGES_REQUEST& request, CVantrel_Settings* settings,
                        const CVantrel_StorageController* storage, const char* caption) {
     SetPassClientsSource(&kPassClients);
+    // A page made reads the settings it will be handed, as its load does.
+    const SettingsInUse inUse(settings);
     std::vector<SETTINGS_PAGE>& list = PageList();
     std::set<HWND>& pending = SettingsPagesAwaitingSave();
     list.clear();

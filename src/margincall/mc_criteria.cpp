@@ -117,7 +117,7 @@ bool HasDerivativesActivity(const CVantrel_MarginRow& row) {
 
 // ----- kinds 0 to 3
 
-bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckPortfolioValuationMCall(int, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
     if (!row.IsSpotLevelApplicable() || !row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
     if (!PassesClientFilter(row, answers, false)) return false;
@@ -143,7 +143,7 @@ bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const M
     return true;
 }
 
-bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckShortPositionMCall(int, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !IsSpotClientType(row.GetClientType())) return false;
     if (!row.GetHostParam80Flag() || row.IsGlobalLimitRow()) return false;
     if (!PassesClientFilter(row, answers, false)) return false;
@@ -153,7 +153,7 @@ bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_
     return false;
 }
 
-bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckMarginLevelMCall(int, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || IsSpotClientType(row.GetClientType())) return false;
     if (row.GetKind() != 0 || row.IsGlobalLimitRow()) return false;
     if (!PassesClientFilter(row, answers, false)) return false;
@@ -166,7 +166,7 @@ bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SE
            IsSendIntervalPassed(MarginCallNow(), row.GetSpotMarginLevelSnapshotTime());
 }
 
-bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckUnusedQuotaMCall(int, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kDerivativesMarket || !row.IsGlobalLimitRow()) return false;
     if (!PassesClientFilter(row, answers, false)) return false;
     const int64_t now = MarginCallNow();
@@ -175,17 +175,17 @@ bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SE
 
 // ----- kinds 4 to 11
 
-bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckNegativeFundsMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double funds = row.GetValue(kRiskPlannedNettoPositions, false);
     if (!BelowAtTwo(funds, 0)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, MCALL_NEGATIVE_FUNDS, funds, kRiskPlannedNettoPositions);
+    return RepeatAllowed(row, kind, funds, kRiskPlannedNettoPositions);
 }
 
-bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    if (levelSet != 0 && levelSet != 1) return false;
-    const int kind = 5 + levelSet;
+bool CheckFundsAdequacyMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    const int levelSet = FundsAdequacyLevelSet(kind);
+    if (levelSet < 0) return false;
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const int level = row.GetDerivativesLevel(levelSet, answers.automatic);
     if (level == kDerivLevelNormal) return false;
@@ -213,7 +213,7 @@ bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckCollateralRatioMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double ratio = row.GetValue(kRiskCollateralRatio, false);
     const double sum = row.GetSumValue();
@@ -221,25 +221,26 @@ bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCAL
     const KIND7_SNAPSHOT* saved = row.GetKind7Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (row.IsNotified(MCALL_COLLATERAL_RATIO)) return false;
+        if (row.IsNotified(kind)) return false;
         if (IsWithinThreshold(ratio, saved->collateralRatio, kRiskCollateralRatio) && !BelowAtTwo(sum, saved->sumValue)) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(MCALL_COLLATERAL_RATIO, row)) {
+    } else if (IsMarginCallConditionMet(kind, row)) {
         return false;
     }
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckPlannedCollateralRatioMCall(int kind, CVantrel_MarginRow& row, int sendType,
+                                      const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double ratio = row.GetValue(kRiskPlannedCollateralRatio, false);
     if (!BelowAtTwo(ratio, CVantrel_MarginCallKinds::GetECLGOLevel())) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, MCALL_PLANNED_COLLATERAL_RATIO, ratio, kRiskPlannedCollateralRatio);
+    return RepeatAllowed(row, kind, ratio, kRiskPlannedCollateralRatio);
 }
 
-bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckCompositeCriterionMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const int slot = row.GetRowKind();
     const int params[3] = {CVantrel_MarginCallKinds::GetCompCriterionRiskParam(slot),
@@ -259,12 +260,12 @@ bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const M
     const KIND9_SNAPSHOT* saved = row.GetKind9Snapshot();
     if (sendType != kAutomatic || !saved) return true;
     if (CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove()) {
-        if (row.IsNotified(MCALL_COMPOSITE_CRITERION)) return false;
+        if (row.IsNotified(kind)) return false;
         auto within = [&](int i) { return IsWithinThreshold(values[i], saved->values[i], params[i]); };
         if (within(0) && (params[1] == kRiskNotUsed || within(1)) && (params[2] == kRiskNotUsed || within(2))) {
             return false;
         }
-    } else if (IsMarginCallConditionMet(MCALL_COMPOSITE_CRITERION, row)) {
+    } else if (IsMarginCallConditionMet(kind, row)) {
         return false;
     }
     double current = values[0];
@@ -277,24 +278,24 @@ bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const M
     return IsSendIntervalPassed(MarginCallNow(), saved->time);
 }
 
-bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckRiskParamMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     if (row.GetMarketType() == kDerivativesMarket && CVantrel_MarginCallKinds::GetOnlyUnitedPos()) return false;
     const int param = CVantrel_MarginCallKinds::GetUPParam();
     const double current = row.GetValue(param, false);
     if (IsWithinThreshold(current, CVantrel_MarginCallKinds::GetUPLevel(), param)) return false;
     if (sendType != kAutomatic) return true;
-    return RepeatAllowed(row, MCALL_RISK_PARAM, current, param);
+    return RepeatAllowed(row, kind, current, param);
 }
 
-bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+bool CheckGrossLimitMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
     if (row.GetMarketType() == kSpotMarket || !PassesClientFilter(row, answers, true)) return false;
     const double gross = row.GetValue(kRiskGrossValue, false);
     if (IsWithinThreshold(gross, row.GetGrossLimitOfClient(), kRiskGrossValue)) return false;
     if (sendType != kAutomatic) return true;
     // The growth since the last notice counts, measured against the current volume.
-    const double saved = row.GetSnapshotValue(MCALL_GROSS_LIMIT);
+    const double saved = row.GetSnapshotValue(kind);
     if (IsWithinThreshold(gross, saved, kRiskGrossValue)) return false;
     if (!IsValueChangeEnough(true, saved, gross)) return false;
-    return IsSendIntervalPassed(MarginCallNow(), row.GetSnapshotTime(MCALL_GROSS_LIMIT));
+    return IsSendIntervalPassed(MarginCallNow(), row.GetSnapshotTime(kind));
 }

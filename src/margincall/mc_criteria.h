@@ -8,19 +8,22 @@
 #include "model/margin_row.h"
 
 // Whether a notice of the kind is due for the row under the send type (0 automatic, 1 scheduled, 2
-// manual, 3 manual with a common text), with the settings' answers for the kind and the row's firm.
-bool CheckPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckShortPositionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-// Level set 0 (kind 5) or 1 (kind 6).
-bool CheckFundsAdequacyMCall(CVantrel_MarginRow& row, int levelSet, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckRiskParamMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-bool CheckGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+// manual, 3 manual with a common text), with the settings' answers for the kind and the row's firm. Each
+// test is handed the kind whose row of the table names it and reads the kind's facts (its notice memory,
+// its notified flag, the level set of kinds 5 and 6) by it.
+bool CheckPortfolioValuationMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckShortPositionMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckMarginLevelMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckUnusedQuotaMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckNegativeFundsMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+// Kinds 5 and 6, each on its own level set.
+bool CheckFundsAdequacyMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckCollateralRatioMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckPlannedCollateralRatioMCall(int kind, CVantrel_MarginRow& row, int sendType,
+                                      const MCALL_SEND_ANSWERS& answers);
+bool CheckCompositeCriterionMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckRiskParamMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+bool CheckGrossLimitMCall(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
 
 // Kind 1: the position is short at eight decimals and the host allows the short to be judged; an
 // automatic notice goes out once per position, until the kind's memory is dropped.

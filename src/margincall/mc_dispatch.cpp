@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <string_view>
 
 #include "framework/host/front_client.h"
@@ -14,14 +13,6 @@
 const int kMarginCallKindList[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 const size_t kMarginCallKindListCount = sizeof kMarginCallKindList / sizeof kMarginCallKindList[0];
 
-namespace {
-
-const MCALL_KIND_ENTRY* KindEntry(int kind, const MCALL_KIND_ENTRY* kinds) {
-    return MarginCallKindEntry(kind) ? &kinds[kind] : nullptr;
-}
-
-}  // namespace
-
 bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel_MarginRow& row) {
     if (!CFrontClient::IsConnected() && !CVantrel_FileOnlyValues::GetOfflineMode()) return false;
     const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
@@ -29,26 +20,14 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
     const char* firm = row.GetFirmCode();
     const MCALL_SEND_ANSWERS answers{CVantrel_Settings::IsSendEnabled(firm, kind, sendType, value),
                                      CVantrel_Settings::IsSendEnabled(firm, kind, MCALL_AUTO, nullptr)};
-    return entry->check(row, sendType, answers);
+    return entry->check(kind, row, sendType, answers);
 }
 
 bool CheckMarginCallCriterion(int kind, int sendType, CVantrel_MarginRow& row, bool online,
                               const MCALL_FIRM_KINDS& kinds) {
     if (!online) return false;
     const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
-    return entry && entry->check(row, sendType, kinds.Answers(kind, sendType));
-}
-
-void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    const MCALL_SEND_PORTS& ports) {
-    SendMarginCall(kind, sendType, row, text, ports, kMarginCallKindTable);
-}
-
-void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    const MCALL_SEND_PORTS& ports, const MCALL_KIND_ENTRY* kinds) {
-    const MCALL_KIND_ENTRY* entry = KindEntry(kind, kinds);
-    if (!entry) return;
-    entry->send(row, sendType, text, ports);
+    return entry && entry->check(kind, row, sendType, kinds.Answers(kind, sendType));
 }
 
 uint16_t SendableMarginCallKinds(const char* firm, int sendType) {
@@ -99,7 +78,7 @@ void CollectScheduledMarginCallKinds(int minute, std::set<int>& kinds) {
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) {
         const int kind = kMarginCallKindList[i];
         if (!CVantrel_Settings::IsSendEnabled(nullptr, kind, 1, &minute)) continue;
-        if (kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_SHORT_POSITION) {
+        if (SendsByParamSets(kind)) {
             for (const auto& set : CVantrel_MainMarginCalls::GetParamSets()) {
                 if (scheduledAt(set.second.GetSendDescriptors())) {
                     kinds.insert(kind);

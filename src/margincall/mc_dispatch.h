@@ -1,6 +1,6 @@
-// The margin-call kinds and the two entry points that dispatch by kind: whether a notice of a kind is
-// due for a margin row under a send type, and sending it through the kind's sender. Also the search for
-// the kinds scheduled at a minute and the bounded formatting of the subsystem's writers.
+// The margin-call kinds and the two entry points that take a kind: whether a notice of a kind is due for
+// a margin row under a send type, and sending it. Also the search for the kinds scheduled at a minute and
+// the bounded formatting of the subsystem's writers.
 #pragma once
 
 #include <windows.h>
@@ -75,10 +75,23 @@ private:
     MCALL_FIRM_KINDS m_others;
 };
 
+// One due position of a kind that notifies a row's positions one by one: the sender sends its notice,
+// named in the message-window line and composed for the position, and answers whether the position's
+// entry of the row's memory is to be saved (the notice was taken and the send is not scheduled).
+using MarginCallPositionCompose = std::function<void(const std::string& tmpl, std::string& out)>;
+using MarginCallPositionSend = std::function<bool(const std::string& name, const MarginCallPositionCompose& compose)>;
+// Walks the row's positions of the kind and hands each one due under the send type to `send`, saving the
+// position's entry of the row's memory, at `now`, where `send` answers so.
+using MarginCallPositionWalk = void (*)(CVantrel_MarginRow& row, int sendType, int64_t now,
+                                        const CVantrel_StoredRows* stored, const MarginCallPositionSend& send);
+
 // One margin-call kind, all its facts in one row (the table is kept in mc_kinds.cpp, a row for each
 // kind in kind order):
 // - whether its notice is due for a row under a send type with the settings' answers for it (the
-//   connection is asked by the caller), its sender, and the market the kind belongs to;
+//   connection is asked by the caller; the test is handed the kind, whose facts it reads), and the
+//   market the kind belongs to;
+// - for the kinds that notify a row's positions one by one (1 and 3), the walk over the row's due
+//   positions (null: one notice for the row as a whole);
 // - its title's string id;
 // - the status or level its notice is about (the row's levels read as the automatic sending sets them),
 //   for the kinds that have one (0, 2, 5 and 6), else null;
@@ -96,8 +109,8 @@ private:
 // - whether its notices are logged to the database, and the code of its column MCType.
 // The table names each field of a row; a field a row leaves out is the kind's lack of it.
 struct MCALL_KIND_ENTRY {
-    bool (*check)(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
-    void (*send)(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
+    bool (*check)(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers);
+    MarginCallPositionWalk eachDuePosition = nullptr;
     int market;
     int titleId = 0;
     int (*status)(const CVantrel_MarginRow& row) = nullptr;
@@ -135,14 +148,13 @@ bool CheckMarginCallCriterion(int kind, int sendType, const int* value, CVantrel
 // kinds, not once for each, and takes the settings once for all its rows.
 bool CheckMarginCallCriterion(int kind, int sendType, CVantrel_MarginRow& row, bool online,
                               const MCALL_FIRM_KINDS& kinds);
-// Hands the notice to the kind's sender; callers test first. `text` is the common text of send type 3;
-// the ports' dialog shows the texts of send type 2 (none for the other types: nothing goes by hand
-// without one).
+// The sender of every kind (mc_senders.cpp): composes the kind's notice for the row as the kind's row
+// of the table says, shows it, hands it to the channels and, unless the send is scheduled, writes the
+// row's notice memory; nothing for a number outside 0 to 11. Callers test first. `text` is the common
+// text of send type 3; the ports' dialog shows the texts of send type 2 (none for the other types:
+// nothing goes by hand without one).
 void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
                     const MCALL_SEND_PORTS& ports);
-// The same through the senders of `kinds`, a table of kMarginCallKinds entries in kind order.
-void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
-                    const MCALL_SEND_PORTS& ports, const MCALL_KIND_ENTRY* kinds);
 // Who hears a notice that is due: SendMarginCall for the module, what a test stands in for a test.
 using MarginCallSender = void (*)(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
                                   const MCALL_SEND_PORTS& ports);

@@ -1,7 +1,7 @@
-// The table of the margin-call kinds: each kind's test and gates, sender, market, title, status, template
-// choice, composer, subject, message-window status text, notice memory, and database type in one row.
-// Whatever differs between kinds is read from here; the senders, the notice line, the repeat rules and
-// the database record walk the same steps for every kind.
+// The table of the margin-call kinds: each kind's test and gates, the walk over its due positions (kinds
+// 1 and 3), market, title, status, template choice, composer, subject, message-window status text, notice
+// memory, and database type in one row. Whatever differs between kinds is read from here; the sender, the
+// notice line, the repeat rules and the database record walk the same steps for every kind.
 #include <iterator>
 
 #include "framework/host/plugin_module.h"
@@ -14,6 +14,7 @@
 #include "margincall/mc_texts.h"
 #include "model/margin_row.h"
 #include "model/market_table.h"
+#include "model/positions.h"
 #include "model/risk_params.h"
 #include "resources/resource.h"
 #include "resources/status_texts.h"
@@ -23,6 +24,7 @@ namespace {
 
 const std::string kNoTemplate;
 constexpr int kLeverageFilterSlot = 0;
+constexpr size_t kPositionNameLength = 32;
 
 // ----- tests and their gates
 
@@ -38,31 +40,66 @@ bool PassesLeverageGate(const CVantrel_MarginRow& row) {
     return CVantrel_LeverageFilters::LeverageFilterMatches(kLeverageFilterSlot, leverage);
 }
 
-// Kinds 5 and 6: the funds adequacy on all positions and on open positions.
-template <int kind>
-bool CheckFundsAdequacy(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return CheckFundsAdequacyMCall(row, FundsAdequacyLevelSet(kind), sendType, answers);
-}
-template <int kind>
-void SendFundsAdequacy(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports) {
-    SendFundsAdequacyMCall(FundsAdequacyLevelSet(kind), row, sendType, text, ports);
-}
-
 // The gates in front of a row's test; a market that is off is asked before the row. Kinds 0 and 1: the
 // row, then the leverage filter.
 template <auto check>
-bool LeverageDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return check(row, sendType, answers) && PassesLeverageGate(row);
+bool LeverageDue(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return check(kind, row, sendType, answers) && PassesLeverageGate(row);
 }
 // Kinds 2 and 3: the stock or the FX market, then as kinds 0 and 1.
 template <auto check>
-bool SpotOrFxDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return SpotOrFxEnabled() && LeverageDue<check>(row, sendType, answers);
+bool SpotOrFxDue(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return SpotOrFxEnabled() && LeverageDue<check>(kind, row, sendType, answers);
 }
 // Kinds 4 to 11: the derivatives market, then the row.
 template <auto check>
-bool DerivativesDue(CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
-    return DerivativesEnabled() && check(row, sendType, answers);
+bool DerivativesDue(int kind, CVantrel_MarginRow& row, int sendType, const MCALL_SEND_ANSWERS& answers) {
+    return DerivativesEnabled() && check(kind, row, sendType, answers);
+}
+
+// ----- the due positions of the kinds that notify positions one by one
+
+std::string PositionName(const DEPO_ROW& position) {
+    char name[kPositionNameLength + 1] = {};
+    if (GetDepoRowSecName(position, name, sizeof name) && name[0]) return name;
+    return position.secCode;
+}
+
+// Kind 1: each short position, named by its security's name.
+void EachDueShortPosition(CVantrel_MarginRow& row, int sendType, int64_t now, const CVantrel_StoredRows* stored,
+                          const MarginCallPositionSend& send) {
+    for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
+        const DEPO_ROW& position = entry.second;
+        if (!IsShortPositionDue(row, position, sendType)) continue;
+        if (send(PositionName(position), [&](const std::string& tmpl, std::string& out) {
+                ComposeShortPositionText(tmpl, &row, stored, &position, out);
+            })) {
+            row.SaveShortPositionSnapshot(position, now, false);
+        }
+    }
+}
+
+// Kind 3: the currency positions, then the security positions, whose quota is used too little.
+void EachDueQuota(CVantrel_MarginRow& row, int sendType, int64_t now, const CVantrel_StoredRows*,
+                  const MarginCallPositionSend& send) {
+    for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
+        const CVantrel_MoneyAsset& position = entry.second;
+        if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
+        if (send(GetKeyCurrencyCode(position), [&](const std::string& tmpl, std::string& out) {
+                ComposeCurrencyQuotaText(tmpl, &row, &position, out);
+            })) {
+            row.SaveCurrencyQuotaSnapshot(position, now, false);
+        }
+    }
+    for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
+        const DEPO_ROW& position = entry.second;
+        if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
+        if (send(position.secCode, [&](const std::string& tmpl, std::string& out) {
+                ComposeSecurityQuotaText(tmpl, &row, &position, out);
+            })) {
+            row.SaveSecurityQuotaSnapshot(position, now, false);
+        }
+    }
 }
 
 // ----- the status or level a notice is about, as the automatic sending of the kind sets the row's levels
@@ -279,7 +316,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_PORTFOLIO_VALUATION
     {
         .check = LeverageDue<CheckPortfolioValuationMCall>,
-        .send = SendPortfolioValuationMCall,
         .market = kStockMarketId,
         .titleId = IDS_MC_KIND_0,
         .status = SpotStatus,
@@ -297,7 +333,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_SHORT_POSITION
     {
         .check = LeverageDue<CheckShortPositionMCall>,
-        .send = SendShortPositionMCall,
+        .eachDuePosition = EachDueShortPosition,
         .market = kStockMarketId,
         .titleId = IDS_MC_KIND_1,
         .templateOf = ShortPositionTemplate,
@@ -309,7 +345,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_MARGIN_LEVEL
     {
         .check = SpotOrFxDue<CheckMarginLevelMCall>,
-        .send = SendMarginLevelMCall,
         .market = kStockMarketId,
         .titleId = IDS_MC_KIND_2,
         .status = SpotMarginLevel,
@@ -326,7 +361,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_UNUSED_QUOTA
     {
         .check = SpotOrFxDue<CheckUnusedQuotaMCall>,
-        .send = SendUnusedQuotaMCall,
+        .eachDuePosition = EachDueQuota,
         .market = kStockMarketId,
         .titleId = IDS_MC_KIND_3,
         .templateOf = OwnTemplate<MCALL_UNUSED_QUOTA>,
@@ -338,7 +373,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_NEGATIVE_FUNDS
     {
         .check = DerivativesDue<CheckNegativeFundsMCall>,
-        .send = SendNegativeFundsMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_4,
         .templateOf = OwnTemplate<MCALL_NEGATIVE_FUNDS>,
@@ -353,8 +387,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     },
     // MCALL_FUNDS_ADEQUACY
     {
-        .check = DerivativesDue<CheckFundsAdequacy<MCALL_FUNDS_ADEQUACY>>,
-        .send = SendFundsAdequacy<MCALL_FUNDS_ADEQUACY>,
+        .check = DerivativesDue<CheckFundsAdequacyMCall>,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_5,
         .status = FundsLevel<MCALL_FUNDS_ADEQUACY>,
@@ -369,8 +402,7 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     },
     // MCALL_FUNDS_ADEQUACY_OPEN
     {
-        .check = DerivativesDue<CheckFundsAdequacy<MCALL_FUNDS_ADEQUACY_OPEN>>,
-        .send = SendFundsAdequacy<MCALL_FUNDS_ADEQUACY_OPEN>,
+        .check = DerivativesDue<CheckFundsAdequacyMCall>,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_6,
         .status = FundsLevel<MCALL_FUNDS_ADEQUACY_OPEN>,
@@ -386,7 +418,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_COLLATERAL_RATIO
     {
         .check = DerivativesDue<CheckCollateralRatioMCall>,
-        .send = SendCollateralRatioMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_7,
         .templateOf = OwnTemplate<MCALL_COLLATERAL_RATIO>,
@@ -402,7 +433,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_PLANNED_COLLATERAL_RATIO
     {
         .check = DerivativesDue<CheckPlannedCollateralRatioMCall>,
-        .send = SendPlannedCollateralRatioMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_8,
         .templateOf = OwnTemplate<MCALL_PLANNED_COLLATERAL_RATIO>,
@@ -418,7 +448,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_COMPOSITE_CRITERION
     {
         .check = DerivativesDue<CheckCompositeCriterionMCall>,
-        .send = SendCompositeCriterionMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_9,
         .templateOf = OwnTemplate<MCALL_COMPOSITE_CRITERION>,
@@ -434,7 +463,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_RISK_PARAM
     {
         .check = DerivativesDue<CheckRiskParamMCall>,
-        .send = SendRiskParamMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_10,
         .templateOf = OwnTemplate<MCALL_RISK_PARAM>,
@@ -450,7 +478,6 @@ const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_GROSS_LIMIT
     {
         .check = DerivativesDue<CheckGrossLimitMCall>,
-        .send = SendGrossLimitMCall,
         .market = kDerivativesMarketId,
         .titleId = IDS_MC_KIND_11,
         .templateOf = OwnTemplate<MCALL_GROSS_LIMIT>,

@@ -1,9 +1,9 @@
-// The senders: per kind the status, the templates and subject, the manual dialogs, the message-window
-// line, the channels and the notice memory. A notice that no channel took (the database log is one)
-// leaves the memory as it was, so that the repeat rules do not keep the client silent about a notice
-// it never got; the attempt is remembered instead, and the automatic check of the first pass after
-// the retry delay that still finds it due sends it again. A more severe status than the attempt's is
-// a notice of its own and does not wait.
+// The sender of every kind: the status, the templates and subject, the manual dialogs, the message-window
+// line, the channels and the notice memory, each as the kind's row of the table says. A notice that no
+// channel took (the database log is one) leaves the memory as it was, so that the repeat rules do not keep
+// the client silent about a notice it never got; the attempt is remembered instead, and the automatic
+// check of the first pass after the retry delay that still finds it due sends it again. A more severe
+// status than the attempt's is a notice of its own and does not wait.
 #include "margincall/mc_senders.h"
 
 #include <algorithm>
@@ -16,13 +16,10 @@
 #include "framework/host/resources.h"
 #include "framework/support/notices.h"
 #include "margincall/mc_channels.h"
-#include "margincall/mc_criteria.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_notice_line.h"
 #include "margincall/mc_rules.h"
-#include "margincall/mc_texts.h"
 #include "model/margin_row.h"
-#include "model/positions.h"
 #include "resources/resource.h"
 #include "settings/settings_decisions.h"
 #include "settings/vantrel_settings.h"
@@ -30,7 +27,6 @@
 namespace {
 
 const std::string kEmptyText;
-constexpr size_t kPositionNameLength = 32;
 
 // Undelivered notices by firm, client, tag, limit kind and margin-call kind: the time of the attempt
 // and its status (kinds without one keep -1).
@@ -188,10 +184,9 @@ bool OfferPlainTexts(CVantrel_MarginRow& row, int kind, const MCALL_SEND_PORTS& 
 }
 
 // One position's notice of kind 1 or 3; the composer fills a template for the position.
-template <typename Compose>
 bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
                         const PositionTexts& texts, const std::string& extra, const DELIVERY_PORT& delivery,
-                        Compose compose) {
+                        const MarginCallPositionCompose& compose) {
     const char* firm = row.GetFirmCode();
     std::string subject;
     if (CVantrel_NoticeChannels::GetSendMCByEMail()) compose(BuildMarginCallSubject(firm, kind, nullptr), subject);
@@ -209,32 +204,23 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
     return SendMCallNotice(delivery, row, kind, 0, &subject, &body, &sms);
 }
 
-// The sender of the kinds that notify a row's positions one by one (1 and 3). `eachDue(now, send)` walks
-// the row's positions of the kind and hands each due one to `send(name, compose)`, which sends its notice
-// (named in the message-window line, composed for the position) and answers whether the position's
-// entry of the row's memory is to be saved: the notice was taken and the send is not scheduled.
-template <typename EachDue>
+// The kinds that notify a row's positions one by one (1 and 3): the kind's walk hands each due position
+// to the send below, whose notice is named in the message-window line and composed for the position.
 void SendPositionNotices(CVantrel_MarginRow& row, int kind, int sendType, const std::string* common,
-                         const MCALL_SEND_PORTS& ports, EachDue eachDue) {
+                         const MCALL_SEND_PORTS& ports, MarginCallPositionWalk eachDue) {
     const int64_t now = MarginCallNow();
     if (IsRetryHeldBack(row, kind, sendType, now)) return;
     PositionTexts texts;
     if (sendType == MCALL_MANUAL && !OfferPlainTexts(row, kind, ports, texts)) return;
     bool any = false;
     bool all = true;
-    eachDue(now, [&](const std::string& name, auto compose) {
+    eachDue(row, sendType, now, ports.stored, [&](const std::string& name, const MarginCallPositionCompose& compose) {
         const bool taken = SendPositionNotice(row, kind, sendType, common, texts, name, ports.delivery, compose);
         any = true;
         all = all && taken;
         return taken && sendType != MCALL_SCHEDULED;
     });
     if (any && sendType != MCALL_SCHEDULED) NoteDelivery(row, kind, all, now);
-}
-
-std::string PositionName(const DEPO_ROW& position) {
-    char name[kPositionNameLength + 1] = {};
-    if (GetDepoRowSecName(position, name, sizeof name) && name[0]) return name;
-    return position.secCode;
 }
 
 }  // namespace
@@ -271,83 +257,15 @@ std::string BuildMarginCallSubject(const char* firmCode, int kind, const int* st
     return subject;
 }
 
-void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_PORTFOLIO_VALUATION, sendType, text, ports);
-}
-
-void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports) {
-    SendPositionNotices(row, MCALL_SHORT_POSITION, sendType, text, ports, [&](int64_t now, auto send) {
-        for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
-            const DEPO_ROW& position = entry.second;
-            if (!IsShortPositionDue(row, position, sendType)) continue;
-            if (send(PositionName(position), [&](const std::string& tmpl, std::string& out) {
-                    ComposeShortPositionText(tmpl, &row, ports.stored, &position, out);
-                })) {
-                row.SaveShortPositionSnapshot(position, now, false);
-            }
-        }
-    });
-}
-
-void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                          const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_MARGIN_LEVEL, sendType, text, ports);
-}
-
-void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                          const MCALL_SEND_PORTS& ports) {
-    SendPositionNotices(row, MCALL_UNUSED_QUOTA, sendType, text, ports, [&](int64_t now, auto send) {
-        for (const auto& entry : CollectClientMoneyAssets(row, row.GetTag(), row.GetKind())) {
-            const CVantrel_MoneyAsset& position = entry.second;
-            if (!IsCurrencyQuotaDue(row, position, sendType, now)) continue;
-            if (send(GetKeyCurrencyCode(position), [&](const std::string& tmpl, std::string& out) {
-                    ComposeCurrencyQuotaText(tmpl, &row, &position, out);
-                })) {
-                row.SaveCurrencyQuotaSnapshot(position, now, false);
-            }
-        }
-        for (const auto& entry : CollectClientDepoAssets(row, row.GetKind())) {
-            const DEPO_ROW& position = entry.second;
-            if (!IsSecurityQuotaDue(row, position, sendType, now)) continue;
-            if (send(position.secCode, [&](const std::string& tmpl, std::string& out) {
-                    ComposeSecurityQuotaText(tmpl, &row, &position, out);
-                })) {
-                row.SaveSecurityQuotaSnapshot(position, now, false);
-            }
-        }
-    });
-}
-
-void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_NEGATIVE_FUNDS, sendType, text, ports);
-}
-void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports) {
-    if (levelSet != 0 && levelSet != 1) return;
-    SendOneNotice(row, MCALL_FUNDS_ADEQUACY + levelSet, sendType, text, ports);
-}
-void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                              const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_COLLATERAL_RATIO, sendType, text, ports);
-}
-void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                     const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_PLANNED_COLLATERAL_RATIO, sendType, text, ports);
-}
-void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_COMPOSITE_CRITERION, sendType, text, ports);
-}
-void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                        const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_RISK_PARAM, sendType, text, ports);
-}
-void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                         const MCALL_SEND_PORTS& ports) {
-    SendOneNotice(row, MCALL_GROSS_LIMIT, sendType, text, ports);
+void SendMarginCall(int kind, int sendType, CVantrel_MarginRow& row, const std::string* text,
+                    const MCALL_SEND_PORTS& ports) {
+    const MCALL_KIND_ENTRY* entry = MarginCallKindEntry(kind);
+    if (!entry) return;
+    if (entry->eachDuePosition) {
+        SendPositionNotices(row, kind, sendType, text, ports, entry->eachDuePosition);
+    } else {
+        SendOneNotice(row, kind, sendType, text, ports);
+    }
 }
 
 namespace margincall_testing {

@@ -1,8 +1,6 @@
-// The senders of the twelve margin-call kinds: each composes its kind's notice for one margin row,
-// shows it, hands it to the channels and, unless the send is scheduled, writes the row's notice memory.
-// The send type is that of the check that found the notice due; the text is the common text of send
-// type 3, or null; the ports' dialog shows the user each text of a send by hand to one client (type 2)
-// before it goes, and without one no text goes out by hand.
+// What the sender of the margin-call kinds (SendMarginCall, mc_dispatch.h) asks of a kind's texts: its
+// templates, whether one text serves every client, its subject and its composer; and the retry of a
+// notice that no channel took.
 #pragma once
 
 #include <string>
@@ -11,28 +9,6 @@
 
 class CVantrel_MarginRow;
 class CVantrel_StoredRows;
-
-void SendPortfolioValuationMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 const MCALL_SEND_PORTS& ports);
-void SendShortPositionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports);
-void SendMarginLevelMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                          const MCALL_SEND_PORTS& ports);
-void SendUnusedQuotaMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                          const MCALL_SEND_PORTS& ports);
-void SendNegativeFundsMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports);
-// Level set 0 (kind 5) or 1 (kind 6).
-void SendFundsAdequacyMCall(int levelSet, CVantrel_MarginRow& row, int sendType, const std::string* text,
-                            const MCALL_SEND_PORTS& ports);
-void SendCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                              const MCALL_SEND_PORTS& ports);
-void SendPlannedCollateralRatioMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                     const MCALL_SEND_PORTS& ports);
-void SendCompositeCriterionMCall(CVantrel_MarginRow& row, int sendType, const std::string* text,
-                                 const MCALL_SEND_PORTS& ports);
-void SendRiskParamMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
-void SendGrossLimitMCall(CVantrel_MarginRow& row, int sendType, const std::string* text, const MCALL_SEND_PORTS& ports);
 
 // The template of a kind for the firm (null: the default parameter set), e-mail or SMS, and the
 // status or level where the kind has one; an empty text when none.

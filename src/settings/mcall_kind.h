@@ -98,6 +98,11 @@ inline bool HasNotifiedFlag(int kind) {
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
     return facts && facts->notifiedBit >= 0;
 }
+// The kind goes by the parameter sets' switches, within their schedules when scheduled.
+inline bool SendsByParamSets(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && (facts->sending == MCALL_SENDING::kParamSetStatuses || facts->sending == MCALL_SENDING::kParamSetShort);
+}
 // Kinds 5 and 6 are one test on two level sets: the kind's set.
 inline bool IsFundsAdequacyKind(int kind) {
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);

@@ -187,10 +187,11 @@ protected:
     std::vector<std::pair<std::string, std::string>> m_unknownAtLoad;
 };
 
-// The one settings object of the process seen whole; null while there is none, or while the one there is
-// holds the terminal's options alone (a test's).
+// The settings object this thread's getters read (the one object, SettingsOfThisThread) seen whole; null
+// while there is none, or while the one there is holds the terminal's options alone (a test's).
 inline CVantrel_Settings* VantrelSettings() {
-    return g_settings && g_settings->IsWholeModule() ? static_cast<CVantrel_Settings*>(g_settings) : nullptr;
+    CSettings* settings = SettingsOfThisThread();
+    return settings && settings->IsWholeModule() ? static_cast<CVantrel_Settings*>(settings) : nullptr;
 }
 
 // Every section of the module's settings is a base of the whole object.

@@ -16,6 +16,7 @@
 #include "module_fixture.h"
 #include "resources/resource.h"
 #include "settings/ui/settings_pages.h"
+#include "sheet_pages_fixture.h"
 #include "settings/vantrel_settings.h"
 #include "temp_folder.h"
 
@@ -176,6 +177,29 @@ TEST_F(SettingsSheetTest, OkWritesTheFileOnceAfterTheLastSaveInAnyOrderAndCancel
     EXPECT_EQ(sheet.PressOk(), -1);
     EXPECT_NE(ReadFile(iniPath), before);
     EXPECT_TRUE(SettingsPagesAwaitingSave().empty());
+}
+
+// A page shows the settings object the sheet hands it, the one it saves into: with another object the one
+// that the module's getters read, every page loaded again shows the same as before, on every control.
+TEST_F(SettingsSheetTest, EveryPageLoadsTheSettingsItIsHanded) {
+    OpenSheet("ClosePositionStyle=TypeS\r\nSmtpServerPort=2525\r\nSendMCByTraderMsg=1\r\nComment=Note\r\n"
+              "CloseByMarginLevel=1\r\nRolloverSpot=1\r\nOTCMinOrderValue=100\r\nCLGOLevel=1.5\r\n"
+              "UnsedGlobalLimitQuota=0.3\r\n[VantrelFX]\r\nRolloverFx=1\r\n");
+    auto loadAll = [&] {
+        for (const SETTINGS_PAGE& page : sheet.Pages()) {
+            if (page.Load) page.Load(page.window, page.context);
+        }
+        return ShownControls(sheet);
+    };
+    const std::vector<ShownControl> shown = loadAll();
+    {
+        const CVantrel_Settings other;
+        ASSERT_EQ(VantrelSettings(), &other);
+        const std::vector<ShownControl> again = loadAll();
+        ASSERT_EQ(again.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(again[i].shown, shown[i].shown) << "control " << i;
+    }
+    g_settings = module->GetSettings();
 }
 
 // A program that holds the settings file without sharing it (a backup, a scan) from before the module

@@ -35,6 +35,7 @@ using test_support::TestClock;
 class CriteriaSettings : public CVantrel_Settings {
 public:
     using CVantrel_Settings::m_alwaysAllowManualSending;
+    using CVantrel_Settings::m_codeUIDs;
 };
 
 class MarginCallCriteria : public HostTest {
@@ -441,35 +442,39 @@ TEST_F(MarginCallCriteria, DispatchGatesByConnectionMarketAndKind) {
     EXPECT_EQ(GetMarginCallKindMarket(12), -1);
 }
 
-std::vector<std::pair<int, int>> g_sent;
-template <int kind>
-void RecordSend(CVantrel_MarginRow&, int sendType, const std::string*, const MCALL_SEND_PORTS&) {
-    g_sent.push_back({kind, sendType});
-}
-template <int... kinds>
-std::vector<MCALL_KIND_ENTRY> RecordingKinds(std::integer_sequence<int, kinds...>) {
-    return {MCALL_KIND_ENTRY{nullptr, RecordSend<kinds>, kMarginCallKindTable[kinds].market}...};
-}
-
-TEST_F(MarginCallCriteria, SendHandsEachKindToItsSender) {
-    g_sent.clear();
-    const std::vector<MCALL_KIND_ENTRY> recording = RecordingKinds(std::make_integer_sequence<int, kMarginCallKinds>());
-    auto row = Row("D1", 2, 1);
-    for (int kind : {-1, 0, 5, 6, 11, 12}) SendMarginCall(kind, 3, *row, nullptr, {}, recording.data());
-    const std::vector<std::pair<int, int>> expected = {{0, 3}, {5, 3}, {6, 3}, {11, 3}};
-    EXPECT_EQ(g_sent, expected);
+// The kinds are walked in kind order; a number outside them is sent nothing and shows nothing.
+TEST_F(MarginCallCriteria, TheKindsAreWalkedInOrderAndNoOtherIsSent) {
     ASSERT_EQ(kMarginCallKindListCount, 12u);
     for (size_t i = 0; i < kMarginCallKindListCount; ++i) EXPECT_EQ(kMarginCallKindList[i], static_cast<int>(i));
+    settings->SetSystemMsgOnMCall(true);
+    auto row = Row("D1", 2, 1);
+    const size_t before = sim.MessageWindowCopy().size();
+    for (int kind : {-1, 12}) SendMarginCall(kind, MCALL_MANUAL_ALL, *row, nullptr, {});
+    EXPECT_EQ(sim.MessageWindowCopy().size(), before);
 }
 
 bool KeepText(HWND, int, bool, const char*, std::string&) { return true; }
 
 // Each kind's entry of the table: a row made due for the kind is due under the kind's own test, and a
-// manual send of it shows the kind's own notice in the message window; the kinds the settings let send
-// take each kind as its own settings switch it on.
+// manual send of it shows the kind's own notice in the message window and leaves the kind's own notice
+// memory, so that the repeat rules hold the kind's next automatic notice back, and the kind's notified
+// flag alone; the kinds the settings let send take each kind as its own settings switch it on.
 TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
     settings->SetSystemMsgOnMCall(true);
     settings->SetMinSendingTimeDelta(60);
+    // The terminal users' messages take every notice: the clients' own users, the broker's for kind 11,
+    // each kind's text at any status or level.
+    settings->SetSendMCByTraderMsg(1);
+    settings->SetGrossLimitUIDs("9", false);
+    MD_TEMPLATE_SETTINGS& paramSet = settings->GetOrAddParamSet("");
+    paramSet.SetShortMCallText("text");
+    for (int status : {0, 1, 2}) {
+        paramSet.SetTemplateText(status, "text");
+        settings->SetMLStatusBodyText(status, "text");
+        settings->SetSFRBody(status, "text");
+        settings->SetSFRBodyFp(status, "text");
+    }
+    for (int kind : {3, 4, 7, 8, 9, 10, 11}) settings->SetBodyText(kind, "text");
     margincall_testing::ResetUndelivered();
     // Each case's settings make its row due; the rows of kinds 4 to 11 differ by their risk values alone.
     struct Case {
@@ -578,6 +583,7 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         c.prepare();
         EXPECT_TRUE(sendable());
         const std::string client = "K" + std::to_string(c.kind);
+        settings->m_codeUIDs[FIRM_CLIENT("MC01", client.c_str())] = {c.kind + 1};
         auto row = Row(client.c_str(), c.marketType, c.clientType);
         for (const auto& value : c.values) row->SetValue(value.first, value.second);
         if (c.prepareRow) c.prepareRow(*row);
@@ -593,6 +599,10 @@ TEST_F(MarginCallCriteria, EachKindDispatchesToItsOwnCheckAndSend) {
         }
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(status), std::string::npos) << notices[0] << " / " << status;
+        EXPECT_FALSE(Due(c.kind, MCALL_AUTO, *row));
+        for (int kind = 0; kind < kMarginCallKinds; ++kind) {
+            EXPECT_EQ(row->IsNotified(kind), kind == c.kind && HasNotifiedFlag(kind)) << kind;
+        }
     }
     margincall_testing::ResetUndelivered();
 }

@@ -1,6 +1,7 @@
 // The table of the margin-call kinds held kind by kind against what each kind is: its title, market,
-// sender, whether a status selects its texts, which template and subject it takes, which placeholders
-// its composer knows, the notice memory it keeps and how its notices are logged.
+// whether it notifies position by position, whether a status selects its texts, which template and
+// subject it takes, which placeholders its composer knows, the notice memory it keeps and how its
+// notices are logged.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -15,13 +16,11 @@
 
 namespace {
 
-using Sender = void (*)(CVantrel_MarginRow&, int, const std::string*, const MCALL_SEND_PORTS&);
-
 struct KindFacts {
     int kind;
     int titleId;
     int market;
-    Sender sender;         // null: kinds 5 and 6, one sender on two level sets
+    bool positions;        // its notices go position by position
     bool status;           // a status or level selects the texts (asked here at 1)
     const char* body;      // the e-mail template that the settings below give the kind
     const char* sms;       // its SMS template, the kind's use-SMS flag on
@@ -38,28 +37,28 @@ struct KindFacts {
 constexpr char kTokens[] = "%cc|%val|%m|%glsc|%nmsc";
 
 const KindFacts kFacts[] = {
-    {0, 4300, 1002, SendPortfolioValuationMCall, true, "P-1", "PS-1", "subject-set", "|0.00|%m|%glsc|%nmsc",
+    {0, 4300, 1002, false, true, "P-1", "PS-1", "subject-set", "|0.00|%m|%glsc|%nmsc",
      true, false, false, true, 8},
-    {1, 4301, 1002, SendShortPositionMCall, false, "SH", "SHS", "subject-set", "|0.00|%m|%glsc|", false, false,
+    {1, 4301, 1002, true, false, "SH", "SHS", "subject-set", "|0.00|%m|%glsc|", false, false,
      false, false, -1},
-    {2, 4302, 1002, SendMarginLevelMCall, true, "ML-1", "MLS-1", "subject-2", "|%val|0.00|%glsc|%nmsc", true,
+    {2, 4302, 1002, false, true, "ML-1", "MLS-1", "subject-2", "|%val|0.00|%glsc|%nmsc", true,
      false, false, true, 0},
-    {3, 4303, 1002, SendUnusedQuotaMCall, false, "B3", "S3", "subject-2", "|0.00|%m||%nmsc", false, false, false,
+    {3, 4303, 1002, true, false, "B3", "S3", "subject-2", "|0.00|%m||%nmsc", false, false, false,
      false, -1},
-    {4, 4411, 1024, SendNegativeFundsMCall, false, "B4", "S4", "subject-4", "|0.00|%m|%glsc|%nmsc", true, true,
+    {4, 4411, 1024, false, false, "B4", "S4", "subject-4", "|0.00|%m|%glsc|%nmsc", true, true,
      true, true, 1},
-    {5, 4412, 1024, nullptr, true, "F-1", "FS-1", "subject-5-1", "|0.00|%m|%glsc|%nmsc", true, true, false, true, 2},
-    {6, 4413, 1024, nullptr, true, "FO-1", "FOS-1", "subject-6-1", "|0.00|%m|%glsc|%nmsc", true, true, false, true,
+    {5, 4412, 1024, false, true, "F-1", "FS-1", "subject-5-1", "|0.00|%m|%glsc|%nmsc", true, true, false, true, 2},
+    {6, 4413, 1024, false, true, "FO-1", "FOS-1", "subject-6-1", "|0.00|%m|%glsc|%nmsc", true, true, false, true,
      9},
-    {7, 4414, 1024, SendCollateralRatioMCall, false, "B7", "S7", "subject-7", "|0.00|%m|%glsc|%nmsc", true, true,
+    {7, 4414, 1024, false, false, "B7", "S7", "subject-7", "|0.00|%m|%glsc|%nmsc", true, true,
      true, true, 3},
-    {8, 4415, 1024, SendPlannedCollateralRatioMCall, false, "B8", "S8", "subject-8", "|0.00|%m|%glsc|%nmsc", true,
+    {8, 4415, 1024, false, false, "B8", "S8", "subject-8", "|0.00|%m|%glsc|%nmsc", true,
      true, true, true, 4},
-    {9, 4416, 1024, SendCompositeCriterionMCall, false, "B9", "S9", "subject-9", "|0.00|%m|%glsc|%nmsc", true, true,
+    {9, 4416, 1024, false, false, "B9", "S9", "subject-9", "|0.00|%m|%glsc|%nmsc", true, true,
      true, true, 5},
-    {10, 4417, 1024, SendRiskParamMCall, false, "B10", "S10", "subject-10", "|0.00|%m|%glsc|%nmsc", true, true, true,
+    {10, 4417, 1024, false, false, "B10", "S10", "subject-10", "|0.00|%m|%glsc|%nmsc", true, true, true,
      true, 6},
-    {11, 4483, 1024, SendGrossLimitMCall, false, "B11", "S11", "subject-11", "|0.00|%m|%glsc|%nmsc", true, false,
+    {11, 4483, 1024, false, false, "B11", "S11", "subject-11", "|0.00|%m|%glsc|%nmsc", true, false,
      true, true, 11},
 };
 
@@ -111,9 +110,7 @@ TEST_F(MarginCallKinds, EachRowHoldsItsKindsFacts) {
         ASSERT_EQ(entry, &kMarginCallKindTable[facts.kind]);
         EXPECT_EQ(MarginCallKindNameId(facts.kind), facts.titleId);
         EXPECT_EQ(GetMarginCallKindMarket(facts.kind), facts.market);
-        if (facts.sender) {
-            EXPECT_EQ(entry->send, facts.sender);
-        }
+        EXPECT_EQ(entry->eachDuePosition != nullptr, facts.positions);
         EXPECT_EQ(entry->status != nullptr, facts.status);
         const int level = 1;
         const int* status = facts.status ? &level : nullptr;
@@ -129,8 +126,6 @@ TEST_F(MarginCallKinds, EachRowHoldsItsKindsFacts) {
         EXPECT_EQ(entry->logged, facts.logged);
         EXPECT_EQ(MarginCallKindToDbType(facts.kind), facts.dbType);
     }
-    // Kinds 5 and 6 send through one sender, each on its own level set.
-    EXPECT_NE(kMarginCallKindTable[5].send, kMarginCallKindTable[6].send);
 }
 
 // A number outside 0 to 11 has no row: no title, market, template, subject or database type.

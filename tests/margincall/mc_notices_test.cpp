@@ -869,31 +869,31 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
     settings->SetBodyText(4, "Funds %val");
     auto row = Row("R1", 2, 1);
     row->SetValue(kRiskPlannedNettoPositions, -100);
-    SendNegativeFundsMCall(*row, 0, nullptr, {});  // no channel is on
+    SendMarginCall(MCALL_NEGATIVE_FUNDS, 0, *row, nullptr, {});  // no channel is on
     EXPECT_EQ(row->GetSnapshotTime(4), 0);
     EXPECT_FALSE(row->IsNotified(4));
     ASSERT_EQ(LinesOfKind(2).size(), 1u);
     EXPECT_NE(LinesOfKind(2)[0].text.find(row->ToString(false)), std::string::npos);
     const size_t shown = sim.MessageWindowCopy().size();
     g_now += 59;
-    SendNegativeFundsMCall(*row, 0, nullptr, {});
+    SendMarginCall(MCALL_NEGATIVE_FUNDS, 0, *row, nullptr, {});
     EXPECT_EQ(sim.MessageWindowCopy().size(), shown);  // held back, nothing shown
     g_now += 1;
-    SendNegativeFundsMCall(*row, 0, nullptr, {});
+    SendMarginCall(MCALL_NEGATIVE_FUNDS, 0, *row, nullptr, {});
     EXPECT_GT(sim.MessageWindowCopy().size(), shown);  // tried again...
     EXPECT_EQ(LinesOfKind(2).size(), 1u);              // ...without naming the client again
     // Once a channel takes it the memory is written.
     settings->SetSendMCByTraderMsg(1);
     SetUIDs("R1", {4});
     g_now += 60;
-    SendNegativeFundsMCall(*row, 0, nullptr, {});
+    SendMarginCall(MCALL_NEGATIVE_FUNDS, 0, *row, nullptr, {});
     EXPECT_EQ(row->GetSnapshotTime(4), g_now);
     EXPECT_TRUE(row->IsNotified(4));
     EXPECT_EQ(sim.CallsTo(host_entry::SendUserMessage).back().args, "4|0|1|Funds -100.00");
     // A scheduled send leaves the memory alone.
     g_now += 600;
     row->SetNotified(4, false);
-    SendNegativeFundsMCall(*row, 1, nullptr, {});
+    SendMarginCall(MCALL_NEGATIVE_FUNDS, 1, *row, nullptr, {});
     EXPECT_EQ(row->GetSnapshotTime(4), g_now - 600);
     EXPECT_FALSE(row->IsNotified(4));
 }
@@ -1053,7 +1053,7 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     auto row = Row("M1", 2, 1);
     SetUIDs("M1", {8});
     g_dialogs.clear();
-    SendRiskParamMCall(*row, 2, nullptr, {RecordDialog});
+    SendMarginCall(MCALL_RISK_PARAM, 2, *row, nullptr, {RecordDialog});
     ASSERT_EQ(g_dialogs.size(), 2u);
     EXPECT_EQ(g_dialogs[0], std::make_pair(false, std::string("Mail M1")));
     EXPECT_EQ(g_dialogs[1], std::make_pair(true, std::string("Sms M1")));
@@ -1065,16 +1065,16 @@ TEST_F(Notices, AManualSendShowsTheTextsItSends) {
     g_dialogs.clear();
     row->SetNotified(10, false);
     const size_t sent = market.sentTransactions.size();
-    SendRiskParamMCall(*row, 2, nullptr, {CancelDialog});
+    SendMarginCall(MCALL_RISK_PARAM, 2, *row, nullptr, {CancelDialog});
     EXPECT_EQ(market.sentTransactions.size(), sent);
     EXPECT_FALSE(row->IsNotified(10));
     // Without a dialog nothing goes by hand.
-    SendRiskParamMCall(*row, 2, nullptr, {});
+    SendMarginCall(MCALL_RISK_PARAM, 2, *row, nullptr, {});
     EXPECT_EQ(market.sentTransactions.size(), sent);
     EXPECT_FALSE(row->IsNotified(10));
     // A common text goes out unchanged.
     const std::string common = "Common %cc";
-    SendRiskParamMCall(*row, 3, &common, {});
+    SendMarginCall(MCALL_RISK_PARAM, 3, *row, &common, {});
     EXPECT_EQ(market.sentTransactions.back().text, "ACTION=SEND_SMS[]|UID=8[]|TEXT=Common %cc[]|");
 }
 

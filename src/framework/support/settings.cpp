@@ -1,5 +1,6 @@
 #include "framework/support/settings.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "framework/host/plugin_module.h"
@@ -7,6 +8,30 @@
 #include "platform/vazozu.h"
 
 CSettings* g_settings = nullptr;
+
+namespace {
+
+// The object handed to the innermost SettingsInUse of the thread, and how many live in any thread: while
+// none does, the getters read the one object without looking at the thread's own.
+thread_local CSettings* t_inUse = nullptr;
+std::atomic<int> g_inUseCount{0};
+
+}  // namespace
+
+CSettings* SettingsOfThisThread() {
+    if (g_inUseCount.load(std::memory_order_acquire) == 0) return g_settings;
+    return t_inUse ? t_inUse : g_settings;
+}
+
+SettingsInUse::SettingsInUse(CSettings* settings) : m_outer(t_inUse) {
+    t_inUse = settings ? settings : g_settings;
+    g_inUseCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+SettingsInUse::~SettingsInUse() {
+    g_inUseCount.fetch_sub(1, std::memory_order_acq_rel);
+    t_inUse = m_outer;
+}
 
 namespace {
 
@@ -135,7 +160,7 @@ int CSettings::GetToolbarBigButtons() {
     if (!g_pluginModule || g_pluginModule->GetIniFileName().empty()) return 0;
     const int value =
         static_cast<int>(GetIniProfileInt(kGeneral, "toolbar-big-buttons", 0, g_pluginModule->GetIniFileName().c_str()));
-    if (g_settings) g_settings->m_values.toolbarBigButtons = value;
+    if (CSettings* settings = SettingsOfThisThread()) settings->m_values.toolbarBigButtons = value;
     return value;
 }
 

@@ -147,14 +147,33 @@ public:
 // The one settings object of the process; null while there is none.
 extern CSettings* g_settings;
 
-// The one object's section `Section`; null while there is none. The terminal's options are a section of
-// every settings object; the module's sections are found where the whole object is declared
-// (settings/vantrel_settings.h).
+// The settings object that the static getters and setters act on in the calling thread: the one object,
+// or, while a SettingsInUse lives in the thread, the object it was handed.
+CSettings* SettingsOfThisThread();
+
+// While one lives, the static getters and setters of its thread act on the object it was handed (the
+// one object when handed none), and those of every other thread on the one object still. The settings
+// sheet loads and saves each page in one on the object it hands the page, so that a page shows what it
+// saves.
+class SettingsInUse {
+public:
+    explicit SettingsInUse(CSettings* settings);
+    ~SettingsInUse();
+    SettingsInUse(const SettingsInUse&) = delete;
+    SettingsInUse& operator=(const SettingsInUse&) = delete;
+
+private:
+    CSettings* m_outer;
+};
+
+// The section `Section` of the object this thread's getters read; null while there is none. The
+// terminal's options are a section of every settings object; the module's sections are found where the
+// whole object is declared (settings/vantrel_settings.h).
 template <class Section>
 Section* SettingsSection();
 
 template <>
-inline CSettings* SettingsSection<CSettings>() { return g_settings; }
+inline CSettings* SettingsSection<CSettings>() { return SettingsOfThisThread(); }
 
 // The value of a type that a section which was never loaded holds: false, 0, empty.
 template <class T>

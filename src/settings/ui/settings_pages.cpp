@@ -38,34 +38,59 @@ HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC pro
 
 namespace {
 
-// The pages' own checks by page window.
-std::map<HWND, SettingsPageValidateFn>& OwnPageChecks() {
-    static std::map<HWND, SettingsPageValidateFn> checks;
-    return checks;
+// The pages' own load, check and save by page window.
+struct OWN_PAGE_CALLBACKS {
+    SettingsPageLoadFn load;
+    SettingsPageValidateFn validate;
+    SettingsPageSaveFn save;
+};
+std::map<HWND, OWN_PAGE_CALLBACKS>& OwnPageCallbacks() {
+    static std::map<HWND, OWN_PAGE_CALLBACKS> callbacks;
+    return callbacks;
+}
+const OWN_PAGE_CALLBACKS* OwnCallbacksOf(HWND page) {
+    const auto& callbacks = OwnPageCallbacks();
+    const auto own = callbacks.find(page);
+    return own != callbacks.end() ? &own->second : nullptr;
+}
+
+// A page loads and saves the settings object it is handed: what it reads through the getters is that
+// object's, as what it sets is.
+void LoadPage(HWND page, void* context) {
+    const OWN_PAGE_CALLBACKS* own = OwnCallbacksOf(page);
+    if (!own || !own->load) return;
+    const SettingsInUse inUse(PageSettings(context));
+    own->load(page, context);
+}
+
+void SavePage(HWND page, void* context) {
+    const OWN_PAGE_CALLBACKS* own = OwnCallbacksOf(page);
+    if (!own || !own->save) return;
+    const SettingsInUse inUse(PageSettings(context));
+    own->save(page, context);
 }
 
 int ValidatePage(HWND page, int report) {
     if (!CheckEditTexts(page, report != 0)) return 0;
-    const auto& checks = OwnPageChecks();
-    const auto own = checks.find(page);
-    return own != checks.end() && own->second ? own->second(page, report) : 1;
+    const OWN_PAGE_CALLBACKS* own = OwnCallbacksOf(page);
+    return own && own->validate ? own->validate(page, report) : 1;
 }
 
 }  // namespace
 
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save) {
-    page.Load = available ? load : LoadNothing;
+    page.Load = available ? LoadPage : LoadNothing;
     page.Enable = available ? enable : DisablePageControls;
     page.Validate = available ? ValidatePage : AcceptPage;
-    page.Save = available ? save : DefaultPageSave;
+    page.Save = available ? SavePage : DefaultPageSave;
     if (!available) return;
     // The pages of an earlier sheet are gone, and a new page may have the handle one of them had.
-    auto& checks = OwnPageChecks();
-    for (auto entry = checks.begin(); entry != checks.end();) {
-        entry = IsWindow(entry->first) ? std::next(entry) : checks.erase(entry);
+    auto& callbacks = OwnPageCallbacks();
+    for (auto entry = callbacks.begin(); entry != callbacks.end();) {
+        entry = IsWindow(entry->first) ? std::next(entry) : callbacks.erase(entry);
     }
-    checks[page.window] = validate;
+    callbacks[page.window] = {load, validate, save};
 }
 
 void CopyPageTitle(char (&title)[128], const char* text) {
@@ -87,7 +112,9 @@ void DisablePageControls(HWND page, void*) { EnumChildWindows(page, EnableChildP
 int AcceptPage(HWND, int) { return 1; }
 
 void DefaultPageSave(HWND page, void* context) {
-    if (page && context) OnSettingsPageClosed(page, static_cast<CVantrel_Settings*>(context));
+    if (!page || !context) return;
+    const SettingsInUse inUse(PageSettings(context));
+    OnSettingsPageClosed(page, PageSettings(context));
 }
 
 namespace {

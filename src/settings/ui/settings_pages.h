@@ -61,8 +61,9 @@ struct SETTINGS_PAGE_START {
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
                         const SETTINGS_PAGE_START& start);
 // The page's own callbacks, or the defaults of an unavailable page; the page's window is made first. An
-// available page's check refuses first what every page refuses (a typed text holding a control
-// character, CheckEditTexts), then runs the page's own.
+// available page's load and save run with the settings object they are handed as the one the getters
+// read (SettingsInUse), so that a page shows the values it saves; its check refuses first what every
+// page refuses (a typed text holding a control character, CheckEditTexts), then runs the page's own.
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save);
 // At most 127 characters and the terminator.
