@@ -16,6 +16,7 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/support/notices.h"
 #include "delivery/db_client.h"
+#include "margincall/mc_channels.h"
 #include "margincall/mc_dispatch.h"
 #include "margincall/mc_senders.h"
 #include "delivery/mail_client.h"
@@ -508,13 +509,6 @@ bool CommonLevelOf(int kind, const CVantrel_MarginRow& row, int& level) {
     return true;
 }
 
-// SMS is the kind's only channel: the common text is then the SMS template.
-bool SmsOnlyForKind(int kind) {
-    return CVantrel_NoticeChannels::GetSendMCBySMS() &&
-           (kind != MCALL_GROSS_LIMIT || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS()) &&
-           !CVantrel_NoticeChannels::GetSendMCByEMail() && !CVantrel_NoticeChannels::GetSendMCByTraderMsg() &&
-           !CVantrel_NoticeChannels::GetSendMCByMC2Y() && !CVantrel_NoticeChannels::GetSaveToDB(0);
-}
 
 }  // namespace
 
@@ -562,7 +556,7 @@ void CVantrel_Module::SendCommonMarginCalls(int command) {
     std::string text;
     bool withText = false;
     if (!levelsDiffer) {
-        const bool smsOnly = SmsOnlyForKind(kind);
+        const bool smsOnly = SmsOnlyChannel(kind);
         const int* level = levelKnown ? &commonLevel : nullptr;
         if (IsMarginCallTemplatePlain(nullptr, kind, smsOnly, level)) {
             text = GetMarginCallTemplate(nullptr, kind, smsOnly, level);

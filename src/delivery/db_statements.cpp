@@ -25,12 +25,15 @@ bool CVantrel_DBConnection::BuildInsert(const char* tableName, const DB_COLUMN_V
 }
 
 void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLUMN_VALUES& columns) {
-    const int kind = item.MCKind;
-    const bool withEquity = kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL ||
-                            (kind == MCALL_COMPOSITE_CRITERION && item.RiskParam == 31);
+    // The record the kind's notices keep in a row tells which values were filled (the queue's filling):
+    // the equity with the portfolio's level and the margin level, and the margin's levels with the latter.
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(item.MCKind);
+    const MCALL_MEMORY memory = facts ? facts->memory : MCALL_MEMORY::kShortPositions;
+    const bool withEquity = memory == MCALL_MEMORY::kSpotLevel || memory == MCALL_MEMORY::kSpotMarginLevel ||
+                            (memory == MCALL_MEMORY::kCompositeCriterion && item.RiskParam == 31);
     // Clamped like every other number column: a level or value beyond the columns' room would make a
     // value of twenty digits and more that fails the insert, and the record would be lost.
-    const bool levels = kind == MCALL_MARGIN_LEVEL;
+    const bool levels = memory == MCALL_MEMORY::kSpotMarginLevel;
     const DB_VALUE noNumber = DB_VALUE::Null(DB_VALUE::Type::Number);
     columns = {{"MCType", DB_VALUE::Integer(item.MCType)},
                {"TDate", DB_VALUE::Integer(item.TDate)},
@@ -62,11 +65,13 @@ void CVantrel_DBConnection::MarginCallColumns(const MCALL_DB_ITEM& item, DB_COLU
     m_textCut = rest.empty() ? TEXT_CUT() : TEXT_CUT{length, room};
     columns.emplace_back("SubjText", DB_VALUE::Text(item.SubjText));
     columns.emplace_back("EMails", DB_VALUE::Text(item.EMails));
-    // The sub-type, a whole number, of kinds 0 and 2 only; the correction margin of kind 0 only.
-    const bool withSubType = kind == MCALL_PORTFOLIO_VALUATION || kind == MCALL_MARGIN_LEVEL;
+    // The sub-type, a whole number, of the portfolio's level and the margin level only; the correction
+    // margin of the portfolio's level only.
+    const bool spotLevel = memory == MCALL_MEMORY::kSpotLevel;
+    const bool withSubType = spotLevel || memory == MCALL_MEMORY::kSpotMarginLevel;
     const DB_VALUE optionalValues[kOptionalColumnCount] = {
         withSubType ? DB_VALUE::Integer(item.SubType) : DB_VALUE::Null(DB_VALUE::Type::Integer),
-        DB_VALUE::NumberOrNull(kind == MCALL_PORTFOLIO_VALUATION ? item.CorrMargin : kDbValueNotSet, 2),
+        DB_VALUE::NumberOrNull(spotLevel ? item.CorrMargin : kDbValueNotSet, 2),
         DB_VALUE::NumberOrNull(item.Rcv1, 2),
         DB_VALUE::NumberOrNull(item.Rcv2, 2),
         DB_VALUE::NumberOrNull(item.VarMargin, 4),

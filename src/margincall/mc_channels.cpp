@@ -256,6 +256,12 @@ bool MarginCallSmsOn(int kind) {
            (!IsMarginCallToBroker(kind) || CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
 }
 
+bool SmsOnlyChannel(int kind) {
+    return MarginCallSmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
+           !CVantrel_NoticeChannels::GetSendMCByTraderMsg() && !CVantrel_NoticeChannels::GetSendMCByMC2Y() &&
+           !CVantrel_NoticeChannels::GetSaveToDB(0);
+}
+
 namespace {
 
 // One notice on its way through the channels: the text a failed channel leaves, and whether any took it.

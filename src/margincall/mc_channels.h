@@ -29,6 +29,8 @@ bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int
 // Whether the kind's notices go by SMS: the channel is on, and for a kind that goes to the broker's own
 // users its own switch too.
 bool MarginCallSmsOn(int kind);
+// SMS is the only channel on for the kind: its common text is then the SMS template.
+bool SmsOnlyChannel(int kind);
 
 // Without an addressee the copy list is the addressee. Without the port's mail client nothing goes, and
 // the error says the mail is not connected.

@@ -81,12 +81,6 @@ void NoteDelivery(const CVantrel_MarginRow& row, int kind, bool taken, int64_t n
     PostNotice(text, kNoticeWarning, kNoticeFlagClear, GetModuleCaption(), "Margin Call", false);
 }
 
-bool SmsOnlyChannel(int kind) {
-    return MarginCallSmsOn(kind) && !CVantrel_NoticeChannels::GetSendMCByEMail() &&
-           !CVantrel_NoticeChannels::GetSendMCByTraderMsg() && !CVantrel_NoticeChannels::GetSendMCByMC2Y() &&
-           !CVantrel_NoticeChannels::GetSaveToDB(0);
-}
-
 const char* FirmOrDefault(const char* firmCode) { return firmCode ? firmCode : ""; }
 
 // The kind's use-SMS-template flag for the firm, status or level.

@@ -31,13 +31,6 @@ constexpr size_t kMarginCallKindsNoticeSize = 257;  // at most 256 characters
 
 bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
-// Kinds whose send flag and templates are kept in the per-kind slots (5, 6 and 9 keep theirs in their
-// own records of section "Vantrel").
-bool HasOwnSendFlag(int kind) {
-    return kind == MCALL_UNUSED_QUOTA || kind == MCALL_NEGATIVE_FUNDS || kind == MCALL_COLLATERAL_RATIO ||
-           kind == MCALL_PLANNED_COLLATERAL_RATIO || kind == MCALL_RISK_PARAM || kind == MCALL_GROSS_LIMIT;
-}
-bool HasOwnTemplates(int kind) { return HasOwnSendFlag(kind) || kind == MCALL_COMPOSITE_CRITERION; }
 
 void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
     level.bodyText = ReadTemplateBody(level.templateFile, silent);

@@ -98,6 +98,17 @@ inline bool HasNotifiedFlag(int kind) {
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
     return facts && facts->notifiedBit >= 0;
 }
+// The kind goes by a switch of its own, kept with its templates in the kinds' own slots.
+inline bool HasOwnSendFlag(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && facts->sending == MCALL_SENDING::kOwnSwitch;
+}
+// The kind's templates are its own, in the kinds' slots: the kinds with a switch of their own, and the
+// composite criterion; the others' are the parameter sets' and the levels'.
+inline bool HasOwnTemplates(int kind) {
+    const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
+    return facts && (facts->sending == MCALL_SENDING::kOwnSwitch || facts->sending == MCALL_SENDING::kCriterionSlots);
+}
 // The kind goes by the parameter sets' switches, within their schedules when scheduled.
 inline bool SendsByParamSets(int kind) {
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);

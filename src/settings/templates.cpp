@@ -10,11 +10,6 @@
 
 namespace {
 
-bool IsPlainKind(int kind) {
-    return kind == MCALL_UNUSED_QUOTA || kind == MCALL_NEGATIVE_FUNDS ||
-           (kind >= MCALL_COLLATERAL_RATIO && kind <= MCALL_GROSS_LIMIT);
-}
-
 const CVantrel_Settings* Self() { return VantrelSettings(); }
 
 }  // namespace
@@ -27,23 +22,23 @@ bool IsStatusAbove(int a, int b) {
 }
 
 const std::string& CVantrel_Settings::GetTemplateFile(int kind) {
-    const CVantrel_Settings* self = IsPlainKind(kind) ? Self() : nullptr;
+    const CVantrel_Settings* self = HasOwnTemplates(kind) ? Self() : nullptr;
     return self ? self->m_mcallTemplateFile[kind] : g_emptyString;
 }
 const std::string& CVantrel_Settings::GetBodyText(int kind) {
-    const CVantrel_Settings* self = IsPlainKind(kind) ? Self() : nullptr;
+    const CVantrel_Settings* self = HasOwnTemplates(kind) ? Self() : nullptr;
     return self ? self->m_mcallBody[kind] : g_emptyString;
 }
 bool CVantrel_Settings::GetUseSmsTemplate(int kind) {
-    const CVantrel_Settings* self = IsPlainKind(kind) ? Self() : nullptr;
+    const CVantrel_Settings* self = HasOwnTemplates(kind) ? Self() : nullptr;
     return self && self->m_mcallUseSmsTemplate[kind];
 }
 const std::string& CVantrel_Settings::GetSmsTemplateFile(int kind) {
-    const CVantrel_Settings* self = IsPlainKind(kind) ? Self() : nullptr;
+    const CVantrel_Settings* self = HasOwnTemplates(kind) ? Self() : nullptr;
     return self ? self->m_mcallSmsTemplateFile[kind] : g_emptyString;
 }
 const std::string& CVantrel_Settings::GetSmsBodyText(int kind) {
-    const CVantrel_Settings* self = IsPlainKind(kind) ? Self() : nullptr;
+    const CVantrel_Settings* self = HasOwnTemplates(kind) ? Self() : nullptr;
     return self ? self->m_mcallSmsBody[kind] : g_emptyString;
 }
 
