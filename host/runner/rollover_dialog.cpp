@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -106,20 +107,21 @@ bool ReadRolloverChoice(const std::vector<std::string>& words, RolloverChoice& c
 namespace {
 
 // Internal closing ticked, then "..." beside its clients with every client the picker offers added;
-// false when the dialog does not take the box (the settings leave internal closing off).
+// false when the dialog does not take the box or its "..." (the settings leave internal closing off).
 bool ChooseInternalClients(Day& day, HWND dialog, std::vector<std::string>& lines) {
     if (IsDlgButtonChecked(dialog, kInternalClosing) != BST_CHECKED && !day.ClickEnabled(dialog, kInternalClosing)) {
         return false;
     }
-    std::string picked = "the client picker did not open";
-    day.sim.Script().modalActions.push_front([&picked](HWND picker) {
+    if (!day.ControlTakes(GetDlgItem(dialog, kChooseInternal))) return false;
+    auto picked = std::make_shared<std::string>("the client picker did not open");
+    day.sim.Script().modalActions.push_front([picked](HWND picker) {
         SendMessageA(GetDlgItem(picker, kPickerAddAll), BM_CLICK, 0, 0);
         const LRESULT count = SendMessageA(GetDlgItem(picker, kPickerChosen), LB_GETCOUNT, 0, 0);
-        picked = "the picker offered " + std::to_string(count < 0 ? 0 : count) + " client(s), all added";
+        *picked = "the picker offered " + std::to_string(count < 0 ? 0 : count) + " client(s), all added";
         SendMessageA(GetDlgItem(picker, IDOK), BM_CLICK, 0, 0);
     });
-    if (!day.ClickEnabled(dialog, kChooseInternal)) picked = "\"...\" of the clients is disabled";
-    lines.push_back("  internal closing ticked: " + picked + "; clients \"" + ItemText(dialog, kInternalClients) + "\"");
+    SendMessageA(GetDlgItem(dialog, kChooseInternal), BM_CLICK, 0, 0);
+    lines.push_back("  internal closing ticked: " + *picked + "; clients \"" + ItemText(dialog, kInternalClients) + "\"");
     return true;
 }
 
