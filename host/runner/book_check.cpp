@@ -372,8 +372,9 @@ const VerbArguments kVerbArguments[] = {
          return "the disk " + Quoted(words[2]) + " is neither full, read-only nor removed";
      }},
     {"rollover", [](Words words, Args) {
-         const bool side = !words.empty() && IsPositionsType(words[0]);
-         return CountFault(words, 0, side ? 2 : 1, "[long|short|all] [PARTNER]");
+         RolloverChoice choice;
+         return ReadRolloverChoice(words, choice) ? std::string()
+                                                  : std::string("the verb takes [long|short|all] [PARTNER] [internal]");
      }},
     {"closepositions", [](Words words, Args) {
          std::string fault = CountFault(words, 1, 5, "N C FROM TO [PARAMETER]");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ constexpr int kRepoRate = 1057;
 constexpr int kCompensation = 1059;
 constexpr int kReference = 1060;
 constexpr int kPartner = 1092;
+constexpr int kInternalClosing = 1080;
+constexpr int kInternalClients = 1081;
+constexpr int kChooseInternal = 1082;
+// The client picker's "Add all" and its list of the chosen.
+constexpr int kPickerAddAll = 994;
+constexpr int kPickerChosen = 997;
 constexpr int kOrderKindRepo = 3;
 constexpr int kPriceLastTrade = 1;
 
@@ -85,11 +92,51 @@ bool IsPositionsType(const std::string& word) {
                        [&word](const auto& type) { return word == type.first; });
 }
 
+bool ReadRolloverChoice(const std::vector<std::string>& words, RolloverChoice& choice) {
+    choice = RolloverChoice();
+    size_t next = 0;
+    if (next < words.size() && IsPositionsType(words[next])) choice.side = words[next++];
+    if (next < words.size() && words[next] != "internal") choice.partner = words[next++];
+    if (next < words.size() && words[next] == "internal") {
+        choice.internal = true;
+        ++next;
+    }
+    return next == words.size();
+}
+
+namespace {
+
+// Internal closing ticked, then "..." beside its clients with every client the picker offers added;
+// false when the dialog does not take the box or its "..." (the settings leave internal closing off).
+bool ChooseInternalClients(Day& day, HWND dialog, std::vector<std::string>& lines) {
+    if (IsDlgButtonChecked(dialog, kInternalClosing) != BST_CHECKED && !day.ClickEnabled(dialog, kInternalClosing)) {
+        return false;
+    }
+    if (!day.ControlTakes(GetDlgItem(dialog, kChooseInternal))) return false;
+    auto picked = std::make_shared<std::string>("the client picker did not open");
+    day.sim.Script().modalActions.push_front([picked](HWND picker) {
+        SendMessageA(GetDlgItem(picker, kPickerAddAll), BM_CLICK, 0, 0);
+        const LRESULT count = SendMessageA(GetDlgItem(picker, kPickerChosen), LB_GETCOUNT, 0, 0);
+        *picked = "the picker offered " + std::to_string(count < 0 ? 0 : count) + " client(s), all added";
+        SendMessageA(GetDlgItem(picker, IDOK), BM_CLICK, 0, 0);
+    });
+    SendMessageA(GetDlgItem(dialog, kChooseInternal), BM_CLICK, 0, 0);
+    lines.push_back("  internal closing ticked: " + *picked + "; clients \"" + ItemText(dialog, kInternalClients) + "\"");
+    return true;
+}
+
+}  // namespace
+
 // All clients, the positions type when given (a disabled one refuses the step: the dialog is
 // cancelled), REPO, the last trade's price, the donors the settings name and the partner when given;
 // the dialog as filled goes to the lines, then OK.
-void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const std::string& side,
-                        const std::string& partner) {
+void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const RolloverChoice& choice) {
+    const std::string& side = choice.side;
+    const std::string& partner = choice.partner;
+    auto refuse = [&] {
+        lines.push_back("The step was refused: the dialog was cancelled");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    };
     if (IsDlgButtonChecked(dialog, kAllClients) != BST_CHECKED) {
         CheckDlgButton(dialog, kAllClients, BST_CHECKED);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kAllClients, BN_CLICKED),
@@ -98,8 +145,7 @@ void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, 
     for (const auto& type : kPositionsTypes) {
         if (side != type.first) continue;
         if (!day.ClickEnabled(dialog, type.second)) {
-            lines.push_back("The step was refused: the dialog was cancelled");
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+            refuse();
             return;
         }
     }
@@ -116,6 +162,10 @@ void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, 
     lines.push_back("  REPO rate " + ItemText(dialog, kRepoRate) + " %, compensation " + ItemText(dialog, kCompensation) +
                     " %, reference " + ItemText(dialog, kReference) + ", partner \"" + SelectedText(dialog, kPartner) +
                     "\"");
+    if (choice.internal && !ChooseInternalClients(day, dialog, lines)) {
+        refuse();
+        return;
+    }
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     // A checking run that refuses keeps the dialog open: the risk manager then gives up. After a
     // successful OK the dialog is gone and the message goes nowhere.
@@ -174,20 +224,22 @@ void DriveFxRollover(HWND dialog, const std::string& currency, const std::string
 
 // The next dialog is the position rollover's run dialog: all clients, REPO, the last trade's price, the
 // settings' donors, then OK. "rollover long|short|all" chooses the positions type (the dialog's own
-// otherwise), "rollover ... CODE" the partner firm of that code.
+// otherwise), "rollover ... CODE" the partner firm of that code, "rollover ... internal" internal closing
+// by every client the dialog offers for it.
 void PlayRollover(Day& day, const std::string& args) {
     std::vector<std::string> words;
     for (const std::string& word : SplitText(args, ' ')) {
         if (!word.empty()) words.push_back(word);
     }
-    const std::string side = !words.empty() && IsPositionsType(words[0]) ? words[0] : std::string();
-    const std::string partner = words.size() > (side.empty() ? 0u : 1u) ? words.back() : std::string();
+    RolloverChoice choice;
+    ReadRolloverChoice(words, choice);
     day.Say("In the position rollover dialog that opens next the risk manager will choose all clients" +
-            (side.empty() ? std::string() : ", " + side + " positions,") + " by REPO with the settings' donors" +
-            (partner.empty() ? "" : " and partner " + partner) + " and press OK");
+            (choice.side.empty() ? std::string() : ", " + choice.side + " positions,") +
+            " by REPO with the settings' donors" + (choice.partner.empty() ? "" : " and partner " + choice.partner) +
+            (choice.internal ? ", internal closing by every client offered," : "") + " and press OK");
     day.rolloverLines.clear();
     day.Arm("The position rollover dialog",
-            [&day, side, partner](HWND dialog) { DriveMovePositions(day, dialog, day.rolloverLines, side, partner); });
+            [&day, choice](HWND dialog) { DriveMovePositions(day, dialog, day.rolloverLines, choice); });
 }
 
 void PlayRolloverReport(Day& day, const std::string&) {

@@ -232,11 +232,21 @@ struct Day;
 void DriveClosePositions(HWND dialog, Day& day, bool execute);
 // The position rollover's positions type by the step's word ("long", "short", "all").
 bool IsPositionsType(const std::string& word);
+// What the "rollover" step chooses in the position rollover's run dialog: the positions type and the
+// partner firm's code (each empty for the dialog's own), and whether internal closing is ticked with
+// every client the dialog offers for it.
+struct RolloverChoice {
+    std::string side;
+    std::string partner;
+    bool internal = false;
+};
+// The step's words as a choice; false when they are not "[long|short|all] [PARTNER] [internal]".
+bool ReadRolloverChoice(const std::vector<std::string>& words, RolloverChoice& choice);
 // The position rollover's run dialog (rollover_dialog.cpp): filled for a REPO of all clients with the
-// positions type when one is given (a disabled one refuses the step), then OK; with a partner firm
-// code, the partner of that code is chosen.
-void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const std::string& side,
-                        const std::string& partner);
+// choice's positions type when one is given (a disabled one refuses the step), its partner when given,
+// and with internal closing by every client offered for it when asked (a disabled box refuses the
+// step), then OK.
+void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, const RolloverChoice& choice);
 // The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);

@@ -560,7 +560,8 @@ int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control
     }
     switch (controlId) {
         case IDC_FXD_CLIENTS:
-            OnClientsComboNotify(control, notifyCode, &m_selectedClients);
+            // The framework hands a command no control window: the notice goes to the dialog's own box.
+            OnClientsComboNotify(GetItem(IDC_FXD_CLIENTS), notifyCode, &m_selectedClients);
             if (notifyCode == CBN_SELCHANGE) {
                 ApplyDefaults();
                 UpdateRateLabels();

@@ -541,10 +541,11 @@ void CVantrel_MovePosDlg::OnPriceModeChanged() {
     if (!IsFieldApplicable(IDC_MPD_START_DISCOUNT)) SetItemText(IDC_MPD_START_DISCOUNT, "");
 }
 
-void CVantrel_MovePosDlg::OnClientListCommand(int controlId, int notifyCode, HWND control) {
+// The framework hands a command no control window: each box's notice goes to the dialog's own box.
+void CVantrel_MovePosDlg::OnClientListCommand(int controlId, int notifyCode) {
     switch (controlId) {
         case IDC_MPD_CLIENTS:
-            OnClientsComboNotify(control, notifyCode, &m_selectedClients);
+            OnClientsComboNotify(GetItem(IDC_MPD_CLIENTS), notifyCode, &m_selectedClients);
             UpdateControls();
             break;
         case IDC_MPD_CHOOSE_CLIENTS:
@@ -554,7 +555,7 @@ void CVantrel_MovePosDlg::OnClientListCommand(int controlId, int notifyCode, HWN
             }
             break;
         case IDC_MPD_DONORS:
-            OnDonorsComboNotify(control, notifyCode, &m_donors);
+            OnDonorsComboNotify(GetItem(IDC_MPD_DONORS), notifyCode, &m_donors);
             if (m_donors.empty()) SetChecked(IDC_MPD_ACCOUNT_IS_CODE, 0);
             UpdateControls();
             break;
@@ -565,7 +566,7 @@ void CVantrel_MovePosDlg::OnClientListCommand(int controlId, int notifyCode, HWN
             }
             break;
         case IDC_MPD_INTERNAL_CLIENTS:
-            OnClientsComboNotify(control, notifyCode, &m_internalClients);
+            OnClientsComboNotify(GetItem(IDC_MPD_INTERNAL_CLIENTS), notifyCode, &m_internalClients);
             UpdateControls();
             break;
         case IDC_MPD_CHOOSE_INTERNAL:
@@ -621,7 +622,7 @@ int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) 
         case IDC_MPD_DONORS:
         case IDC_MPD_CHOOSE_DONORS:
         case IDC_MPD_INTERNAL_CLIENTS:
-        case IDC_MPD_CHOOSE_INTERNAL: OnClientListCommand(controlId, notifyCode, control); break;
+        case IDC_MPD_CHOOSE_INTERNAL: OnClientListCommand(controlId, notifyCode); break;
         case IDC_MPD_CLASSES_MODE:
             if (notifyCode == CBN_SELCHANGE) {
                 OnClassesModeChanged();

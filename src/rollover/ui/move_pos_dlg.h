@@ -60,7 +60,7 @@ private:
     void OnPositionsTypeChanged();
     void OnPriceModeChanged();
     // The boxes of the clients, the donors and the internal clients, and their choosers.
-    void OnClientListCommand(int controlId, int notifyCode, HWND control);
+    void OnClientListCommand(int controlId, int notifyCode);
     // The donor's account taken for its code: the account box's choice cleared; not: one chosen.
     void OnAccountIsCodeClicked();
     void UpdateAllClientsCheck();

@@ -182,6 +182,26 @@ TEST_F(FxRolloverDlgTest, StartsFromTheRecordAndOkWritesTheSideThatAppliesThenRo
     EXPECT_EQ(2u, StoredOrders());
 }
 
+// A client the user picks in the clients' box, opened as the user opens it, becomes the run's client.
+TEST_F(FxRolloverDlgTest, AClientPickedInItsBoxIsTheRunsClient) {
+    FX_ROLLOVER_PARAMS params = Params();
+    params.SetClients({});
+    const std::set<FIRM_CLIENT_TAG> clients{FIRM_CLIENT_TAG(kFirm, "C1", kTag, FIRM_CLIENT::kSpotMarket, 4),
+                                            FIRM_CLIENT_TAG(kFirm, "DONOR", kTag, FIRM_CLIENT::kSpotMarket, 4)};
+    std::vector<std::string> offered;
+    Run(params, [&](HWND hwnd) {
+        HWND box = GetDlgItem(hwnd, IDC_FXD_CLIENTS);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_FXD_CLIENTS, CBN_DROPDOWN), reinterpret_cast<LPARAM>(box));
+        offered = Items(hwnd, IDC_FXD_CLIENTS);
+        Choose(hwnd, IDC_FXD_CLIENTS, "C1 [MC0001]");
+        FirstStepByPrice(hwnd, "0.5");
+        NotifyClick(hwnd, IDOK);
+    }, IDOK, &clients);
+    EXPECT_EQ((std::vector<std::string>{"C1 [MC0001]", "DONOR [MC0001]"}), offered);
+    ASSERT_EQ(1u, params.GetClients().size());
+    EXPECT_STREQ("C1", params.GetClients().begin()->GetClientCode());
+}
+
 TEST_F(FxRolloverDlgTest, DefaultValuesFillTheRateAndItsPrice) {
     FX_ROLLOVER_PARAMS params = Params();
     Run(params, [&](HWND hwnd) {

@@ -284,6 +284,31 @@ TEST_F(MovePosDlgTest, PositionRolloverCommandRunsTheDialogWithTheDonors) {
     EXPECT_EQ("MC0001", settings->GetLastPartnerCode());
 }
 
+// Internal closing offers the clients of the pass that have a share on "Internal closing", a derivatives
+// client never among them, once the user opens the box (it is filled on first use); the one chosen goes
+// to the run.
+TEST_F(MovePosDlgTest, InternalClosingOffersThePassClientsWithAShareAndHandsTheChosenToTheRun) {
+    settings->SetInternalClosing(true);
+    settings->SetIntClientsQuotes({{"C2", 1}, {"F1", 0.5}});
+    std::vector<std::string> offered;
+    bool disabledUntilTicked = false;
+    sim.Script().modalActions.push_back([&](HWND hwnd) {
+        disabledUntilTicked = !Enabled(hwnd, IDC_MPD_INTERNAL_CLIENTS);
+        Click(hwnd, IDC_MPD_INTERNAL_CLOSING);
+        HWND box = GetDlgItem(hwnd, IDC_MPD_INTERNAL_CLIENTS);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_MPD_INTERNAL_CLIENTS, CBN_DROPDOWN), reinterpret_cast<LPARAM>(box));
+        offered = Items(hwnd, IDC_MPD_INTERNAL_CLIENTS);
+        Choose(hwnd, IDC_MPD_INTERNAL_CLIENTS, "C2 [MC0001]");
+        NotifyClick(hwnd, IDOK);
+    });
+    EXPECT_EQ(1, module->ExecuteCommand(ID_CMD_POSITION_ROLLOVER));
+    EXPECT_TRUE(disabledUntilTicked);
+    EXPECT_EQ(std::vector<std::string>{"C2 [MC0001]"}, offered);
+    ASSERT_EQ(1, g_checkingRuns);
+    ASSERT_EQ(1u, g_checked.GetInternalClosingClients().size());
+    EXPECT_STREQ("C2", g_checked.GetInternalClosingClients().begin()->GetClientCode());
+}
+
 TEST_F(MovePosDlgTest, NoClassForAnyKindOpensNothing) {
     settings->SetRolloverClasses(0, {"TQBR"});
     ROLLOVER_PARAMS params(0);
