@@ -178,8 +178,8 @@ void HostMarket::BookFill(const std::string& firm, const std::string& client, co
     }
 
     // The terminal keeps a position per trade account: the fill moves the row of the order's account,
-    // whatever the client holds of the security on its other accounts.
-    // A new row takes the limit kind and the class of the client's first row of the security.
+    // whatever the client holds of the security on its other accounts; a new row takes the limit kind
+    // and the class of the client's first row of the security.
     SimDepoPosition* depo = nullptr;
     const SimDepoPosition* first = nullptr;
     for (SimDepoPosition& p : depoPositions) {
