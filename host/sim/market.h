@@ -441,11 +441,13 @@ struct HostMarket {
     // the recorded position) names a security, a quantity and a side, at its price ("LAST" for a
     // market order, price 0): the client's security position (the order's firm, else the client's own
     // firm, also in a partner firm's class; the client code before the
-    // first '/' of the client field, else the account, and the security; the first such row, or a new
-    // one of limit kind 0) gains the bought units and loses the sold ones (lots x lot size, or lots
-    // where the firm counts in lots), and the client's money position in the security's trade
-    // currency (its first row of any tag and kind; "SUR" for a security without a currency) loses or
-    // gains units x price. Transactions of other forms are passed over. The number filled.
+    // first '/' of the client field, else the account, and the security, held on the order's trade
+    // account as the terminal keeps a position per account: the first such row, or a new one on that
+    // account of the limit kind and class of the client's first row of the security, else of limit kind
+    // 0; an order without an account takes the client's first row of the security) gains the bought
+    // units and loses the sold ones (lots x lot size, or lots where the firm counts in lots), and the
+    // client's money position in the security's trade currency (its first row of any tag and kind; "SUR"
+    // for a security without a currency) loses or gains units x price. Transactions of other forms are passed over. The number filled.
     // A currency pair (a security with a first leg, see AddCurrencyPair) moves money only: the client's
     // money position in the base currency gains the bought units (lots x lot size, always in units)
     // and loses the sold ones, and its money position in the quote currency loses or gains units x the

@@ -177,15 +177,28 @@ void HostMarket::BookFill(const std::string& firm, const std::string& client, co
         return;
     }
 
+    // The terminal keeps a position per trade account: the fill moves the row of the order's account,
+    // whatever the client holds of the security on its other accounts; a new row takes the limit kind
+    // and the class of the client's first row of the security.
     SimDepoPosition* depo = nullptr;
+    const SimDepoPosition* first = nullptr;
     for (SimDepoPosition& p : depoPositions) {
-        if (p.firm == firm && RowCode(p.row.clientCode, sizeof p.row.clientCode) == client &&
-            RowCode(p.row.secCode, sizeof p.row.secCode) == secCode) {
+        if (p.firm != firm || RowCode(p.row.clientCode, sizeof p.row.clientCode) != client ||
+            RowCode(p.row.secCode, sizeof p.row.secCode) != secCode) {
+            continue;
+        }
+        if (!first) first = &p;
+        if (account.empty() || RowCode(p.row.tradeAccount, sizeof p.row.tradeAccount) == account) {
             depo = &p;
             break;
         }
     }
-    if (!depo) depo = &AddDepoPosition(firm, client, account, secCode, 0, 0);
+    if (!depo) {
+        const int kind = first ? first->row.limitKind : 0;
+        const std::string classCode = first ? first->classCode : std::string();
+        depo = &AddDepoPosition(firm, client, account, secCode, kind, 0);
+        depo->classCode = classCode;
+    }
     depo->row.values[2] += sign * (inLots ? lots : units);
 
     const std::string currency = TradeCurrency(sec);

@@ -249,16 +249,17 @@ TEST_F(ShortBuyBack, AFillInAPartnerFirmsClassMovesTheClientsOwnPositions) {
     market.AddDepoPosition("F2", "D1", "D01", "S", 0, 100);
     struct Case {
         const char* client;
+        const char* account;
         const char* side;
         size_t row;       // the depo row that moves
         double balance;   // its balance after the fill of 2 lots
     } cases[] = {
-        {"C1", "S", 0, 80},   // the client's own firm: the class's firm does not have it
-        {"D1", "B", 2, 120},  // the partner firm's own donor
+        {"C1", "L01", "S", 0, 80},   // the client's own firm: the class's firm does not have it
+        {"D1", "D01", "B", 2, 120},  // the partner firm's own donor
     };
     const size_t firstRow = market.depoPositions.size() - 3;
     for (const Case& c : cases) {
-        const std::string text = std::string("CLASSCODE=RPMA[]|SECCODE=S[]|ACCOUNT=L01[]|OPERATION=") + c.side +
+        const std::string text = std::string("CLASSCODE=RPMA[]|SECCODE=S[]|ACCOUNT=") + c.account + "[]|OPERATION=" + c.side +
                                  "[]|PRICE=10[]|QUANTITY=2[]|CLIENT_CODE=" + c.client + "/day";
         market.sentTransactions.push_back({classIndex, position, text, 0, 1});
         EXPECT_TRUE(market.FillSentOrder(market.sentTransactions.size() - 1)) << c.client;
@@ -266,6 +267,46 @@ TEST_F(ShortBuyBack, AFillInAPartnerFirmsClassMovesTheClientsOwnPositions) {
     }
     EXPECT_DOUBLE_EQ(market.depoPositions[firstRow + 1].row.values[2], 500);  // the own firm's D1 untouched
     EXPECT_EQ(market.depoPositions.size(), firstRow + 3);                       // no row under a stranger firm
+}
+
+// The terminal keeps a position per trade account: a fill moves the row of the account its order names,
+// not the client's first row of the security; an account the client holds none on gets a row of its
+// own, of the limit kind and class of the client's first row; an order without an account takes the
+// first row.
+TEST_F(ShortBuyBack, AFillMovesTheRowOfTheOrdersAccount) {
+    closing_test::AddCloseOrderForm(market, "TQBR");
+    const int classIndex = market.ClassIndex("TQBR");
+    const int position = static_cast<int>(market.classes[classIndex].transactions.size()) - 1;
+    Security("S", 10);
+    const size_t first = market.depoPositions.size();
+    market.AddDepoPosition("F1", "C1", "L02", "S", 2, 100).classCode = "TQBR";
+    market.AddDepoPosition("F1", "C1", "L01", "S", 2, 100).classCode = "TQBR";
+    struct Case {
+        const char* account;  // the order's; empty: none named
+        const char* side;
+        std::vector<double> rows;  // the client's rows of S after the fill of 2 lots, the first first
+    } cases[] = {
+        {"L01", "S", {100, 80}},       // the second row, its own account's
+        {"L02", "S", {80, 80}},        // the first row
+        {"L03", "B", {80, 80, 20}},    // an account without a row: a row of its own
+        {"L03", "S", {80, 80, 0}},     // that row found again
+        {"", "S", {60, 80, 0}},        // no account: the first row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + " " + c.side);
+        const std::string text = std::string("CLASSCODE=TQBR[]|SECCODE=S[]|ACCOUNT=") + c.account + "[]|OPERATION=" +
+                                 c.side + "[]|PRICE=10[]|QUANTITY=2[]|CLIENT_CODE=C1/day";
+        market.sentTransactions.push_back({classIndex, position, text, 0, 1});
+        ASSERT_TRUE(market.FillSentOrder(market.sentTransactions.size() - 1));
+        std::vector<double> rows;
+        for (size_t i = first; i < market.depoPositions.size(); ++i) rows.push_back(market.depoPositions[i].row.values[2]);
+        EXPECT_EQ(rows, c.rows);
+    }
+    ASSERT_EQ(market.depoPositions.size(), first + 3);
+    const SimDepoPosition& own = market.depoPositions[first + 2];
+    EXPECT_STREQ(own.row.tradeAccount, "L03");
+    EXPECT_EQ(own.row.limitKind, 2);
+    EXPECT_EQ(own.classCode, "TQBR");
 }
 
 // A trade of the client's own order that the module never sent (from the client's own terminal) is

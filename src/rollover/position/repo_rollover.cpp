@@ -270,15 +270,15 @@ struct LOT_PASS {
     bool refused = false;  // no pair of the instrument can be made
 };
 
-// The pairs of `lots` lots against the donor `donorCode`, added to the pass; false when the instrument
+// The pairs of `lots` lots against the donor (null: none), added to the pass; false when the instrument
 // gives no pair (the pass is then refused).
-bool BuildLotPairs(const LOT_PASS_CONTEXT& context, int64_t lots, const std::string& donorCode, LOT_PASS& pass) {
+bool BuildLotPairs(const LOT_PASS_CONTEXT& context, int64_t lots, const FIRM_CLIENT* donor, LOT_PASS& pass) {
     const std::string clientCode = context.client.GetClientCode();
     double pairCommission = 0;
     ROLLOVER_PAIR_BLOCK block = MakeRolloverPairBlock(
         context.params, lots, context.price, context.discount,
         FIRM_CLIENT_TAG(context.client.GetFirmCode(), clientCode.c_str(), context.client.GetTag()),
-        context.instrument.position.tradeAccount, donorCode);
+        context.instrument.position.tradeAccount, donor);
     block.commission = &pairCommission;
     block.largestLots = context.size.largestLots;
     block.volumes = context.keepVolumes ? &pass.volumes : nullptr;
@@ -320,7 +320,7 @@ bool PlaceLotsWithDonors(const LOT_PASS_CONTEXT& context, HWND owner, bool check
             break;
         }
         const int64_t n = std::min(lotsLeft, WholeLots(*amount, lotAmount, currencyDecimals));
-        if (!BuildLotPairs(context, n, donor->donor.GetClientCode(), pass)) break;
+        if (!BuildLotPairs(context, n, &donor->donor, pass)) break;
         lotsLeft -= n;
         changes.Set(amount, *amount - size.AmountOf(static_cast<double>(n * size.lotSize)));
     }
@@ -353,8 +353,7 @@ InstrumentStep PlaceInstrumentLots(CVantrel_MarginRow4Correct& client, ROLLOVER_
         const size_t passMark = changes.Mark();
         LOT_PASS pass;
         if (singleDonor) {
-            const std::string donorCode = donorCount ? params.GetDonors().front().GetClientCode() : "";
-            BuildLotPairs(context, size.quantity / size.lotSize, donorCode, pass);
+            BuildLotPairs(context, size.quantity / size.lotSize, donorCount ? &params.GetDonors().front() : nullptr, pass);
         } else if (!PlaceLotsWithDonors(context, owner, checkPass, donors, changes, currencyDecimals,
                                         donorsShortWarned, pass)) {
             changes.RollBack(passMark);

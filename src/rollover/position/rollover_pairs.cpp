@@ -28,7 +28,8 @@ void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char*
 
 ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t lots, double price, double discount,
                                           const FIRM_CLIENT_TAG& client, const char* clientAccount,
-                                          const std::string& donorCode) {
+                                          const FIRM_CLIENT* donor) {
+    const std::string donorCode = donor ? donor->GetClientCode() : "";
     ROLLOVER_PAIR_BLOCK block;
     block.lots = lots;
     block.price = price;
@@ -36,6 +37,7 @@ ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t
     block.client = client;
     block.clientAccount = clientAccount;
     block.donorCode = donorCode;
+    if (donor) block.donorFirm = donor->GetFirmCode();
     block.donorAccount = params.IsAccountMatchesClientCode() ? donorCode : params.GetDonorAccount();
     return block;
 }
@@ -124,10 +126,12 @@ CVantrel_MoveOrder MakeClientOrder(const PAIR_TERMS& t, int64_t lots, bool sell,
     return order;
 }
 
+// The donor's order is its own firm's: a donor of another firm than the client's is that firm's client.
 CVantrel_MoveOrder MirrorOf(const PAIR_TERMS& t, const CVantrel_MoveOrder& order) {
     CVantrel_MoveOrder copy(order);
     MakeDonorMirrorOrder(copy, t.classFlags, t.block.donorCode.c_str(), t.block.donorAccount.c_str(),
                          t.params.GetSettings().BrokerRef(order.GetStage()));
+    if (!t.block.donorFirm.empty()) copy.SetFirmCode(t.block.donorFirm.c_str());
     return copy;
 }
 

@@ -28,6 +28,7 @@ struct ROLLOVER_PAIR_BLOCK {
     FIRM_CLIENT_TAG client{"", "", ""};
     std::string clientAccount;
     std::string donorCode;
+    std::string donorFirm;  // the firm whose client the donor is; empty: the client's
     std::string donorAccount;
     double* commission = nullptr;
     int64_t largestLots = INT64_MAX;
@@ -35,12 +36,12 @@ struct ROLLOVER_PAIR_BLOCK {
     CLIENT_MOVE_ORDERS_LIST* result = nullptr;
 };
 
-// A block of the client's lots against one donor, whose account is its code where the run's accounts are
-// the clients' codes and the run's donor account otherwise; where the block's sums go, and its largest
-// lots, are the caller's.
+// A block of the client's lots against one donor (null: a run without donors), whose account is its code
+// where the run's accounts are the clients' codes and the run's donor account otherwise; where the block's
+// sums go, and its largest lots, are the caller's.
 ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t lots, double price, double discount,
                                           const FIRM_CLIENT_TAG& client, const char* clientAccount,
-                                          const std::string& donorCode);
+                                          const FIRM_CLIENT* donor);
 
 // False (nothing built) when the second part of a two-order kind would not settle after the first, or
 // when an order of the block could not be made (its price, second-part price or value is none).

@@ -145,11 +145,11 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
     const size_t donorCount = params.GetDonors().size();
     const bool singleDonor = donorCount == 0 || (donorCount == 1 && !params.GetSettings().checkAsset4SingleDonor);
     CVantrel_MoneyAsset* money = row.FindMoneyAsset(loan.sec.TradeCurrency().c_str());
-    auto build = [&](int64_t lots, const std::string& donorCode) {
+    auto build = [&](int64_t lots, const FIRM_CLIENT* donor) {
         double commission = 0;
         ROLLOVER_PAIR_BLOCK block =
             MakeRolloverPairBlock(params, lots, price, discount, FIRM_CLIENT_TAG(firm.c_str(), clientCode.c_str(), row.GetTag()),
-                                  asset.tradeAccount, donorCode);
+                                  asset.tradeAccount, donor);
         block.commission = &commission;
         block.volumes = volumes;
         block.result = &result;
@@ -167,7 +167,7 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
         return true;
     };
     if (singleDonor) {
-        build(units / lotSize, donorCount ? params.GetDonors().front().GetClientCode() : "");
+        build(units / lotSize, donorCount ? &params.GetDonors().front() : nullptr);
         return true;
     }
     while (units >= lotSize) {
@@ -186,7 +186,7 @@ bool LendShortPosition(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass
             break;
         }
         const int64_t lots = std::min(donorLots, units / lotSize);
-        if (!build(lots, donor->donor.GetClientCode())) break;
+        if (!build(lots, &donor->donor)) break;
         units -= lots * lotSize;
         double& held = donor->assets[secCode];
         held -= static_cast<double>(lotSize * lots) / lotFactor;

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <list>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,12 +85,12 @@ protected:
 
     // A client of the sample's kind: margin row under the donors' tag, money and positions.
     void AddRolloverClient(const char* code, double money, std::vector<std::pair<std::string, double>> positions,
-                           const char* mainClass = "TQBR") {
+                           const char* mainClass = "TQBR", const char* firm = kFirm) {
         HostMarket& m = sim.Market();
-        m.AddMarginClient(kFirm, code, kTag, 2);
-        m.AddMoneyPosition(kFirm, code, kTag, "SUR", 0, money);
+        m.AddMarginClient(firm, code, kTag, 2);
+        m.AddMoneyPosition(firm, code, kTag, "SUR", 0, money);
         for (const auto& p : positions) {
-            SimDepoPosition& d = m.AddDepoPosition(kFirm, code, "", p.first, 0, p.second);
+            SimDepoPosition& d = m.AddDepoPosition(firm, code, "", p.first, 0, p.second);
             d.classCode = p.first == "SBER" ? mainClass : "TQOB";
         }
     }
@@ -633,6 +635,56 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
     ASSERT_EQ(sim.MessageBoxes().size(), 2u);
     EXPECT_NE(sim.MessageBoxes()[0].text.find("Not enough donor's assets"), std::string::npos);
     EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
+}
+
+// Clients and donors of two firms: every order of a pair is its own client's firm's, the donor's as
+// much as the client's, whether the donor is the run's only one or found by the search, on either side.
+class RolloverFirmsTest : public RolloverRunTest {
+protected:
+    void BuildMarket() override {
+        RolloverRunTest::BuildMarket();
+        sim.Market().AddFirm(kOtherFirm);
+        AddRolloverClient("A2", 0, {{"SBER", -25}}, "TQBR", kOtherFirm);
+        AddRolloverClient("D3", 5000, {{"SBER", 100}}, "TQBR", kOtherFirm);
+    }
+    static constexpr const char* kOtherFirm = "MC0002";
+};
+
+TEST_F(RolloverFirmsTest, TheDonorsOrderIsItsOwnFirms) {
+    const FIRM_CLIENT_TAG a(kFirm, "A", kTag), b(kFirm, "B", kTag), a2(kOtherFirm, "A2", kTag);
+    const FIRM_CLIENT d1(kFirm, "D1"), d2(kFirm, "D2"), d3(kOtherFirm, "D3");
+    struct Case {
+        const char* name;
+        std::set<FIRM_CLIENT_TAG> clients;
+        std::list<FIRM_CLIENT> donors;
+        std::vector<std::string> pairs;  // "client firm > donor firm", the donor's order's firm after the '>'
+    } cases[] = {
+        {"the firm's own donors", {a, b}, {d1, d2},
+         {"A MC0001 > D1 MC0001", "A MC0001 > D2 MC0001", "B MC0001 > D2 MC0001"}},
+        {"the other firm's only donor, its holdings not looked at", {a, b}, {d3},
+         {"A MC0001 > D3 MC0002", "B MC0001 > D3 MC0002"}},
+        {"the other firm's donor found after the firm's", {a, b}, {d1, d3},
+         {"A MC0001 > D1 MC0001", "A MC0001 > D3 MC0002", "B MC0001 > D3 MC0002"}},
+        {"no donor: the client's firm", {a, b}, {}, {"A MC0001 >  MC0001", "B MC0001 >  MC0001"}},
+        {"the other firm's client against the firm's donors", {a2}, {d1, d2},
+         {"A2 MC0002 > D1 MC0001", "A2 MC0002 > D2 MC0001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ROLLOVER_PARAMS params = RunParams();
+        params.SetClients(c.clients);
+        params.SetDonors(c.donors);
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+        std::vector<std::string> pairs;
+        for (auto& group : result) {
+            for (MOVE_ORDER_PAIR& pair : group) {
+                pairs.push_back(pair.first.GetClientCode() + " " + pair.first.GetFirmCode() + " > " +
+                                pair.followUp.GetClientCode() + " " + pair.followUp.GetFirmCode());
+            }
+        }
+        EXPECT_EQ(pairs, c.pairs);
+    }
 }
 
 // ----- a run with no window ----------------------------------------------------------------------------
