@@ -591,7 +591,11 @@ int Vantrel_RolloverFxDlg::OnCommand(int controlId, int notifyCode, HWND control
             break;
         case IDC_FXD_DONOR:
             if (notifyCode == CBN_SELCHANGE) {
-                SendMessageA(control, CB_SETCURSEL, SendMessageA(control, CB_GETCURSEL, 0, 0), 0);
+                // The box may report its choice before its edit shows it, and the framework hands a command
+                // no control window: the dialog's own box puts its choice in the edit before the donor's
+                // account is looked up from it.
+                HWND donors = GetItem(IDC_FXD_DONOR);
+                SendMessageA(donors, CB_SETCURSEL, SendMessageA(donors, CB_GETCURSEL, 0, 0), 0);
                 SelectDonorAccount();
             } else if (notifyCode == CBN_EDITCHANGE) {
                 SelectDonorAccount();

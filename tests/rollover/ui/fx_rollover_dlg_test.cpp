@@ -244,6 +244,33 @@ TEST_F(FxRolloverDlgTest, WithoutARememberedDonorNoClientIsOfferedAsTheDonor) {
     EXPECT_EQ(0u, StoredOrders());
 }
 
+// A drop-down box may report the donor chosen in its list before its edit shows it (as it does when the
+// user moves through the list with the keys): the dialog puts the choice in the edit, and the donor account
+// shown is the chosen donor's, not the one of the donor shown before.
+TEST_F(FxRolloverDlgTest, TheDonorChosenInTheListBringsItsOwnAccount) {
+    AddFxClient("DONOR2", 0, 0);
+    sim.Market().AddTradeAccount(kFirm, "DACC2", "|CNGD|");
+    GetFxLastValues().SetDonorAccount("DONOR2", "DACC2");
+    FX_ROLLOVER_PARAMS params = Params();
+    Run(params, [&](HWND hwnd) {
+        EXPECT_EQ("DONOR", Text(hwnd, IDC_FXD_DONOR));
+        EXPECT_EQ("DACC", Selected(hwnd, IDC_FXD_DONOR_ACCOUNT));
+        HWND combo = GetDlgItem(hwnd, IDC_FXD_DONOR);
+        const LRESULT second = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>("DONOR2"));
+        ASSERT_GE(second, 0);
+        // The list on the second donor, the edit still on the first, then the box's report.
+        SendMessageA(combo, CB_SETCURSEL, second, 0);
+        SetWindowTextA(FindWindowExA(combo, nullptr, "Edit", nullptr), "DONOR");
+        ASSERT_EQ(second, SendMessageA(combo, CB_GETCURSEL, 0, 0));
+        ASSERT_EQ("DONOR", Text(hwnd, IDC_FXD_DONOR));
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_FXD_DONOR, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        EXPECT_EQ("DONOR2", Text(hwnd, IDC_FXD_DONOR));
+        EXPECT_EQ("DACC2", Selected(hwnd, IDC_FXD_DONOR_ACCOUNT));
+        NotifyClick(hwnd, IDCANCEL);
+    }, IDCANCEL);
+}
+
 // Without a base price a rate gives no price: the field stays empty and is saved as not given, and the
 // rollover makes no order and says why.
 TEST_F(FxRolloverDlgTest, AnEmptyPriceIsNotGivenRatherThanZero) {
