@@ -372,6 +372,23 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
         m_donors.insert(Setting(day, "LastMoveMarginalDonor"));
         CheckDonor(day);
     }
+    if (verb == "rollover") {
+        const std::vector<std::string> words = SplitText(args, ' ');
+        if (std::find(words.begin(), words.end(), "internal") != words.end()) {
+            // The step ticks every client the settings give a share: the shares as the run reads them.
+            std::vector<char> section(32768);
+            const DWORD size = GetPrivateProfileSectionA("Vantrel2_IntClientsQuotes", section.data(),
+                                                         static_cast<DWORD>(section.size()), day.iniPath.c_str());
+            for (const char* entry = section.data(); entry < section.data() + size && *entry; entry += strlen(entry) + 1) {
+                const char* equals = strchr(entry, '=');
+                if (equals) m_internalShares[std::string(entry, equals)] = atof(equals + 1);
+            }
+        }
+    }
+    if (verb == "orderstable" && args.rfind("send", 0) == 0 && !m_internalShares.empty()) {
+        CheckInternalClosing(day);
+        m_internalShares.clear();
+    }
     if (verb == "fxrollover") {
         const std::vector<std::string> words = SplitText(args, ' ');
         if (words.size() > 1) m_donors.insert(words[1]);
@@ -723,16 +740,24 @@ void DayRules::CheckClosing(Day& day) {
     }
 }
 
-// The orders the terminal received in the step: each quantity a whole number of lots, and the sells of
-// each client (a rollover's donor apart, whom the run itself covers) within what it held as the step began.
-void DayRules::CheckOrders(Day& day) {
-    const HostMarket& market = day.sim.Market();
-    Rule& rule = RuleById("lots");
+namespace {
+
+// An order the terminal received in the step, by the roles of its form's fields.
+struct SentOrder {
+    std::string id;      // "transaction N"
+    std::string client;  // the client field's code, else the trade account
+    std::string secCode, side, quantityText;
+    double lots = 0;
+    bool wholeLots = false;
+    int secIndex = -1;  // in the order's class
+};
+
+// The orders of the transactions from `from` on; kills and transactions of no known form left out.
+std::vector<SentOrder> SentOrders(const HostMarket& market, size_t from) {
     constexpr int kRoleSec = 0x1, kRoleClass = 0x800, kRoleAccount = 0x1000, kRoleQty = 0x20000, kRoleSide = 0x40000,
                   kRoleClient = 0x400000;
-    std::map<std::pair<std::string, std::string>, double> sold;  // (client, security): units
-    std::map<std::pair<std::string, std::string>, std::string> soldIn;
-    for (size_t i = m_sentBefore; i < market.sentTransactions.size(); ++i) {
+    std::vector<SentOrder> orders;
+    for (size_t i = from; i < market.sentTransactions.size(); ++i) {
         const SimSentTransaction& sent = market.sentTransactions[i];
         if (sent.classIndex < 0 || sent.classIndex >= static_cast<int>(market.classes.size())) continue;
         const SimClass& cls = market.classes[sent.classIndex];
@@ -747,32 +772,102 @@ void DayRules::CheckOrders(Day& day) {
             }
         }
         if (!byRole.count(kRoleSec) || !byRole.count(kRoleQty)) continue;  // a kill
-        const std::string id = "transaction " + std::to_string(i + 1);
-        rule.cases.insert(id);
-        const std::string& quantityText = byRole[kRoleQty];
+        SentOrder order;
+        order.id = "transaction " + std::to_string(i + 1);
+        order.quantityText = byRole[kRoleQty];
         char* end = nullptr;
-        const double lots = strtod(quantityText.c_str(), &end);
-        std::string client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
-        client = client.substr(0, client.find('/'));
-        if (client.empty()) client = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
-        const std::string secCode = byRole[kRoleSec];
-        if (!end || *end || !(lots > 0) || !IsWhole(lots)) {
-            AddBreach(rule, day.step, id + " (" + client + " in " + secCode + ") has the quantity \"" + quantityText +
-                                          "\", not a whole number of lots");
+        order.lots = strtod(order.quantityText.c_str(), &end);
+        order.wholeLots = end && !*end && order.lots > 0 && IsWhole(order.lots);
+        order.client = byRole.count(kRoleClient) ? byRole[kRoleClient] : std::string();
+        order.client = order.client.substr(0, order.client.find('/'));
+        if (order.client.empty()) order.client = byRole.count(kRoleAccount) ? byRole[kRoleAccount] : std::string();
+        order.secCode = byRole[kRoleSec];
+        order.side = byRole[kRoleSide];
+        order.secIndex = market.SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : Code(cls.row.code, sizeof cls.row.code),
+                                         order.secCode);
+        orders.push_back(order);
+    }
+    return orders;
+}
+
+}  // namespace
+
+// The orders the terminal received in the step: each quantity a whole number of lots, and the sells of
+// each client (a rollover's donor apart, whom the run itself covers) within what it held as the step began.
+void DayRules::CheckOrders(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("lots");
+    std::map<std::pair<std::string, std::string>, double> sold;  // (client, security): units
+    std::map<std::pair<std::string, std::string>, std::string> soldIn;
+    for (const SentOrder& order : SentOrders(market, m_sentBefore)) {
+        rule.cases.insert(order.id);
+        if (!order.wholeLots) {
+            AddBreach(rule, day.step, order.id + " (" + order.client + " in " + order.secCode + ") has the quantity \"" +
+                                          order.quantityText + "\", not a whole number of lots");
             continue;
         }
-        if (byRole[kRoleSide] != "S" || m_donors.count(client)) continue;
-        const int secIndex = market.SecIndex(byRole.count(kRoleClass) ? byRole[kRoleClass] : Code(cls.row.code, sizeof cls.row.code), secCode);
+        if (order.side != "S" || m_donors.count(order.client)) continue;
         std::string base, quote;
-        if (secIndex < 0 || market.PairCurrencies(secIndex, base, quote)) continue;  // a currency is money, not a position
-        sold[{client, secCode}] += lots * LotOf(market, secIndex);
-        soldIn[{client, secCode}] += (soldIn[{client, secCode}].empty() ? "" : ", ") + id;
+        if (order.secIndex < 0 || market.PairCurrencies(order.secIndex, base, quote)) continue;  // a currency is money, not a position
+        const std::pair<std::string, std::string> key{order.client, order.secCode};
+        sold[key] += order.lots * LotOf(market, order.secIndex);
+        soldIn[key] += (soldIn[key].empty() ? "" : ", ") + order.id;
     }
     for (const auto& [key, units] : sold) {
         const double held = Held(market, key.first, key.second);
         if (units > held + kTolerance) {
             AddBreach(rule, day.step, key.first + " sells " + Text(units) + " units of " + key.second + " (" + soldIn[key] +
                                           ") and held " + Text(held));
+        }
+    }
+}
+
+// The position rollover's short side with internal closing, as the rollover orders window sends its
+// orders: per security, the internal clients' shares of their long rows of limit kind 0 (the run's
+// settlement day) pool what covers the shorts with no order, and only what the pool leaves of them is
+// borrowed, each short row's rest raised to whole lots on its own. So the units the short clients buy on
+// the first legs lie between the rest and the rest plus a lot less a unit per short row; nothing when the
+// pool covers every short.
+void DayRules::CheckInternalClosing(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("internal");
+    struct Security {
+        double pool = 0, shorts = 0, borrowed = 0;
+        int shortRows = 0;
+        int lot = 1;  // of the class the orders borrow in
+        std::set<std::string> clients;  // the short ones
+    };
+    std::map<std::string, Security> securities;
+    for (const SimDepoPosition& row : m_depo) {
+        if (row.row.limitKind != 0) continue;
+        const std::string client = Code(row.row.clientCode, sizeof row.row.clientCode);
+        if (row.firm != FirmOf(market, client)) continue;
+        const double units = Quantity(row);
+        Security& security = securities[Code(row.row.secCode, sizeof row.row.secCode)];
+        const auto share = m_internalShares.find(client);
+        if (share != m_internalShares.end() && units > 0) security.pool += units * share->second;
+        if (units <= -1 && !m_donors.count(client)) {
+            security.shorts += -std::floor(units + 1e-8);
+            ++security.shortRows;
+            security.clients.insert(client);
+        }
+    }
+    for (const SentOrder& order : SentOrders(market, m_sentBefore)) {
+        if (order.side != "B" || !order.wholeLots || order.secIndex < 0) continue;
+        const auto security = securities.find(order.secCode);
+        if (security == securities.end() || !security->second.clients.count(order.client)) continue;
+        security->second.lot = LotOf(market, order.secIndex);
+        security->second.borrowed += order.lots * security->second.lot;
+    }
+    for (const auto& [code, security] : securities) {
+        if (!security.shortRows) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + code);
+        const double rest = std::max(0.0, security.shorts - security.pool);
+        const double most = rest > kTolerance ? rest + (security.lot - 1) * security.shortRows : 0;
+        if (security.borrowed < rest - kTolerance || security.borrowed > most + kTolerance) {
+            AddBreach(rule, day.step, code + ": shorts of " + Text(security.shorts) + " units in " + std::to_string(security.shortRows) +
+                                          " row(s) against a pool of " + Text(security.pool) + " borrowed " + Text(security.borrowed) +
+                                          " units, where " + Text(rest) + " to " + Text(most) + " are left");
         }
     }
 }

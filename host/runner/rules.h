@@ -69,6 +69,7 @@ private:
                         const std::string& code, const std::vector<std::string>& overnightClasses, double minimalValue) const;
     void CheckClosing(Day& day);
     void CheckOrders(Day& day);
+    void CheckInternalClosing(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
     // The units of the security the client held as the step began: its own firm's rows of the limit kind
     // that holds the most (each kind's rows are the same holding as of another settlement day).
@@ -89,6 +90,10 @@ private:
                     "to each of its recipients, and no recipient holds more than the window reported sent to it and not failed",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells more than it holds", {}, {}},
+        {"internal", "a position rollover with internal closing borrows for the shorts of a security what the internal "
+                     "clients' shares of their holdings leave of them, each short's rest in whole lots: no less, and less "
+                     "than a lot more per short",
+         {}, {}},
     };
     Rule& RuleById(const char* id);
 
@@ -104,6 +109,9 @@ private:
     std::set<std::string> m_hiddenRows;          // rows already found out of the walk
     std::vector<std::pair<int, size_t>> m_messageEnds;  // the message window's size after each step
     std::set<std::string> m_donors;              // clients that sell as the donor of a rollover
+    // The internal clients and their shares of a position rollover with internal closing whose orders
+    // have not been sent yet.
+    std::map<std::string, double> m_internalShares;
     std::map<int, std::string> m_stepTexts;      // each step as the book writes it
     // The notices' channels switched on after each step: e-mail, UID files, trader messages, the database log.
     static constexpr int kMail = 1, kUidFile = 2, kTraderMessage = 4, kDatabase = 8;
