@@ -150,12 +150,20 @@ struct FIELD_TEXT {
     std::string commentCut;
 };
 
+// A text of the order that goes whole, with its whole text when the record holds it cut.
+FIELD_TEXT WholeText(const MOVE_ORDER_CUT_TEXT* cut) {
+    FIELD_TEXT source;
+    source.text = true;
+    source.cut = cut;
+    return source;
+}
+
 // The comment field: the client's code whole, and the comment cut to what the record and the form's field
 // leave of their room after it. Only the code is refused when it does not fit.
 std::string CommentFieldValue(const CVantrel_MoveOrder& order, const HOST_TRANS_FIELD& field, FIELD_TEXT& source) {
     // The field opens with the client's code: a code the record holds cut is another client's.
     if (const MOVE_ORDER_CUT_TEXT* code = order.GetCutText(kOrderTextClient)) {
-        source = {true, code};
+        source = WholeText(code);
         return order.GetCommentBuffer();
     }
     const MOVE_ORDER_CUT_TEXT* cut = order.GetCutText(kOrderTextComment);
@@ -212,11 +220,11 @@ std::string FieldValue(const TRANS_TEXT_ORDER& t, const HOST_TRANS_FIELD& field,
     const int typeDecimals = field.valueType == 2 ? 2 : decimals;
     for (const CODE_FIELD& code : kCodeFields) {
         if (!(flags & code.flag)) continue;
-        source = {true, code.cut(order)};
+        source = WholeText(code.cut(order));
         return code.code(order);
     }
     if (t.hasReferenceField ? id == kFieldReference : (flags & 0x20000000) != 0) {
-        source = {true, order.GetCutText(kOrderTextReference)};
+        source = WholeText(order.GetCutText(kOrderTextReference));
         return order.GetReference();
     }
     if (flags & 0x40) return Format(rateDecimals, order.GetRefundRate() * 100);
