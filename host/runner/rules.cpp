@@ -375,13 +375,20 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
     if (verb == "rollover") {
         const std::vector<std::string> words = SplitText(args, ' ');
         if (std::find(words.begin(), words.end(), "internal") != words.end()) {
-            // The step ticks every client the settings give a share: the shares as the run reads them.
+            // The step ticks every client the dialog offers for it: those the settings give a share, a
+            // client of the derivatives market apart. The shares as the run reads them.
             std::vector<char> section(32768);
             const DWORD size = GetPrivateProfileSectionA("Vantrel2_IntClientsQuotes", section.data(),
                                                          static_cast<DWORD>(section.size()), day.iniPath.c_str());
+            const std::vector<SimMarginClient>& clients = day.sim.Market().marginClients;
             for (const char* entry = section.data(); entry < section.data() + size && *entry; entry += strlen(entry) + 1) {
                 const char* equals = strchr(entry, '=');
-                if (equals) m_internalShares[std::string(entry, equals)] = atof(equals + 1);
+                if (!equals) continue;
+                const std::string code(entry, equals);
+                const bool offered = std::any_of(clients.begin(), clients.end(), [&](const SimMarginClient& client) {
+                    return client.client == code && client.marketType != 2;
+                });
+                if (offered) m_internalShares[code] = atof(equals + 1);
             }
         }
     }
