@@ -845,16 +845,19 @@ void DayRules::CheckInternalClosing(Day& day) {
         std::set<std::string> clients;  // the short ones
     };
     std::map<std::string, Security> securities;
+    std::map<std::string, std::string> firms;  // each client's own firm, looked up once
     for (const SimDepoPosition& row : m_depo) {
         if (row.row.limitKind != 0) continue;
         const std::string client = Code(row.row.clientCode, sizeof row.row.clientCode);
-        if (row.firm != FirmOf(market, client)) continue;
+        auto firm = firms.find(client);
+        if (firm == firms.end()) firm = firms.emplace(client, FirmOf(market, client)).first;
+        if (row.firm != firm->second) continue;
         const double units = Quantity(row);
         Security& security = securities[Code(row.row.secCode, sizeof row.row.secCode)];
         const auto share = m_internalShares.find(client);
         if (share != m_internalShares.end() && units > 0) security.pool += units * share->second;
         if (units <= -1 && !m_donors.count(client)) {
-            security.shorts += -std::floor(units + 1e-8);
+            security.shorts += -std::floor(units + kTolerance);
             ++security.shortRows;
             security.clients.insert(client);
         }
