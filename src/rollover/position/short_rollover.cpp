@@ -86,8 +86,8 @@ double ShortRepoDiscount(const ROLLOVER_PARAMS& params, const SEC_INFO& sec, int
     return discount;
 }
 
-// The units of a short to borrow, after what the internal clients' pool covers, in whole lots; false
-// when nothing is left to borrow.
+// The units of a short to borrow, after what the internal clients' pool covers, raised to whole units and
+// then to whole lots; false when nothing is left to borrow.
 bool ShortUnitsToBorrow(const CVantrel_DepoAsset& asset, double position, double lotFactor, int lotSize, int index,
                         const std::string& classCode, double price, const POSITION_ROLLOVER_SETTINGS& settings,
                         INTERNAL_POOL& pool, int64_t& units) {
@@ -105,7 +105,8 @@ bool ShortUnitsToBorrow(const CVantrel_DepoAsset& asset, double position, double
         if (!settings.moveShortPosWithValuationLessOne) return false;
         quantity = -static_cast<double>(WholeUnitsUp(1 / price));
     }
-    units = NearestUnits(-quantity);
+    // What a fractional pool leaves (23 shares less 12.9 is 10.1) is a share more to borrow, never one less.
+    units = WholeUnitsUp(-quantity);
     if (lotSize > 1) units = RoundQtyToLot(units, lotSize, true);
     const int lotMultiple = GetLot(index);
     if (lotMultiple > 1) units = RoundQtyToLot(units, lotMultiple, true);

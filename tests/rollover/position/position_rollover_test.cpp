@@ -908,6 +908,11 @@ TEST_F(RolloverRunTest, TheInternalClientsPoolCoversShortsBeforeTheDonors) {
         {"pool of two internal clients", {{20, 1}, {10, 1}}, 7, {}},
         {"pool of two clients at their quotes", {{20, 0.5}, {24, 0.5}}, 0, {{"S", 1}}},
         {"pool below the short", {{15, 1}}, 0, {{"S", 1}}},
+        // What a fractional pool leaves is raised to whole shares before whole lots: 23 - 12.9 leaves 10.1
+        // shares, which one lot of 10 does not cover; D1 lends its one lot, D2 the second.
+        {"pool of 12.9 leaving 10.1 shares", {{43, 0.3}}, 0, {{"S", 1}, {"S", 1}}},
+        {"pool of 22.5 leaving half a share", {{45, 0.5}}, 0, {{"S", 1}}},
+        {"pool of 13.2 leaving 9.8 shares", {{44, 0.3}}, 0, {{"S", 1}}},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -938,7 +943,7 @@ TEST_F(RolloverRunTest, TheInternalClientsPoolCoversShortsBeforeTheDonors) {
         ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
         std::vector<PairView> expected;
         for (const auto& [client, lots] : c.borrowed) {
-            expected.push_back({client + n, false, lots, "SBER", "D1", 250.37});
+            expected.push_back({client + n, false, lots, "SBER", expected.empty() ? "D1" : "D2", 250.37});
         }
         ExpectPairs(result, expected);
     }
