@@ -832,9 +832,9 @@ void DayRules::CheckOrders(Day& day) {
 // The position rollover's short side with internal closing, as the rollover orders window sends its
 // orders: per security, the internal clients' shares of their long rows of limit kind 0 (the run's
 // settlement day) pool what covers the shorts with no order, and only what the pool leaves of them is
-// borrowed, each short row's rest raised to whole lots on its own. So the units the short clients buy on
-// the first legs lie between the rest and the rest plus a lot less a unit per short row; nothing when the
-// pool covers every short.
+// borrowed, each short row's rest raised to whole units and then to whole lots on its own. So the units the
+// short clients buy on the first legs are no fewer than the rest and fewer than the rest plus a lot per short
+// row; nothing when the pool covers every short.
 void DayRules::CheckInternalClosing(Day& day) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("internal");
@@ -873,7 +873,9 @@ void DayRules::CheckInternalClosing(Day& day) {
         if (!security.shortRows) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " " + code);
         const double rest = std::max(0.0, security.shorts - security.pool);
-        const double most = rest > kTolerance ? rest + (security.lot - 1) * security.shortRows : 0;
+        // The most whole units below the rest plus a lot per short row: a fractional rest (a pool of 22.5 against
+        // 23 short) is a whole unit more before it is whole lots.
+        const double most = rest > kTolerance ? std::ceil(rest + security.lot * security.shortRows - kTolerance) - 1 : 0;
         if (security.borrowed < rest - kTolerance || security.borrowed > most + kTolerance) {
             AddBreach(rule, day.step, code + ": shorts of " + Text(security.shorts) + " units in " + std::to_string(security.shortRows) +
                                           " row(s) against a pool of " + Text(security.pool) + " borrowed " + Text(security.borrowed) +
