@@ -464,6 +464,38 @@ TEST_F(Notices, UIDChannelsReachEveryUIDAndTheDatabaseGetsTheRecord) {
     EXPECT_EQ(db.GetQueuedItems().size(), 2u);
 }
 
+// A notice to the broker (kind 11) goes by SMS to the gross limit's users only when its own page's "Send by
+// SMS" is on besides the SMS channel, and only then is SMS its only channel; a client's notice takes the
+// channel alone. Here SMS is the only channel switched on and the body is empty.
+TEST_F(Notices, TheGrossLimitsNoticeGoesBySmsOnlyWhenItsPageSaysSo) {
+    AddSmsClass(70);
+    settings->SetSendMCBySMS(1);
+    settings->SetGrossLimitUIDs("7", false);
+    auto row = Row("G1", 2, 1);
+    SetUIDs("G1", {5});
+    const struct {
+        int kind;
+        bool pageSms;  // "Send by SMS" of the gross limit's page
+        const char* sent;  // the SMS transaction, null: none
+    } cases[] = {
+        {11, false, nullptr},
+        {11, true, "ACTION=SEND_SMS[]|UID=7[]|TEXT=Short[]|"},
+        {4, false, "ACTION=SEND_SMS[]|UID=5[]|TEXT=Short[]|"},
+    };
+    const std::string subject = "S", body, sms = "Short";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.pageSms ? " page on" : " page off"));
+        market.sentTransactions.clear();
+        settings->SetGrossLimitSendBySMS(c.pageSms);
+        EXPECT_EQ(SmsOnlyChannel(c.kind), c.sent != nullptr);
+        EXPECT_EQ(SendMCallNotice({}, *row, c.kind, 0, &subject, &body, &sms), c.sent != nullptr);
+        ASSERT_EQ(market.sentTransactions.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(market.sentTransactions[0].text, c.sent);
+        }
+    }
+}
+
 // A notice's record is made from a real margin row, with the values of its kind; kinds 1 and 3 are never
 // recorded, and reach no channel here.
 TEST_F(Notices, ANoticeOfAMarginRowGoesToTheWriterWithItsValues) {
