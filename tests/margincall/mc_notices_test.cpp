@@ -1001,6 +1001,67 @@ TEST_F(Notices, AnUndeliveredNoticeHoldsBackItsOwnStatusOnly) {
     }
 }
 
+// Kinds 1 and 3 send a notice per due position: one that no channel took leaves the client's notice of the
+// kind undelivered however the positions after it fared. It is said once, the kind is held back for the
+// retry delay, and then only that position's notice goes again. SMS is the only channel; the terminal
+// refuses the first position's transaction.
+TEST_F(Notices, APositionsNoticeThatNoChannelTookIsUndeliveredWhateverTheNextOnesDid) {
+    AddSmsClass(70);
+    settings->SetSendMCBySMS(1);
+    settings->SetMinSendingTimeDelta(0);
+    settings->GetOrAddParamSet("").SetShortMCallText("Cover %nmsc");
+    settings->SetBodyText(MCALL_UNUSED_QUOTA, "Quota %glsc");
+    settings->SetUnsedGlobalLimitQuota(0.2);
+    const struct {
+        int kind;
+        const char* client;
+        std::function<void()> twoDuePositions;
+    } cases[] = {
+        {MCALL_SHORT_POSITION, "P1",
+         [&] {
+             for (const char* sec : {"SBER", "GAZP"}) market.AddDepoPosition("MC01", "P1", "L01", sec, 0, -10);
+         }},
+        {MCALL_UNUSED_QUOTA, "P3",
+         [&] {
+             market.AddClient("MC01", "P3").globalLimit = true;
+             for (const char* currency : {"SUR", "USD"}) {
+                 market.AddMoneyPosition("MC01", "P3", "", currency, 0, 10).row.values[0] = 10000;  // 10 % free
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        margincall_testing::ResetUndelivered();
+        c.twoDuePositions();
+        auto row = Row(c.client, 0, c.kind == MCALL_SHORT_POSITION ? 4 : 2);
+        SetUIDs(c.client, {5});
+        char undelivered[kChannelErrorSize + 1];
+        snprintf(undelivered, sizeof undelivered, LoadResString(IDS_MC_NOT_DELIVERED).c_str(),
+                 LoadResString(MarginCallKindNameId(c.kind)).c_str(), row->ToString(false).c_str(),
+                 kUndeliveredRetrySeconds);
+        auto saidUndelivered = [&] {
+            const std::vector<HostMessageLine> warnings = LinesOfKind(2);
+            return std::count_if(warnings.begin(), warnings.end(),
+                                 [&](const HostMessageLine& line) { return line.text == undelivered; });
+        };
+        market.sentTransactions.clear();
+        sim.Script().transactionRefusals = {"refused"};
+        SendMarginCall(c.kind, MCALL_AUTO, *row, nullptr, {});
+        EXPECT_EQ(market.sentTransactions.size(), 2u);
+        EXPECT_EQ(saidUndelivered(), 1);
+        g_now += 1;
+        SendMarginCall(c.kind, MCALL_AUTO, *row, nullptr, {});
+        EXPECT_EQ(market.sentTransactions.size(), 2u);  // held back
+        g_now += kUndeliveredRetrySeconds;
+        SendMarginCall(c.kind, MCALL_AUTO, *row, nullptr, {});
+        ASSERT_EQ(market.sentTransactions.size(), 3u);  // the refused position's notice alone
+        EXPECT_EQ(market.sentTransactions[2].text, market.sentTransactions[0].text);
+        EXPECT_NE(market.sentTransactions[1].text, market.sentTransactions[0].text);
+        EXPECT_EQ(saidUndelivered(), 1);
+    }
+    margincall_testing::ResetUndelivered();
+}
+
 // The log of notices in the database is a channel as the others are: a notice it took is sent, its
 // memory written, and the repeat rules decide the next one. A notice that no channel took is said once,
 // with when it is tried again.
