@@ -637,6 +637,49 @@ TEST_F(RolloverRunTest, ShortDonorsAreAskedAboutOnceAndNoStopsTheShortSide) {
     EXPECT_EQ(sim.MessageBoxes()[1].text, "Not enough assets for complete rollover");
 }
 
+// On the long side a donor lends only the money it has left after what it lent before: the client short
+// of 2,500 lends three bonds (1,002.50 each) and the first donor's 2,100 takes two of them, the second
+// donor the third. A single donor whose money the settings check takes its two, and the run says that
+// the donors fall short.
+TEST_F(RolloverRunTest, ADonorLendsOnTheLongSideOnlyTheMoneyItHasLeft) {
+    auto setMoney = [&](const char* client, double amount) {
+        for (SimMoneyPosition& money : sim.Market().moneyPositions) {
+            if (std::string(money.row.clientCode) == client) money.row.values[2] = amount * 100;
+        }
+    };
+    setMoney("B", -2500);
+    setMoney("D1", 2100);
+    Pass();
+    const struct {
+        const char* name;
+        std::list<FIRM_CLIENT> donors;
+        bool checkSingleDonor;  // "CheckAsset4SingleDonor"
+        std::vector<PairView> pairs;
+        bool donorsShort;
+    } cases[] = {
+        {"two donors", {FIRM_CLIENT(kFirm, "D1"), FIRM_CLIENT(kFirm, "D2")}, false,
+         {{"B", true, 2, "OFZ", "D1", 99}, {"B", true, 1, "OFZ", "D2", 99}}, false},
+        {"one donor, its money checked", {FIRM_CLIENT(kFirm, "D1")}, true, {{"B", true, 2, "OFZ", "D1", 99}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->SetCheckAsset4SingleDonor(c.checkSingleDonor);
+        ROLLOVER_PARAMS params = RunParams();
+        params.SetClients({FIRM_CLIENT_TAG(kFirm, "B", kTag)});
+        params.SetDonors(c.donors);
+        const size_t shown = sim.MessageBoxes().size();
+        sim.Script().messageBoxAnswers = {IDYES, IDOK};
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+        ExpectPairs(result, c.pairs);
+        bool donorsShort = false;
+        for (size_t i = shown; i < sim.MessageBoxes().size(); ++i) {
+            donorsShort |= sim.MessageBoxes()[i].text.find("Not enough donor's assets") != std::string::npos;
+        }
+        EXPECT_EQ(donorsShort, c.donorsShort);
+    }
+}
+
 // Clients and donors of two firms: every order of a pair is its own client's firm's, the donor's as
 // much as the client's, whether the donor is the run's only one or found by the search, on either side.
 class RolloverFirmsTest : public RolloverRunTest {
