@@ -135,6 +135,31 @@ TEST_F(QuantitySearch, PositionBelowALotIsSearchedInPiecesInTheSpecialLotClass) 
     EXPECT_EQ(Search(7, response, CLOSE_RUN_OPTIONS()), 0);  // no order below a lot without the class
 }
 
+// The odd pieces that go to the special-lot class beside the whole lots are held to the room the client
+// has there, the part below a lot of the position's largest order: a position of 105 whose largest order
+// holds 102 sends at most 2 odd pieces, whatever the host's largest sale in whole lots. The target is
+// never reached, so the search gives its whole closing.
+TEST_F(QuantitySearch, TheOddPiecesStayWithinTheClientsRoomInTheSpecialLotClass) {
+    const struct {
+        bool special;
+        int64_t activeSells;  // the host's largest sale is the 105 held less these
+        int64_t planned;
+    } cases[] = {
+        {true, 0, 102},  {true, 5, 102},  {true, 15, 92},  {true, 35, 72},
+        {false, 0, 100}, {false, 15, 90},
+    };
+    Hold(105);
+    const Response response = [](double s) { return 500 - s; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.activeSells) + (c.special ? " special" : ""));
+        settings->SetUseSpecialLotsClass(kCloseMarketStock, c.special);
+        market.activeSellPieces["F1|C1"] = static_cast<double>(c.activeSells);
+        bool failed = true;
+        EXPECT_EQ(Search(105, response, CLOSE_RUN_OPTIONS(), &failed, 102), c.planned);
+        EXPECT_FALSE(failed);
+    }
+}
+
 TEST_F(QuantitySearch, ResponseThatTurnsBackGivesTheLastQuantityKnownShort) {
     Hold(1000 * kLot);
     // Better only at the very end, worse everywhere between: the first probe leaves the bracket.
