@@ -449,6 +449,35 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
     }
 }
 
+// A line before the book's first section header is in no section: the terminal's profile reads never
+// reach it, so a key there would be left out without a word (the day played in the terminal's own
+// language, with the sample's settings file, ...). Blank lines and comments may stand there.
+void LinesBeforeAnyHeader(const std::string& book, std::vector<std::string>& problems) {
+    std::string bytes;
+    if (FILE* file = fopen(book.c_str(), "rb")) {
+        char buffer[65536];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
+        fclose(file);
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    // A line ends at a line feed, a carriage return or both.
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i] == '\r' ? '\n' : bytes[i];
+    }
+    int number = 0;
+    for (const std::string& line : SplitText(text, '\n')) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';') continue;
+        if (line[first] == '[') return;
+        problems.push_back("line " + std::to_string(number) + " " + Quoted(line) +
+                           " stands before any section header, where no section holds it");
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -525,6 +554,7 @@ std::string BookInCodePage(const std::string& book, const std::string& copy, std
 std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
                                       const std::function<bool(const std::string&)>& knownVerb) {
     std::vector<std::string> problems;
+    LinesBeforeAnyHeader(book, problems);
     // The files the book names lie beside it.
     std::vector<std::pair<const char*, const char*>> files = {{"ModuleIni", "vantrel.ini"}};
     for (const BookFile& file : kBookFiles) files.emplace_back(file.bookKey, "");

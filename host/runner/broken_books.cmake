@@ -26,6 +26,8 @@ set(cases
   "book-broken-arguments\\.ini: \\[Day\\] Step2=price SBER=ten: the price of SBER \"ten\" is not a number\n[^\n]*: \\[Day\\] Step3=wait soon: the wait \"soon\" is not a whole number of seconds\n[^\n]*: \\[Day\\] Step4=price SBER=-5: the price of SBER \"-5\" is negative\n"
   "book-broken-utf8.ini"
   "book-broken-utf8\\.ini: it is saved as UTF-8, and its line 14 \"[^\"]*Цены [^\"]* вниз\" holds a character that code page 1251 does not have"
+  "book-broken-no-header.ini"
+  "book-broken-no-header\\.ini: line 3 \"Language=0x09\" stands before any section header, where no section holds it"
   "book-broken-utf16.ini"
   "book-broken-utf16\\.ini: it is saved as UTF-16, which the runner does not read: save it as UTF-8 or in code page 1251")
 set(failed 0)

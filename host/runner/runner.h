@@ -76,7 +76,8 @@ std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniCo
 // (book_check.cpp).
 std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault);
 // What keeps the book from being played as written, one line each ("[SECTION] KEY=VALUE: what is
-// wrong"): a file it names that is not in `folder`, where it lies, a market row the runner cannot read,
+// wrong"): a line before its first section header, a file it names that is not in `folder`, where it
+// lies, a market row the runner cannot read,
 // a step whose verb is not known or whose arguments are not what its verb takes, a gap in the numbering
 // or no steps at all (book_check.cpp).
 std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
