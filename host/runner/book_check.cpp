@@ -267,7 +267,12 @@ const VerbArguments kVerbArguments[] = {
     {"transactions", NoArguments},
     {"menu", OnePosition},
     {"toolbar", OnePosition},
-    {"click", OnePosition},
+    {"click", [](Words words, Args args) {
+         const size_t dot = args.find('.');
+         if (words.size() != 1 || dot == std::string::npos) return OnePosition(words, args);
+         const std::string fault = WholeFault(args.substr(0, dot), "the position");
+         return fault.empty() ? WholeFault(args.substr(dot + 1), "the submenu's position") : fault;
+     }},
     {"contextmenu", [](Words words, Args) { return OneWholeFault(words, "the kind of table"); }},
     {"wait", [](Words words, Args) { return OneWholeFault(words, "the wait", " of seconds"); }},
     {"pass", [](Words words, Args args) {

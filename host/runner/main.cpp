@@ -710,6 +710,9 @@ int main(int argc, char** argv) {
     }
     HostSim& sim = HostSim::Instance();
     if (int exitCode = 0; !TerminalWindowsMade(sim, &exitCode)) return exitCode;
+    // The terminal's windows have the system's rich edit control, which the module's dialogs use too (the
+    // text of a notice sent by hand): a dialog whose control class is not there is never made.
+    LoadLibraryA("riched20.dll");
     CreateDirectoryA(out.c_str(), nullptr);
     Report report(out + "\\summary.txt");
     const std::string title = "The trading day of " + written + " as the risk manager saw it";

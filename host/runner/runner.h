@@ -251,7 +251,9 @@ void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, 
 // The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);
-void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
+// The client table's context entry at the position (with a sub-position, that entry of its submenu), as
+// the user picks it; what came of it goes to the report.
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position, int subPosition);
 void RunClosingStep(Day& day, const std::vector<std::string>& f);
 
 // ----- the day (main.cpp plays it through a table of verbs; each verb lives with its scene)
