@@ -41,6 +41,8 @@ struct SetUp {
     std::string uidFolder;
     int interfaceVersion = 0;
     IniContent settingsBefore;
+    std::string settingsAsGiven;  // the settings file's bytes as the book gave it
+    std::string settingsHanded;   // and as the runner handed it to the module
 };
 
 // The output folder and the module's settings and files in it, so a run never changes the sample.
@@ -56,6 +58,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     day.iniPath = out + "\\" + setUp.iniName;
     const std::string& iniPath = day.iniPath;
     CopyFileA((day.bookFolder + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
+    setUp.settingsAsGiven = ReadBytes(iniPath);
     // The module's database: the settings' data source, an SQLite file in the output folder, set up
     // whenever the settings log margin-call notices or the closing there.
     char setting[256] = {};
@@ -84,12 +87,14 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
                                           std::make_pair(out, "*.png")}) {
         for (const std::string& name : FilesIn(folder, pattern)) DeleteFileA((folder + "\\" + name).c_str());
     }
-    WritePrivateProfileStringA(kChannelsSection, "MC2YFolders", setUp.uidFolder.c_str(), iniPath.c_str());
+    // The runner's own keys go into their lines alone: every other byte of the file stays as the user
+    // wrote it, which the day's end shows.
+    WriteSettingsKey(iniPath, kChannelsSection, "MC2YFolders", setUp.uidFolder);
     for (const BookFile& file : kBookFiles) {
         const std::string name = ReadBook(book, "Terminal", file.bookKey, "");
         if (name.empty()) continue;
         CopyFileA((day.bookFolder + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
-        WritePrivateProfileStringA(file.section, file.key, (out + "\\" + name).c_str(), iniPath.c_str());
+        WriteSettingsKey(iniPath, file.section, file.key, out + "\\" + name);
     }
     SetMailOutbox(setUp.outbox);
     // The settings name message templates relative to the terminal's folder, where its templates folder
@@ -99,7 +104,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
             const std::string& value = key.second;
             const bool relative = !value.empty() && value[0] != '\\' && value[0] != '/' && value.find(':') == std::string::npos;
             if (key.first.find("TemplateFile") == std::string::npos || !relative) continue;
-            WritePrivateProfileStringA(section.first.c_str(), key.first.c_str(), (out + "\\" + value).c_str(), iniPath.c_str());
+            WriteSettingsKey(iniPath, section.first, key.first, out + "\\" + value);
         }
     }
 }
@@ -602,6 +607,14 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     } else if (readable && unloaded) {
         report.Line("The restart failed: " + (error.empty() ? std::string("the module refused to start") : error));
     }
+    // The runner and the module write their keys into their lines: every other byte of the settings file
+    // is as the book gave it.
+    size_t keysChanged = 0;
+    const std::vector<std::string> moved =
+        SettingsBytesMoved(setUp.settingsAsGiven, setUp.settingsHanded, ReadBytes(day.iniPath), &keysChanged);
+    report.Line("The settings file after the day, outside the " + std::to_string(keysChanged) + " keys whose values changed: " +
+                (moved.empty() ? std::string("every byte as the book gave it") : "lines moved:"));
+    for (const std::string& line : moved) report.Line("  " + line);
     const std::vector<HostCall> traderMessages = sim.CallsTo(host_entry::SendUserMessage);
     report.Line("Trader messages: " + std::to_string(traderMessages.size()));
     for (const HostCall& call : traderMessages) {
@@ -734,6 +747,7 @@ int main(int argc, char** argv) {
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
     }
     setUp.settingsBefore = ReadIniContent(day.iniPath);
+    setUp.settingsHanded = ReadBytes(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
     const int templates = CopyFolderFiles(day.bookFolder + "\\VantrelTemplates", out + "\\VantrelTemplates");

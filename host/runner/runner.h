@@ -123,6 +123,21 @@ private:
 // Writes the lines as a UTF-8 file through a neighbour, so a file that could not be written whole
 // leaves the one before it.
 bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines);
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+// The module's settings file as the user wrote it (settings_file.cpp): a key of the runner's own written
+// into its line alone, after its "=" and the blanks that follow it (a line of its own after the section's
+// last line that is not blank when the section lacks the key, a section at the file's end when the file
+// lacks it), in the file's encoding (the code page, or UTF-8 or UTF-16 by the file's mark or, UTF-16,
+// without it) and with the file's line end; every other byte stays. False when the file could not be
+// written whole.
+bool WriteSettingsKey(const std::string& path, const std::string& section, const std::string& key, const std::string& value);
+// The lines of a settings file that moved between its bytes as the book gave it and after the day,
+// outside the keys whose value changed, appeared or vanished as the runner handed the file to the module
+// or while the day played (counted into `keysChanged`), and the sections that appeared: "was line N
+// "TEXT" LINE-END, now line M ..." (at most five); empty when every other byte stayed.
+std::vector<std::string> SettingsBytesMoved(const std::string& given, const std::string& handed, const std::string& after,
+                                            size_t* keysChanged);
 // A menu as the terminal shows it: its items with their check marks, and greyed where the module
 // disabled their commands (entry 11) or the item itself.
 std::vector<std::string> MenuItems(HMENU menu);
