@@ -196,11 +196,14 @@ private:
         if (first == std::wstring::npos) return std::wstring();
         return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
     }
-    // A name as the platform looks it up, ASCII letters in lower case; a name of other characters is
-    // none of the runner's.
+    // A name as the platform looks it up, ASCII letters in lower case; a unit past ASCII stands as its
+    // number, so that names of other characters stay apart.
     static std::string Lower(const std::wstring& name) {
         std::string lower;
-        for (wchar_t c : name) lower += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c < 0x80 ? c : '?');
+        for (wchar_t c : name) {
+            if (c >= 0x80) lower += "&" + std::to_string(static_cast<unsigned>(c)) + ";";
+            else lower += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+        }
         return lower;
     }
     static std::string Lower(const std::string& name) { return Lower(std::wstring(name.begin(), name.end())); }
