@@ -99,11 +99,18 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     SetMailOutbox(setUp.outbox);
     // The settings name message templates relative to the terminal's folder, where its templates folder
     // "VantrelTemplates" lies; here that folder lies in the output folder, so they are named from there.
+    // So is a relative folder of the donors' orders files, made there.
     for (const auto& section : ReadIniContent(iniPath)) {
         for (const auto& key : section.second) {
             const std::string& value = key.second;
             const bool relative = !value.empty() && value[0] != '\\' && value[0] != '/' && value.find(':') == std::string::npos;
-            if (key.first.find("TemplateFile") == std::string::npos || !relative) continue;
+            const bool folder = _strnicmp(key.first.c_str(), "DonorsOrdersTri", 15) == 0;
+            if ((key.first.find("TemplateFile") == std::string::npos && !folder) || !relative) continue;
+            if (folder) {
+                // An earlier run's files go, as its other outputs do.
+                CreateDirectoryA((out + "\\" + value).c_str(), nullptr);
+                for (const std::string& name : FilesIn(out + "\\" + value, "*.tri")) DeleteFileA((out + "\\" + value + "\\" + name).c_str());
+            }
             WriteSettingsKey(iniPath, section.first, key.first, out + "\\" + value);
         }
     }
@@ -465,8 +472,8 @@ void OrderFigures(Day& day) {
             {"KILL_ORDER", "kills of orders"},
             {"NEW_NEG_DEAL", "negotiated-deal orders"},
             {"KILL_NEG_DEAL", "kills of negotiated-deal orders"}};
-        const auto action = kActions.find(field("ACTION"));
-        std::string kind = action != kActions.end() ? action->second : "transactions " + field("ACTION");
+        const auto action = kActions.find(SentAction(market, sent));
+        std::string kind = action != kActions.end() ? action->second : "transactions " + SentAction(market, sent);
         const std::string classCode = field("CLASSCODE");
         if (!classCode.empty()) kind += " in " + classCode;
         std::string state;
@@ -630,6 +637,25 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     const std::vector<std::string> uidFiles = FilesIn(setUp.uidFolder, "*.txt");
     report.Line("UID message files: " + std::to_string(uidFiles.size()));
     for (const std::string& name : uidFiles) report.Line("  " + name);
+    // The donors' orders that the position rollover wrote into transaction files, line by line.
+    char triFolder[MAX_PATH] = {};
+    GetPrivateProfileStringA("Vantrel2", "DonorsOrdersTri2", "", triFolder, sizeof triFolder, day.iniPath.c_str());
+    if (triFolder[0]) {
+        const std::vector<std::string> triFiles = FilesIn(triFolder, "*.tri");
+        report.Line("Donors' orders files in " + std::string(triFolder) + ": " + std::to_string(triFiles.size()));
+        for (const std::string& name : triFiles) {
+            report.Line("  " + name + ":");
+            if (FILE* file = fopen((std::string(triFolder) + "\\" + name).c_str(), "rb")) {
+                char line[2048];
+                while (fgets(line, sizeof line, file)) {
+                    std::string text = line;
+                    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                    report.Line("    " + text);
+                }
+                fclose(file);
+            }
+        }
+    }
     for (const std::string& text : sim.LibraryFailures()) report.Line("Library not loaded: " + text);
     // The notices of the passes after the sheet switched the margin-call log on, read back.
     std::vector<std::string> notices;

@@ -155,6 +155,8 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std:
                                             const std::set<std::string>& userValues);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
+// The action of a transaction the terminal received: its form's name, else the text's ACTION.
+std::string SentAction(const HostMarket& market, const SimSentTransaction& sent);
 
 // ----- the watch of the steps' time (step_watch.cpp)
 // A thread of its own watches each step's time, however the terminal's thread spins: a step that runs

@@ -53,18 +53,14 @@ std::string ClassOfSecurity(const HostMarket& market, const std::string& secCode
 }
 
 namespace {
-// A form of the class's transactions with its fixed action and fields by role, as the terminal lists them.
+// A form of the class's transactions, named by its action, with its fields by role, as the terminal lists
+// them.
 SimTransForm& AddForm(HostMarket& market, const std::string& classCode, int kind, int flags, const char* action,
                       const std::vector<std::pair<const char*, int>>& fields) {
     SimTransForm& form = market.AddTransaction(classCode, kind, flags);
     form.desc.extra = 1;
-    auto add = [&form](const char* name, int roles, const char* value) {
-        SimTransField& field = form.AddField(name, 0);
-        field.field.roleFlags = roles;
-        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
-    };
-    add("ACTION", 0, action);
-    for (const auto& field : fields) add(field.first, field.second, "");
+    snprintf(form.desc.actionName, sizeof form.desc.actionName, "%s", action);
+    for (const auto& field : fields) form.AddField(field.first, 0).field.roleFlags = field.second;
     return form;
 }
 }  // namespace
