@@ -108,6 +108,9 @@ const RowFormat kRows[] = {
     {"Classes", false, ':', "CODE:NAME:KIND:FLAGS:KIND-FLAGS", "ttiwi", 2},
     {"Discounts", false, ':', "CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS", "tnnnni", 6},
     {"Prices", false, '=', "SECURITY=PRICE", "tp", 2},
+    {"SmsForms", false, ':', "CODE:TEXT-LENGTH", "ti", 1},
+    {"ClientParam", true, ':', "CLIENT:KIND:CODE:VALUE", "tiin", 4},
+    {"GlobalLimit", true, ':', "CLIENT:KIND:CODE:QUOTA", "titn", 4},
 };
 
 std::string PriceFault(const std::string& text, const std::string& what);
@@ -443,6 +446,10 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
     };
     for (const std::string& code : SplitText(lists["forms"], ',')) {
         if (!code.empty() && !classes.count(code)) unknown("Forms=" + lists["forms"], code, "Classes or RepoClasses");
+    }
+    for (const std::string& item : SplitText(lists["smsforms"], ',')) {
+        const std::string code = item.substr(0, item.find(':'));
+        if (!code.empty() && !classes.count(code)) unknown("SmsForms=" + lists["smsforms"], code, "Classes or RepoClasses");
     }
     for (const auto& [key, value] : market) {
         const std::string code = value.substr(0, value.find(':'));

@@ -471,7 +471,8 @@ void OrderFigures(Day& day) {
             {"NEW_ORDER", "orders"},
             {"KILL_ORDER", "kills of orders"},
             {"NEW_NEG_DEAL", "negotiated-deal orders"},
-            {"KILL_NEG_DEAL", "kills of negotiated-deal orders"}};
+            {"KILL_NEG_DEAL", "kills of negotiated-deal orders"},
+            {"SEND_SMS", "SMS notices"}};
         const auto action = kActions.find(SentAction(market, sent));
         std::string kind = action != kActions.end() ? action->second : "transactions " + SentAction(market, sent);
         const std::string classCode = field("CLASSCODE");
