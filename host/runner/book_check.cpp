@@ -108,6 +108,9 @@ const RowFormat kRows[] = {
     {"Classes", false, ':', "CODE:NAME:KIND:FLAGS:KIND-FLAGS", "ttiwi", 2},
     {"Discounts", false, ':', "CODE:INITIAL-LONG:INITIAL-SHORT:MINIMAL-LONG:MINIMAL-SHORT:FLAGS", "tnnnni", 6},
     {"Prices", false, '=', "SECURITY=PRICE", "tp", 2},
+    {"SmsForms", false, ':', "CODE:TEXT-LENGTH", "ti", 1},
+    {"ClientParam", true, ':', "CLIENT:KIND:CODE:VALUE", "tiin", 4},
+    {"GlobalLimit", true, ':', "CLIENT:KIND:CODE:QUOTA", "titn", 4},
 };
 
 std::string PriceFault(const std::string& text, const std::string& what);
@@ -267,7 +270,12 @@ const VerbArguments kVerbArguments[] = {
     {"transactions", NoArguments},
     {"menu", OnePosition},
     {"toolbar", OnePosition},
-    {"click", OnePosition},
+    {"click", [](Words words, Args args) {
+         const size_t dot = args.find('.');
+         if (words.size() != 1 || dot == std::string::npos) return OnePosition(words, args);
+         const std::string fault = WholeFault(args.substr(0, dot), "the position");
+         return fault.empty() ? WholeFault(args.substr(dot + 1), "the submenu's position") : fault;
+     }},
     {"contextmenu", [](Words words, Args) { return OneWholeFault(words, "the kind of table"); }},
     {"wait", [](Words words, Args) { return OneWholeFault(words, "the wait", " of seconds"); }},
     {"pass", [](Words words, Args args) {
@@ -439,6 +447,10 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
     for (const std::string& code : SplitText(lists["forms"], ',')) {
         if (!code.empty() && !classes.count(code)) unknown("Forms=" + lists["forms"], code, "Classes or RepoClasses");
     }
+    for (const std::string& item : SplitText(lists["smsforms"], ',')) {
+        const std::string code = item.substr(0, item.find(':'));
+        if (!code.empty() && !classes.count(code)) unknown("SmsForms=" + lists["smsforms"], code, "Classes or RepoClasses");
+    }
     for (const auto& [key, value] : market) {
         const std::string code = value.substr(0, value.find(':'));
         if ((KeyNumber(key, "Security") > 0 || KeyNumber(key, "Futures") > 0) && !classes.count(code)) {
@@ -446,6 +458,35 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
         } else if (KeyNumber(key, "FxSwap") > 0 && !swaps.count(code)) {
             unknown(key + "=" + value, code, "FxClasses");
         }
+    }
+}
+
+// A line before the book's first section header is in no section: the terminal's profile reads never
+// reach it, so a key there would be left out without a word (the day played in the terminal's own
+// language, with the sample's settings file, ...). Blank lines and comments may stand there.
+void LinesBeforeAnyHeader(const std::string& book, std::vector<std::string>& problems) {
+    std::string bytes;
+    if (FILE* file = fopen(book.c_str(), "rb")) {
+        char buffer[65536];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
+        fclose(file);
+    }
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    // A line ends at a line feed, a carriage return or both.
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i] == '\r' ? '\n' : bytes[i];
+    }
+    int number = 0;
+    for (const std::string& line : SplitText(text, '\n')) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';') continue;
+        if (line[first] == '[') return;
+        problems.push_back("line " + std::to_string(number) + " " + Quoted(line) +
+                           " stands before any section header, where no section holds it");
     }
 }
 
@@ -525,6 +566,7 @@ std::string BookInCodePage(const std::string& book, const std::string& copy, std
 std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
                                       const std::function<bool(const std::string&)>& knownVerb) {
     std::vector<std::string> problems;
+    LinesBeforeAnyHeader(book, problems);
     // The files the book names lie beside it.
     std::vector<std::pair<const char*, const char*>> files = {{"ModuleIni", "vantrel.ini"}};
     for (const BookFile& file : kBookFiles) files.emplace_back(file.bookKey, "");

@@ -20,12 +20,16 @@ set(cases
   "book-broken-no-classes\\.ini: \\[Market\\]: no Classes [^\n]*\n[^\n]*: \\[Market\\] Forms=TQBR: the class \"TQBR\" is in no Classes or RepoClasses row\n[^\n]*: \\[Market\\] Security1=TQBR:SBER:1:10:2: the class \"TQBR\" is in no Classes or RepoClasses row\n"
   "book-broken-classes.ini"
   "book-broken-classes\\.ini: \\[Market\\] Forms=TQBR,EQDB: the class \"EQDB\" is in no Classes or RepoClasses row\n[^\n]*: \\[Market\\] Security3=SMAL:SBER:1:1:2: the class \"SMAL\" is in no Classes or RepoClasses row\n[^\n]*: \\[Market\\] FxSwap1=CETS:[^\n]*: the class \"CETS\" is in no FxClasses row\n"
+  "book-broken-terminal-values.ini"
+  "book-broken-terminal-values\\.ini: \\[Market\\] SmsForms=SMSX:long: the item \"SMSX:long\": TEXT-LENGTH \"long\" is not a whole number\n[^\n]*: \\[Market\\] ClientParam1=C001:zero:62:-500: KIND \"zero\" is not a whole number\n[^\n]*: \\[Market\\] GlobalLimit1=C001:0:SUR:lots: QUOTA \"lots\" is not a number\n[^\n]*: \\[Market\\] SmsForms=SMSX:long: the class \"SMSX\" is in no Classes or RepoClasses row"
   "book-broken-no-steps.ini"
   "book-broken-no-steps\\.ini: \\[Day\\]: no steps"
   "book-broken-arguments.ini"
   "book-broken-arguments\\.ini: \\[Day\\] Step2=price SBER=ten: the price of SBER \"ten\" is not a number\n[^\n]*: \\[Day\\] Step3=wait soon: the wait \"soon\" is not a whole number of seconds\n[^\n]*: \\[Day\\] Step4=price SBER=-5: the price of SBER \"-5\" is negative\n"
   "book-broken-utf8.ini"
   "book-broken-utf8\\.ini: it is saved as UTF-8, and its line 14 \"[^\"]*Цены [^\"]* вниз\" holds a character that code page 1251 does not have"
+  "book-broken-no-header.ini"
+  "book-broken-no-header\\.ini: line 3 \"Language=0x09\" stands before any section header, where no section holds it"
   "book-broken-utf16.ini"
   "book-broken-utf16\\.ini: it is saved as UTF-16, which the runner does not read: save it as UTF-8 or in code page 1251")
 set(failed 0)

@@ -87,7 +87,7 @@ bool PrepareDatabase(const std::string& dsn, const std::string& table, const std
     if (!test_support::CopyDataSource(postgres ? "VantrelPg" : "VantrelMaria", dsn) || !login[0] || password.empty()) {
         return false;
     }
-    WritePrivateProfileStringA("Vantrel2", "DbPwd", password.c_str(), iniPath.c_str());
+    WriteSettingsKey(iniPath, "Vantrel2", "DbPwd", password);
     test_support::OdbcConnection db(dsn);
     const std::string user = postgres ? std::string("\"") + login + "\"" : std::string("'") + login + "'@'127.0.0.1'";
     db.Exec("DROP TABLE IF EXISTS " + table);

@@ -160,20 +160,33 @@ void ClickItem(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CL
 // clients the combo offers, chooses the criterion with its bounds, the first template of the chooser
 // and the filter of clients with positions on the criterion's market, presses "Calculate" (the orders
 // planned go to the report), then "Cancel". Control ids are the dialog's.
-// The client-table context entry at the position, as the user would pick it.
-void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position) {
+// The client-table context entry at the position, as the user would pick it; with a sub-position, the
+// entry at that position of the entry's submenu.
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position, int subPosition) {
     HMENU menu = CreatePopupMenu();
     cb.AddTableContextMenu(19, menu);
-    const int id = static_cast<int>(GetMenuItemID(menu, position));
-    char buffer[256] = {};
-    GetMenuStringA(menu, position, buffer, sizeof buffer, MF_BYPOSITION);
-    const UINT state = GetMenuState(menu, position, MF_BYPOSITION);
+    auto entry = [](HMENU from, int at, std::string& text, UINT& state) {
+        char buffer[256] = {};
+        GetMenuStringA(from, at, buffer, sizeof buffer, MF_BYPOSITION);
+        text += buffer;
+        state |= GetMenuState(from, at, MF_BYPOSITION);
+        return static_cast<int>(GetMenuItemID(from, at));
+    };
+    std::string text;
+    UINT state = 0;
+    int id = entry(menu, position, text, state);
+    if (subPosition >= 0) {
+        HMENU sub = GetSubMenu(menu, position);
+        text += " > ";
+        id = sub ? entry(sub, subPosition, text, state) : 0;
+        if (!sub) text += "(no submenu)";
+    }
     DestroyMenu(menu);
     if (id <= 0 || (state & MF_GRAYED)) {
-        report.Line("  \"" + std::string(buffer) + "\" is not available: nothing happens");
+        report.Line("  \"" + text + "\" is not available: nothing happens");
     } else {
         const int handled = cb.OnWindowMessage(sim.MainWindow(), WM_COMMAND, id, 0);
-        report.Line("  \"" + std::string(buffer) + "\": " + (handled ? "done" : "not handled"));
+        report.Line("  \"" + text + "\": " + (handled ? "done" : "not handled"));
     }
 }
 
@@ -247,7 +260,7 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
         for (const std::string& row : rows) report.Line("    " + row);
         ClickItem(dialog, IDCANCEL);
     });
-    ClickTableContextEntry(sim, day.cb, report, position);
+    ClickTableContextEntry(sim, day.cb, report, position, -1);
     if (!opened) {
         sim.Script().modalActions.clear();
         report.Line("  The close-positions dialog did not open");
@@ -255,9 +268,13 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
 }
 
 
+// "click N" or "click N.M": the entry at position N of the client table's context menu, or the entry at
+// position M of its submenu.
 void PlayClick(Day& day, const std::string& args) {
-    day.Say("The risk manager picks entry " + args + " of the client table's context menu");
-    ClickTableContextEntry(day.sim, day.cb, day.report, atoi(args.c_str()));
+    const size_t dot = args.find('.');
+    day.Say("The risk manager picks entry " + args.substr(0, dot) + " of the client table's context menu" +
+            (dot == std::string::npos ? std::string() : " and entry " + args.substr(dot + 1) + " of its submenu"));
+    ClickTableContextEntry(day.sim, day.cb, day.report, atoi(args.c_str()), dot == std::string::npos ? -1 : atoi(args.c_str() + dot + 1));
 }
 
 // "closepositions ENTRY CRITERION FROM TO [PARAMETER]": the close-positions dialog from the client

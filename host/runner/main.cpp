@@ -41,6 +41,8 @@ struct SetUp {
     std::string uidFolder;
     int interfaceVersion = 0;
     IniContent settingsBefore;
+    std::string settingsAsGiven;  // the settings file's bytes as the book gave it
+    std::string settingsHanded;   // and as the runner handed it to the module
 };
 
 // The output folder and the module's settings and files in it, so a run never changes the sample.
@@ -56,6 +58,7 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
     day.iniPath = out + "\\" + setUp.iniName;
     const std::string& iniPath = day.iniPath;
     CopyFileA((day.bookFolder + "\\" + setUp.iniName).c_str(), iniPath.c_str(), FALSE);
+    setUp.settingsAsGiven = ReadBytes(iniPath);
     // The module's database: the settings' data source, an SQLite file in the output folder, set up
     // whenever the settings log margin-call notices or the closing there.
     char setting[256] = {};
@@ -84,22 +87,31 @@ void PrepareOutputs(Day& day, SetUp& setUp) {
                                           std::make_pair(out, "*.png")}) {
         for (const std::string& name : FilesIn(folder, pattern)) DeleteFileA((folder + "\\" + name).c_str());
     }
-    WritePrivateProfileStringA(kChannelsSection, "MC2YFolders", setUp.uidFolder.c_str(), iniPath.c_str());
+    // The runner's own keys go into their lines alone: every other byte of the file stays as the user
+    // wrote it, which the day's end shows.
+    WriteSettingsKey(iniPath, kChannelsSection, "MC2YFolders", setUp.uidFolder);
     for (const BookFile& file : kBookFiles) {
         const std::string name = ReadBook(book, "Terminal", file.bookKey, "");
         if (name.empty()) continue;
         CopyFileA((day.bookFolder + "\\" + name).c_str(), (out + "\\" + name).c_str(), FALSE);
-        WritePrivateProfileStringA(file.section, file.key, (out + "\\" + name).c_str(), iniPath.c_str());
+        WriteSettingsKey(iniPath, file.section, file.key, out + "\\" + name);
     }
     SetMailOutbox(setUp.outbox);
     // The settings name message templates relative to the terminal's folder, where its templates folder
     // "VantrelTemplates" lies; here that folder lies in the output folder, so they are named from there.
+    // So is a relative folder of the donors' orders files, made there.
     for (const auto& section : ReadIniContent(iniPath)) {
         for (const auto& key : section.second) {
             const std::string& value = key.second;
             const bool relative = !value.empty() && value[0] != '\\' && value[0] != '/' && value.find(':') == std::string::npos;
-            if (key.first.find("TemplateFile") == std::string::npos || !relative) continue;
-            WritePrivateProfileStringA(section.first.c_str(), key.first.c_str(), (out + "\\" + value).c_str(), iniPath.c_str());
+            const bool folder = _strnicmp(key.first.c_str(), "DonorsOrdersTri", 15) == 0;
+            if ((key.first.find("TemplateFile") == std::string::npos && !folder) || !relative) continue;
+            if (folder) {
+                // An earlier run's files go, as its other outputs do.
+                CreateDirectoryA((out + "\\" + value).c_str(), nullptr);
+                for (const std::string& name : FilesIn(out + "\\" + value, "*.tri")) DeleteFileA((out + "\\" + value + "\\" + name).c_str());
+            }
+            WriteSettingsKey(iniPath, section.first, key.first, out + "\\" + value);
         }
     }
 }
@@ -459,9 +471,10 @@ void OrderFigures(Day& day) {
             {"NEW_ORDER", "orders"},
             {"KILL_ORDER", "kills of orders"},
             {"NEW_NEG_DEAL", "negotiated-deal orders"},
-            {"KILL_NEG_DEAL", "kills of negotiated-deal orders"}};
-        const auto action = kActions.find(field("ACTION"));
-        std::string kind = action != kActions.end() ? action->second : "transactions " + field("ACTION");
+            {"KILL_NEG_DEAL", "kills of negotiated-deal orders"},
+            {"SEND_SMS", "SMS notices"}};
+        const auto action = kActions.find(SentAction(market, sent));
+        std::string kind = action != kActions.end() ? action->second : "transactions " + SentAction(market, sent);
         const std::string classCode = field("CLASSCODE");
         if (!classCode.empty()) kind += " in " + classCode;
         std::string state;
@@ -602,6 +615,14 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     } else if (readable && unloaded) {
         report.Line("The restart failed: " + (error.empty() ? std::string("the module refused to start") : error));
     }
+    // The runner and the module write their keys into their lines: every other byte of the settings file
+    // is as the book gave it.
+    size_t keysChanged = 0;
+    const std::vector<std::string> moved =
+        SettingsBytesMoved(setUp.settingsAsGiven, setUp.settingsHanded, ReadBytes(day.iniPath), &keysChanged);
+    report.Line("The settings file after the day, outside the " + std::to_string(keysChanged) + " keys whose values changed: " +
+                (moved.empty() ? std::string("every byte as the book gave it") : "lines moved:"));
+    for (const std::string& line : moved) report.Line("  " + line);
     const std::vector<HostCall> traderMessages = sim.CallsTo(host_entry::SendUserMessage);
     report.Line("Trader messages: " + std::to_string(traderMessages.size()));
     for (const HostCall& call : traderMessages) {
@@ -617,6 +638,25 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     const std::vector<std::string> uidFiles = FilesIn(setUp.uidFolder, "*.txt");
     report.Line("UID message files: " + std::to_string(uidFiles.size()));
     for (const std::string& name : uidFiles) report.Line("  " + name);
+    // The donors' orders that the position rollover wrote into transaction files, line by line.
+    char triFolder[MAX_PATH] = {};
+    GetPrivateProfileStringA("Vantrel2", "DonorsOrdersTri2", "", triFolder, sizeof triFolder, day.iniPath.c_str());
+    if (triFolder[0]) {
+        const std::vector<std::string> triFiles = FilesIn(triFolder, "*.tri");
+        report.Line("Donors' orders files in " + std::string(triFolder) + ": " + std::to_string(triFiles.size()));
+        for (const std::string& name : triFiles) {
+            report.Line("  " + name + ":");
+            if (FILE* file = fopen((std::string(triFolder) + "\\" + name).c_str(), "rb")) {
+                char line[2048];
+                while (fgets(line, sizeof line, file)) {
+                    std::string text = line;
+                    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                    report.Line("    " + text);
+                }
+                fclose(file);
+            }
+        }
+    }
     for (const std::string& text : sim.LibraryFailures()) report.Line("Library not loaded: " + text);
     // The notices of the passes after the sheet switched the margin-call log on, read back.
     std::vector<std::string> notices;
@@ -710,6 +750,9 @@ int main(int argc, char** argv) {
     }
     HostSim& sim = HostSim::Instance();
     if (int exitCode = 0; !TerminalWindowsMade(sim, &exitCode)) return exitCode;
+    // The terminal's windows have the system's rich edit control, which the module's dialogs use too (the
+    // text of a notice sent by hand): a dialog whose control class is not there is never made.
+    LoadLibraryA("riched20.dll");
     CreateDirectoryA(out.c_str(), nullptr);
     Report report(out + "\\summary.txt");
     const std::string title = "The trading day of " + written + " as the risk manager saw it";
@@ -731,6 +774,7 @@ int main(int argc, char** argv) {
         sim.Script().subLanguage = SUBLANG_ENGLISH_US;
     }
     setUp.settingsBefore = ReadIniContent(day.iniPath);
+    setUp.settingsHanded = ReadBytes(day.iniPath);
     // The message templates' folder "VantrelTemplates" lies in the output folder, filled from the sample's.
     sim.Script().templatesParentFolder = out;
     const int templates = CopyFolderFiles(day.bookFolder + "\\VantrelTemplates", out + "\\VantrelTemplates");

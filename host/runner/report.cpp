@@ -181,8 +181,23 @@ std::vector<std::string> ToolbarButtons() {
 }
 
 
+std::string SentAction(const HostMarket& market, const SimSentTransaction& sent) {
+    if (sent.classIndex >= 0 && static_cast<size_t>(sent.classIndex) < market.classes.size()) {
+        const auto& forms = market.classes[static_cast<size_t>(sent.classIndex)].transactions;
+        if (sent.position >= 0 && static_cast<size_t>(sent.position) < forms.size()) {
+            const HOST_TRANS_DESC& desc = forms[static_cast<size_t>(sent.position)].desc;
+            const std::string action(desc.actionName, strnlen(desc.actionName, sizeof desc.actionName));
+            if (!action.empty()) return action;
+        }
+    }
+    const std::map<std::string, std::string> fields = SplitTransactionText(sent.text);
+    const auto field = fields.find("ACTION");
+    return field == fields.end() ? std::string() : field->second;
+}
+
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies) {
-    const auto& sent = HostSim::Instance().Market().sentTransactions;
+    const HostMarket& market = HostSim::Instance().Market();
+    const auto& sent = market.sentTransactions;
     report.Line("  The terminal received " + std::to_string(sent.size() - from) + " transactions:");
     for (size_t i = from; i < sent.size(); ++i) {
         const std::string& text = sent[i].text;
@@ -193,7 +208,7 @@ void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplie
             std::string item = text.substr(start, text.find("[]|", start) - start);
             return item;
         };
-        const std::string action = text.compare(0, 7, "ACTION=") == 0 ? value("ACTION=") : value("[]|ACTION=");
+        const std::string action = SentAction(market, sent[i]);
         const bool kill = action.compare(0, 5, "KILL_") == 0;
         std::string line = "    " + action;
         if (kill) {

@@ -884,6 +884,75 @@ void DayRules::CheckInternalClosing(Day& day) {
     }
 }
 
+namespace {
+
+// A pair file as the module reads it: each line "CLIENT[,FIRM]=A,B,..." gives the client's recipients in
+// that firm, or, without a firm, in every firm that has no line of its own. The file is read in the
+// encoding its mark names; a line ends at a line feed, a carriage return or both, loses its blanks and
+// tabs, and is passed over when it holds another control character. The first line of a client and firm
+// counts; a line whose list names no one is none. The list ends at an item too long for its channel
+// (256 characters an address, 12 a user id), and a user id is a whole number above 0 that 32 bits hold.
+class PairLines {
+public:
+    PairLines(const std::string& path, bool userIds) {
+        std::string text = CodePageText(path);
+        for (char& c : text) {
+            if (c == '\r') c = '\n';
+        }
+        for (std::string line : SplitText(text, '\n')) {
+            const size_t end = line.find_first_of(std::string("\0\x1A", 2));
+            if (end != std::string::npos && line.find_first_not_of(std::string(" \t\0\x1A", 4), end) == std::string::npos) {
+                line.resize(end);
+            }
+            if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; })) continue;
+            line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }), line.end());
+            const size_t equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string key = line.substr(0, equals);
+            const size_t comma = key.find(',');
+            const std::pair<std::string, std::string> owner{key.substr(0, comma), comma == std::string::npos ? std::string() : key.substr(comma + 1)};
+            std::vector<std::string> items = Items(line.substr(equals + 1), userIds);
+            if (!items.empty() && !m_lines.count(owner)) {
+                m_named.insert(items.begin(), items.end());
+                m_lines.emplace(owner, std::move(items));
+            }
+        }
+    }
+    // The recipients of the client in the firm: its own line, else the line without a firm.
+    const std::vector<std::string>& Of(const std::string& client, const std::string& firm) const {
+        static const std::vector<std::string> none;
+        auto found = m_lines.find({client, firm});
+        if (found == m_lines.end()) found = m_lines.find({client, std::string()});
+        return found == m_lines.end() ? none : found->second;
+    }
+    // Whether some line names the recipient.
+    bool Names(const std::string& recipient) const { return m_named.count(recipient) != 0; }
+
+private:
+    static std::vector<std::string> Items(std::string list, bool userIds) {
+        std::vector<std::string> items;
+        if (!list.empty() && list[0] == ',') list.erase(0, 1);
+        for (const std::string& item : SplitText(list, ',')) {
+            if (item.empty()) continue;
+            if (item.size() > (userIds ? 12u : 256u)) break;
+            if (!userIds) {
+                items.push_back(item);
+                continue;
+            }
+            const bool digits = std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const long long uid = digits ? strtoll(item.c_str(), nullptr, 10) : 0;
+            const std::string decimal = std::to_string(uid);
+            if (uid > 0 && uid <= INT_MAX && std::find(items.begin(), items.end(), decimal) == items.end()) items.push_back(decimal);
+        }
+        return items;
+    }
+
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> m_lines;  // (client, firm): recipients
+    std::set<std::string> m_named;
+};
+
+}  // namespace
+
 void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     Rule& rule = RuleById("notices");
     auto stepOf = [this](size_t line) {
@@ -900,10 +969,19 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
         const std::string quoted = line.substr(quotes[2 * n - 2] + 1, quotes[2 * n - 1] - quotes[2 * n - 2] - 1);
         return Trim(quoted.substr(0, quoted.find(" [")));
     };
+    // The firm of the first quoted "CODE [FIRM]" of the line.
+    auto quotedFirm = [](const std::string& line) {
+        const size_t open = line.find('"'), close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos) return std::string();
+        const std::string quoted = line.substr(open + 1, close - open - 1);
+        const size_t bracket = quoted.rfind(" [");
+        return bracket == std::string::npos || quoted.back() != ']' ? std::string() : quoted.substr(bracket + 2, quoted.size() - bracket - 3);
+    };
     // Each notice the window reported, with the channels it said failed for it: the e-mail, the channels
     // by user id (UID file, trader message), or every one ("not delivered by any channel").
     struct Notice {
         std::string client;
+        std::string firm;
         int step;
         std::string status;  // the status the line names, without the security a short position adds
         bool mailFailed = false, uidFailed = false, undelivered = false;
@@ -914,7 +992,7 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
         const std::string& text = outputs.messageLines[i].text;
         if (text.find(Ansi(RU_NOTICE_SENT)) != std::string::npos || text.find("Sending Margin Call (") != std::string::npos) {
             const std::string status = quotedClient(text, 2);
-            notices.push_back({quotedClient(text, 1), stepOf(i), status.substr(0, status.find(" ("))});
+            notices.push_back({quotedClient(text, 1), quotedFirm(text), stepOf(i), status.substr(0, status.find(" ("))});
         } else if (text.find(Ansi(RU_NOT_DELIVERED)) != std::string::npos ||
                    text.find("was not delivered by any channel") != std::string::npos) {
             // The line follows the notice of its kind that no channel took, and speaks for it and for the
@@ -939,30 +1017,7 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             notices.back().uidFailed = true;
         }
     }
-    // The pair files: the clients of each address or user id ("CLIENT[,FIRM]=A,B"; an address may stand
-    // in two clients' lines), the file read in the encoding its mark names and its lines ended as an
-    // editor left them.
-    auto pairs = [&day](const char* key) {
-        std::map<std::string, std::set<std::string>> owners;
-        std::string text = CodePageText(Setting(day, key));
-        for (char& c : text) {
-            if (c == '\r') c = '\n';
-        }
-        for (const std::string& raw : SplitText(text, '\n')) {
-            const std::string line = Trim(raw);
-            const size_t equals = line.find('=');
-            if (equals == std::string::npos) continue;
-            const std::string client = Trim(line.substr(0, std::min(equals, line.find(','))));
-            for (const std::string& item : SplitText(line.substr(equals + 1), ',')) {
-                if (!Trim(item).empty()) owners[Trim(item)].insert(client);
-            }
-        }
-        return owners;
-    };
-    const std::map<std::string, std::set<std::string>> mailOwners = pairs("CodeEMailsPairsFile"), uidOwners = pairs("CodeUIDsPairsFile");
-    auto has = [](const std::map<std::string, std::set<std::string>>& owners, const std::string& client) {
-        return std::any_of(owners.begin(), owners.end(), [&](const auto& owner) { return owner.second.count(client) != 0; });
-    };
+    const PairLines mailLines(Setting(day, "CodeEMailsPairsFile"), false), uidLines(Setting(day, "CodeUIDsPairsFile"), true);
     // What each output holds, by channel and recipient: an e-mail once for each address of its "To:"
     // header, a UID file for the client its name ends with, a trader message for its user id, a
     // database row for its client. An address no pair file names is the copy list's.
@@ -975,7 +1030,7 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
         bool copies = false;
         for (const std::string& address : SplitText(to, ',')) {
             if (Trim(address).empty()) continue;
-            if (mailOwners.count(Trim(address))) {
+            if (mailLines.Names(Trim(address))) {
                 ++held["e-mail"][Trim(address)];
             } else {
                 copies = true;
@@ -1002,26 +1057,22 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
         auto add = [&](const char* channel, const std::string& recipient, bool required) {
             ++may[channel][recipient];
             if (required) ++need[channel][recipient];
-            clientsOf[std::string(channel) + " " + recipient].insert(notice.client);
+            clientsOf[std::string(channel) + " " + recipient].insert(notice.client + (notice.firm.empty() ? "" : " [" + notice.firm + "]"));
         };
         if ((on & kMail) && !notice.mailFailed) {
-            bool any = false;
-            for (const auto& [address, owners] : mailOwners) {
-                if (!owners.count(notice.client)) continue;
-                any = true;
-                add("e-mail", address, true);
-            }
-            if (!any) add("e-mail", "(copy list)", false);
+            for (const std::string& address : mailLines.Of(notice.client, notice.firm)) add("e-mail", address, true);
+            if (mailLines.Of(notice.client, notice.firm).empty()) add("e-mail", "(copy list)", false);
         }
-        if (!notice.uidFailed && has(uidOwners, notice.client)) {
+        const std::vector<std::string>& uids = uidLines.Of(notice.client, notice.firm);
+        if (!notice.uidFailed && !uids.empty()) {
             if (on & kUidFile) add("UID file", notice.client, true);
-            for (const auto& [uid, owners] : uidOwners) {
-                if ((on & kTraderMessage) && owners.count(notice.client)) add("trader message", uid, true);
+            for (const std::string& uid : uids) {
+                if (on & kTraderMessage) add("trader message", uid, true);
             }
         }
         if (on & kDatabase) add("database row", notice.client, false);
     }
-    for (const Notice& notice : notices) rule.cases.insert(notice.client);
+    for (const Notice& notice : notices) rule.cases.insert(notice.client + " [" + notice.firm + "]");
     // With the window's line of notices off in some step, its notices went unreported: what the
     // outputs hold beyond the reported ones is not known to be too many.
     const bool allReported = !m_noticeLineOff;

@@ -76,7 +76,8 @@ std::map<std::string, std::vector<std::string>> ChangedKeysBySection(const IniCo
 // (book_check.cpp).
 std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault);
 // What keeps the book from being played as written, one line each ("[SECTION] KEY=VALUE: what is
-// wrong"): a file it names that is not in `folder`, where it lies, a market row the runner cannot read,
+// wrong"): a line before its first section header, a file it names that is not in `folder`, where it
+// lies, a market row the runner cannot read,
 // a step whose verb is not known or whose arguments are not what its verb takes, a gap in the numbering
 // or no steps at all (book_check.cpp).
 std::vector<std::string> BookProblems(const std::string& book, const std::string& folder,
@@ -122,6 +123,21 @@ private:
 // Writes the lines as a UTF-8 file through a neighbour, so a file that could not be written whole
 // leaves the one before it.
 bool WriteLinesWhole(const std::string& path, const std::vector<std::string>& lines);
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+// The module's settings file as the user wrote it (settings_file.cpp): a key of the runner's own written
+// into its line alone, after its "=" and the blanks that follow it (a line of its own after the section's
+// last line that is not blank when the section lacks the key, a section at the file's end when the file
+// lacks it), in the file's encoding (the code page, or UTF-8 or UTF-16 by the file's mark or, UTF-16,
+// without it) and with the file's line end; every other byte stays. False when the file could not be
+// written whole.
+bool WriteSettingsKey(const std::string& path, const std::string& section, const std::string& key, const std::string& value);
+// The lines of a settings file that moved between its bytes as the book gave it and after the day,
+// outside the keys whose value changed, appeared or vanished as the runner handed the file to the module
+// or while the day played (counted into `keysChanged`), and the sections that appeared: "was line N
+// "TEXT" LINE-END, now line M ..." (at most five); empty when every other byte stayed.
+std::vector<std::string> SettingsBytesMoved(const std::string& given, const std::string& handed, const std::string& after,
+                                            size_t* keysChanged);
 // A menu as the terminal shows it: its items with their check marks, and greyed where the module
 // disabled their commands (entry 11) or the item itself.
 std::vector<std::string> MenuItems(HMENU menu);
@@ -139,6 +155,8 @@ std::vector<std::string> TextsOutOfLanguage(HostSim& sim, const std::vector<std:
                                             const std::set<std::string>& userValues);
 // The transactions the terminal received from `from` on, with the answers it gave.
 void ReportTransactions(Report& report, size_t from, std::deque<int> orderReplies, std::deque<int> killReplies);
+// The action of a transaction the terminal received: its form's name, else the text's ACTION.
+std::string SentAction(const HostMarket& market, const SimSentTransaction& sent);
 
 // ----- the watch of the steps' time (step_watch.cpp)
 // A thread of its own watches each step's time, however the terminal's thread spins: a step that runs
@@ -250,7 +268,9 @@ void DriveMovePositions(Day& day, HWND dialog, std::vector<std::string>& lines, 
 // The FX rollover's dialog: the currency, the donor and its account chosen, the default values, then OK.
 void DriveFxRollover(HWND dialog, const std::string& currency, const std::string& donor,
                      const std::string& donorAccount, std::vector<std::string>& lines);
-void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position);
+// The client table's context entry at the position (with a sub-position, that entry of its submenu), as
+// the user picks it; what came of it goes to the report.
+void ClickTableContextEntry(HostSim& sim, PLUGIN_CALLBACK_TABLE& cb, Report& report, int position, int subPosition);
 void RunClosingStep(Day& day, const std::vector<std::string>& f);
 
 // ----- the day (main.cpp plays it through a table of verbs; each verb lives with its scene)

@@ -328,8 +328,7 @@ void PlaySettings(Day& day, const std::string& args) {
         const size_t slash = change.find('/');
         const size_t equals = change.find('=');
         if (slash == std::string::npos || equals == std::string::npos) continue;
-        WritePrivateProfileStringA(change.substr(0, slash).c_str(), change.substr(slash + 1, equals - slash - 1).c_str(),
-                                   change.substr(equals + 1).c_str(), day.iniPath.c_str());
+        WriteSettingsKey(day.iniPath, change.substr(0, slash), change.substr(slash + 1, equals - slash - 1), change.substr(equals + 1));
     }
     day.cb.OnSettingsFileChanged();
     sheet.PressCancel();

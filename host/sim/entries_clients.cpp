@@ -185,7 +185,9 @@ int Entry216_GetCurrentClientIndex() {
 int Entry217_IsGlobalLimitClient(const char* firm, const char* client, int kind) {
     SIM_RECORD(host_entry::IsGlobalLimitClient, Text(firm) + "|" + Text(client) + "|" + std::to_string(kind));
     const SimClient* known = Market().FindClient(Str(firm), Str(client));
-    return known && known->globalLimit ? 1 : 0;
+    const bool ofKind = known && std::find(known->globalLimitKinds.begin(), known->globalLimitKinds.end(), kind) !=
+                                     known->globalLimitKinds.end();
+    return known && (known->globalLimit || ofKind) ? 1 : 0;
 }
 
 // The position tags of a firm and client, in the list's order: a terminal finds a position's tag without

@@ -166,10 +166,9 @@ SimTransForm& HostMarket::AddTransaction(const std::string& classCode, int kind,
 namespace {
 void AddRoleField(SimTransForm& form, const char* name, int roles) { form.AddField(name, 0).field.roleFlags = roles; }
 
-void AddAction(SimTransForm& form, const char* action) {
-    SimTransField& field = form.AddField("ACTION", 0);
-    strncpy(field.field.defaultValue, action, sizeof field.field.defaultValue - 1);
-}
+// The action a form performs is its name, which transaction files write as their ACTION; it is no field of
+// the form.
+void AddAction(SimTransForm& form, const char* action) { SetText(form.desc.actionName, action); }
 
 // A negotiated-deal form's fields by role, as the module fills them in.
 void AddNegDealFields(SimTransForm& form, int kind) {

@@ -107,7 +107,8 @@ struct SimClient {
     std::string parentCode;    // entry 256; empty: none
     std::string classList;     // entry 322, comma-separated
     std::vector<int> limitKinds;  // entry 203
-    bool globalLimit = false;  // entry 217
+    bool globalLimit = false;            // entry 217: every row of the client is a global-limit row
+    std::vector<int> globalLimitKinds;   // or the rows of these limit kinds
 };
 
 // The client that owns the rows with a client-side code (entry 148).

@@ -26,13 +26,15 @@ std::string Trimmed(const std::string& word) {
 }
 
 // A name as settings keys and tables are written: Latin letters and digits, with a capital inside it
-// besides the first letter (MinSendingThreshold, MCalls, PortfolioLog). No word of a sentence is so.
+// besides the first letter (MinSendingThreshold, MCalls, PortfolioLog). No word of a sentence is so. A
+// user's key that the module cannot show whole, a byte of it damaged or lacking in the code page, shows
+// "?" in its place and is a name all the same ("Cur?rencyClassCode").
 bool IsWrittenAsName(const std::string& word) {
     if (word.size() < 2 || !IsCapitalLatin(static_cast<unsigned char>(word[0]))) return false;
     bool innerCapital = false;
     for (size_t i = 0; i < word.size(); ++i) {
         const unsigned char c = word[i];
-        if (!IsSmallLatin(c) && !IsCapitalLatin(c) && !IsDigit(c)) return false;
+        if (!IsSmallLatin(c) && !IsCapitalLatin(c) && !IsDigit(c) && c != '?') return false;
         innerCapital = innerCapital || (i > 0 && IsCapitalLatin(c));
     }
     return innerCapital;

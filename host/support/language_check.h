@@ -4,7 +4,8 @@
 //
 // Data is what the module shows as it came, in whatever alphabet: codes and acronyms (a word with a digit,
 // or of capitals only: C001, MC0001, SBER, R01, SMTP, VEMO), settings keys and table names (a word of Latin
-// letters written as a name, with a capital inside it: MinSendingThreshold, MCalls), file names and paths
+// letters written as a name, with a capital inside it: MinSendingThreshold, MCalls; also with "?" where the
+// module shows a byte of a user's key it cannot show: Cur?rencyClassCode), file names and paths
 // (a word with a dot before its last letters, or with '\', '/', '*' or '|'), printf fields ("%s", "%.*f"), a
 // database driver's diagnostic that a message quotes (from a word that opens with its source in brackets,
 // "[unixODBC][Driver Manager]Data source ...", to the end of its line), the names the caller gives

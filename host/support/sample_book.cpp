@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,18 +54,14 @@ std::string ClassOfSecurity(const HostMarket& market, const std::string& secCode
 }
 
 namespace {
-// A form of the class's transactions with its fixed action and fields by role, as the terminal lists them.
+// A form of the class's transactions, named by its action, with its fields by role, as the terminal lists
+// them.
 SimTransForm& AddForm(HostMarket& market, const std::string& classCode, int kind, int flags, const char* action,
                       const std::vector<std::pair<const char*, int>>& fields) {
     SimTransForm& form = market.AddTransaction(classCode, kind, flags);
     form.desc.extra = 1;
-    auto add = [&form](const char* name, int roles, const char* value) {
-        SimTransField& field = form.AddField(name, 0);
-        field.field.roleFlags = roles;
-        strncpy(field.field.defaultValue, value, sizeof field.field.defaultValue - 1);
-    };
-    add("ACTION", 0, action);
-    for (const auto& field : fields) add(field.first, field.second, "");
+    snprintf(form.desc.actionName, sizeof form.desc.actionName, "%s", action);
+    for (const auto& field : fields) form.AddField(field.first, 0).field.roleFlags = field.second;
     return form;
 }
 }  // namespace
@@ -138,6 +135,16 @@ void LoadInstruments(const std::string& book, const std::string& firm, HostMarke
                 {{"CLASSCODE", kRoleClass}, {"SECCODE", kRoleSec}, {"ACCOUNT", kRoleAccount}, {"OPERATION", kRoleSide},
                  {"PRICE", kRolePrice}, {"QUANTITY", kRoleQty}, {"TYPE", kRoleType}, {"CLIENT_CODE", kRoleClient}});
         AddForm(market, classCode, 2, 1, "KILL_ORDER", {{"ORDER_KEY", kRoleOrderNumber}});
+    }
+    // "SmsForms" (CLASS[:TEXT-LENGTH],...): the classes whose form of SMS notices the terminal lists (form
+    // flag 0x200): the user id (field 33) and the text (field 34, of the declared length, 140 without one).
+    // The class that sends SMS is the one whose kind flags hold 0x4000000 (a "Classes" item).
+    for (const std::string& item : SplitText(ReadBook(book, "Market", "SmsForms", ""), ',')) {
+        const std::vector<std::string> f = SplitText(item, ':');
+        if (f.empty() || f[0].empty()) continue;
+        SimTransForm& form = AddForm(market, f[0], 0, kSmsFormFlag, "SEND_SMS", {});
+        form.AddField("UID", kSmsUidField);
+        form.AddField("TEXT", kSmsTextField).field.maxLength = static_cast<int16_t>(f.size() > 1 ? atoi(f[1].c_str()) : 140);
     }
 }
 
@@ -289,6 +296,54 @@ void LoadDerivatives(const std::string& book, const std::string& firm, HostMarke
     }
 }
 
+template <size_t N>
+std::string Field(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// What the terminal's marginal calculation gives beyond its model: "ClientParam1" ... (CLIENT:KIND:CODE:VALUE)
+// the client's portfolio parameter of that code for its row of that kind (entry 325; 62, the planned netto
+// positions, below 0 for a client that owes), and "GlobalLimit1" ... (CLIENT:KIND:CODE:QUOTA) the client's
+// row of that kind a global-limit row (entry 217), its position of that kind in the currency or security
+// CODE holding the quota QUOTA (the row's first value).
+void LoadTerminalValues(const std::string& book, const std::string& firm, HostMarket& market) {
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("ClientParam" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 4) break;
+        const int kind = atoi(f[1].c_str()), code = atoi(f[2].c_str());
+        std::string tag;
+        for (const SimMarginClient& client : market.marginClients) {
+            if (client.firm == firm && client.client == f[0] && client.limitKind == kind) tag = client.tag;
+        }
+        // The client's and market's types are whole numbers, as the model gives them.
+        const bool integer = code == 58 || code == 77 || code == 78 || code == 79 || code == 80;
+        market.SetClientParam(firm, f[0], tag, kind, code, atof(f[3].c_str()), integer);
+    }
+    for (int n = 1;; ++n) {
+        const std::vector<std::string> f =
+            SplitText(ReadBook(book, "Market", ("GlobalLimit" + std::to_string(n)).c_str(), ""), ':');
+        if (f.size() < 4) break;
+        const int kind = atoi(f[1].c_str());
+        SimClient* client = market.FindClient(firm, f[0]);
+        if (!client) client = &market.AddClient(firm, f[0]);
+        client->globalLimitKinds.push_back(kind);
+        const double quota = atof(f[3].c_str());
+        for (SimMoneyPosition& money : market.moneyPositions) {
+            if (money.firm == firm && Field(money.row.clientCode) == f[0] && Field(money.row.currency) == f[2] &&
+                money.row.limitKind == kind) {
+                money.row.values[0] = std::round(quota * std::pow(10.0, market.CurrencyDecimals(f[2])));
+            }
+        }
+        for (SimDepoPosition& depo : market.depoPositions) {
+            if (depo.firm == firm && Field(depo.row.clientCode) == f[0] && Field(depo.row.secCode) == f[2] &&
+                depo.row.limitKind == kind) {
+                depo.row.values[0] = quota;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void LoadMarket(const std::string& book, HostMarket& market) {
@@ -300,6 +355,7 @@ void LoadMarket(const std::string& book, HostMarket& market) {
     LoadMarginClients(book, "Client", firm, market);
     LoadInstruments(book, firm, market);
     LoadPositions(book, "Position", firm, market);
+    LoadTerminalValues(book, firm, market);
     LoadDerivatives(book, firm, market);
     LoadPartnerFirm(book, market);
     LoadTrades(book, market);

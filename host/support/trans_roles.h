@@ -18,3 +18,8 @@ inline constexpr int kRolePartner = 0x1000000;
 inline constexpr int kRoleRepoRate = 0x4000000;
 inline constexpr int kRoleValue = 0x8000000;
 inline constexpr int kRoleSettleCode = 0x10000000;
+
+// The form of SMS notices: its flag, and the ids of its fields of the user id and of the text.
+inline constexpr int kSmsFormFlag = 0x200;
+inline constexpr int kSmsUidField = 33;
+inline constexpr int kSmsTextField = 34;

@@ -178,6 +178,10 @@ TEST(LanguageCheck, WordsOfTheOtherAlphabetOutsideData) {
         {"\xCA\xEB\xFE\xF7 MinSendingThreshold: \xF2\xE0\xE1\xEB\xE8\xF6\xE0 \"MCalls\", PortfolioLog", kRussian, {}},
         {"\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \"mcalls_log\" Cancel", kRussian, {"mcalls_log", "Cancel"}},
         {"\xD2\xE0\xE1\xEB\xE8\xF6\xE0 \"mcalls_log\"", kRussian, {}, {"mcalls_log"}},
+        // A key the module cannot show whole ("?" where a byte was damaged or lacks in the code page) is
+        // still written as a name, quoted or not; a word that is no name is not made one by it.
+        {"\xCA\xEB\xFE\xF7\xE8 Cur?rencyClassCode, [Send?MCByEMail] \xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB", kRussian, {}},
+        {"\xCA\xEB\xFE\xF7 cur?rency Cur?rency", kRussian, {"cur?rency", "Cur?rency"}},
         {"Currency swaps \xEA\xEB\xE0\xF1\xF1", kRussian, {}},
         {"\xC1\xC4 Currency swaps", kEnglish, {"\xC1\xC4"}},
     };
