@@ -2,11 +2,13 @@
 #include "delivery/db_client.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
+#include "model/margin_row.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -15,64 +17,106 @@ namespace {
 // A text cut to the room of a fixed field.
 std::string Cut(const std::string& text, size_t length) { return text.size() > length ? text.substr(0, length) : text; }
 
+// What the record of a kind that keeps one risk parameter's value carries, by the kind's value slot: the
+// parameter whose value is its margin, and the level that parameter is held to (none for the planned net
+// positions).
+struct DB_VALUE_SLOT_VALUES {
+    MCALL_VALUE_SLOT slot;
+    int (*param)();
+    double (*level)(const CVantrel_DBRowValues& row);
+};
+template <RiskParamId id>
+int DbRiskParam() {
+    return id;
+}
+double DbPlannedCollateralLevel(const CVantrel_DBRowValues&) { return CVantrel_MarginCallKinds::GetECLGOLevel(); }
+double DbChosenParamLevel(const CVantrel_DBRowValues&) { return CVantrel_MarginCallKinds::GetUPLevel(); }
+double DbGrossLimit(const CVantrel_DBRowValues& row) { return row.GetGrossLimitOfClient(); }
+constexpr DB_VALUE_SLOT_VALUES kDbValueSlotValues[] = {
+    {kPlannedNettoValue, DbRiskParam<kRiskPlannedNettoPositions>, nullptr},
+    {kPlannedCollateralValue, DbRiskParam<kRiskPlannedCollateralRatio>, DbPlannedCollateralLevel},
+    {kChosenParamValue, CVantrel_MarginCallKinds::GetUPParam, DbChosenParamLevel},
+    {kGrossValue, DbRiskParam<kRiskGrossValue>, DbGrossLimit},
+};
+
+// What the record of a funds adequacy kind carries, by the kind's level set: the parameter whose value is
+// its margin, and the set's level of the row's status.
+struct DB_FUNDS_LEVEL_VALUES {
+    RiskParamId param;
+    double (*level)(int status);
+};
+constexpr DB_FUNDS_LEVEL_VALUES kDbFundsLevelValues[] = {
+    {kRiskFundsAdequacy, CVantrel_MarginCallKinds::GetSFRLevel},        // all positions
+    {kRiskFundsAdequacyOpen, CVantrel_MarginCallKinds::GetSFRLevelFp},  // open positions
+};
+
+// A row of values for every value slot in slot order, and for the level set of every kind that has one: a
+// kind whose slot has no values is not built.
+constexpr bool EveryKindSlotHasDbValues() {
+    for (size_t slot = 0; slot < std::size(kDbValueSlotValues); ++slot) {
+        if (kDbValueSlotValues[slot].slot != static_cast<int>(slot)) return false;
+    }
+    for (const MCALL_KIND_FACTS& facts : kMarginCallKindFacts) {
+        const bool value = facts.memory == MCALL_MEMORY::kValue;
+        const bool level = facts.memory == MCALL_MEMORY::kFundsLevel;
+        const size_t rows = value ? std::size(kDbValueSlotValues) : level ? std::size(kDbFundsLevelValues) : 0;
+        if ((value || level) && (facts.slot < 0 || static_cast<size_t>(facts.slot) >= rows)) return false;
+    }
+    return true;
+}
+static_assert(std::size(kDbValueSlotValues) == kValueSlotCount, "the values of every value slot");
+static_assert(EveryKindSlotHasDbValues(), "the values of every kind's slot, in slot order");
+
+void FillPortfolioValuationValues(const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
+    item.Equity = row.GetSpotAssets();
+    item.Margin = row.GetSpotStartMargin();
+    item.MinMargin = row.GetSpotMinMargin();
+}
+
+// The margin level with the settings' levels of the client's kind, qualified or not.
+void FillMarginLevelValues(const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
+    const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
+    item.Equity = row.GetSpotAssets();
+    item.Margin = row.GetSpotMargin();
+    item.MinMargin = qualified ? CSettings::GetQualClosingMarginLevel() : CSettings::GetClosingMarginLevel();
+    item.LimitMargin = qualified ? CSettings::GetQualRestrictionMarginLevel() : CSettings::GetRestrictionMarginLevel();
+    item.TargetMargin = qualified ? CSettings::GetQualDemandMarginLevel() : CSettings::GetDemandMarginLevel();
+    item.DepoValue = row.GetSpotValue6() + row.GetSpotValue5();
+    item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
+}
+
 // The values of the kind's notice from the row, as the record its notices keep in the row tells: its
-// margin and level, and for some kinds the equity and levels of the margin.
+// margin and level, and for some kinds the equity and levels of the margin. Every record the kinds' facts
+// name has its case: the switch takes no default, and one that leaves out a record is not built.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
     item.Margin = 0;
     item.MinMargin = 0;
     const MCALL_KIND_FACTS* facts = MarginCallKindFacts(kind);
     if (!facts) return;
-    auto fillAsPortfolioValuation = [&] {
-        item.Equity = row.GetSpotAssets();
-        item.Margin = row.GetSpotStartMargin();
-        item.MinMargin = row.GetSpotMinMargin();
-    };
     switch (facts->memory) {
     case MCALL_MEMORY::kSpotLevel:
-        fillAsPortfolioValuation();
+        FillPortfolioValuationValues(row, item);
         break;
-    case MCALL_MEMORY::kSpotMarginLevel: {
-        const bool qualified = CSettings::GetUseQualClients() && row.GetHostParam36Flag();
-        item.Equity = row.GetSpotAssets();
-        item.Margin = row.GetSpotMargin();
-        item.MinMargin = qualified ? CSettings::GetQualClosingMarginLevel() : CSettings::GetClosingMarginLevel();
-        item.LimitMargin =
-            qualified ? CSettings::GetQualRestrictionMarginLevel() : CSettings::GetRestrictionMarginLevel();
-        item.TargetMargin = qualified ? CSettings::GetQualDemandMarginLevel() : CSettings::GetDemandMarginLevel();
-        item.DepoValue = row.GetSpotValue6() + row.GetSpotValue5();
-        item.MoneyValue = row.GetSpotValue43() + row.GetSpotValue44();
+    case MCALL_MEMORY::kSpotMarginLevel:
+        FillMarginLevelValues(row, item);
+        break;
+    case MCALL_MEMORY::kValue: {
+        const DB_VALUE_SLOT_VALUES& values = kDbValueSlotValues[facts->slot];
+        if (values.level) item.MCLevel = values.level(row);
+        item.Margin = row.GetValue(values.param());
         break;
     }
-    case MCALL_MEMORY::kValue:
-        switch (facts->slot) {
-        case kPlannedNettoValue:
-            item.Margin = row.GetValue(28);
-            break;
-        case kPlannedCollateralValue:
-            item.MCLevel = CVantrel_MarginCallKinds::GetECLGOLevel();
-            item.Margin = row.GetValue(21);
-            break;
-        case kChosenParamValue:
-            item.MCLevel = CVantrel_MarginCallKinds::GetUPLevel();
-            item.Margin = row.GetValue(CVantrel_MarginCallKinds::GetUPParam());
-            break;
-        default:  // the gross value
-            item.MCLevel = row.GetGrossLimitOfClient();
-            item.Margin = row.GetValue(32);
-            break;
-        }
-        break;
     case MCALL_MEMORY::kFundsLevel: {
-        const int set = facts->slot;
+        const DB_FUNDS_LEVEL_VALUES& values = kDbFundsLevelValues[facts->slot];
         const bool automatic = CVantrel_Settings::IsSendEnabled(firm.c_str(), kind, 0, nullptr);
-        const int level = row.GetDerivativesLevel(set, automatic);
-        item.MCLevel =
-            set == 0 ? CVantrel_MarginCallKinds::GetSFRLevel(level) : CVantrel_MarginCallKinds::GetSFRLevelFp(level);
-        item.Margin = row.GetValue(set == 0 ? 18 : 19);
+        item.MCLevel = values.level(row.GetDerivativesLevel(facts->slot, automatic));
+        item.Margin = row.GetValue(values.param);
         break;
     }
     case MCALL_MEMORY::kCollateralRatio: {
-        const double value = row.GetValue(20);
+        const double value = row.GetValue(kRiskCollateralRatio);
         const bool below = DoubleLess(value, CVantrel_MarginCallKinds::GetCLGOLevel());
         item.MCLevel = below ? 0.0 : 1.0;
         item.Margin = below ? value : row.GetSumValue();
@@ -80,8 +124,8 @@ void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValue
     }
     case MCALL_MEMORY::kCompositeCriterion:
         item.RiskParam = CVantrel_MarginCallKinds::GetCompCriterionRiskParam(row.GetRowKind());
-        if (item.RiskParam == 31) {
-            fillAsPortfolioValuation();
+        if (item.RiskParam == kRiskPortfolioValue) {
+            FillPortfolioValuationValues(row, item);
         } else {
             item.MCLevel = CVantrel_MarginCallKinds::GetCompCriterionRiskParamVal(row.GetRowKind());
             item.Margin = row.GetValue(item.RiskParam);
@@ -92,13 +136,14 @@ void FillKindValues(int kind, const std::string& firm, const CVantrel_DBRowValue
         break;
     }
 }
+#pragma GCC diagnostic pop
 
 // The futures values both records carry for a row whose market takes in the futures (types 1 and 2).
 void FillFuturesValues(const CVantrel_DBRowValues& row, MCALL_DB_ITEM& item) {
-    item.VarMargin = row.GetValue(10);
-    item.FutMrkAssets = row.GetValue(15);
-    item.CbplUsed = row.GetValue(6);
-    item.CbplUsedForPos = row.GetValue(25);
+    item.VarMargin = row.GetValue(kRiskVariationMargin);
+    item.FutMrkAssets = row.GetValue(kRiskDerivativesAssets);
+    item.CbplUsed = row.GetValue(kRiskNettoPositions);
+    item.CbplUsedForPos = row.GetValue(kRiskClearPositions);
 }
 
 }  // namespace
@@ -170,7 +215,7 @@ bool CVantrel_DBClient::EnqueuePortfolioLog(const CVantrel_DBRowValues& row, int
     }
     if (marketType == 1 || marketType == 2) {
         FillFuturesValues(row, item);
-        item.FutRateAssetOpen = row.GetValue(19);
+        item.FutRateAssetOpen = row.GetValue(kRiskFundsAdequacyOpen);
     }
     AddToQueue(std::move(item), LoadResString(IDS_CLOSING).c_str());
     return true;

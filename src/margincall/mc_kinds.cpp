@@ -311,186 +311,211 @@ bool GrossLimitStands(CVantrel_MarginRow& row) {
 
 }  // namespace
 
-// A row for each kind in kind order; a field left out is the kind's lack of it (mc_dispatch.h).
-const MCALL_KIND_ENTRY kMarginCallKindTable[] = {
+// A row for each kind in kind order, each made at compile time from the fields it sets; a field left
+// out is the kind's lack of it (mc_dispatch.h).
+constexpr MCALL_KIND_ENTRY kMarginCallKindTable[] = {
     // MCALL_PORTFOLIO_VALUATION
-    {
-        .check = LeverageDue<CheckPortfolioValuationMCall>,
-        .market = kStockMarketId,
-        .titleId = IDS_MC_KIND_0,
-        .status = SpotStatus,
-        .templateOf = PortfolioValuationTemplate,
-        .usesSmsTemplate = PortfolioValuationUsesSms,
-        .compose = ComposePortfolioValuation,
-        .subject = ParamSetSubject,
-        .statusText = PortfolioValuationStatus,
-        .saveMemory = SaveSpotStatus,
-        .logged = true,
-        .dbType = 8,
-        .templateByStatus = true,
-        .templateOfParamSet = true,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = LeverageDue<CheckPortfolioValuationMCall>;
+        k.market = kStockMarketId;
+        k.titleId = IDS_MC_KIND_0;
+        k.status = SpotStatus;
+        k.templateOf = PortfolioValuationTemplate;
+        k.usesSmsTemplate = PortfolioValuationUsesSms;
+        k.compose = ComposePortfolioValuation;
+        k.subject = ParamSetSubject;
+        k.statusText = PortfolioValuationStatus;
+        k.saveMemory = SaveSpotStatus;
+        k.logged = true;
+        k.dbType = 8;
+        k.templateByStatus = true;
+        k.templateOfParamSet = true;
+        return k;
+    }(),
     // MCALL_SHORT_POSITION
-    {
-        .check = LeverageDue<CheckShortPositionMCall>,
-        .eachDuePosition = EachDueShortPosition,
-        .market = kStockMarketId,
-        .titleId = IDS_MC_KIND_1,
-        .templateOf = ShortPositionTemplate,
-        .usesSmsTemplate = ShortPositionUsesSms,
-        .compose = ComposeShortPosition,
-        .subject = ParamSetSubject,
-        .statusText = ShortPositionStatus,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = LeverageDue<CheckShortPositionMCall>;
+        k.eachDuePosition = EachDueShortPosition;
+        k.market = kStockMarketId;
+        k.titleId = IDS_MC_KIND_1;
+        k.templateOf = ShortPositionTemplate;
+        k.usesSmsTemplate = ShortPositionUsesSms;
+        k.compose = ComposeShortPosition;
+        k.subject = ParamSetSubject;
+        k.statusText = ShortPositionStatus;
+        return k;
+    }(),
     // MCALL_MARGIN_LEVEL
-    {
-        .check = SpotOrFxDue<CheckMarginLevelMCall>,
-        .market = kStockMarketId,
-        .titleId = IDS_MC_KIND_2,
-        .status = SpotMarginLevel,
-        .templateOf = MarginLevelTemplate,
-        .usesSmsTemplate = MarginLevelUsesSms,
-        .compose = ComposeByRow<ComposeMarginLevelText>,
-        .subject = KindSubject<MCALL_MARGIN_LEVEL>,
-        .statusText = MarginLevelStatus,
-        .saveMemory = SaveSpotMarginLevel,
-        .logged = true,
-        .dbType = 0,
-        .templateByStatus = true,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = SpotOrFxDue<CheckMarginLevelMCall>;
+        k.market = kStockMarketId;
+        k.titleId = IDS_MC_KIND_2;
+        k.status = SpotMarginLevel;
+        k.templateOf = MarginLevelTemplate;
+        k.usesSmsTemplate = MarginLevelUsesSms;
+        k.compose = ComposeByRow<ComposeMarginLevelText>;
+        k.subject = KindSubject<MCALL_MARGIN_LEVEL>;
+        k.statusText = MarginLevelStatus;
+        k.saveMemory = SaveSpotMarginLevel;
+        k.logged = true;
+        k.dbType = 0;
+        k.templateByStatus = true;
+        return k;
+    }(),
     // MCALL_UNUSED_QUOTA
-    {
-        .check = SpotOrFxDue<CheckUnusedQuotaMCall>,
-        .eachDuePosition = EachDueQuota,
-        .market = kStockMarketId,
-        .titleId = IDS_MC_KIND_3,
-        .templateOf = OwnTemplate<MCALL_UNUSED_QUOTA>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_UNUSED_QUOTA>,
-        .compose = ComposeUnusedQuota,
-        .subject = KindSubject<MCALL_MARGIN_LEVEL>,
-        .statusText = UnusedQuotaStatus,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = SpotOrFxDue<CheckUnusedQuotaMCall>;
+        k.eachDuePosition = EachDueQuota;
+        k.market = kStockMarketId;
+        k.titleId = IDS_MC_KIND_3;
+        k.templateOf = OwnTemplate<MCALL_UNUSED_QUOTA>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_UNUSED_QUOTA>;
+        k.compose = ComposeUnusedQuota;
+        k.subject = KindSubject<MCALL_MARGIN_LEVEL>;
+        k.statusText = UnusedQuotaStatus;
+        return k;
+    }(),
     // MCALL_NEGATIVE_FUNDS
-    {
-        .check = DerivativesDue<CheckNegativeFundsMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_4,
-        .templateOf = OwnTemplate<MCALL_NEGATIVE_FUNDS>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_NEGATIVE_FUNDS>,
-        .compose = ComposeByRow<ComposeNegativeFundsText>,
-        .subject = KindSubject<MCALL_NEGATIVE_FUNDS>,
-        .statusText = FixedStatus<IDS_MC_NEG_FUNDS>,
-        .saveMemory = SaveValue<MCALL_NEGATIVE_FUNDS>,
-        .stillStands = NegativeFundsStands,
-        .logged = true,
-        .dbType = 1,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckNegativeFundsMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_4;
+        k.templateOf = OwnTemplate<MCALL_NEGATIVE_FUNDS>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_NEGATIVE_FUNDS>;
+        k.compose = ComposeByRow<ComposeNegativeFundsText>;
+        k.subject = KindSubject<MCALL_NEGATIVE_FUNDS>;
+        k.statusText = FixedStatus<IDS_MC_NEG_FUNDS>;
+        k.saveMemory = SaveValue<MCALL_NEGATIVE_FUNDS>;
+        k.stillStands = NegativeFundsStands;
+        k.logged = true;
+        k.dbType = 1;
+        return k;
+    }(),
     // MCALL_FUNDS_ADEQUACY
-    {
-        .check = DerivativesDue<CheckFundsAdequacyMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_5,
-        .status = FundsLevel<MCALL_FUNDS_ADEQUACY>,
-        .templateOf = FundsAdequacyTemplate,
-        .usesSmsTemplate = FundsAdequacyUsesSms,
-        .compose = ComposeFundsAdequacy<MCALL_FUNDS_ADEQUACY>,
-        .subject = LevelSubject<MCALL_FUNDS_ADEQUACY>,
-        .statusText = FundsAdequacyStatus<MCALL_FUNDS_ADEQUACY, kRiskFundsAdequacy>,
-        .saveMemory = SaveFundsLevel<MCALL_FUNDS_ADEQUACY>,
-        .logged = true,
-        .dbType = 2,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckFundsAdequacyMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_5;
+        k.status = FundsLevel<MCALL_FUNDS_ADEQUACY>;
+        k.templateOf = FundsAdequacyTemplate;
+        k.usesSmsTemplate = FundsAdequacyUsesSms;
+        k.compose = ComposeFundsAdequacy<MCALL_FUNDS_ADEQUACY>;
+        k.subject = LevelSubject<MCALL_FUNDS_ADEQUACY>;
+        k.statusText = FundsAdequacyStatus<MCALL_FUNDS_ADEQUACY, kRiskFundsAdequacy>;
+        k.saveMemory = SaveFundsLevel<MCALL_FUNDS_ADEQUACY>;
+        k.logged = true;
+        k.dbType = 2;
+        return k;
+    }(),
     // MCALL_FUNDS_ADEQUACY_OPEN
-    {
-        .check = DerivativesDue<CheckFundsAdequacyMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_6,
-        .status = FundsLevel<MCALL_FUNDS_ADEQUACY_OPEN>,
-        .templateOf = FundsAdequacyOpenTemplate,
-        .usesSmsTemplate = FundsAdequacyOpenUsesSms,
-        .compose = ComposeFundsAdequacy<MCALL_FUNDS_ADEQUACY_OPEN>,
-        .subject = LevelSubject<MCALL_FUNDS_ADEQUACY_OPEN>,
-        .statusText = FundsAdequacyStatus<MCALL_FUNDS_ADEQUACY_OPEN, kRiskFundsAdequacyOpen>,
-        .saveMemory = SaveFundsLevel<MCALL_FUNDS_ADEQUACY_OPEN>,
-        .logged = true,
-        .dbType = 9,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckFundsAdequacyMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_6;
+        k.status = FundsLevel<MCALL_FUNDS_ADEQUACY_OPEN>;
+        k.templateOf = FundsAdequacyOpenTemplate;
+        k.usesSmsTemplate = FundsAdequacyOpenUsesSms;
+        k.compose = ComposeFundsAdequacy<MCALL_FUNDS_ADEQUACY_OPEN>;
+        k.subject = LevelSubject<MCALL_FUNDS_ADEQUACY_OPEN>;
+        k.statusText = FundsAdequacyStatus<MCALL_FUNDS_ADEQUACY_OPEN, kRiskFundsAdequacyOpen>;
+        k.saveMemory = SaveFundsLevel<MCALL_FUNDS_ADEQUACY_OPEN>;
+        k.logged = true;
+        k.dbType = 9;
+        return k;
+    }(),
     // MCALL_COLLATERAL_RATIO
-    {
-        .check = DerivativesDue<CheckCollateralRatioMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_7,
-        .templateOf = OwnTemplate<MCALL_COLLATERAL_RATIO>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_COLLATERAL_RATIO>,
-        .compose = ComposeByRow<ComposeCollateralRatioText>,
-        .subject = KindSubject<MCALL_COLLATERAL_RATIO>,
-        .statusText = CollateralRatioStatus,
-        .saveMemory = SaveCollateralRatio,
-        .stillStands = CollateralRatioStands,
-        .logged = true,
-        .dbType = 3,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckCollateralRatioMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_7;
+        k.templateOf = OwnTemplate<MCALL_COLLATERAL_RATIO>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_COLLATERAL_RATIO>;
+        k.compose = ComposeByRow<ComposeCollateralRatioText>;
+        k.subject = KindSubject<MCALL_COLLATERAL_RATIO>;
+        k.statusText = CollateralRatioStatus;
+        k.saveMemory = SaveCollateralRatio;
+        k.stillStands = CollateralRatioStands;
+        k.logged = true;
+        k.dbType = 3;
+        return k;
+    }(),
     // MCALL_PLANNED_COLLATERAL_RATIO
-    {
-        .check = DerivativesDue<CheckPlannedCollateralRatioMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_8,
-        .templateOf = OwnTemplate<MCALL_PLANNED_COLLATERAL_RATIO>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_PLANNED_COLLATERAL_RATIO>,
-        .compose = ComposeByRow<ComposePlannedCollateralRatioText>,
-        .subject = KindSubject<MCALL_PLANNED_COLLATERAL_RATIO>,
-        .statusText = PlannedCollateralRatioStatus,
-        .saveMemory = SaveValue<MCALL_PLANNED_COLLATERAL_RATIO>,
-        .stillStands = PlannedCollateralRatioStands,
-        .logged = true,
-        .dbType = 4,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckPlannedCollateralRatioMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_8;
+        k.templateOf = OwnTemplate<MCALL_PLANNED_COLLATERAL_RATIO>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_PLANNED_COLLATERAL_RATIO>;
+        k.compose = ComposeByRow<ComposePlannedCollateralRatioText>;
+        k.subject = KindSubject<MCALL_PLANNED_COLLATERAL_RATIO>;
+        k.statusText = PlannedCollateralRatioStatus;
+        k.saveMemory = SaveValue<MCALL_PLANNED_COLLATERAL_RATIO>;
+        k.stillStands = PlannedCollateralRatioStands;
+        k.logged = true;
+        k.dbType = 4;
+        return k;
+    }(),
     // MCALL_COMPOSITE_CRITERION
-    {
-        .check = DerivativesDue<CheckCompositeCriterionMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_9,
-        .templateOf = OwnTemplate<MCALL_COMPOSITE_CRITERION>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_COMPOSITE_CRITERION>,
-        .compose = ComposeByRow<ComposeCompositeCriterionText>,
-        .subject = KindSubject<MCALL_COMPOSITE_CRITERION>,
-        .statusText = CompositeCriterionStatus,
-        .saveMemory = SaveCompositeCriterion,
-        .stillStands = CompositeCriterionStands,
-        .logged = true,
-        .dbType = 5,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckCompositeCriterionMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_9;
+        k.templateOf = OwnTemplate<MCALL_COMPOSITE_CRITERION>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_COMPOSITE_CRITERION>;
+        k.compose = ComposeByRow<ComposeCompositeCriterionText>;
+        k.subject = KindSubject<MCALL_COMPOSITE_CRITERION>;
+        k.statusText = CompositeCriterionStatus;
+        k.saveMemory = SaveCompositeCriterion;
+        k.stillStands = CompositeCriterionStands;
+        k.logged = true;
+        k.dbType = 5;
+        return k;
+    }(),
     // MCALL_RISK_PARAM
-    {
-        .check = DerivativesDue<CheckRiskParamMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_10,
-        .templateOf = OwnTemplate<MCALL_RISK_PARAM>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_RISK_PARAM>,
-        .compose = ComposeByRow<ComposeRiskParamText>,
-        .subject = KindSubject<MCALL_RISK_PARAM>,
-        .statusText = RiskParamStatus,
-        .saveMemory = SaveValue<MCALL_RISK_PARAM>,
-        .stillStands = RiskParamStands,
-        .logged = true,
-        .dbType = 6,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckRiskParamMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_10;
+        k.templateOf = OwnTemplate<MCALL_RISK_PARAM>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_RISK_PARAM>;
+        k.compose = ComposeByRow<ComposeRiskParamText>;
+        k.subject = KindSubject<MCALL_RISK_PARAM>;
+        k.statusText = RiskParamStatus;
+        k.saveMemory = SaveValue<MCALL_RISK_PARAM>;
+        k.stillStands = RiskParamStands;
+        k.logged = true;
+        k.dbType = 6;
+        return k;
+    }(),
     // MCALL_GROSS_LIMIT
-    {
-        .check = DerivativesDue<CheckGrossLimitMCall>,
-        .market = kDerivativesMarketId,
-        .titleId = IDS_MC_KIND_11,
-        .templateOf = OwnTemplate<MCALL_GROSS_LIMIT>,
-        .usesSmsTemplate = OwnTemplateUsesSms<MCALL_GROSS_LIMIT>,
-        .compose = ComposeByRow<ComposeGrossLimitText>,
-        .subject = KindSubject<MCALL_GROSS_LIMIT>,
-        .statusText = FixedStatus<IDS_MC_GROSS_EXCESS>,
-        .saveMemory = SaveValue<MCALL_GROSS_LIMIT>,
-        .stillStands = GrossLimitStands,
-        .toBroker = true,
-        .logged = true,
-        .dbType = 11,
-    },
+    [] {
+        MCALL_KIND_ENTRY k{};
+        k.check = DerivativesDue<CheckGrossLimitMCall>;
+        k.market = kDerivativesMarketId;
+        k.titleId = IDS_MC_KIND_11;
+        k.templateOf = OwnTemplate<MCALL_GROSS_LIMIT>;
+        k.usesSmsTemplate = OwnTemplateUsesSms<MCALL_GROSS_LIMIT>;
+        k.compose = ComposeByRow<ComposeGrossLimitText>;
+        k.subject = KindSubject<MCALL_GROSS_LIMIT>;
+        k.statusText = FixedStatus<IDS_MC_GROSS_EXCESS>;
+        k.saveMemory = SaveValue<MCALL_GROSS_LIMIT>;
+        k.stillStands = GrossLimitStands;
+        k.toBroker = true;
+        k.logged = true;
+        k.dbType = 11;
+        return k;
+    }(),
 };
 const size_t kMarginCallKindTableCount = std::size(kMarginCallKindTable);
 static_assert(std::size(kMarginCallKindTable) == kMarginCallKinds, "one entry per kind");

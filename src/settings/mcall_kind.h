@@ -63,27 +63,21 @@ struct MCALL_KIND_FACTS {
     bool ownSchedule = false;
 };
 
-// The kinds 0 to 11, a row each in kind order.
+// The kinds 0 to 11, a row each in kind order, its fields in the order above.
 inline constexpr MCALL_KIND_FACTS kMarginCallKindFacts[kMarginCallKindCount] = {
-    {.memory = MCALL_MEMORY::kSpotLevel, .sending = MCALL_SENDING::kParamSetStatuses},
-    {.memory = MCALL_MEMORY::kShortPositions, .sending = MCALL_SENDING::kParamSetShort},
-    {.memory = MCALL_MEMORY::kSpotMarginLevel, .sending = MCALL_SENDING::kMarginLevelStatuses, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kQuotas, .sending = MCALL_SENDING::kOwnSwitch},
-    {.memory = MCALL_MEMORY::kValue, .slot = kPlannedNettoValue, .notifiedBit = 0,
-     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 0, .notifiedBit = 1,
-     .sending = MCALL_SENDING::kFundsLevels, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kFundsLevel, .slot = 1, .notifiedBit = 2,
-     .sending = MCALL_SENDING::kFundsLevels, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kCollateralRatio, .notifiedBit = 3, .sending = MCALL_SENDING::kOwnSwitch,
-     .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kValue, .slot = kPlannedCollateralValue, .notifiedBit = 4,
-     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kCompositeCriterion, .notifiedBit = 5,
-     .sending = MCALL_SENDING::kCriterionSlots, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kValue, .slot = kChosenParamValue, .notifiedBit = 6,
-     .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
-    {.memory = MCALL_MEMORY::kValue, .slot = kGrossValue, .sending = MCALL_SENDING::kOwnSwitch, .ownSchedule = true},
+    // memory                           slot                     bit sending                              own schedule
+    {MCALL_MEMORY::kSpotLevel,          0,                       -1, MCALL_SENDING::kParamSetStatuses,    false},
+    {MCALL_MEMORY::kShortPositions,     0,                       -1, MCALL_SENDING::kParamSetShort,       false},
+    {MCALL_MEMORY::kSpotMarginLevel,    0,                       -1, MCALL_SENDING::kMarginLevelStatuses, true},
+    {MCALL_MEMORY::kQuotas,             0,                       -1, MCALL_SENDING::kOwnSwitch,           false},
+    {MCALL_MEMORY::kValue,              kPlannedNettoValue,      0,  MCALL_SENDING::kOwnSwitch,           true},
+    {MCALL_MEMORY::kFundsLevel,         0,                       1,  MCALL_SENDING::kFundsLevels,         true},
+    {MCALL_MEMORY::kFundsLevel,         1,                       2,  MCALL_SENDING::kFundsLevels,         true},
+    {MCALL_MEMORY::kCollateralRatio,    0,                       3,  MCALL_SENDING::kOwnSwitch,           true},
+    {MCALL_MEMORY::kValue,              kPlannedCollateralValue, 4,  MCALL_SENDING::kOwnSwitch,           true},
+    {MCALL_MEMORY::kCompositeCriterion, 0,                       5,  MCALL_SENDING::kCriterionSlots,      true},
+    {MCALL_MEMORY::kValue,              kChosenParamValue,       6,  MCALL_SENDING::kOwnSwitch,           true},
+    {MCALL_MEMORY::kValue,              kGrossValue,             -1, MCALL_SENDING::kOwnSwitch,           true},
 };
 
 // The kind's facts; null for a number outside 0 to 11.

@@ -287,6 +287,55 @@ TEST_F(DBClientTest, ValuesByKind) {
     }
 }
 
+// The kinds whose record takes its parameter or level from the settings: the funds adequacy of both level
+// sets at the row's level, the collateral ratio below its level, the composite criterion by the parameter
+// of the row's slot (the portfolio's value writes the values of kind 0) and the arbitrary risk parameter.
+TEST_F(DBClientTest, ValuesByKindFromSettings) {
+    MakeTables();
+    row.params = {{17, 17.5}, {18, 18.5}, {19, 19.5}, {20, 0.12}, {24, 24.5}, {31, 31.5}};
+    row.clientType = 1;  // no RCV values
+    settings->SetCLGOLevel(0.25);
+    settings->SetSFRLevel(1, 0.75);
+    settings->SetSFRLevelFp(1, 0.6);
+    settings->SetCompCriterionRiskParam(0, 17);
+    settings->SetCompCriterionRiskParamVal(0, 3.5);
+    settings->SetCompCriterionRiskParam(1, 31);
+    settings->SetCompCriterionRiskParamVal(1, 4.5);
+    settings->SetUPParam(24);
+    settings->SetUPLevel(2.5);
+    const struct {
+        int kind;
+        int rowKind;  // the composite criterion's slot
+        const char* equity;
+        double margin;
+        const char* minMargin;
+        double level;
+    } cases[] = {
+        {5, 0, "NULL", 18.5, "NULL", 0.75},
+        {6, 0, "NULL", 19.5, "NULL", 0.6},
+        {7, 0, "NULL", 0.12, "NULL", 0},  // below the level: the ratio itself
+        {9, 0, "NULL", 17.5, "NULL", 3.5},
+        {9, 1, "1000.5", 300.25, "150.25", 0},
+        {10, 0, "NULL", 24.5, "NULL", 2.5},
+    };
+    for (const auto& c : cases) {
+        row.rowKind = c.rowKind;
+        ASSERT_TRUE(client->EnqueueMarginCall(c.kind, 0, "t", "s", "", row, 100000));
+    }
+    StartWriter();
+    ASSERT_TRUE(WaitForRows("MCalls", std::size(cases)));
+    const std::vector<Row> rows = Rows("MCalls");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("kind " + std::to_string(cases[i].kind) + ", slot " + std::to_string(cases[i].rowKind));
+        const Row& r = rows[i];
+        EXPECT_EQ(Num(r, "MCType"), KindDbType(cases[i].kind));
+        EXPECT_EQ(Str(r, "Equity"), cases[i].equity);
+        EXPECT_DOUBLE_EQ(Num(r, "Margin"), cases[i].margin);
+        EXPECT_EQ(Str(r, "MinMargin"), cases[i].minMargin);
+        EXPECT_DOUBLE_EQ(Num(r, "MCLevel"), cases[i].level);
+    }
+}
+
 // The margin levels of the host's settings, set by the test.
 class LevelSettings : public CVantrel_Settings {
 public:
