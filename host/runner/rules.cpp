@@ -730,30 +730,8 @@ void DayRules::CheckClosing(Day& day) {
     if (calculated >= lines.size()) return;
     std::vector<std::string> qtyTexts;
     const std::vector<ListedOrder> orders = ClosingRows(lines, calculated, &qtyTexts);
-    Rule& lots = RuleById("lots");
-    for (size_t i = 0; i < orders.size(); ++i) {
-        lots.cases.insert("step " + std::to_string(day.step) + " closing order " + std::to_string(i + 1));
-        if (std::isnan(orders[i].lots) || orders[i].lots <= 0 || !IsWhole(orders[i].lots)) {
-            AddBreach(lots, day.step, "the closing's order " + std::to_string(i + 1) + " of " + orders[i].client + " in " +
-                                          orders[i].secCode + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
-        }
-    }
-    // The plan sells no more than the client holds, whatever the user then makes of it.
-    const HostMarket& planMarket = day.sim.Market();
-    std::map<std::pair<std::string, std::string>, double> planned;
-    for (const ListedOrder& order : orders) {
-        m_planned.insert(order.client);
-        if (order.sell && !std::isnan(order.lots)) {
-            planned[{order.client, order.secCode}] += order.lots * LotOf(planMarket, FindSecurity(planMarket, order.classCode, order.secCode));
-        }
-    }
-    for (const auto& [key, units] : planned) {
-        const double held = Held(planMarket, key.first, key.second);
-        if (units > held + kTolerance) {
-            AddBreach(lots, day.step, "the closing plans " + key.first + " to sell " + Text(units) + " units of " + key.second +
-                                          " and it held " + Text(held));
-        }
-    }
+    for (const ListedOrder& order : orders) m_planned.insert(order.client);
+    CheckPlanLots(day, orders, qtyTexts, "closing");
     std::map<std::string, std::vector<ListedOrder>> byClient;
     for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
     const HostMarket& market = day.sim.Market();
@@ -878,10 +856,41 @@ void DayRules::CheckClosingSaw(Day& day, const std::string& client, const std::v
     }
 }
 
-// A closing by a criterion, calculated: each client it named short of assets has a sell planned in every
+// A closing's planned orders (the clients' own, a derivatives order listing no client apart): each quantity
+// a whole number of lots, and no client planned to sell more than it holds, whatever the user then makes of
+// the plan.
+void DayRules::CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what) {
+    const HostMarket& market = day.sim.Market();
+    Rule& lots = RuleById("lots");
+    std::map<std::pair<std::string, std::string>, double> planned;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const ListedOrder& order = orders[i];
+        if (order.client.empty()) continue;
+        lots.cases.insert("step " + std::to_string(day.step) + " " + what + " order " + std::to_string(i + 1));
+        if (std::isnan(order.lots) || order.lots <= 0 || !IsWhole(order.lots)) {
+            AddBreach(lots, day.step, std::string("the ") + what + "'s order " + std::to_string(i + 1) + " of " + order.client + " in " +
+                                          order.secCode + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
+        }
+        if (order.sell && !std::isnan(order.lots)) {
+            planned[{order.client, order.secCode}] += order.lots * LotOf(market, FindSecurity(market, order.classCode, order.secCode));
+        }
+    }
+    for (const auto& [key, units] : planned) {
+        const double held = Held(market, key.first, key.second);
+        if (units > held + kTolerance) {
+            AddBreach(lots, day.step, std::string("the ") + what + " plans " + key.first + " to sell " + Text(units) + " units of " + key.second +
+                                          " and it held " + Text(held));
+        }
+    }
+}
+
+// A closing by a criterion, calculated: its plan in whole lots within what each client holds (CheckPlanLots),
+// and each client it named short of assets has a sell planned in every
 // security it holds a whole lot of (CheckClosingSaw).
 void DayRules::CheckCriterionClosing(Day& day) {
-    const std::vector<ListedOrder> orders = ClosingRows(day.criterionRows, 0, nullptr);
+    std::vector<std::string> qtyTexts;
+    const std::vector<ListedOrder> orders = ClosingRows(day.criterionRows, 0, &qtyTexts);
+    CheckPlanLots(day, orders, qtyTexts, "criterion closing");
     const ClosingSays says = StepClosingSays(day);
     for (const std::string& client : says.short_) {
         std::vector<ListedOrder> own;

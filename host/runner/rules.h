@@ -85,6 +85,7 @@ private:
     ClosingSays StepClosingSays(Day& day) const;
     void CheckClosingSaw(Day& day, const std::string& client, const std::vector<ListedOrder>& own, const ClosingSays& says);
     void CheckCriterionClosing(Day& day);
+    void CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what);
     void CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target);
     void CheckOrders(Day& day);
     void CheckInternalClosing(Day& day);
@@ -113,7 +114,7 @@ private:
                     "to each of its recipients, also those the window did not report, as the client's fullest channel shows "
                     "them, and no recipient holds more than the window reported sent to it and not failed",
          {}, {}},
-        {"lots", "every order's quantity is a whole number of lots, and no client sells more than it holds", {}, {}},
+        {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
         {"internal", "a position rollover with internal closing borrows for the shorts of a security what the internal "
                      "clients' shares of their holdings leave of them, each short's rest in whole lots: no less, and less "
                      "than a lot more per short; a run that finds no short is a case of its own",
