@@ -663,7 +663,8 @@ void DayRules::CheckDonor(Day& day) {
 
 // The donor over all its accounts in the partner firm, as the run found them: a covering sell goes to an
 // account that still holds the security where one does, and what the donor borrows overnight in a security
-// leaves all its accounts together at most one lot (or the raised minimal overnight order) above 0.
+// leaves all its accounts together, less its covering sells, at most one lot (or the raised minimal
+// overnight order) above 0 (what it takes in from a client's money-debt REPO covers none of a short).
 void DayRules::CheckDonorAccounts(Day& day, const std::string& donor, const std::string& partner,
                                   const std::vector<DonorOrder>& orders, double minimalValue) {
     const HostMarket& market = day.sim.Market();
@@ -698,7 +699,8 @@ void DayRules::CheckDonorAccounts(Day& day, const std::string& donor, const std:
         }
         const double signedUnits = order.sells ? -order.units : order.units;
         accounts[order.account] += signedUnits;
-        total.net += signedUnits;
+        // What the donor takes in from a client's money-debt REPO covers none of its shorts.
+        if (order.sells || order.overnight) total.net += signedUnits;
         if (order.overnight) {
             total.overnight = true;
             total.lastOvernight = order.units;
@@ -712,7 +714,7 @@ void DayRules::CheckDonorAccounts(Day& day, const std::string& donor, const std:
         const double allowed = AboveNeed(market, code, total.lot, total.lastOvernight, minimalValue);
         if (end > allowed + kTolerance) {
             AddBreach(rule, day.step, donor + " in " + code + " borrows overnight while its accounts together hold " + Text(total.start) +
-                                          " units and its orders of the run net " + Text(total.net) + ": they end at " + Text(end) +
+                                          " units, its covering sells and overnight orders of the run net " + Text(total.net) + ": they end at " + Text(end) +
                                           ", more than one lot (" + Text(allowed) + ") above 0");
         }
     }
