@@ -198,6 +198,8 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
     const std::string from = f.size() > 2 ? f[2] : "";
     const std::string to = f.size() > 3 ? f[3] : "";
     const std::string parameter = f.size() > 4 ? f[4] : "";
+    day.criterionPlanned = false;
+    day.criterionRows.clear();
     bool opened = false;
     sim.Script().modalActions.push_back([&](HWND dialog) {
         opened = true;
@@ -256,6 +258,8 @@ void RunClosingStep(Day& day, const std::vector<std::string>& f) {
         report.Line(std::string("  Calculated; \"Execute\" is ") + (IsWindowEnabled(GetDlgItem(dialog, IDOK)) ? "enabled" : "disabled"));
         // The orders planned, as the result list shows them.
         const std::vector<std::string> rows = ListLines(GetDlgItem(dialog, kClosePosResults), 14);
+        day.criterionPlanned = true;
+        day.criterionRows = rows;
         report.Line("  Orders planned: " + std::to_string(rows.empty() ? 0 : rows.size() - 1));
         for (const std::string& row : rows) report.Line("    " + row);
         ClickItem(dialog, IDCANCEL);

@@ -20,6 +20,14 @@
 
 namespace runner {
 
+// A planned or prepared order as a list shows it.
+struct ListedOrder {
+    std::string client, classCode, secCode, account;
+    bool sell = false;
+    double lots = 0, volume = 0;
+    bool hasVolume = false;
+};
+
 namespace {
 
 constexpr double kTolerance = 1e-6;
@@ -196,13 +204,6 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
     "\xD0\xBD\xD0\xB5 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD \xD0\xBD\xD0\xB8 " \
     "\xD0\xBF\xD0\xBE \xD0\xBE\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xBC\xD1\x83 \xD0\xBA\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x83"
 
-// A planned or prepared order as a list shows it.
-struct ListedOrder {
-    std::string client, classCode, secCode;
-    bool sell = false;
-    double lots = 0, volume = 0;
-    bool hasVolume = false;
-};
 
 // The rows of one list block of the close-positions dialog's lines (its header first), from `at`.
 std::vector<ListedOrder> ClosingRows(const std::vector<std::string>& lines, size_t at, std::vector<std::string>* qtyTexts) {
@@ -215,12 +216,14 @@ std::vector<ListedOrder> ClosingRows(const std::vector<std::string>& lines, size
     const int operation = ColumnOf(header, RU_OPERATION, "Operation");
     const int qty = ColumnOf(header, RU_QTY, "Qty");
     const int volume = ColumnOf(header, RU_VOLUME, "Volume");
+    const int account = ColumnOf(header, RU_ACCOUNT, "Account");
     for (size_t i = at + 1; i < lines.size() && lines[i].find(" | ") != std::string::npos; ++i) {
         const std::vector<std::string> cells = Cells(lines[i]);
         ListedOrder order;
         order.client = Cell(cells, client);
         order.classCode = Cell(cells, cls);
         order.secCode = Cell(cells, sec);
+        order.account = Cell(cells, account);
         order.sell = Cell(cells, operation) == Ansi(RU_SELL) || Cell(cells, operation) == "Sell";
         if (!Number(Cell(cells, qty), &order.lots)) order.lots = NAN;
         if (qtyTexts) qtyTexts->push_back(Cell(cells, qty));
@@ -400,6 +403,7 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
         const std::vector<std::string> words = SplitText(args, ' ');
         if (words.size() > 1) m_donors.insert(words[1]);
     }
+    if (verb == "closepositions" && day.criterionPlanned) CheckCriterionClosing(day);
     if (!day.closingLines.empty() && day.closingLines != m_closingChecked) {
         CheckClosing(day);
         m_closingChecked = day.closingLines;
@@ -410,7 +414,10 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
     auto on = [&day](const char* key) { return GetPrivateProfileIntA("Vantrel2", key, 0, day.iniPath.c_str()) != 0; };
     m_channels[day.step] = (on("SendMCByEMail") ? kMail : 0) | (on("SendMCByMC2Y") ? kUidFile : 0) |
                            (on("SendMCByTraderMsg") ? kTraderMessage : 0) | (on("SaveMCToDB") && day.databaseReady ? kDatabase : 0);
-    if (!on("SystemMsgOnMCall")) m_noticeLineOff = true;
+    if (!on("SystemMsgOnMCall")) {
+        m_noticeLineOff = true;
+        m_silentChannels &= m_channels[day.step];
+    }
 }
 
 // The rows of the tables whose rows the module collects per client, each with its owner: securities and
@@ -541,6 +548,18 @@ double DayRules::LendersOffer(const HostMarket& market, const std::string& partn
     return offered;
 }
 
+// How far above 0 the donor may end in a security it borrowed overnight: one lot (a short of N units needs
+// N + 1), or the raised quantity of the minimal overnight order when its last overnight order is that.
+double DayRules::AboveNeed(const HostMarket& market, const std::string& code, int lot, double lastOvernightUnits, double minimalValue) {
+    double allowed = lot;
+    const double price = QuotedPrice(market, FindSecurity(market, "", code));
+    if (minimalValue > kTolerance && price > kTolerance) {
+        const double raised = std::ceil(std::ceil(minimalValue / price - kTolerance) / lot - kTolerance) * lot;
+        if (std::fabs(lastOvernightUnits - raised) < kTolerance) allowed = std::max(allowed, raised);
+    }
+    return allowed;
+}
+
 // The margin rollover's orders as its window lists them, the donor's against the donor's positions in the
 // partner firm as the run found them, account by account (phase 2 borrows for each of the donor's short
 // positions on its own account, and what the donor takes in on another account, as the money debt's
@@ -578,6 +597,7 @@ void DayRules::CheckDonor(Day& day) {
     };
     std::map<std::pair<std::string, std::string>, Security> securities;  // by security and donor account
     std::map<std::string, double> lent;  // by security: the units the lenders' overnight orders take
+    std::vector<DonorOrder> donorOrders;  // the donor's, in the window's order
     Rule& lots = RuleById("lots");
     for (size_t i = 1 + from; i < orders.size(); ++i) {
         const std::vector<std::string> cells = Cells(orders[i]);
@@ -602,6 +622,7 @@ void DayRules::CheckDonor(Day& day) {
         s.lot = LotOf(market, s.secIndex);
         const double units = quantity * s.lot;
         s.net += sells ? -units : units;
+        if (known) donorOrders.push_back({Cell(cells, 0), secCode, Cell(cells, account), sells, overnightClass, units});
         if (overnightClass) {
             s.overnight = true;
             s.lastOvernightUnits = units;
@@ -631,15 +652,70 @@ void DayRules::CheckDonor(Day& day) {
                                               " units of the " + Text(offered) + " that clients owing nothing hold in whole lots");
             }
         } else if (s.overnight) {
-            double allowed = s.lot;
-            const double price = QuotedPrice(market, FindSecurity(market, "", code));
-            if (minimalValue > kTolerance && price > kTolerance) {
-                const double raised = std::ceil(std::ceil(minimalValue / price - kTolerance) / s.lot - kTolerance) * s.lot;
-                if (std::fabs(s.lastOvernightUnits - raised) < kTolerance) allowed = std::max(allowed, raised);
-            }
+            const double allowed = AboveNeed(market, code, s.lot, s.lastOvernightUnits, minimalValue);
             if (end > allowed + kTolerance) {
                 AddBreach(rule, day.step, told + ", more than one lot (" + Text(allowed) + ") above the short it borrowed for");
             }
+        }
+    }
+    CheckDonorAccounts(day, donor, partner, donorOrders, minimalValue);
+}
+
+// The donor over all its accounts in the partner firm, as the run found them: a covering sell goes to an
+// account that still holds the security where one does, and what the donor borrows overnight in a security
+// leaves all its accounts together, less its covering sells, at most one lot (or the raised minimal
+// overnight order) above 0 (what it takes in from a client's money-debt REPO covers none of a short).
+void DayRules::CheckDonorAccounts(Day& day, const std::string& donor, const std::string& partner,
+                                  const std::vector<DonorOrder>& orders, double minimalValue) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("donor");
+    std::map<std::string, std::map<std::string, double>> balance;  // security: account: units
+    for (const SimDepoPosition& row : m_depo) {
+        if (row.firm != partner || Code(row.row.clientCode, sizeof row.row.clientCode) != donor || row.row.limitKind != 0) continue;
+        balance[Code(row.row.secCode, sizeof row.row.secCode)][Code(row.row.tradeAccount, sizeof row.row.tradeAccount)] += Quantity(row);
+    }
+    struct Total {
+        double start = 0, net = 0, lastOvernight = 0;
+        bool overnight = false;
+        int lot = 1;
+    };
+    std::map<std::string, Total> totals;
+    for (const auto& [code, accounts] : balance) {
+        for (const auto& [account, units] : accounts) totals[code].start += units;
+    }
+    for (const DonorOrder& order : orders) {
+        std::map<std::string, double>& accounts = balance[order.secCode];
+        Total& total = totals[order.secCode];
+        if (order.sells && !order.overnight) {
+            rule.cases.insert("step " + std::to_string(day.step) + " " + order.secCode + " order " + order.id);
+            const double here = accounts[order.account];
+            for (const auto& [account, units] : accounts) {
+                if (here > kTolerance || units <= kTolerance || account == order.account) continue;
+                AddBreach(rule, day.step, donor + " sells " + Text(order.units) + " units of " + order.secCode + " (order " + order.id +
+                                              ") from " + order.account + ", where it holds " + Text(here) + ", while " + account +
+                                              " holds " + Text(units));
+                break;
+            }
+        }
+        const double signedUnits = order.sells ? -order.units : order.units;
+        accounts[order.account] += signedUnits;
+        // What the donor takes in from a client's money-debt REPO covers none of its shorts.
+        if (order.sells || order.overnight) total.net += signedUnits;
+        if (order.overnight) {
+            total.overnight = true;
+            total.lastOvernight = order.units;
+            total.lot = LotOf(market, FindSecurity(market, "", order.secCode));
+        }
+    }
+    for (const auto& [code, total] : totals) {
+        if (!total.overnight) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + code + " on all accounts");
+        const double end = total.start + total.net;
+        const double allowed = AboveNeed(market, code, total.lot, total.lastOvernight, minimalValue);
+        if (end > allowed + kTolerance) {
+            AddBreach(rule, day.step, donor + " in " + code + " borrows overnight while its accounts together hold " + Text(total.start) +
+                                          " units, its covering sells and overnight orders of the run net " + Text(total.net) + ": they end at " + Text(end) +
+                                          ", more than one lot (" + Text(allowed) + ") above 0");
         }
     }
 }
@@ -656,30 +732,8 @@ void DayRules::CheckClosing(Day& day) {
     if (calculated >= lines.size()) return;
     std::vector<std::string> qtyTexts;
     const std::vector<ListedOrder> orders = ClosingRows(lines, calculated, &qtyTexts);
-    Rule& lots = RuleById("lots");
-    for (size_t i = 0; i < orders.size(); ++i) {
-        lots.cases.insert("step " + std::to_string(day.step) + " closing order " + std::to_string(i + 1));
-        if (std::isnan(orders[i].lots) || orders[i].lots <= 0 || !IsWhole(orders[i].lots)) {
-            AddBreach(lots, day.step, "the closing's order " + std::to_string(i + 1) + " of " + orders[i].client + " in " +
-                                          orders[i].secCode + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
-        }
-    }
-    // The plan sells no more than the client holds, whatever the user then makes of it.
-    const HostMarket& planMarket = day.sim.Market();
-    std::map<std::pair<std::string, std::string>, double> planned;
-    for (const ListedOrder& order : orders) {
-        m_planned.insert(order.client);
-        if (order.sell && !std::isnan(order.lots)) {
-            planned[{order.client, order.secCode}] += order.lots * LotOf(planMarket, FindSecurity(planMarket, order.classCode, order.secCode));
-        }
-    }
-    for (const auto& [key, units] : planned) {
-        const double held = Held(planMarket, key.first, key.second);
-        if (units > held + kTolerance) {
-            AddBreach(lots, day.step, "the closing plans " + key.first + " to sell " + Text(units) + " units of " + key.second +
-                                          " and it held " + Text(held));
-        }
-    }
+    for (const ListedOrder& order : orders) m_planned.insert(order.client);
+    CheckPlanLots(day, orders, qtyTexts, "closing");
     std::map<std::string, std::vector<ListedOrder>> byClient;
     for (const ListedOrder& order : orders) byClient[order.client].push_back(order);
     const HostMarket& market = day.sim.Market();
@@ -704,6 +758,8 @@ void DayRules::CheckClosing(Day& day) {
             }
         }
     }
+    const ClosingSays says = StepClosingSays(day);
+    for (const auto& [client, own] : byClient) CheckClosingSaw(day, client, own, says);
     if (result + 3 >= lines.size()) return;  // not executed: nothing counted
     std::set<std::string> counted = ListedClients(lines[result + 3]);
     // A client the closing could plan no order for is not in the result, whose lines are its orders: the
@@ -739,11 +795,150 @@ void DayRules::CheckClosing(Day& day) {
                                                             : "assets " + Text(standing.assets) + " and nothing to margin";
         const std::string told = client + " after its " + std::to_string(own.size()) + (own.size() == 1 ? " order" : " orders") +
                                  ": " + level + " against the trigger " + Text(trigger) + " and the target " + Text(target);
+        CheckSpareLot(day, client, own, target);
         if (beyond && !counted.count(client)) AddBreach(rule, day.step, told + ", beyond the trigger, and not counted as not closed in full");
         if (reached && counted.count(client)) AddBreach(rule, day.step, told + ", at its target, yet counted as not closed in full");
     }
     for (const std::string& client : counted) {
         if (!byClient.count(client)) AddBreach(rule, day.step, client + " is counted as not closed in full, and the closing did not choose it");
+    }
+}
+
+// What this step's message window said of the closing's clients: those it named short of assets on the
+// stock market (or on both markets), and the lines naming a client's positions it skipped (closing not
+// allowed, no counter offer, no trading).
+DayRules::ClosingSays DayRules::StepClosingSays(Day& day) const {
+    ClosingSays says;
+    const std::vector<HostMessageLine> window = day.sim.MessageWindowCopy();
+    const size_t stepStart = m_messageEnds.empty() ? 0 : std::min(m_messageEnds.back().second, window.size());
+    auto clientAfter = [](const std::string& text, size_t at) { return Trim(text.substr(at, text.find(" [", at) - at)); };
+    for (size_t i = stepStart; i < window.size(); ++i) {
+        const std::string& text = window[i].text;
+        for (const char* heading : {"Пропущены позиции клиента ", "Positions of client "}) {
+            if (text.compare(0, strlen(heading), heading) == 0) says.skipped[clientAfter(text, strlen(heading))] += text;
+        }
+        if (text.find("на срочном рынке") != std::string::npos || text.find("on drivatives market") != std::string::npos) continue;
+        for (const auto& [word, tail] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"У клиента ", "не хватает активов для закрытия позиций"}, {"Client ", "has not enough assets to close positions"}}) {
+            if (text.compare(0, strlen(word), word) == 0 && text.find(tail) != std::string::npos) says.short_.insert(clientAfter(text, strlen(word)));
+        }
+    }
+    return says;
+}
+
+// What the closing saw of a client it could not bring within its trigger (as the terminal's rows reckon it, or
+// as the step's window names it short of assets): every security the client's rows of the closing's limit kind
+// hold a whole lot of, as the terminal shows them, is among its planned sells, unless the window said the
+// closing skipped the client's positions in it.
+void DayRules::CheckClosingSaw(Day& day, const std::string& client, const std::vector<ListedOrder>& own, const ClosingSays& says) {
+    const HostMarket& market = day.sim.Market();
+    const std::string firm = FirmOf(market, client);
+    if (!says.short_.count(client)) {
+        const Standing standing = LevelAfter(market, m_depo, m_money, firm, client, own);
+        if (standing.assets >= standing.trigger * standing.base - kTolerance) return;
+    }
+    Rule& rule = RuleById("collectors");
+    const int kind = KindOf(market, m_depo, m_money, firm, client);
+    std::map<std::string, double> lots;  // by security: the whole lots of the client's long rows
+    for (const SimDepoPosition& row : m_depo) {
+        if (row.firm != firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client || row.row.limitKind != kind) continue;
+        const std::string code = Code(row.row.secCode, sizeof row.row.secCode);
+        const double units = Quantity(row);
+        if (units > 0) lots[code] += std::floor(units / LotOf(market, FindSecurity(market, row.classCode, code)) + kTolerance);
+    }
+    const auto skipped = says.skipped.find(client);
+    for (const auto& [code, whole] : lots) {
+        if (whole < 1 || (skipped != says.skipped.end() && ContainsWord(skipped->second, code))) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " closing saw " + client + " " + code);
+        const bool sold = std::any_of(own.begin(), own.end(), [&](const ListedOrder& order) { return order.sell && order.secCode == code; });
+        if (!sold) {
+            AddBreach(rule, day.step, "the closing leaves " + client + " short of its trigger and plans no sell of " + code +
+                                          ", of which its rows hold " + Text(whole) + " whole lot(s)");
+        }
+    }
+}
+
+// A closing's planned orders (the clients' own, a derivatives order listing no client apart): each quantity
+// a whole number of lots, and no client planned to sell more than it holds, whatever the user then makes of
+// the plan.
+void DayRules::CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what) {
+    const HostMarket& market = day.sim.Market();
+    Rule& lots = RuleById("lots");
+    std::map<std::pair<std::string, std::string>, double> planned;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const ListedOrder& order = orders[i];
+        if (order.client.empty()) continue;
+        lots.cases.insert("step " + std::to_string(day.step) + " " + what + " order " + std::to_string(i + 1));
+        if (std::isnan(order.lots) || order.lots <= 0 || !IsWhole(order.lots)) {
+            AddBreach(lots, day.step, std::string("the ") + what + "'s order " + std::to_string(i + 1) + " of " + order.client + " in " +
+                                          order.secCode + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
+        }
+        if (order.sell && !std::isnan(order.lots)) {
+            planned[{order.client, order.secCode}] += order.lots * LotOf(market, FindSecurity(market, order.classCode, order.secCode));
+        }
+    }
+    for (const auto& [key, units] : planned) {
+        const double held = Held(market, key.first, key.second);
+        if (units > held + kTolerance) {
+            AddBreach(lots, day.step, std::string("the ") + what + " plans " + key.first + " to sell " + Text(units) + " units of " + key.second +
+                                          " and it held " + Text(held));
+        }
+    }
+}
+
+// A closing by a criterion, calculated: its plan in whole lots within what each client holds (CheckPlanLots),
+// and each client it named short of assets has a sell planned in every
+// security it holds a whole lot of (CheckClosingSaw).
+void DayRules::CheckCriterionClosing(Day& day) {
+    std::vector<std::string> qtyTexts;
+    const std::vector<ListedOrder> orders = ClosingRows(day.criterionRows, 0, &qtyTexts);
+    CheckPlanLots(day, orders, qtyTexts, "criterion closing");
+    const ClosingSays says = StepClosingSays(day);
+    for (const std::string& client : says.short_) {
+        std::vector<ListedOrder> own;
+        for (const ListedOrder& order : orders) {
+            if (order.client == client) own.push_back(order);
+        }
+        CheckClosingSaw(day, client, own, says);
+    }
+}
+
+// A closing reaches its target and no further than it must: an order that leaves the client part of a
+// position (a sell of fewer units than its rows of the closing's limit kind hold on the order's account, a
+// buy of fewer than they are short there) one lot smaller must leave the client short of its target.
+void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("closing");
+    const std::string firm = FirmOf(market, client);
+    const int kind = KindOf(market, m_depo, m_money, firm, client);
+    std::map<std::pair<std::string, std::string>, double> held, traded;  // by security and account: units
+    for (const SimDepoPosition& row : m_depo) {
+        if (row.firm == firm && Code(row.row.clientCode, sizeof row.row.clientCode) == client && row.row.limitKind == kind) {
+            held[{Code(row.row.secCode, sizeof row.row.secCode), Code(row.row.tradeAccount, sizeof row.row.tradeAccount)}] += Quantity(row);
+        }
+    }
+    for (const ListedOrder& order : own) {
+        const double units = order.lots * LotOf(market, FindSecurity(market, order.classCode, order.secCode));
+        traded[{order.secCode, order.account}] += order.sell ? units : -units;
+    }
+    for (size_t i = 0; i < own.size(); ++i) {
+        const ListedOrder& order = own[i];
+        if (std::isnan(order.lots) || order.lots < 1 - kTolerance || !IsWhole(order.lots)) continue;
+        const double heldUnits = held[{order.secCode, order.account}], tradedUnits = traded[{order.secCode, order.account}];
+        const bool partial = order.sell ? tradedUnits < heldUnits - kTolerance : -tradedUnits < -heldUnits - kTolerance;
+        if (!partial) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account + " one lot less");
+        std::vector<ListedOrder> smaller = own;
+        smaller[i].lots -= 1;
+        if (order.hasVolume) smaller[i].volume = order.volume * smaller[i].lots / order.lots;
+        const Standing standing = LevelAfter(market, m_depo, m_money, firm, client, smaller);
+        if (standing.base <= kTolerance) continue;
+        const double level = standing.assets / standing.base;
+        if (level >= target + 1e-9 * std::max(1.0, std::fabs(target))) {
+            AddBreach(rule, day.step, client + " " + (order.sell ? "sells " : "buys ") + Text(order.lots) + " lots of " + order.secCode +
+                                          ", and one lot less would leave it at the level " + Text(std::round(level * 10000) / 10000) +
+                                          ", at its target " + Text(target) + ": a whole lot to spare");
+        }
     }
 }
 
@@ -869,6 +1064,10 @@ void DayRules::CheckInternalClosing(Day& day) {
         security->second.lot = LotOf(market, order.secIndex);
         security->second.borrowed += order.lots * security->second.lot;
     }
+    // A run with no short to borrow for makes no order, rightly: the run is the case.
+    bool anyShort = false;
+    for (const auto& [code, security] : securities) anyShort = anyShort || security.shortRows > 0;
+    if (!anyShort) rule.cases.insert("step " + std::to_string(day.step) + ": no short of limit kind 0");
     for (const auto& [code, security] : securities) {
         if (!security.shortRows) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " " + code);
@@ -927,6 +1126,14 @@ public:
     }
     // Whether some line names the recipient.
     bool Names(const std::string& recipient) const { return m_named.count(recipient) != 0; }
+    // Each recipient with the codes of the clients whose lines name it.
+    std::map<std::string, std::set<std::string>> Owners() const {
+        std::map<std::string, std::set<std::string>> owners;
+        for (const auto& [owner, recipients] : m_lines) {
+            for (const std::string& recipient : recipients) owners[recipient].insert(owner.first);
+        }
+        return owners;
+    }
 
 private:
     static std::vector<std::string> Items(std::string list, bool userIds) {
@@ -988,8 +1195,24 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     };
     std::vector<Notice> notices;
     const std::string failed = Ansi(RU_SEND_FAILED), failedByMail = Ansi(RU_SEND_FAILED " " RU_BY_MAIL);
+    // The channels a line of the window said failed for a client it names as 'CODE[FIRM]': "e-mail CODE",
+    // "user id CODE" (the UID files and trader messages).
+    std::set<std::string> failedFor;
+    auto failure = [&failedFor](const std::string& text, const char* channel) {
+        const size_t open = text.find('\'');
+        if (open == std::string::npos) return;
+        const size_t bracket = text.find('[', open), end = text.find('\'', open + 1);
+        if (bracket < end && end != std::string::npos) failedFor.insert(std::string(channel) + " " + Trim(text.substr(open + 1, bracket - open - 1)));
+    };
     for (size_t i = 0; i < outputs.messageLines.size(); ++i) {
         const std::string& text = outputs.messageLines[i].text;
+        if (text.compare(0, failedByMail.size(), failedByMail) == 0 || text.compare(0, 34, "Fail sending margin call by e-mail") == 0 ||
+            text.compare(0, 43, "The margin call could not be sent by e-mail") == 0) {
+            failure(text, "e-mail");
+        } else if (text.compare(0, failed.size(), failed) == 0 || text.compare(0, 24, "Fail sending margin call") == 0 ||
+                   text.compare(0, 43, "The margin call could not be sent to client") == 0) {
+            failure(text, "user id");
+        }
         if (text.find(Ansi(RU_NOTICE_SENT)) != std::string::npos || text.find("Sending Margin Call (") != std::string::npos) {
             const std::string status = quotedClient(text, 2);
             notices.push_back({quotedClient(text, 1), quotedFirm(text), stepOf(i), status.substr(0, status.find(" ("))});
@@ -1051,28 +1274,69 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
     // on for its client, once for each of its recipients; in the e-mails, the UID files and the trader
     // messages it must (a client with no address is sent the copies alone, and the log of notices keeps
     // some kinds of notice only).
-    for (const Notice& notice : notices) {
-        if (notice.undelivered) continue;
-        const int on = ChannelsOn(notice.step);
+    auto require = [&](const std::string& client, const std::string& firm, int on, bool mailFailed, bool uidFailed) {
+        const std::string named = client + (firm.empty() ? "" : " [" + firm + "]");
         auto add = [&](const char* channel, const std::string& recipient, bool required) {
             ++may[channel][recipient];
             if (required) ++need[channel][recipient];
-            clientsOf[std::string(channel) + " " + recipient].insert(notice.client + (notice.firm.empty() ? "" : " [" + notice.firm + "]"));
+            clientsOf[std::string(channel) + " " + recipient].insert(named);
         };
-        if ((on & kMail) && !notice.mailFailed) {
-            for (const std::string& address : mailLines.Of(notice.client, notice.firm)) add("e-mail", address, true);
-            if (mailLines.Of(notice.client, notice.firm).empty()) add("e-mail", "(copy list)", false);
+        if ((on & kMail) && !mailFailed) {
+            for (const std::string& address : mailLines.Of(client, firm)) add("e-mail", address, true);
+            if (mailLines.Of(client, firm).empty()) add("e-mail", "(copy list)", false);
         }
-        const std::vector<std::string>& uids = uidLines.Of(notice.client, notice.firm);
-        if (!notice.uidFailed && !uids.empty()) {
-            if (on & kUidFile) add("UID file", notice.client, true);
+        const std::vector<std::string>& uids = uidLines.Of(client, firm);
+        if (!uidFailed && !uids.empty()) {
+            if (on & kUidFile) add("UID file", client, true);
             for (const std::string& uid : uids) {
                 if (on & kTraderMessage) add("trader message", uid, true);
             }
         }
-        if (on & kDatabase) add("database row", notice.client, false);
+        if (on & kDatabase) add("database row", client, false);
+    };
+    std::map<std::string, int> reported;  // client: notices the window reported that some channel took
+    for (const Notice& notice : notices) {
+        if (notice.undelivered) continue;
+        ++reported[notice.client];
+        require(notice.client, notice.firm, ChannelsOn(notice.step), notice.mailFailed, notice.uidFailed);
     }
     for (const Notice& notice : notices) rule.cases.insert(notice.client + " [" + notice.firm + "]");
+    // Steps with the window's line of notices off sent notices it did not report: each client's are as many
+    // as the channel that holds most of them shows beyond the reported ones (its log of notices in the
+    // database, its UID files, the e-mails to an address and the trader messages to a user id that are its
+    // alone), and each of them must stand in every other channel switched on in those steps, unless a line
+    // of the window said that channel failed for the client.
+    if (m_noticeLineOff) {
+        std::map<std::string, int> shown;  // client: notices the fullest channel shows
+        auto show = [&shown](const std::string& client, int count) { shown[client] = std::max(shown[client], count); };
+        for (const std::string& row : outputs.databaseRows) {
+            const std::vector<std::string> cells = SplitText(row, '|');
+            if (cells.size() > 3 && Trim(cells[2]) != "11") ++shown[Trim(cells[3])];  // type 11 goes to the broker's users
+        }
+        if (held.count("UID file")) {
+            for (const auto& [client, count] : held.at("UID file")) show(client, count);
+        }
+        auto heldBy = [&held](const char* channel, const std::string& recipient) {
+            const auto found = held.find(channel);
+            if (found == held.end()) return 0;
+            const auto count = found->second.find(recipient);
+            return count == found->second.end() ? 0 : count->second;
+        };
+        for (const auto& [address, owners] : mailLines.Owners()) {
+            if (owners.size() == 1) show(*owners.begin(), heldBy("e-mail", address));
+        }
+        for (const auto& [uid, owners] : uidLines.Owners()) {
+            if (owners.size() == 1) show(*owners.begin(), heldBy("trader message", uid));
+        }
+        for (const auto& [client, count] : shown) {
+            const int unreported = count - reported[client];
+            const std::string firm = FirmOf(day.sim.Market(), client);
+            for (int n = 0; n < unreported; ++n) {
+                require(client, firm, m_silentChannels, failedFor.count("e-mail " + client) != 0, failedFor.count("user id " + client) != 0);
+            }
+            if (unreported > 0) rule.cases.insert(client + " [" + firm + "]");
+        }
+    }
     // With the window's line of notices off in some step, its notices went unreported: what the
     // outputs hold beyond the reported ones is not known to be too many.
     const bool allReported = !m_noticeLineOff;

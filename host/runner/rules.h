@@ -15,6 +15,7 @@ namespace runner {
 
 struct Day;
 class Report;
+struct ListedOrder;
 
 // The outputs of the day's margin-call notices, as the day's end reads them.
 struct NoticeOutputs {
@@ -67,7 +68,25 @@ private:
     // The units of the security the margin rollover's overnight lenders hold in whole lots.
     double LendersOffer(const HostMarket& market, const std::string& partner, const std::string& donor,
                         const std::string& code, const std::vector<std::string>& overnightClasses, double minimalValue) const;
+    // One of the donor's orders in the margin rollover window.
+    struct DonorOrder {
+        std::string id, secCode, account;
+        bool sells, overnight;
+        double units;
+    };
+    void CheckDonorAccounts(Day& day, const std::string& donor, const std::string& partner, const std::vector<DonorOrder>& orders,
+                            double minimalValue);
+    static double AboveNeed(const HostMarket& market, const std::string& code, int lot, double lastOvernightUnits, double minimalValue);
     void CheckClosing(Day& day);
+    struct ClosingSays {
+        std::set<std::string> short_;                  // the clients named short of assets on the stock market
+        std::map<std::string, std::string> skipped;    // client: the lines naming its skipped positions
+    };
+    ClosingSays StepClosingSays(Day& day) const;
+    void CheckClosingSaw(Day& day, const std::string& client, const std::vector<ListedOrder>& own, const ClosingSays& says);
+    void CheckCriterionClosing(Day& day);
+    void CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what);
+    void CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target);
     void CheckOrders(Day& day);
     void CheckInternalClosing(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
@@ -77,22 +96,28 @@ private:
 
     std::vector<Rule> m_rules = {
         {"donor", "after a margin rollover, each security it covered leaves the donor at 0 or above and at most one lot "
-                  "above its need, unless the lenders' overnight orders take every whole lot that clients owing nothing hold",
+                  "above its need, unless the lenders' overnight orders take every whole lot that clients owing nothing hold; "
+                  "it sells from an account that holds the security where one does, and borrows overnight only what all its "
+                  "accounts together lack",
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
                     "is counted as not closed in full; a client at its template's target is not counted, and none outside "
-                    "the closing's bounds is planned for",
+                    "the closing's bounds is planned for; no order that leaves part of a position could be a lot smaller and the "
+                    "client still reach its target",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
-                       "and a step whose closing or margin rollover planned for a client read every row of its run",
+                       "a step whose closing or margin rollover planned for a client read every row of its run, and a closing "
+                       "that leaves a client beyond its trigger or short of assets plans a sell of every security its rows hold a "
+                       "whole lot of, but those it said it skipped",
          {}, {}},
         {"notices", "every channel switched on for a client carries each notice the message window reports sent there "
-                    "to each of its recipients, and no recipient holds more than the window reported sent to it and not failed",
+                    "to each of its recipients, also those the window did not report, as the client's fullest channel shows "
+                    "them, and no recipient holds more than the window reported sent to it and not failed",
          {}, {}},
-        {"lots", "every order's quantity is a whole number of lots, and no client sells more than it holds", {}, {}},
+        {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
         {"internal", "a position rollover with internal closing borrows for the shorts of a security what the internal "
                      "clients' shares of their holdings leave of them, each short's rest in whole lots: no less, and less "
-                     "than a lot more per short",
+                     "than a lot more per short; a run that finds no short is a case of its own",
          {}, {}},
     };
     Rule& RuleById(const char* id);
@@ -117,6 +142,7 @@ private:
     static constexpr int kMail = 1, kUidFile = 2, kTraderMessage = 4, kDatabase = 8;
     std::map<int, int> m_channels;
     bool m_noticeLineOff = false;  // some step had the message window's line of each notice off
+    int m_silentChannels = -1;      // the channels switched on in every such step
     int ChannelsOn(int step) const {
         const auto found = m_channels.find(step);
         return found == m_channels.end() ? 0 : found->second;

@@ -295,6 +295,8 @@ struct Day {
     std::vector<std::string> closingLines;     // the close-positions dialog's rows, for the summary
     std::vector<std::string> closingOffered;   // the clients its combo offered ("CODE [FIRM]")
     std::pair<std::string, std::string> closingBand;  // the funds levels it closed between, as typed
+    bool criterionPlanned = false;             // a closing by a criterion calculated in the step
+    std::vector<std::string> criterionRows;    // its planned orders as its list shows them, the header first
     std::vector<std::string> rolloverLines;    // the position rollover dialog as filled
     std::vector<std::string> fxRolloverLines;  // the FX rollover dialog as shown and filled
     size_t boxesShown = 0;                     // the module's message boxes already in the summary
