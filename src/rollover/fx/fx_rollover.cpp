@@ -223,7 +223,7 @@ bool AddToLatestPairOf(std::list<MOVE_ORDER_PAIR>& pairs, int secIndex, const SC
     for (CVantrel_MoveOrder* o : {&same->first, &same->followUp}) {
         const SCALED_VALUE had = o->GetQuantity();
         o->SetQuantity(static_cast<double>(had.second + quantity.second), true);
-        o->CalcCommission(false);
+        o->CalcCommission(0);
     }
     return true;
 }
@@ -340,7 +340,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
             return false;
         }
         order.SetSettleCode(GetSettleCode(part.first).c_str());
-        order.CalcCommission(false);
+        order.CalcCommission(0);
         CVantrel_MoveOrder mirror = order;
         MakeDonorMirrorOrder(mirror, classFlags, params.GetDonorClient(), params.GetDonorAccount(),
                              settings.kind.brokerRef[1].c_str());

@@ -42,6 +42,8 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.donorCodesFile = CVantrel_RolloverOptions::GetDonorCodesFile();
     s.donorsOrders.toFile = CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(rolloverKind);
     s.donorsOrders.folder = CVantrel_RolloverOptions::GetDonorsOrdersTri(rolloverKind);
+    s.additionalLongCommission = CVantrel_RolloverOptions::GetAdditionalLongCommission();
+    s.additionalShortCommission = CVantrel_RolloverOptions::GetAdditionalShortCommission();
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
     s.clientsSecPriority = CVantrel_RolloverOptions::GetClientsSecPriority();
     return s;

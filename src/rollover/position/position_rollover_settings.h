@@ -84,6 +84,12 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     std::string donorCodesFile;
     DONORS_ORDERS_FILE donorsOrders;
 
+    // "AdditionalLongCommission" and "AdditionalShortCommission": added to the host's fee of a client's
+    // order that sells (rolls a long position) and of one that buys.
+    double additionalLongCommission = 0;
+    double additionalShortCommission = 0;
+    double AdditionalCommission(bool sell) const { return sell ? additionalLongCommission : additionalShortCommission; }
+
     // ----- the kind's refund rates by parameter slot, and the signs and templates of its REPO rates
     double refundRate[2] = {0, 0};
     REPO_RATE_SETTINGS repoRates;

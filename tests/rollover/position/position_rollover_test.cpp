@@ -598,6 +598,11 @@ TEST_F(RolloverRunTest, TheOrdersAreMadeOnTheSettingsOfTheConfirmedCheckingRun) 
         {"nothing", [](CVantrel_Settings&) {}},
         {"rollover classes without RPEQ", [](CVantrel_Settings& s) { s.SetRolloverClasses(0, {"RPCC"}); }},
         {"max. trade volume 5", [](CVantrel_Settings& s) { s.SetMaxValue4MoveLongPos(5); }},
+        {"other additional commissions",
+         [](CVantrel_Settings& s) {
+             s.SetAdditionalLongCommission(7);
+             s.SetAdditionalShortCommission(8);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("saved between the runs: ") + c.saved);
