@@ -73,6 +73,10 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     std::map<std::string, std::vector<std::string>> clientsSecPriority;
     std::map<std::string, double> intClientsQuotes;
 
+    // "MainClosePositionCurrencyCode" of the closing: of several currencies a client short of money may
+    // hold its positions in, the one its cash is rolled in (GetClientPositionCurrency).
+    std::string mainClosePositionCurrencyCode;
+
     // ----- the donors
     // The host's currency of cross rates; empty when it names none.
     std::string currencyForCrossRate;
