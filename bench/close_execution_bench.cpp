@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         CollectActiveOrders(orders, stopOrders, negDealOrders);
         collects.push_back(bench::ThreadCpuSeconds() - start);
         start = bench::ThreadCpuSeconds();
-        ExecuteClosingOrders(planned, true, "", counts, CLOSING_PORTS(), result);
+        ExecuteClosingOrders(planned, true, "", false, counts, CLOSING_PORTS(), result);
         executes.push_back(bench::ThreadCpuSeconds() - start);
         sent = sim.Market().sentTransactions.size();
         // The terminal's part of the sends, alone: the same transactions handed to it again.

@@ -455,7 +455,9 @@ void CVantrel_Module::SwitchMarginCallMode(bool on, int reason) {
     }
 }
 
-const char* CVantrel_Module::GetBaseCurrency() { return m_storage->GetBaseCurrency(); }
+const char* CVantrel_Module::GetBaseCurrency() {
+    return m_storage->GetBaseCurrency(CSettings::GetCurrencyForCrossRate());
+}
 
 // ----- table windows and dialogs -----------------------------------------------------------------------
 

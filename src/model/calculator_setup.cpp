@@ -29,9 +29,9 @@ bool IsUsableRate(double rate) { return std::isfinite(rate) && !DoubleEqual(rate
 
 // ----- the portfolio currency ---------------------------------------------------------------------------
 
-std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row) {
+std::string GetRowPortfolioCurrency(const CVantrel_MarginRow& row, const std::string& mainCurrency) {
     const std::vector<int32_t> securities = CollectFlaggedClassSecurities();
-    return GetClientPositionCurrencyBySecurities(row, &securities);
+    return GetClientPositionCurrencyBySecurities(row, &securities, mainCurrency);
 }
 
 // ----- instruments ---------------------------------------------------------------------------------------
@@ -86,11 +86,12 @@ double SumDepoPosition(const FIRM_CLIENT_TAG& client, const SEC_INFO& security, 
     return sum;
 }
 
-double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, CVantrel_StoredRows* stored, bool* valued) {
+double SumMoneyInPortfolioCurrency(const FIRM_CLIENT_TAG& client, CVantrel_StoredRows* stored,
+                                   const std::string& mainCurrency, bool* valued) {
     if (valued) *valued = true;
     CVantrel_MarginRow* row = stored ? stored->FindClientRow(client) : nullptr;
     if (!row) return 0;
-    const std::string portfolio = GetRowPortfolioCurrency(*row);
+    const std::string portfolio = GetRowPortfolioCurrency(*row, mainCurrency);
     bool complete = true;
     double sum = 0;
     for (const auto& [index, asset] : CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind())) {

@@ -10,7 +10,6 @@
 #include "framework/host/text_utils.h"
 #include "model/stored_rows.h"
 #include "model/positions.h"
-#include "settings/closing_settings.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ bool IsZeroDiscount(double discount) { return DoubleEqualPrec(discount, 0, 8); }
 
 }  // namespace
 
-std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const std::set<std::string>& codes) {
+std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const std::set<std::string>& codes,
+                                      const std::string& mainCurrency) {
     std::set<std::string> found;
     if (codes.empty()) {
         for (const auto& [index, asset] : CollectClientMoneyAssets(client, client.GetTag(), client.GetKind())) {
@@ -37,17 +37,17 @@ std::string GetClientPositionCurrency(const FIRM_CLIENT_TAG_KIND& client, const 
         }
     }
     if (found.empty()) return std::string();
-    if (found.size() > 1) {
-        const char* main = CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode();
+    if (found.size() > 1 && !mainCurrency.empty()) {
         for (const std::string& code : found) {
-            if (main && *main && SameCurrencyCode(code.c_str(), main)) return code;
+            if (SameCurrencyCode(code.c_str(), mainCurrency.c_str())) return code;
         }
     }
     return *found.begin();
 }
 
 std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& client,
-                                                  const std::vector<int32_t>* securities) {
+                                                  const std::vector<int32_t>* securities,
+                                                  const std::string& mainCurrency) {
     std::set<std::string> codes;
     if (securities) {
         for (int32_t index : *securities) {
@@ -55,7 +55,7 @@ std::string GetClientPositionCurrencyBySecurities(const FIRM_CLIENT_TAG_KIND& cl
             if (sec.Load(index, false)) codes.insert(RowText(sec.code));
         }
     }
-    return GetClientPositionCurrency(client, codes);
+    return GetClientPositionCurrency(client, codes, mainCurrency);
 }
 
 void AppendQuotedCodes(const std::vector<std::string>& codes, bool more, char* text, size_t size) {

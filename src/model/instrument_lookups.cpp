@@ -4,9 +4,6 @@
 #include "framework/host/host_records.h"
 #include "framework/host/host_rows.h"
 #include "records/currency_record.h"
-#include "settings/fx_settings.h"
-#include "settings/closing_settings.h"
-#include "settings/market_slots.h"
 #include "framework/host/text_utils.h"
 
 namespace {
@@ -83,15 +80,11 @@ void RequestFxClassParams(const char* classCode) {
 
 }  // namespace
 
-void RequestFxClosingParams() {
-    if (!CVantrel_ClosingSettings::GetCloseCurrencyPositions()) return;
-    const char* regularClass = CVantrel_MarketSlots::GetMarketClassCode(kFxClosingMarketSlot);
-    const char* fractionalClass = CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxClosingMarketSlot)
-                                      ? CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxClosingMarketSlot)
-                                      : nullptr;
+void RequestFxClosingParams(const char* regularClass, const char* fractionalClass,
+                            const CURRENCY_RECORD_SET& currencies) {
     bool anyRegular = false;
     bool anyFractional = false;
-    for (const CURRENCY_RECORD& record : CVantrel_MarketSlots::GetCurrencyPairs(kFxClosingMarketSlot)) {
+    for (const CURRENCY_RECORD& record : currencies) {
         anyRegular |= RequestCurrencyInstruments(record, regularClass);
         if (fractionalClass) anyFractional |= RequestCurrencyInstruments(record, fractionalClass);
     }

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "records/client_keys.h"
-
-struct CURRENCY_RECORD;
+#include "records/currency_record.h"
 
 // The class whose kind flags hold this bit lists the currencies in which portfolios are valued.
 constexpr int kPortfolioCurrencyClassFlag = 0x2000;
@@ -29,10 +28,12 @@ int FindTradableSecurity(int classKind, const char* classCode, const char* secCo
 void CollectCurrencyInstrumentIndexes(int classKind, const CURRENCY_RECORD* record, const char* classCode,
                                       std::vector<int32_t>& list);
 
-// Before a closing calculation: asks the host for the parameters of every FX closing instrument found in
-// the regular FX class (and in the fractional-lot class when that is used), then for the quote, status and
-// settlement parameters of each class that had one. Nothing while currency positions are not closed.
-void RequestFxClosingParams();
+// Before a closing calculation that closes currency positions: asks the host for the parameters of every
+// instrument of the currencies' closing records found in the regular FX class (and in the fractional-lot
+// class, when one is given), then for the quote, status and settlement parameters of each class that had
+// one. The classes and records are those of the FX market of the settings the closing took.
+void RequestFxClosingParams(const char* regularClass, const char* fractionalClass,
+                            const CURRENCY_RECORD_SET& currencies);
 
 // The market type a client is served on with these markets switched on: 0 and 2 as they are; 1 stays 1
 // with derivatives when the stock market is on, or the FX market is on for a client of type 4 or 5, and

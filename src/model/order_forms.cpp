@@ -9,7 +9,6 @@
 #include "framework/support/logger.h"
 #include "framework/host/text_utils.h"
 #include "resources/resource.h"
-#include "settings/file_only_values.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ int SelectTransForm(const char* firmCode, const char* clientCode, const char* cl
     return plain;
 }
 
-bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, int* requestId,
+bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOption, bool offlineMode, int* requestId,
                std::string& error) {
     error.clear();
     SEC_INFO security;
@@ -65,8 +64,7 @@ bool KillOrder(int secIndex, uint64_t orderNumber, int formFlags, bool sendOptio
     const std::string classCode = RowText(cls.code);
     char formError[512] = {};
     int position = -1;
-    const bool online = !CVantrel_FileOnlyValues::GetOfflineMode();
-    if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, online, formError, sizeof formError,
+    if (!FindClassTransaction(classCode.c_str(), formFlags, nullptr, false, !offlineMode, formError, sizeof formError,
                               &position)) {
         error = formError;
         return false;

@@ -9,7 +9,6 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "model/class_search.h"
-#include "settings/file_only_values.h"
 
 namespace {
 
@@ -126,7 +125,9 @@ double CVantrel_MoneyAsset::GetQuotaRatio() const {
 }
 
 double CVantrel_MoneyAsset::Position() const {
-    if (CVantrel_FileOnlyValues::GetDebugLevel(false) > 0) {
+    // With logging on (the module sets the logger's level from "DebugLevel") the balance is checked
+    // against the terminal's row.
+    if (CLogger::GetLevel() > 0) {
         static const char kFunction[] = "CVantrel_MoneyAsset::Position";
         const int index = CFrontClient::FindMoneyPosIndex(firmCode, clientCode, tag, currency, limitKind);
         HOST_MONEY_POS_ROW row = {};

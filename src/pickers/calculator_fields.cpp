@@ -62,6 +62,12 @@ std::string SecurityItemText(const char* shortName, const char* code) {
 // A usable cross rate: one the host gave, not 0 (the host's answer for a pair it does not know).
 bool IsUsableRate(double rate) { return std::isfinite(rate) && !DoubleEqual(rate, 0); }
 
+// The calculator takes the settings' main closing currency as they stand when it is set up.
+std::string MainClosingCurrency() {
+    const char* code = CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode();
+    return code ? code : "";
+}
+
 double LastOrPrevPrice(int secIndex) {
     const double last = GetLastPrice(secIndex);
     return DoubleEqual(last, 0) ? GetPrevPrice(secIndex) : last;
@@ -128,7 +134,7 @@ bool CheckClientsPortfolioCurrency(HWND owner, const std::set<FIRM_CLIENT_TAG>& 
     const std::set<std::string> instruments = CollectFlaggedClassSecurityCodes();
     for (CVantrel_MarginRow* row : stored->StoredRows()) {
         if (!row || !clients.count(*row)) continue;
-        const std::string currency = GetClientPositionCurrency(*row, instruments);
+        const std::string currency = GetClientPositionCurrency(*row, instruments, MainClosingCurrency());
         if (currency.empty()) continue;
         const std::string firmCurrency = stored->FirmCurrency(row->GetFirmCode());
         if (SameCurrencyCode(currency.c_str(), firmCurrency.c_str())) continue;
@@ -300,6 +306,8 @@ struct CALCULATOR_CLIENT {
     REAL_VALUES real;
     CVantrel_MarginRow* row;
     std::string portfolio;
+    // The main closing currency the portfolio currency was told by.
+    std::string portfolioMain;
     std::map<int, CVantrel_MoneyAsset> assets;
     int clientType;
 };
@@ -334,7 +342,7 @@ std::unique_ptr<ICalculator> MakeMoneyCalculator(const CALCULATOR_CLIENT& c, boo
         position = SumMoneyPosition(c.assets, c.clientType, currency.c_str(), c.row->GetTag());
     } else {
         bool valued = true;
-        position = SumMoneyInPortfolioCurrency(*c.row, c.stored, &valued);
+        position = SumMoneyInPortfolioCurrency(*c.row, c.stored, c.portfolioMain, &valued);
         if (!valued) price = 0;
     }
     if (!IsUsableRate(price)) return RefusePrice(c.dialog, IDS_CALC_ZERO_PRICE, c.real);
@@ -460,7 +468,8 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
     const REAL_VALUES real = ShowRealValues(dialog, *client, kind);
     CVantrel_MarginRow* row = stored ? stored->FindStoredRow(firm, code, client->GetTag(), kind) : nullptr;
     if (!row) return nullptr;
-    const std::string portfolio = GetRowPortfolioCurrency(*row);
+    const std::string mainCurrency = MainClosingCurrency();
+    const std::string portfolio = GetRowPortfolioCurrency(*row, mainCurrency);
     if (portfolio.empty()) {
         char text[512];
         snprintf(text, sizeof text, LoadResString(IDS_NO_MAIN_CURRENCY).c_str(),
@@ -468,7 +477,7 @@ std::unique_ptr<ICalculator> CreateCalculator(HWND dialog, const FIRM_CLIENT_TAG
         CalculatorFieldsShowError(dialog, text);
         return nullptr;
     }
-    const CALCULATOR_CLIENT c{dialog, *client, stored, firm, code, kind, real, row, portfolio,
+    const CALCULATOR_CLIENT c{dialog, *client, stored, firm, code, kind, real, row, portfolio, mainCurrency,
                               CollectClientMoneyAssets(*row, row->GetTag(), row->GetKind()), row->GetClientType()};
     if (moneyLike) return MakeMoneyCalculator(c, isCurrency, currency);
 

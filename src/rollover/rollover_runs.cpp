@@ -25,8 +25,9 @@ constexpr UINT_PTR kRolloverTimerId = 5000;
 
 using RUN_SETTINGS = std::shared_ptr<const POSITION_ROLLOVER_SETTINGS>;
 
-// Each position rollover run, the checking one and the one that makes the orders, reads the settings as
-// they stand when it starts, and the orders it makes are stored by the same settings.
+// The checking run of a position rollover reads the settings as they stand when it starts; the run that
+// makes the orders after it, the one the user confirmed, goes on with the same copy, and its orders are
+// stored by it: what is saved between the two runs moves no order.
 RUN_SETTINGS TakeRunSettings(const ROLLOVER_PARAMS& params) {
     return std::make_shared<const POSITION_ROLLOVER_SETTINGS>(
         POSITION_ROLLOVER_SETTINGS::FromSettings(params.GetRolloverKind()));
@@ -45,7 +46,13 @@ bool RunOnTheSettings(HWND owner, const ROLLOVER_PARAMS& params, const RUN_SETTI
     return ran;
 }
 
-std::unique_ptr<ROLLOVER_PARAMS> g_pendingRollover;
+// The run that makes the orders, waiting for its timer: the parameters of the checking run and the
+// settings it ran on.
+struct PENDING_ROLLOVER {
+    ROLLOVER_PARAMS params;
+    RUN_SETTINGS settings;
+};
+std::unique_ptr<PENDING_ROLLOVER> g_pendingRollover;
 // The timers of rollovers still to run; killed when the module ends so none fires into an unloaded module.
 std::set<UINT_PTR> g_rolloverTimers;
 }  // namespace
@@ -55,11 +62,12 @@ const std::set<UINT_PTR>& GetPositionRolloverTimers() { return g_rolloverTimers;
 bool StartRolloverTimer(HWND owner, const ROLLOVER_PARAMS& params) {
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT discarded;
-    if (!RunOnTheSettings(owner, params, TakeRunSettings(params), true, discarded)) {
+    const RUN_SETTINGS settings = TakeRunSettings(params);
+    if (!RunOnTheSettings(owner, params, settings, true, discarded)) {
         SetCursor(cursor);
         return false;
     }
-    g_pendingRollover = std::make_unique<ROLLOVER_PARAMS>(params);
+    g_pendingRollover = std::make_unique<PENDING_ROLLOVER>(PENDING_ROLLOVER{params, settings});
     const UINT_PTR timer =
         SetTimer(nullptr, kRolloverTimerId, static_cast<UINT>(CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs()),
                  &OnPositionRolloverTimer);
@@ -83,13 +91,12 @@ void CALLBACK OnPositionRolloverTimer(HWND window, UINT, UINT_PTR timerId, DWORD
     KillTimer(window, timerId);
     g_rolloverTimers.erase(timerId);
     if (!g_pendingRollover) return;
-    const ROLLOVER_PARAMS params = *g_pendingRollover;
+    const PENDING_ROLLOVER pending = *g_pendingRollover;
     g_pendingRollover.reset();
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     ROLLOVER_RESULT result;
-    const RUN_SETTINGS settings = TakeRunSettings(params);
-    if (RunOnTheSettings(GetOwnerWindow(), params, settings, false, result)) {
-        CreateRolloverOrders(params.GetPorts(), kRolloverPosition, result, settings->donorsOrders);
+    if (RunOnTheSettings(GetOwnerWindow(), pending.params, pending.settings, false, result)) {
+        CreateRolloverOrders(pending.params.GetPorts(), kRolloverPosition, result, pending.settings->donorsOrders);
     }
     SetCursor(cursor);
 }

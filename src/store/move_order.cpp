@@ -8,7 +8,6 @@
 #include "framework/support/logger.h"
 #include "framework/host/text_utils.h"
 #include "platform/vazozu.h"
-#include "settings/rollover_options.h"
 
 namespace {
 
@@ -254,7 +253,7 @@ void CVantrel_MoveOrder::SetHostRecord(const HOST_NEG_DEAL_ORDER_ROW& record) {
     m_state = StateOfRecord(record);
 }
 
-double CVantrel_MoveOrder::CalcCommission(bool extra) {
+double CVantrel_MoveOrder::CalcCommission(double additional) {
     SEC_INFO security;
     CLASS_INFO cls;
     if (!LoadSecurityAndClass(GetSecurityIndex(), security, cls)) return 0;
@@ -264,10 +263,7 @@ double CVantrel_MoveOrder::CalcCommission(bool extra) {
                                         client.c_str(), account.c_str(), m_price, ReadAt<int64_t>(184),
                                         IsSell() ? 0 : 1, 0, GetRepoTerm(), nullptr, nullptr, &fee, 0);
     if (!std::isfinite(fee)) fee = 0;
-    if (extra) {
-        fee += IsSell() ? CVantrel_RolloverOptions::GetAdditionalLongCommission()
-                        : CVantrel_RolloverOptions::GetAdditionalShortCommission();
-    }
+    fee += additional;
     m_commission = fee;
     return fee;
 }

@@ -196,9 +196,10 @@ public:
     // rollover features, without it for the table. An order the host does not value itself is valued
     // by `value` (without a function: worth 0, so none is valued on a guess).
     double CalcVolume(bool withAdditional, const MOVE_ORDER_VALUE& value);
-    // The host's fee of the order, with the settings' additional commission of its side when `extra`
-    // is set; stored on the order. 0 (the order unchanged) when its security or class is gone.
-    double CalcCommission(bool extra);
+    // The host's fee of the order (0 when the host gives none) and `additional`, the additional
+    // commission its run's settings charge the order's side (0: none); stored on the order. 0 (the order
+    // unchanged) when its security or class is gone.
+    double CalcCommission(double additional);
 
     // Replaces the host record and derives the state from it.
     void SetHostRecord(const HOST_NEG_DEAL_ORDER_ROW& record);

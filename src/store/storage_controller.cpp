@@ -10,7 +10,6 @@
 #include "framework/host/host_records.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/logger.h"
-#include "framework/support/settings.h"
 
 namespace {
 
@@ -654,12 +653,11 @@ std::string GetFirmCurrency(const CVantrel_StoredRows* stored, const char* firm)
     return stored ? stored->FirmCurrency(firm) : std::string();
 }
 
-double GetCrossRateToBase(CVantrel_StorageController* storage, const char* code) {
+double GetCrossRateToBase(CVantrel_StorageController* storage, const char* crossRateCurrency, const char* code) {
     if (!code || !*code) return 1.0;
-    const char* setting = CSettings::GetCurrencyForCrossRate();
-    if (!setting || !*setting || !storage) return 1.0;
-    if (SameCurrencyCode(code, storage->GetBaseCurrency())) return 1.0;
-    return CFrontClient::GetCrossRate(code, setting);
+    if (!crossRateCurrency || !*crossRateCurrency || !storage) return 1.0;
+    if (SameCurrencyCode(code, storage->GetBaseCurrency(crossRateCurrency))) return 1.0;
+    return CFrontClient::GetCrossRate(code, crossRateCurrency);
 }
 
 // ----- the base currency -------------------------------------------------------------------------------
@@ -669,8 +667,8 @@ namespace {
 constexpr int kCurrencyClassFlag = 0x2000;
 }  // namespace
 
-const char* CVantrel_StorageController::GetBaseCurrency() {
-    const char* setting = CSettings::GetCurrencyForCrossRate();
+const char* CVantrel_StorageController::GetBaseCurrency(const char* crossRateCurrency) {
+    const char* setting = crossRateCurrency;
     strcpy(m_baseCurrency, "SUR");
     if (!setting || !*setting) return m_baseCurrency;
     const int classIndex = FindClassByFlags(kCurrencyClassFlag);

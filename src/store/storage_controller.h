@@ -158,9 +158,10 @@ public:
     const std::map<std::string, std::set<std::string>>& GetFirmTagsMap() const { return m_firmTagsMap; }
     // The tags of the firm's rows in the last pass, in their order; none for a firm it did not report.
     std::vector<std::string> GetFirmTags(const char* firm) const;
-    // The base currency the cross rates lead to: the host's "currency-for-cross-rate" when it is a
-    // security of the currency class, else "SUR"; the text is the store's, valid until the next call.
-    const char* GetBaseCurrency();
+    // The base currency the cross rates lead to: `crossRateCurrency` (the terminal's
+    // "currency-for-cross-rate" as the caller took it) when it is a security of the currency class, else
+    // "SUR"; the text is the store's, valid until the next call.
+    const char* GetBaseCurrency(const char* crossRateCurrency);
 
     // ----- status changes and their journal "Vantrel.dat" (status_journal.h says what each does)
     CVantrel_StatusChange* AddStatusChange(const CVantrel_MarginRow& row, int view, int previousLevel,
@@ -387,6 +388,7 @@ const HOST_CODE_DATE* FindCodePairRecord(const CVantrel_StorageController* stora
 bool IsKnownDataCode(const CVantrel_StorageController* storage, const char* code);
 // The firm's portfolio currency of the last pass; empty without a store or when none was reported.
 std::string GetFirmCurrency(const CVantrel_StoredRows* stored, const char* firm);
-// The factor of an amount in the currency into the cross-rate currency; 1 where no conversion applies,
-// and without a store.
-double GetCrossRateToBase(CVantrel_StorageController* storage, const char* code);
+// The factor of an amount in the currency `code` into the cross-rate currency (the terminal's
+// "currency-for-cross-rate" as the caller's run took it); 1 where no conversion applies: without a
+// cross-rate currency, a store or a code, or in the base currency.
+double GetCrossRateToBase(CVantrel_StorageController* storage, const char* crossRateCurrency, const char* code);

@@ -61,8 +61,8 @@ TEST_F(ClientClosing, MessagesGoToTheInstalledSinkAndNotToTheWindow) {
          [] {
              CLOSE_ORDER_COUNTS counts;
              CLOSE_EXECUTION result;
-             ExecuteClosingOrders({{SberSale(), FIRM_CLIENT_TAG("F1", "C1", "")}}, false, "", counts, CLOSING_PORTS(),
-                                  result);
+             ExecuteClosingOrders({{SberSale(), FIRM_CLIENT_TAG("F1", "C1", "")}}, false, "", false, counts,
+                                  CLOSING_PORTS(), result);
          },
          "Closing orders sent: 0 [rejected: 1]", kNoticeWarning, kNoticeFlagSet, false},
     };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -533,63 +534,103 @@ TEST_F(ClosingQuotes, ClosingKindsAndMarketsDecideWhatIsRequested) {
                                                       "TQBR|LAST", "TQBR|PREVPRICE"}));
 }
 
-TEST_F(ClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstrumentsOnce) {
-    EnableAllMarkets();
-    market.AddClass("CETS", "FX");
-    market.AddClass("CETS_SU", "FX small lots");
-    market.AddSecurity("CETS", "USD000UTSTOM");
-    market.AddSecurity("CETS_SU", "USD000UTSTOM");
-    market.AddSecurity("CETS", "EUR_RUB__TOM");
-    settings->SetMarketClassCode(2, "CETS");
-    settings->SetUseSpecialLotsClass(2, true);
-    settings->SetSpecialLotsClassCode(2, "CETS_SU");
-    CURRENCY_RECORD usd(2, "USD");
-    usd.SetCodes({"USDRUB_GONE", "USD000UTSTOM"});
-    CURRENCY_RECORD eur(2, "EUR");
-    eur.SetCodes({"EUR_RUB__TOM"});
-    settings->SetCurrencyPairs(2, {usd, eur});
-    for (const char* client : {"C1", "C2"}) market.SetClientParam("F1", client, "", 0, 58, 4, true);
-    CVantrel_MarginRow c1("F1", "C1", "", 0, -1), c2("F1", "C2", "", 0, -1);
-    sim.SetRecording(true);
-
-    const std::vector<std::string> fxParams = {"BID", "OFFER", "PRICEMAX", "PRICEMIN", "STATUS", "TRADINGSTATUS",
-                                               "SETTLEDATE"};
-    auto classRequests = [&](const char* classCode) {
+// Discount clients C1 and C2 on a terminal with every market on, currency positions closed through the
+// FX class "CETS" and its small-lot class "CETS_SU": USD through an instrument the class does not list
+// and one both list, EUR through one of the regular class.
+class FxClosingQuotes : public ClosingQuotes {
+protected:
+    void PrepareTest() override {
+        ClosingQuotes::PrepareTest();
+        EnableAllMarkets();
+        market.AddClass("CETS", "FX");
+        market.AddClass("CETS_SU", "FX small lots");
+        market.AddSecurity("CETS", "USD000UTSTOM");
+        market.AddSecurity("CETS_SU", "USD000UTSTOM");
+        market.AddSecurity("CETS", "EUR_RUB__TOM");
+        settings->SetMarketClassCode(2, "CETS");
+        settings->SetUseSpecialLotsClass(2, true);
+        settings->SetSpecialLotsClassCode(2, "CETS_SU");
+        CURRENCY_RECORD usd(2, "USD");
+        usd.SetCodes({"USDRUB_GONE", "USD000UTSTOM"});
+        CURRENCY_RECORD eur(2, "EUR");
+        eur.SetCodes({"EUR_RUB__TOM"});
+        settings->SetCurrencyPairs(2, {usd, eur});
+        settings->SetCloseCurrencyPositions(true);
+        for (const char* client : {"C1", "C2"}) market.SetClientParam("F1", client, "", 0, 58, 4, true);
+        sim.SetRecording(true);
+    }
+    void FinishTest() override {
+        EnableAllMarkets();
+        ClosingQuotes::FinishTest();
+    }
+    // The names of the class parameters asked for the class, in their order.
+    std::vector<std::string> ClassRequests(const char* classCode) const {
         std::vector<std::string> names;
         for (const std::string& args : Requests(154)) {
             if (args.rfind(std::string(classCode) + "|", 0) == 0) names.push_back(args.substr(args.find('|') + 1));
         }
         return names;
-    };
-    auto secRequests = [&] {
+    }
+    // The security parameters asked for in the FX classes.
+    std::vector<std::string> FxSecRequests() const {
         std::vector<std::string> fx;
         for (const std::string& args : Requests(153)) {
             if (args.rfind("CETS", 0) == 0) fx.push_back(args);
         }
         return fx;
-    };
+    }
+    // Two discount clients, one round of FX requests in the currencies' order; an instrument the class
+    // does not list is skipped.
+    void ExpectOneRoundOfFxRequests() const {
+        EXPECT_EQ(FxSecRequests(), (std::vector<std::string>{"CETS|EUR_RUB__TOM", "CETS|USD000UTSTOM",
+                                                             "CETS_SU|USD000UTSTOM"}));
+        for (const char* classCode : {"CETS", "CETS_SU"}) {
+            EXPECT_EQ(ClassRequests(classCode), (std::vector<std::string>{"BID", "OFFER", "PRICEMAX", "PRICEMIN",
+                                                                          "STATUS", "TRADINGSTATUS", "SETTLEDATE"}))
+                << classCode;
+        }
+    }
+};
 
-    settings->SetCloseCurrencyPositions(true);
+TEST_F(FxClosingQuotes, DiscountClientsOnTheFxMarketRequestTheFxClosingInstrumentsOnce) {
+    CVantrel_MarginRow c1("F1", "C1", "", 0, -1), c2("F1", "C2", "", 0, -1);
     sim.ClearCalls();
     RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET(), RunSettings());
-    // Two discount clients, one round of FX requests in the currencies' order; an instrument the class does
-    // not list is skipped.
-    EXPECT_EQ(secRequests(), (std::vector<std::string>{"CETS|EUR_RUB__TOM", "CETS|USD000UTSTOM",
-                                                       "CETS_SU|USD000UTSTOM"}));
-    EXPECT_EQ(classRequests("CETS"), fxParams);
-    EXPECT_EQ(classRequests("CETS_SU"), fxParams);
+    ExpectOneRoundOfFxRequests();
 
     // Not closing currency positions, or the FX market switched off: nothing of the FX classes.
     settings->SetCloseCurrencyPositions(false);
     sim.ClearCalls();
     RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), RunSettings());
-    EXPECT_TRUE(secRequests().empty());
+    EXPECT_TRUE(FxSecRequests().empty());
     settings->SetCloseCurrencyPositions(true);
     SetMarketEnabled(1056, 0);
     sim.ClearCalls();
     RequestClosingQuotesForRows({&c1}, INSTRUMENT_SET(), RunSettings());
-    EXPECT_TRUE(secRequests().empty());
-    EnableAllMarkets();
+    EXPECT_TRUE(FxSecRequests().empty());
+}
+
+// The FX requests follow the settings the closing took, whatever is saved after: the closing of currency
+// positions, the classes and the currencies' instruments, each saved on top of those above it.
+TEST_F(FxClosingQuotes, TheFxRequestsAreThoseOfTheSettingsTheClosingTook) {
+    CVantrel_MarginRow c1("F1", "C1", "", 0, -1), c2("F1", "C2", "", 0, -1);
+    const CLOSING_RUN_SETTINGS taken = RunSettings();
+    const struct {
+        const char* saved;
+        std::function<void(CVantrel_Settings&)> save;
+    } cases[] = {
+        {"currency positions not closed", [](CVantrel_Settings& s) { s.SetCloseCurrencyPositions(false); }},
+        {"another regular class", [](CVantrel_Settings& s) { s.SetMarketClassCode(2, "CETS_SU"); }},
+        {"no small-lot class", [](CVantrel_Settings& s) { s.SetUseSpecialLotsClass(2, false); }},
+        {"no currencies", [](CVantrel_Settings& s) { s.SetCurrencyPairs(2, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        c.save(*settings);
+        sim.ClearCalls();
+        RequestClosingQuotesForRows({&c1, &c2}, INSTRUMENT_SET(), taken);
+        ExpectOneRoundOfFxRequests();
+    }
 }
 
 TEST_F(ClosingQuotes, TheCursorComesBackAlsoWithoutClients) {

@@ -777,14 +777,16 @@ protected:
         CLIENT_KEY_SET oddLots, unclosable;
         bool hasShorts = false;
     };
-    Plan PlanClient(const std::set<std::string>& accounts = {"FX01"}) {
+    Plan PlanClient(const std::set<std::string>& accounts = {"FX01"}) { return PlanClientOn(RunSettings(), accounts); }
+    // The plan of a run that took `taken` when it started.
+    Plan PlanClientOn(const CLOSING_RUN_SETTINGS& taken, const std::set<std::string>& accounts = {"FX01"}) {
         Plan plan;
         // The pass's rows of the client's kinds.
         CVantrel_MarginRow* row = &store->Row("F1", "C1", "", 0);
         store->Row("F1", "C1", "", 1);
         CLOSE_RUN_OPTIONS options;
         options.FxAccounts = &accounts;
-        PlanShortBuyBack(*row, options, RunSettings(), plan.main, plan.flagged, plan.oddLots,
+        PlanShortBuyBack(*row, options, taken, plan.main, plan.flagged, plan.oddLots,
                          plan.unclosable, plan.hasShorts);
         return plan;
     }
@@ -886,6 +888,23 @@ TEST_F(CurrencyBuyBack, FilledPairOrdersMoveBothCurrenciesOfTheClient) {
     EXPECT_DOUBLE_EQ(money["SUR"], 100000);  // the firm's currency is not touched
     EXPECT_TRUE(std::none_of(market.depoPositions.begin(), market.depoPositions.end(),
                              [](const SimDepoPosition& p) { return strcmp(p.row.secCode, "USDTRY_TOM") == 0; }));
+}
+
+// Of the client's currencies without a discount (SUR and USD), the main one its buy-back records name is
+// that of the settings the run took when it started, whatever is saved after.
+TEST_F(CurrencyBuyBack, TheMainCurrencyIsTheOneTheRunsSettingsTook) {
+    market.AddMoneyPosition("F1", "C1", "", "USD", 0, 20000);
+    Short("TRY", 0, -900000);
+    for (const std::string main : {"SUR", "USD"}) {
+        SCOPED_TRACE(main);
+        settings->SetMainClosePositionCurrencyCode(main.c_str());
+        const CLOSING_RUN_SETTINGS taken = RunSettings();
+        settings->SetMainClosePositionCurrencyCode(main == "SUR" ? "USD" : "SUR");
+        const Plan plan = PlanClientOn(taken);
+        ASSERT_EQ(plan.main.size(), 1u);
+        EXPECT_STREQ(plan.main[0].InstrumentCode, "TRY");
+        EXPECT_EQ(plan.main[0].RefCode, main);
+    }
 }
 
 TEST_F(CurrencyBuyBack, TheMainCurrencyIsNeverCoveredAndACurrencyWithoutAnEntryIsUnclosable) {

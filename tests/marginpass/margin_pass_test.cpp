@@ -768,7 +768,7 @@ TEST_F(PassTest, PositionFlagsByClientType) {
 
 TEST_F(PassTest, BaseCurrencyWithoutACurrencyClass) {
     EXPECT_STREQ(module->GetBaseCurrency(), "SUR");
-    EXPECT_DOUBLE_EQ(GetCrossRateToBase(storage, "EUR"), 1.0);
+    EXPECT_DOUBLE_EQ(GetCrossRateToBase(storage, CSettings::GetCurrencyForCrossRate(), "EUR"), 1.0);
 }
 
 // ----- the portfolio request, one serving row after row

@@ -81,20 +81,28 @@ TEST_F(Positions, QuotaRatioOfBothRecords) {
     }
 }
 
+// The debug level is the logger's, which the module sets from "DebugLevel": at 0 (no logger) a position
+// never asks the host, above it checks its balance against the host's row and only logs what differs.
 TEST_F(Positions, DebugLevelZeroNeverAsksTheHostAndAHigherOneOnlyLogs) {
     market.AddMoneyPosition("MC01", "C1", "EQTV", "SUR", 0, 100);
     CVantrel_MoneyAsset asset(MoneyRow(market, 0), 1);
     sim.ClearCalls();
-    settings->m_debugLevel = 0;
+    CloseLogger();
     EXPECT_DOUBLE_EQ(asset.Position(), 100);
     EXPECT_EQ(sim.CountCalls(host_entry::FindMoneyPosIndex), 0);
 
-    settings->m_debugLevel = 1;
+    int level = 1;
+    InitLogger(&level);
     asset.SetCurrentBalance(90);  // differs from the host's row now
     EXPECT_DOUBLE_EQ(asset.Position(), 90);
     EXPECT_EQ(sim.CountCalls(host_entry::FindMoneyPosIndex), 1);
     market.moneyPositions.clear();
     EXPECT_DOUBLE_EQ(asset.Position(), 90);  // not found: still the record's own position
+    CloseLogger();
+    std::string log;
+    for (const auto& call : sim.CallsTo(host_entry::LogSink)) log += call.args + "\n";
+    EXPECT_NE(log.find("diffrent current balance (local 90.00, in front 100.00)"), std::string::npos) << log;
+    EXPECT_NE(log.find("not found"), std::string::npos) << log;
 }
 
 TEST_F(Positions, SecurityPositionIsBalancePlusValue4MinusValue2) {

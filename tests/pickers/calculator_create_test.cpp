@@ -231,33 +231,37 @@ TEST_F(CalculatorMarketTest, CurrencyOfMoneyPositionsWithTheMainClosingCurrency)
         const char* main;
         const char* currency;
     } cases[] = {{"SUR", "SUR"}, {"EUR", "SUR"}, {"USD", "USD"}, {"RUB", "SUR"}, {"", "SUR"}};
-    for (const Case& c : cases) {
-        settings->SetMainClosePositionCurrencyCode(c.main);
-        EXPECT_EQ(GetClientPositionCurrency(c5, {}), c.currency) << c.main;
-        EXPECT_EQ(GetClientPositionCurrencyBySecurities(c5, nullptr), c.currency) << c.main;
+    // The main currency is the one handed in, which the caller's run took: the settings as they stand
+    // now say another.
+    for (const char* saved : {"USD", "SUR"}) {
+        settings->SetMainClosePositionCurrencyCode(saved);
+        for (const Case& c : cases) {
+            EXPECT_EQ(GetClientPositionCurrency(c5, {}, c.main), c.currency) << c.main << ", saved " << saved;
+            EXPECT_EQ(GetClientPositionCurrencyBySecurities(c5, nullptr, c.main), c.currency) << c.main;
+        }
     }
     // With the portfolio currencies' codes only their short discounts count.
-    EXPECT_EQ(GetClientPositionCurrency(store->Row("F1", "C1"), CollectFlaggedClassSecurityCodes()), "SUR");
+    EXPECT_EQ(GetClientPositionCurrency(store->Row("F1", "C1"), CollectFlaggedClassSecurityCodes(), "SUR"), "SUR");
     const std::vector<int32_t> securities = CollectFlaggedClassSecurities();
     EXPECT_EQ(securities.size(), 4u);
-    EXPECT_EQ(GetClientPositionCurrencyBySecurities(store->Row("F1", "C1"), &securities), "SUR");
+    EXPECT_EQ(GetClientPositionCurrencyBySecurities(store->Row("F1", "C1"), &securities, "SUR"), "SUR");
 }
 
 TEST_F(CalculatorMarketTest, MoneyInThePortfolioCurrencyThroughCrossRates) {
     bool valued = false;
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 1000 + 100 * 90);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), "SUR", &valued), 1000 + 100 * 90);
     EXPECT_TRUE(valued);
     // No row.
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(FIRM_CLIENT_TAG("F1", "C9", ""), store.get(), &valued), 0);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(FIRM_CLIENT_TAG("F1", "C9", ""), store.get(), "SUR", &valued), 0);
     EXPECT_TRUE(valued);
 
     // A currency without a cross rate is not counted as worth nothing: the sum says it is incomplete.
     market.AddMoneyPosition("F1", "C1", "", "CNY", 0, 10);
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 10000);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), "SUR", &valued), 10000);
     EXPECT_FALSE(valued);
     // Without a portfolio currency nothing can be valued.
     market.discounts[0].initialShort = 0.1;  // "SUR" no longer free of discount
-    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), &valued), 0);
+    EXPECT_DOUBLE_EQ(SumMoneyInPortfolioCurrency(c1, store.get(), "SUR", &valued), 0);
     EXPECT_FALSE(valued);
 }
 

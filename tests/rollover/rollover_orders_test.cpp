@@ -853,16 +853,16 @@ TEST_F(RolloverOrdersTest, KillSendsTheOrderNumberIntoItsFields) {
     AddField(kill, "ORDER_KEY", "ORDER_KEY", 0x4000);
     int requestId = 0;
     std::string error;
-    ASSERT_TRUE(KillOrder(0, 123456789012ull, 2, false, &requestId, error)) << error;
+    ASSERT_TRUE(KillOrder(0, 123456789012ull, 2, false, false, &requestId, error)) << error;
     EXPECT_EQ(sim.Market().sentTransactions.back().text, "ACTION=KILL_NEG_DEAL[]|ORDER_KEY=123456789012[]|");
     EXPECT_EQ(requestId, LastRequestId());
-    EXPECT_FALSE(KillOrder(99, 1, 2, false, nullptr, error));
+    EXPECT_FALSE(KillOrder(99, 1, 2, false, false, nullptr, error));
     // A default value of the terminal's form that would add a field or a line of its own sends no kill.
     const size_t sent = sim.Market().sentTransactions.size();
     for (const char* value : {"KILL\r\nACTION=NEW_ORDER", "KILL[]|ACTION=NEW_ORDER"}) {
         strncpy(kill.fields[0].field.defaultValue, value, sizeof kill.fields[0].field.defaultValue - 1);
         error.clear();
-        EXPECT_FALSE(KillOrder(0, 1, 2, false, nullptr, error));
+        EXPECT_FALSE(KillOrder(0, 1, 2, false, false, nullptr, error));
         EXPECT_NE(error.find("\"ACTION\""), std::string::npos) << error;
     }
     EXPECT_EQ(sim.Market().sentTransactions.size(), sent);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layer check on two small trees of its own: the clean one, with an include of every allowed kind,
-# window calls where windows belong and host and bus codes by their names beside numbers that are no
-# code (src/core/host_events.cpp), passes; the other, with one fault of each kind, bare codes among them,
+# window calls where windows belong, host and bus codes by their names beside numbers that are no code
+# (src/core/host_events.cpp) and a model that takes its settings handed in beside a read the check lists
+# (src/model/margin_levels.cpp), passes; the other, with one fault of each kind, bare codes among them,
 # fails and names every fault with its file and line, exactly as bad.expected lists them.
 set -uo pipefail
 root=$1

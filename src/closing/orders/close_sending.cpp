@@ -195,12 +195,12 @@ std::list<CLOSE_PENDING_CANCEL> TakeOrdersInTheWay(const CLOSE_PLANNED_ORDER& pl
 }  // namespace
 
 int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
-                        CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills) {
+                        bool offlineMode, CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills) {
     for (CLOSE_PENDING_CANCEL& item : TakeOrdersInTheWay(planned, active)) {
         std::string error;
         int requestId = -1;
         if (KillOrder(item.SecIndex, static_cast<uint64_t>(item.OrderNumber), kind.FormFlags, kind.Extra != 0,
-                      &requestId, error)) {
+                      offlineMode, &requestId, error)) {
             item.RequestId = requestId;
             staged[static_cast<const FIRM_CLIENT&>(planned.client)].Pending.push_back(item);
         } else {
@@ -241,8 +241,8 @@ std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t reject
 }
 
 bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders,
-                          const std::string& comment, CLOSE_ORDER_COUNTS& orderCounts, const CLOSING_PORTS& ports,
-                          CLOSE_EXECUTION& result) {
+                          const std::string& comment, bool offlineMode, CLOSE_ORDER_COUNTS& orderCounts,
+                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result) {
     result = CLOSE_EXECUTION();
     if (planned.empty()) return false;
     CLOSE_REQUEST_CLIENTS staged;
@@ -251,9 +251,9 @@ bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool ca
         CLOSE_ACTIVE_ORDERS orders, stopOrders, negDealOrders;
         CollectActiveOrders(orders, stopOrders, negDealOrders);
         for (const CLOSE_PLANNED_ORDER& entry : planned) {
-            CollectOrderCancels(entry, orders, kKillOrder, staged, &failedKills);
-            CollectOrderCancels(entry, stopOrders, kKillStopOrder, staged, &failedKills);
-            CollectOrderCancels(entry, negDealOrders, kKillNegDealOrder, staged, &failedKills);
+            CollectOrderCancels(entry, orders, kKillOrder, offlineMode, staged, &failedKills);
+            CollectOrderCancels(entry, stopOrders, kKillStopOrder, offlineMode, staged, &failedKills);
+            CollectOrderCancels(entry, negDealOrders, kKillNegDealOrder, offlineMode, staged, &failedKills);
         }
     }
     // An order that is not sent and never will be: its client is named among the failed and counts one

@@ -41,11 +41,11 @@ constexpr CLOSE_KILL_KIND kKillNegDealOrder = {2, 0};
 void CollectActiveOrders(CLOSE_ACTIVE_ORDERS& orders, CLOSE_ACTIVE_ORDERS& stopOrders, CLOSE_ACTIVE_ORDERS& negDealOrders);
 
 // Kills the active orders of the planned order's client that stand in its way (each at most once: a
-// handled order leaves the map). A sent kill joins the client's pending cancellations in the staged map;
-// a kill that cannot be sent is shown and, when `failedKills` is given, recorded under the client.
-// Always 0.
+// handled order leaves the map), in the forms `offlineMode` takes (KillOrder). A sent kill joins the
+// client's pending cancellations in the staged map; a kill that cannot be sent is shown and, when
+// `failedKills` is given, recorded under the client. Always 0.
 int CollectOrderCancels(const CLOSE_PLANNED_ORDER& planned, CLOSE_ACTIVE_ORDERS& active, const CLOSE_KILL_KIND& kind,
-                        CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills);
+                        bool offlineMode, CLOSE_REQUEST_CLIENTS& staged, CLOSE_FAILED_KILLS* failedKills);
 
 // The number of kills that the sending of the planned orders sends first when it cancels the active
 // orders in their way, as the terminal's tables stand now.
@@ -68,12 +68,12 @@ struct CLOSE_EXECUTION {
 };
 
 // Sends the planned orders with the run's comment (killing active orders in the way first when
-// `cancelActiveOrders` is set), stages the orders that wait for kills through `ports`, lowers the counts
-// of clients whose orders failed, and shows the report in the message window. False when nothing was
-// planned; nothing is done then.
+// `cancelActiveOrders` is set, in the forms the run's `offlineMode` takes), stages the orders that wait
+// for kills through `ports`, lowers the counts of clients whose orders failed, and shows the report in
+// the message window. False when nothing was planned; nothing is done then.
 bool ExecuteClosingOrders(const std::list<CLOSE_PLANNED_ORDER>& planned, bool cancelActiveOrders,
-                          const std::string& comment, CLOSE_ORDER_COUNTS& orderCounts, const CLOSING_PORTS& ports,
-                          CLOSE_EXECUTION& result);
+                          const std::string& comment, bool offlineMode, CLOSE_ORDER_COUNTS& orderCounts,
+                          const CLOSING_PORTS& ports, CLOSE_EXECUTION& result);
 
 // The report line: "Closing orders sent: N" with the waiting and rejected counts in brackets.
 std::string FormatClosingReport(uint64_t sent, uint64_t waiting, uint64_t rejected);

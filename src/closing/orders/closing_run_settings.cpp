@@ -41,6 +41,7 @@ CLOSING_RUN_SETTINGS CLOSING_RUN_SETTINGS::FromSettings(CVantrel_StoredRows* sto
     settings.closeSpread = CVantrel_ClosingSettings::GetCloseSpread(false);
     settings.closeSmallSpread = CVantrel_ClosingSettings::GetCloseSpread(true);
     settings.comment = CVantrel_ClosingSettings::GetComment();
+    settings.mainClosePositionCurrencyCode = ClassCode(CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode());
     settings.closeMktClasses = CVantrel_ClosingSettings::GetCloseMktClasses();
     settings.stockMarket = MarketFromSettings(kCloseMarketStock);
     settings.fxMarket = MarketFromSettings(kCloseMarketFx);

@@ -62,6 +62,9 @@ struct CLOSING_RUN_SETTINGS {
     double closeSmallSpread = 0;
     // "Comment": the closing orders' comment, written beside the client code.
     std::string comment;
+    // "MainClosePositionCurrencyCode": of several currencies a client's positions may be held in, the
+    // one its closing takes (GetClientPositionCurrency).
+    std::string mainClosePositionCurrencyCode;
     // "CloseMktClasses": the classes whose closing orders are listed as market orders.
     std::set<std::string> closeMktClasses;
     CLOSING_MARKET_SETTINGS stockMarket;

@@ -71,7 +71,12 @@ void RequestClosingQuotesForRows(const std::vector<CVantrel_MarginRow*>& rows, c
         }
         if ((kind == 1 || kind == 2) && derivatives) RequestFutHoldingQuotes(*row, futInstruments, settings);
     }
-    if (needFx) RequestFxClosingParams();
+    if (needFx && settings.closeCurrencyPositions) {
+        const CLOSING_MARKET_SETTINGS& fxMarket = settings.fxMarket;
+        RequestFxClosingParams(fxMarket.classCode.c_str(),
+                               fxMarket.useSpecialLotsClass ? fxMarket.specialLotsClassCode.c_str() : nullptr,
+                               fxMarket.currencies);
+    }
 }
 
 void RequestClosingQuotes(const std::set<FIRM_CLIENT_TAG_KIND>& selected, const INSTRUMENT_SET& futInstruments,

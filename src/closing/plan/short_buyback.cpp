@@ -389,7 +389,8 @@ void PlanShortBuyBack(CVantrel_MarginRow& row, const CLOSE_RUN_OPTIONS& options,
         CVantrel_MarginRow* rowOfKind =
             kind == row.GetKind() ? &row : FindMarginRow(settings.store, row.GetFirmCode(), row.GetClientCode(), row.GetTag(), kind);
         if (!rowOfKind) continue;
-        const std::string mainCurrency = GetClientPositionCurrency(*rowOfKind, instruments);
+        const std::string mainCurrency =
+            GetClientPositionCurrency(*rowOfKind, instruments, settings.mainClosePositionCurrencyCode);
         // Every kind of the client takes part in the cover of its short currencies, whether or not it
         // has short securities.
         if (closeCurrencies) kindCurrencies[kind] = mainCurrency;

@@ -263,7 +263,7 @@ void PlanClientMoneyClosing(CVantrel_MarginRow& row, const CLOSE_POS_RULE& rule,
             temporary = std::make_unique<CVantrel_MarginRow>(firm, client, row.GetTag(), kind, -1);
             kindRow = temporary.get();
         }
-        const std::string main = GetClientPositionCurrency(*kindRow, codes);
+        const std::string main = GetClientPositionCurrency(*kindRow, codes, settings.mainClosePositionCurrencyCode);
         if (main.empty()) {
             ShowClosingError(IDS_NO_MAIN_CURRENCY, row.ToString(settings.offlineMode).c_str());
             continue;

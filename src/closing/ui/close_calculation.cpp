@@ -65,6 +65,7 @@ void CVantrel_ClosePosDlg::Calculate() {
     // 3. The run: unallowable shorts first, then the clients.
     const CLOSING_RUN_SETTINGS taken = CLOSING_RUN_SETTINGS::FromSettings(m_ports.store);
     plannedComment = taken.comment;
+    plannedOfflineMode = taken.offlineMode;
     CVantrel_ClosingRun run(params, options, taken, allClients, closeTemplate,
                             ClosingConsentByMessageBoxes(GetDialog()));
     CLOSING_RUN_RESULT result;

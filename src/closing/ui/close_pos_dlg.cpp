@@ -649,8 +649,8 @@ int CVantrel_ClosePosDlg::OnOK() {
 
 void CVantrel_ClosePosDlg::Execute() {
     CLOSE_EXECUTION result;
-    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), plannedComment, orderCountByClient,
-                              m_ports, result)) {
+    if (!ExecuteClosingOrders(plannedOrders, IsChecked(IDC_CP_CANCEL_ORDERS), plannedComment, plannedOfflineMode,
+                              orderCountByClient, m_ports, result)) {
         return;
     }
     ShowClosingResultDlg(GetDialog(), result.SentRequests, result.FailedCodes, orderCountByClient,

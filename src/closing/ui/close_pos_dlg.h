@@ -82,8 +82,10 @@ public:
     std::shared_ptr<const INSTRUMENT_SET> closingInstruments;
     std::set<FIRM_CLIENT_TAG> closingLogClients;
     std::list<CLOSE_PLANNED_ORDER> plannedOrders;
-    // The comment of the run that planned them, which they go out with.
+    // The comment of the run that planned them, which they go out with, and its "OfflineMode", which the
+    // kills of the orders in their way go by.
     std::string plannedComment;
+    bool plannedOfflineMode = false;
     std::map<std::string, int> orderCountByClient;
     int editColumn = -1;
     CLOSE_ORDER* editOrder = nullptr;

@@ -56,7 +56,7 @@ bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex
         order.SetSell(!quote);
         if (!order.SetQuantity(static_cast<double>(quantity.raw), true)) return tooLarge();
         order.SetSettleCode(GetSettleCode(secIndex).c_str());
-        c = order.CalcCommission(false);
+        c = order.CalcCommission(0);
         if (!commissionMatters || DoubleLessEq(c, 0)) break;
 
         const double n = ScaledValue(quantity);

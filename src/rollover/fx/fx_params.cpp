@@ -4,6 +4,7 @@
 #include "records/settings_records.h"
 #include "settings/market_slots.h"
 #include "settings/rollover_options.h"
+#include "settings/file_only_values.h"
 #include "settings/fx_settings.h"
 
 FX_ROLLOVER_PARAMS::FX_ROLLOVER_PARAMS() {
@@ -27,6 +28,7 @@ FX_ROLLOVER_SETTINGS FX_ROLLOVER_SETTINGS::FromSettings() {
     taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kFxRolloverKind);
     taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind);
     taken.summarizeCurrCode = CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverKind);
+    taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     return taken;
 }
 

@@ -103,6 +103,8 @@ struct FX_ROLLOVER_SETTINGS {
     REPO_RATE_SETTINGS repoRates;
     // "SummarizeCurrCode".
     std::string summarizeCurrCode;
+    // "OfflineMode": the kills of the clients' active orders go in any form of the class (KillOrder).
+    bool offlineMode = false;
 
     // The small-lot class code; null when the run uses no small-lot class.
     const char* SmallLotClassCode() const { return useSmallLotClass ? smallLotClassCode.c_str() : nullptr; }

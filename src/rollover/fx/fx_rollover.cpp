@@ -223,7 +223,7 @@ bool AddToLatestPairOf(std::list<MOVE_ORDER_PAIR>& pairs, int secIndex, const SC
     for (CVantrel_MoveOrder* o : {&same->first, &same->followUp}) {
         const SCALED_VALUE had = o->GetQuantity();
         o->SetQuantity(static_cast<double>(had.second + quantity.second), true);
-        o->CalcCommission(false);
+        o->CalcCommission(0);
     }
     return true;
 }
@@ -340,7 +340,7 @@ bool RunOneStepSchema(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTIN
             return false;
         }
         order.SetSettleCode(GetSettleCode(part.first).c_str());
-        order.CalcCommission(false);
+        order.CalcCommission(0);
         CVantrel_MoveOrder mirror = order;
         MakeDonorMirrorOrder(mirror, classFlags, params.GetDonorClient(), params.GetDonorAccount(),
                              settings.kind.brokerRef[1].c_str());
@@ -429,9 +429,10 @@ std::string ClientNamesText(const std::set<FIRM_CLIENT>& clients) {
     return names;
 }
 
-// Withdraws the clients' active orders (by client code), once connected and (when the settings ask)
-// confirmed; false when either is missing. A client whose order could not be withdrawn is blocked.
-bool KillActiveFxOrders(const FX_ROLLOVER_PARAMS& params,
+// Withdraws the clients' active orders (by client code, in the forms the run's offline mode takes), once
+// connected and (when the settings ask) confirmed; false when either is missing. A client whose order
+// could not be withdrawn is blocked.
+bool KillActiveFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS& settings,
                         const std::map<std::string, std::list<HOST_NEG_DEAL_ORDER_ROW>>& kills,
                         std::set<std::string>& blocked) {
     if (!CFrontClient::IsConnected()) {
@@ -453,7 +454,7 @@ bool KillActiveFxOrders(const FX_ROLLOVER_PARAMS& params,
     for (const auto& entry : kills) {
         for (const HOST_NEG_DEAL_ORDER_ROW& order : entry.second) {
             std::string error;
-            if (KillOrder(order.secIndex, order.orderNumber, 2, false, nullptr, error)) continue;
+            if (KillOrder(order.secIndex, order.orderNumber, 2, false, settings.offlineMode, nullptr, error)) continue;
             ShowFxMessage(error);
             if (blocked.insert(entry.first).second) {
                 ShowFxMessage(CannotPrepareText("", entry.first.c_str()) + "\n" +
@@ -502,7 +503,7 @@ bool CheckExistingFxOrders(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_S
     if (answer == kIgnore) return true;
     if (answer != kRemove) return false;
 
-    if (anyActive && !KillActiveFxOrders(params, kills, blocked)) return false;
+    if (anyActive && !KillActiveFxOrders(params, settings, kills, blocked)) return false;
     DeleteMoveOrders(params.GetPorts(), stored);
     return true;
 }

@@ -641,7 +641,8 @@ void MarginalRolloverAlgorithm::CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES&
         const double amount = (row.amount + row.amount2) / Pow10(scale);
         const FIRM_CLIENT key(CodeText(row.firmCode, sizeof row.firmCode).c_str(),
                               CodeText(row.clientCode, sizeof row.clientCode).c_str());
-        (*target)[key] += amount * GetCrossRateToBase(Storage(), currency.c_str());
+        const char* crossRateCurrency = settings.currencyForCrossRate.c_str();
+        (*target)[key] += amount * GetCrossRateToBase(Storage(), crossRateCurrency, currency.c_str());
     }
 }
 

@@ -47,6 +47,8 @@ struct MARGIN_ROLLOVER_SETTINGS {
     CVantrel_LeverageFilter leverageFilter;
     // "OfflineMode": the run's log names a tagged client with its tag.
     bool offlineMode = false;
+    // The terminal's "currency-for-cross-rate": the earlier rollovers' volumes are counted in it.
+    std::string currencyForCrossRate;
     // Null: the stage runs with a record's defaults.
     std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> moneyDebtStage;
 

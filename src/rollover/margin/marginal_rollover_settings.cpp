@@ -1,6 +1,7 @@
 // The margin rollover's settings as a run takes them, and the leverage test as the settings stand.
 #include "rollover/margin/marginal_rollover.h"
 
+#include "framework/support/settings.h"
 #include "settings/file_only_values.h"
 #include "settings/leverage_filters.h"
 
@@ -24,6 +25,7 @@ MARGIN_ROLLOVER_SETTINGS MARGIN_ROLLOVER_SETTINGS::FromSettings() {
     taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
     if (const CVantrel_LeverageFilter* filter = SetLeverageFilter(kMarginalLeverageSlot)) taken.leverageFilter = *filter;
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
+    if (const char* cross = CSettings::GetCurrencyForCrossRate()) taken.currencyForCrossRate = cross;
     return taken;
 }
 

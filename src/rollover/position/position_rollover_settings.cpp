@@ -33,6 +33,9 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
         s.refundRate[side] = CVantrel_RolloverOptions::GetRefundRate(rolloverKind, side);
     }
     s.intClientsQuotes = CVantrel_RolloverOptions::GetIntClientsQuotes();
+    if (const char* main = CVantrel_ClosingSettings::GetMainClosePositionCurrencyCode()) {
+        s.mainClosePositionCurrencyCode = main;
+    }
     if (const char* cross = CSettings::GetCurrencyForCrossRate()) s.currencyForCrossRate = cross;
     s.donorMoneyPosCurrCode = CVantrel_RolloverOptions::GetDonorMoneyPosCurrCode();
     s.donorMoneyPosTag = CVantrel_RolloverOptions::GetDonorMoneyPosTag();
@@ -42,6 +45,8 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.donorCodesFile = CVantrel_RolloverOptions::GetDonorCodesFile();
     s.donorsOrders.toFile = CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(rolloverKind);
     s.donorsOrders.folder = CVantrel_RolloverOptions::GetDonorsOrdersTri(rolloverKind);
+    s.additionalLongCommission = CVantrel_RolloverOptions::GetAdditionalLongCommission();
+    s.additionalShortCommission = CVantrel_RolloverOptions::GetAdditionalShortCommission();
     s.repoRates = REPO_RATE_SETTINGS::FromSettings(rolloverKind);
     s.clientsSecPriority = CVantrel_RolloverOptions::GetClientsSecPriority();
     return s;

@@ -73,6 +73,10 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     std::map<std::string, std::vector<std::string>> clientsSecPriority;
     std::map<std::string, double> intClientsQuotes;
 
+    // "MainClosePositionCurrencyCode" of the closing: of several currencies a client short of money may
+    // hold its positions in, the one its cash is rolled in (GetClientPositionCurrency).
+    std::string mainClosePositionCurrencyCode;
+
     // ----- the donors
     // The host's currency of cross rates; empty when it names none.
     std::string currencyForCrossRate;
@@ -83,6 +87,12 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     std::vector<FIRM_CLIENT> donors;
     std::string donorCodesFile;
     DONORS_ORDERS_FILE donorsOrders;
+
+    // "AdditionalLongCommission" and "AdditionalShortCommission": added to the host's fee of a client's
+    // order that sells (rolls a long position) and of one that buys.
+    double additionalLongCommission = 0;
+    double additionalShortCommission = 0;
+    double AdditionalCommission(bool sell) const { return sell ? additionalLongCommission : additionalShortCommission; }
 
     // ----- the kind's refund rates by parameter slot, and the signs and templates of its REPO rates
     double refundRate[2] = {0, 0};

@@ -607,8 +607,10 @@ void CashRollover::ReportShortfall(const FIRM_CLIENT_TAG_KIND& key) {
 
 bool CashRollover::RollEntry(const FIRM_CLIENT_TAG_KIND& key, CVantrel_MarginRow4Correct& row,
                              ROLLOVER_CASH_ENTRY& cashEntry, bool notifyShortfall) {
-    const std::string currency =
-        cashEntry.currency.empty() ? GetClientPositionCurrencyBySecurities(key, &m_cashSecurities) : cashEntry.currency;
+    const std::string& mainCurrency = m_params.GetSettings().mainClosePositionCurrencyCode;
+    const std::string currency = cashEntry.currency.empty()
+                                     ? GetClientPositionCurrencyBySecurities(key, &m_cashSecurities, mainCurrency)
+                                     : cashEntry.currency;
     const int decimals = CFrontClient::GetCurrencyScale(currency.c_str(), -1);
     m_preferred.clear();
     m_others.clear();

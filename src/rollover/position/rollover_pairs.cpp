@@ -23,7 +23,7 @@ void MakeDonorMirrorOrder(CVantrel_MoveOrder& order, int classFlags, const char*
     order.SetClientCode(donorCode);
     order.SetDonorCode(client.c_str());
     order.SetComment(classFlags, donorCode, comment);
-    order.CalcCommission(false);
+    order.CalcCommission(0);
 }
 
 ROLLOVER_PAIR_BLOCK MakeRolloverPairBlock(const ROLLOVER_PARAMS& params, int64_t lots, double price, double discount,
@@ -149,8 +149,9 @@ double AddTwoPartPairs(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
     CVantrel_MoveOrder second = MakeClientOrder(t, lots, !clientSellsFirst, secondPrice, t.secondCode);
     second.SetRefundRate(0);
     second.SetDiscount(startDiscount, t.startGiven);
-    commission += first.CalcCommission(true);
-    second.CalcCommission(t.kind == kOrderKindRpsCcp);
+    const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
+    commission += first.CalcCommission(settings.AdditionalCommission(first.IsSell()));
+    second.CalcCommission(t.kind == kOrderKindRpsCcp ? settings.AdditionalCommission(second.IsSell()) : 0);
     const double volume = first.CalcVolume(true, {CalcOrderValue, storage});
     element.pairs.emplace_back(first, MirrorOf(t, first));
     element.pairs.emplace_back(second, MirrorOf(t, second), uint8_t{1}, t.block.price);
@@ -175,7 +176,7 @@ double AddOneOrderPair(const PAIR_TERMS& t, int64_t lots, bool clientSellsFirst,
             order.SetDiscount(t.startGiven ? params.GetStartDiscount() : -1, t.startGiven);
         }
     }
-    commission += order.CalcCommission(true);
+    commission += order.CalcCommission(params.GetSettings().AdditionalCommission(order.IsSell()));
     const double volume = order.CalcVolume(true, {CalcOrderValue, params.GetPorts().storage});
     element.pairs.emplace_back(order, MirrorOf(t, order));
     return volume;

@@ -17,6 +17,7 @@
 #include "framework/support/numbers.h"
 #include "platform/vovuv.h"
 #include "resources/resource.h"
+#include "settings/file_only_values.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ void CVantrel_MoveOrdersTbl::KillSelected() {
     // Orders are looked up again before each kill: a refusal's message may let the host change them.
     auto kill = [](CVantrel_MoveOrder& order) {
         std::string error;
-        if (KillOrder(order.GetSecurityIndex(), order.GetOrderNumber(), 2, false, nullptr, error)) return;
+        const bool offline = CVantrel_FileOnlyValues::GetOfflineMode();
+        if (KillOrder(order.GetSecurityIndex(), order.GetOrderNumber(), 2, false, offline, nullptr, error)) return;
         char number[32];
         FormatInt64(number, sizeof number, static_cast<int64_t>(order.GetOrderNumber()), false);
         char text[1024];

@@ -137,7 +137,7 @@ protected:
         return lines;
     }
     bool Execute(bool cancel) {
-        return ExecuteClosingOrders(planned, cancel, comment, counts, module->GetClosingPorts(), result);
+        return ExecuteClosingOrders(planned, cancel, comment, false, counts, module->GetClosingPorts(), result);
     }
 
     std::list<CLOSE_PLANNED_ORDER> planned;
@@ -510,7 +510,9 @@ TEST_F(ClosingRun, ActiveOrdersInTheWayOfCurrencyAndSecurityClosings) {
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders.begin()->second.size(), 2u);
     CLOSE_REQUEST_CLIENTS staged;
-    for (const CLOSE_PLANNED_ORDER& entry : planned) EXPECT_EQ(CollectOrderCancels(entry, orders, kKillOrder, staged, nullptr), 0);
+    for (const CLOSE_PLANNED_ORDER& entry : planned) {
+        EXPECT_EQ(CollectOrderCancels(entry, orders, kKillOrder, false, staged, nullptr), 0);
+    }
     EXPECT_EQ(Received(), Texts{"KILL_ORDER 9011"});
     ASSERT_EQ(staged.size(), 1u);
     ASSERT_EQ(staged.begin()->second.Pending.size(), 1u);

@@ -547,7 +547,7 @@ TEST_P(FxFeeTest, IsChargedInRoublesOnTheUnitsValue) {
     order.SetClientCode("C1");
     order.SetPrice(0.5);
     order.SetQuantity(static_cast<double>(c.raw), true);
-    EXPECT_NEAR(order.CalcCommission(false), c.fee, 1e-9);
+    EXPECT_NEAR(order.CalcCommission(0), c.fee, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -961,13 +961,25 @@ TEST_F(MarginalRolloverTest, PreviousRolloverVolumesFromTheTradesComments) {
     trade("T2", "C1", 500, "SUR");
     trade("T3", "C2", 700, "SUR");
     trade("T4", "C2", 900, "SUR");
-    m.tradeComments = {{"T1", "MARGIN"}, {"T2", "MARGIN"}, {"T3", "OTC"}, {"T4", "something else"}};
-    Make();
+    // A trade in dollars counts at its cross rate into the terminal's cross-rate currency as the run took
+    // it, whatever the terminal's options say by the time the volumes are collected.
+    trade("T5", "C1", 10, "USD");
+    m.AddCrossRateClass("CROSS");
+    m.AddSecurity("CROSS", "SUR");
+    m.crossRates.push_back(SimCrossRate{"USD", "SUR", 90});
+    m.tradeComments = {{"T1", "MARGIN"}, {"T2", "MARGIN"}, {"T3", "OTC"}, {"T4", "something else"}, {"T5", "MARGIN"}};
+    const auto crossRateCurrency = [this](const char* code) {
+        ASSERT_TRUE(settings->LoadHostSections(
+            folder.NewFile("host", ".ini", std::string("[general]\r\ncurrency-for-cross-rate=") + code + "\r\n").c_str()));
+    };
+    crossRateCurrency("SUR");
+    Make().ports = module->GetRolloverPorts();
+    crossRateCurrency("");
     algorithm->settings.phase1.brokerRef[0] = "MARGIN";
     algorithm->settings.phase2.brokerRef[0] = "OTC";
     PREVIOUS_VOLUMES phase1, phase2;
     algorithm->CollectPreviousRolloverVolumes(phase1, phase2);
-    EXPECT_DOUBLE_EQ(1500, phase1[FIRM_CLIENT(kFirm, "C1")]);
+    EXPECT_DOUBLE_EQ(1500 + 10 * 90, phase1[FIRM_CLIENT(kFirm, "C1")]);
     EXPECT_EQ(0u, phase1.count(FIRM_CLIENT(kFirm, "C2")));
     EXPECT_DOUBLE_EQ(700, phase2[FIRM_CLIENT(kFirm, "C2")]);
 

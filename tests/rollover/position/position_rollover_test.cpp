@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "rollover/position/position_rollover.h"
 #include "rollover/position/rollover_classes.h"
 #include "rollover/position/rollover_collect.h"
+#include "rollover/order_sending.h"
 #include "rollover/rollover_orders.h"
 #include "data_store.h"
 #include "framework/host/front_client.h"
@@ -582,6 +584,59 @@ TEST_F(RolloverRunTest, DeclinedPositionStaysOutOfTheOrderMakingRun) {
 // The bond the client short of money would lend: its money then stays short, said once more.
 TEST_F(RolloverRunTest, DeclinedLongPositionStaysOutOfTheOrderMakingRun) {
     ExpectDeclineHolds("B", rpOfz, {{"A", false, 1, "SBER", "D1", 250.37}, {"A", false, 2, "SBER", "D2", 250.37}}, 2);
+}
+
+// The run that makes the orders, on its timer after the checking run the user confirmed, runs on the
+// settings of that checking run: what the user saves in between moves no order and drops none. The
+// orders are those of the whole run above, each client's order carrying the terminal's fee and the
+// additional commission of its side (a sale 1, a purchase 2) as they stood when the user confirmed.
+TEST_F(RolloverRunTest, TheOrdersAreMadeOnTheSettingsOfTheConfirmedCheckingRun) {
+    const struct {
+        const char* saved;
+        std::function<void(CVantrel_Settings&)> save;
+    } cases[] = {
+        {"nothing", [](CVantrel_Settings&) {}},
+        {"rollover classes without RPEQ", [](CVantrel_Settings& s) { s.SetRolloverClasses(0, {"RPCC"}); }},
+        {"max. trade volume 5", [](CVantrel_Settings& s) { s.SetMaxValue4MoveLongPos(5); }},
+        {"other additional commissions",
+         [](CVantrel_Settings& s) {
+             s.SetAdditionalLongCommission(7);
+             s.SetAdditionalShortCommission(8);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("saved between the runs: ") + c.saved);
+        Begin("SuspendedMakeOrdersDelayMs=5000\r\nAdditionalLongCommission=1\r\nAdditionalShortCommission=2\r\n");
+        Pass();
+        settings->SetRolloverClasses(0, {"RPEQ"});
+        sim.Market().commissionRate = 0.001;
+        ASSERT_TRUE(module->StartRolloverTimer(nullptr, RunParams()));
+        c.save(*settings);
+        ASSERT_EQ(module->GetRolloverTimers().size(), 1u);
+        OnPositionRolloverTimer(nullptr, WM_TIMER, *module->GetRolloverTimers().begin(), 0);
+        std::vector<PairView> made;
+        for (auto& [number, order] : storage->GetMoveOrders()) {
+            if (order.HasNoNextOrder()) continue;
+            made.push_back({order.GetClientCode(), order.IsSell(), ScaledToDouble(order.GetQuantity()),
+                            order.GetSecurityCode(), order.GetDonorCode(), order.GetPrice()});
+            const double fee = order.GetPrice() * order.GetQuantity().second * 0.001;
+            EXPECT_NEAR(order.GetCommission(), fee + (order.IsSell() ? 1 : 2), 1e-9) << order.GetClientCode();
+        }
+        const std::vector<PairView> expected = {{"A", false, 1, "SBER", "D1", 250.37},
+                                                {"A", false, 2, "SBER", "D2", 250.37},
+                                                {"B", true, 1, "OFZ", "D2", 99}};
+        EXPECT_EQ(made.size(), expected.size());
+        for (size_t i = 0; i < made.size() && i < expected.size(); ++i) {
+            EXPECT_EQ(made[i].client, expected[i].client) << i;
+            EXPECT_EQ(made[i].sell, expected[i].sell) << i;
+            EXPECT_DOUBLE_EQ(made[i].lots, expected[i].lots) << i;
+            EXPECT_EQ(made[i].security, expected[i].security) << i;
+            EXPECT_EQ(made[i].donor, expected[i].donor) << i;
+        }
+        for (const HostMessageLine& line : sim.MessageWindow()) {
+            EXPECT_EQ(line.text.find("not found in position rollover classes"), std::string::npos) << line.text;
+        }
+    }
 }
 
 TEST_F(RolloverRunTest, CancelEndsTheRun) {

@@ -1,0 +1,3 @@
+#include "rows.h"
+int Qualified() { return CSettings::GetUseQualClients(); }
+const char* Cross() { return CSettings::GetCurrencyForCrossRate(); }
