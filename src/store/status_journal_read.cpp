@@ -24,12 +24,13 @@ int g_journalOpenTries = kJournalOpenTries;
 std::function<void()> g_journalOpenWait;
 
 // Whether an entry read back is one the module can have made: a client type of one byte, the spot or the
-// derivatives view, a calendar date. A damaged journal can hand out any numbers in their places.
-bool PossibleStatusChange(int clientType, int view, int date) {
+// derivatives view, a calendar date, a time of day (HHMMSS). A damaged journal can hand out any numbers in
+// their places.
+bool PossibleStatusChange(int clientType, int view, int date, int time) {
     SYSTEMTIME day = {};
     return clientType >= 0 && clientType <= 0xFF &&
            (view == CVantrel_StatusChange::kSpotView || view == CVantrel_StatusChange::kDerivativesView) && date > 0 &&
-           DateToSystemTime(date, &day);
+           DateToSystemTime(date, &day) && time >= 0 && time / 10000 < 24 && time / 100 % 100 < 60 && time % 100 < 60;
 }
 
 // Opens the journal for reading, trying again while another program holds it.
@@ -79,7 +80,7 @@ JournalFile ReadJournalFile(const std::string& path, std::vector<char>* bytes) {
 struct JOURNAL_FILE_READING {
     int entries = 0;
     int field = 0;
-    int impossible = 0, firstType = 0, firstView = 0, firstDate = 0;
+    int impossible = 0, firstType = 0, firstView = 0, firstDate = 0, firstTime = 0;
     bool complete = false;
 };
 
@@ -115,9 +116,10 @@ JOURNAL_FILE_READING ReadJournalEntries(std::vector<char>* bytes, STATUS_CHANGE_
             ++field, ReadDataInt(handle, &newLevel);
             ++field, ReadDataDouble(handle, &newValue);
             field = 0;
-            if (!PossibleStatusChange(type, view, date)) {
+            if (!PossibleStatusChange(type, view, date, time)) {
                 if (reading.impossible++ == 0) {
                     reading.firstType = type, reading.firstView = view, reading.firstDate = date;
+                    reading.firstTime = time;
                 }
             } else if (list) {
                 list->emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel, previousValue,
@@ -388,7 +390,7 @@ bool CVantrel_StatusJournal::ReadJournal() {
     if (reading.impossible) {
         char text[1024];
         snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_ENTRIES_LEFT_OUT).c_str(), path.c_str(),
-                 reading.impossible, reading.firstType, reading.firstView, reading.firstDate);
+                 reading.impossible, reading.firstType, reading.firstView, reading.firstDate, reading.firstTime);
         LogWrite(1, "CVantrel_StatusJournal::ReadJournal", __LINE__, "%s", text);
         PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
     }

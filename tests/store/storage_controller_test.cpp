@@ -264,6 +264,19 @@ TEST_F(StorageRowsTest, EveryRowsClientIsKnownOnceWhateverTheOrderOfTheRows) {
     }
 }
 
+// Whether an entry read back is one a status change can be: a client type of one byte, the spot or the
+// derivatives view, a date of the calendar, a time of day.
+bool PossibleJournalEntry(const CVantrel_StatusChange& entry) {
+    static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = entry.date / 10000, month = entry.date / 100 % 100, day = entry.date % 100;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const bool date = year >= 1601 && year <= 30827 && month >= 1 && month <= 12 && day >= 1 &&
+                      day <= kMonthDays[month - 1] - (month == 2 && !leap ? 1 : 0);
+    const bool time = entry.time >= 0 && entry.time / 10000 < 24 && entry.time / 100 % 100 < 60 &&
+                      entry.time % 100 < 60;
+    return entry.clientType >= 0 && entry.clientType <= 255 && (entry.view == 0 || entry.view == 1) && date && time;
+}
+
 class JournalTest : public HostTest {
 protected:
     void PrepareTest() override { storage_testing::SetJournalPath(folder.File("Vantrel.dat")); }
@@ -478,6 +491,11 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
         if (!reader.LoadStatusChanges()) ++failed;
         ASSERT_LE(reader.GetStatusChanges().size(), 6u + 9u) << round;
         ASSERT_GE(reader.GetStatusChanges().size(), intactBefore(at)) << round;
+        for (const CVantrel_StatusChange& entry : reader.GetStatusChanges()) {
+            ASSERT_TRUE(PossibleJournalEntry(entry))
+                << round << ": " << entry.clientCode << " type " << entry.clientType << ", view " << entry.view
+                << ", date " << entry.date << ", time " << entry.time;
+        }
         if (!reader.GetKeptJournalPath().empty()) {
             ASSERT_EQ(ReadFileBytes(reader.GetKeptJournalPath()), bytes) << round;
             DeleteFileA(reader.GetKeptJournalPath().c_str());
@@ -487,9 +505,9 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
     EXPECT_EQ(sim.Data().LiveObjects(), 0u);
 }
 
-// An entry whose client type, view or date no status change can have (a damaged journal gave type
-// 33554433, view 8388609, date 20186114) is left out; the entries around it are read, and one notice
-// names the journal, how many were left out and the first of them.
+// An entry whose client type, view, date or time no status change can have (damaged journals gave type
+// 33554433, view 8388609, date 20186114, time 1073843324) is left out; the entries around it are read, and
+// one notice names the journal, how many were left out and the first of them.
 class JournalNoticeTest : public JournalTest {
 protected:
     void PrepareTest() override {
@@ -500,18 +518,23 @@ protected:
 
 TEST_F(JournalNoticeTest, EntriesNoStatusChangeCanHaveAreLeftOutAndSaid) {
     const struct {
-        int type, view, date;
+        int type, view, date, time;
         bool possible;
     } cases[] = {
-        {33554433, 0, 20240131, false}, {-1, 0, 20240131, false}, {4, 8388609, 20240131, false},
-        {4, -1, 20240131, false},       {4, 1, 20186114, false},  {4, 0, 20240230, false},
-        {4, 0, 0, false},               {255, 1, 20240229, true}, {0, 0, 19991231, true},
+        {33554433, 0, 20240131, 101500, false}, {-1, 0, 20240131, 101500, false},
+        {4, 8388609, 20240131, 101500, false},  {4, -1, 20240131, 101500, false},
+        {4, 1, 20186114, 101500, false},        {4, 0, 20240230, 101500, false},
+        {4, 0, 0, 101500, false},               {4, 0, 20240131, 1073843324, false},
+        {4, 0, 20240131, -1, false},            {4, 0, 20240131, 240000, false},
+        {4, 0, 20240131, 106000, false},        {4, 1, 20240131, 101560, false},
+        {255, 1, 20240229, 235959, true},       {0, 0, 19991231, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.view) + " " + std::to_string(c.date));
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.view) + " " + std::to_string(c.date) + " " +
+                     std::to_string(c.time));
         CVantrel_StorageController writer;
         Add(writer, "C001", 0, 1);
-        writer.GetStatusChanges().emplace_back("MC0001", "C002", c.type, c.view, c.date, 101500, 3, 1.5, 1, 0.75);
+        writer.GetStatusChanges().emplace_back("MC0001", "C002", c.type, c.view, c.date, c.time, 3, 1.5, 1, 0.75);
         Add(writer, "C003", 1, 2);
         ASSERT_TRUE(writer.SaveStatusChanges());
         const size_t before = sim.MessageWindow().size();
@@ -527,9 +550,10 @@ TEST_F(JournalNoticeTest, EntriesNoStatusChangeCanHaveAreLeftOutAndSaid) {
         EXPECT_EQ(clients, (std::vector<std::string>{"C001", "C003"}));
         ASSERT_EQ(sim.MessageWindow().size(), before + 1);
         EXPECT_EQ(sim.MessageWindow()[before].text,
-                  "The status change journal " + folder.File("Vantrel.dat") + " holds 1 entries with a client type, view "
-                  "or date that no entry can have (the first: type " + std::to_string(c.type) + ", view " +
-                  std::to_string(c.view) + ", date " + std::to_string(c.date) + "); they are left out.");
+                  "The status change journal " + folder.File("Vantrel.dat") + " holds 1 entries with a client type, "
+                  "view, date or time that no entry can have (the first: type " + std::to_string(c.type) + ", view " +
+                  std::to_string(c.view) + ", date " + std::to_string(c.date) + ", time " + std::to_string(c.time) +
+                  "); they are left out.");
     }
 }
 
