@@ -160,6 +160,9 @@ private:
     // (0: no log yet).
     bool m_journalLogBaseKnown = false;
     JOURNAL_IDENTITY m_journalLogBase;
+    // How many entries that file holds: the log's header says it, so that a start that finds the file
+    // damaged knows how many the damage took.
+    uint64_t m_journalLogBaseEntries = 0;
     HANDLE m_journalLog = INVALID_HANDLE_VALUE;
     uint64_t m_journalLogBytes = 0;
     bool m_journalLogLeft = false;
@@ -172,6 +175,7 @@ private:
     std::string m_foldPath;
     DATA_BUFFER m_foldRoot;
     uint64_t m_foldRecords = 0;
+    uint64_t m_foldEntries = 0;
     DWORD m_foldError = 0;
     // The log's bytes when the last fold ended (or failed): the next one starts a bound past them.
     uint64_t m_journalLogFoldedAt = 0;

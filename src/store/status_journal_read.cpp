@@ -281,6 +281,9 @@ void CVantrel_StatusJournal::ReadJournalLog(const std::string& path, const JOURN
     }
     if (!SettleJournalLogEnd(logPath, content)) return;
     m_journalLogBytes = content.soundBytes;
+    // A log of the earlier version takes no appends, whose header and folds would not say how many entries
+    // their journals hold: the next write is whole, and its passes start a log of this version.
+    if (content.earlier) m_journalLogBaseKnown = false;
     for (size_t i = first; i < content.records.size(); ++i) {
         if (!content.records[i].fold) replayed->push_back(content.records[i]);
     }
@@ -379,6 +382,7 @@ bool CVantrel_StatusJournal::ReadJournal() {
     std::vector<JOURNAL_LOG_RECORD> logRecords;
     bool logClears = false;
     m_journalLogBase = file == JournalFile::kMissing ? NoJournal() : IdentifyJournal(bytes.data(), bytes.size());
+    m_journalLogBaseEntries = 0;
     m_journalLogBaseKnown = true;
     ReadJournalLog(path, m_journalLogBase, &logRecords, &logClears);
     // No journal yet is no loss, and an empty file holds nothing to lose.
@@ -412,6 +416,7 @@ bool CVantrel_StatusJournal::ReadJournal() {
         }
         return false;
     }
+    m_journalLogBaseEntries = static_cast<uint64_t>(reading.entries);
     ReplayJournalLog(logRecords, listWasEmpty);
     return true;
 }

@@ -277,6 +277,14 @@ bool PossibleJournalEntry(const CVantrel_StatusChange& entry) {
     return entry.clientType >= 0 && entry.clientType <= 255 && (entry.view == 0 || entry.view == 1) && date && time;
 }
 
+std::string BytesFromHex(const char* hex) {
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+        bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
 class JournalTest : public HostTest {
 protected:
     void PrepareTest() override { storage_testing::SetJournalPath(folder.File("Vantrel.dat")); }
@@ -1038,6 +1046,53 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
         EXPECT_EQ(FilesLike("Vantrel.dat-"), kept);
         EXPECT_EQ(sim.MessageWindow().size(), messages + (c.lacked ? 1 : 0));
     }
+}
+
+// A log the module's earlier version left, its terminal killed in a fold after the fold's record: its
+// header and its fold record say nothing of how many entries their journals hold. It is read after the
+// journal without a word; it takes no appends, whose folds it could not name: the next pass writes the
+// journal whole and removes it, the passes after it start a log of their own, and a restart reads
+// everything back.
+TEST_F(JournalNoticeTest, ALogOfTheEarlierVersionIsReadAndReplacedByTheWholeJournal) {
+    // The journal of A; the log of B and C and of the fold of the three; the folded journal beside them.
+    const std::string journal = BytesFromHex(
+        "08007B000000080075000000030004000000E740000003000400000003D734010300040000007C8C01000600060000004D433030"
+        "303106000100000041030004000000000000000300040000000400000003000400000003000000050008000000000000000000F8"
+        "3F03000400000001000000050008000000000000000000E83F080000000000");
+    const std::string log = BytesFromHex(
+        "56544A4C4F473100870000000000000081B780170226917F500000006DC4060C010000004D433030303100000000000000000000"
+        "4200000000000000000000000000000003D734017C8C010000000000040000000300000001000000000000000000F83F00000000"
+        "0000E83F8119D651010000004D4330303031000000000000000000004300000000000000000000000000000003D734017C8C0100"
+        "01000000040000000300000002000000000000000000F83F000000000000E83FDBD39FD8030000007D0100000000000021996922"
+        "A09E3CA5020000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000B45F206F");
+    const std::string folded = BytesFromHex(
+        "080071010000080075000000030004000000E840000003000400000003D734010300040000007C8C01000600060000004D433030"
+        "303106000100000041030004000000000000000300040000000400000003000400000003000000050008000000000000000000F8"
+        "3F03000400000001000000050008000000000000000000E83F080075000000030004000000E940000003000400000003D7340103"
+        "00040000007C8C01000600060000004D433030303106000100000042030004000000000000000300040000000400000003000400"
+        "000003000000050008000000000000000000F83F03000400000001000000050008000000000000000000E83F0800750000000300"
+        "04000000EA40000003000400000003D734010300040000007C8C01000600060000004D4330303031060001000000430300040000"
+        "00010000000300040000000400000003000400000003000000050008000000000000000000F83F03000400000002000000050008"
+        "000000000000000000E83F080000000000");
+    PutJournalFiles({{"Vantrel.dat", journal}, {"Vantrel.dat.log", log}, {"Vantrel.dat.new", folded}});
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : session.GetStatusChanges()) clients.push_back(entry.clientCode);
+        EXPECT_EQ(clients, (std::vector<std::string>{"A", "B", "C"}));
+        Add(session, "D", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_FALSE(LogExists());
+        Add(session, "E", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_TRUE(LogExists());
+    }
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_TRUE(FilesLike("Vantrel-").empty());
+    EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+    EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
 // A long day: whenever a pass's append takes the log past its bound (small here, set by the test) the
