@@ -77,8 +77,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             char client[16];
             snprintf(client, sizeof client, "C%07d", i % 100000);
-            storage.GetStatusChanges().emplace_back("MC0001", client, 4, i % 2, 20240131, 101500 + i % 3600, i % 5,
-                                                    1.5 + i % 7, (i + 1) % 5, 0.75);
+            // A second apart, in an hour of the day: the journal's reader leaves out a time no day has.
+            const int time = 100000 + i % 3600 / 60 * 100 + i % 60;
+            storage.GetStatusChanges().emplace_back("MC0001", client, 4, i % 2, 20240131, time, i % 5, 1.5 + i % 7,
+                                                    (i + 1) % 5, 0.75);
         }
     };
     const auto removeJournal = [&] {

@@ -4,7 +4,10 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'T', 'J', 'L', 'O', 'G', '1', '\0'};
+// The header's first bytes: "VTJLOG2" names the journal's count of entries (and so do its fold records),
+// "VTJLOG1", the earlier version's, the size of a record in its place.
+constexpr char kMagic[8] = {'V', 'T', 'J', 'L', 'O', 'G', '2', '\0'};
+constexpr char kEarlierMagic[8] = {'V', 'T', 'J', 'L', 'O', 'G', '1', '\0'};
 constexpr uint32_t kEntry = 1;
 constexpr uint32_t kClearing = 2;
 constexpr uint32_t kFold = 3;
@@ -96,15 +99,24 @@ enum : size_t {
 };
 static_assert(kChecksumAt + 4 == journal_log::kRecordBytes, "a record's fields fill it");
 
-// A fold record's fields, the rest zero.
+// A fold record's fields, the rest zero; the earlier version's end before its count of entries.
 enum : size_t {
     kFoldSizeAt = 4,
     kFoldHashAt = kFoldSizeAt + 8,
     kFoldRecordsAt = kFoldHashAt + 8,
-    kFoldEnd = kFoldRecordsAt + 8,
+    kFoldEntriesAt = kFoldRecordsAt + 8,
+    kEarlierFoldEnd = kFoldEntriesAt,
+    kFoldEnd = kFoldEntriesAt + 8,
 };
 
-bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
+// The header's fields after the magic.
+enum : size_t {
+    kHeaderSizeAt = 8,
+    kHeaderHashAt = 16,
+    kHeaderEntriesAt = 24,  // the earlier version's size of a record
+};
+
+bool ReadRecord(const unsigned char* at, bool earlier, JOURNAL_LOG_RECORD* record) {
     if (!Sealed(at, journal_log::kRecordBytes)) return false;
     const uint32_t kind = Get32(at + kKindAt);
     if (kind == kClearing) {
@@ -116,7 +128,7 @@ bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
         return true;
     }
     if (kind == kFold) {
-        for (size_t i = kFoldEnd; i < kChecksumAt; ++i) {
+        for (size_t i = earlier ? kEarlierFoldEnd : kFoldEnd; i < kChecksumAt; ++i) {
             if (at[i] != 0) return false;
         }
         *record = JOURNAL_LOG_RECORD();
@@ -124,6 +136,7 @@ bool ReadRecord(const unsigned char* at, JOURNAL_LOG_RECORD* record) {
         record->folded.size = static_cast<int64_t>(Get64(at + kFoldSizeAt));
         record->folded.hash = Get64(at + kFoldHashAt);
         record->foldedRecords = Get64(at + kFoldRecordsAt);
+        if (!earlier) record->foldedEntries = static_cast<int64_t>(Get64(at + kFoldEntriesAt) & INT64_MAX);
         return true;
     }
     if (kind != kEntry) return false;
@@ -171,12 +184,13 @@ namespace journal_log {
 
 std::string PathFor(const std::string& journalPath) { return journalPath + ".log"; }
 
-void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base) {
+void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base, uint64_t baseEntries) {
     unsigned char header[kHeaderBytes] = {};
     memcpy(header, kMagic, sizeof kMagic);
-    Put64(header + 8, static_cast<uint64_t>(base.size));
-    Put64(header + 16, base.hash);
-    Put32(header + 24, kRecordBytes);
+    Put64(header + kHeaderSizeAt, static_cast<uint64_t>(base.size));
+    Put64(header + kHeaderHashAt, base.hash);
+    // A journal holds at most as many entries as it has bytes, fewer than 2^31.
+    Put32(header + kHeaderEntriesAt, static_cast<uint32_t>(baseEntries));
     Seal(header, sizeof header);
     bytes->append(reinterpret_cast<const char*>(header), sizeof header);
 }
@@ -207,12 +221,13 @@ void AppendClearing(std::string* bytes) {
     bytes->append(reinterpret_cast<const char*>(record), sizeof record);
 }
 
-void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords) {
+void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords, uint64_t foldedEntries) {
     unsigned char record[kRecordBytes] = {};
     Put32(record + kKindAt, kFold);
     Put64(record + kFoldSizeAt, static_cast<uint64_t>(folded.size));
     Put64(record + kFoldHashAt, folded.hash);
     Put64(record + kFoldRecordsAt, foldedRecords);
+    Put64(record + kFoldEntriesAt, foldedEntries);
     Seal(record, sizeof record);
     bytes->append(reinterpret_cast<const char*>(record), sizeof record);
 }
@@ -223,16 +238,19 @@ JOURNAL_LOG_CONTENT Read(const char* data, size_t length) {
     content.restBytes = length;
     if (length < kHeaderBytes) return content;
     content.headerWhole = true;
-    if (memcmp(bytes, kMagic, sizeof kMagic) != 0 || Get32(bytes + 24) != kRecordBytes ||
-        !Sealed(bytes, kHeaderBytes)) {
+    const bool earlier = memcmp(bytes, kEarlierMagic, sizeof kEarlierMagic) == 0;
+    if (earlier ? Get32(bytes + kHeaderEntriesAt) != kRecordBytes : memcmp(bytes, kMagic, sizeof kMagic) != 0) {
         return content;
     }
+    if (!Sealed(bytes, kHeaderBytes)) return content;
     content.headerSound = true;
-    content.base.size = static_cast<int64_t>(Get64(bytes + 8));
-    content.base.hash = Get64(bytes + 16);
+    content.earlier = earlier;
+    content.base.size = static_cast<int64_t>(Get64(bytes + kHeaderSizeAt));
+    content.base.hash = Get64(bytes + kHeaderHashAt);
+    if (!earlier) content.baseEntries = Get32(bytes + kHeaderEntriesAt);
     size_t at = kHeaderBytes;
     JOURNAL_LOG_RECORD record;
-    while (at + kRecordBytes <= length && ReadRecord(bytes + at, &record)) {
+    while (at + kRecordBytes <= length && ReadRecord(bytes + at, earlier, &record)) {
         content.records.push_back(record);
         at += kRecordBytes;
     }

@@ -193,6 +193,7 @@ bool CVantrel_StatusJournal::WriteJournalWhole(bool shutDown) {
             m_journalLogBytes = 0;
             m_journalLogFoldedAt = 0;
             m_journalLogBase = IdentifyJournal(block->bytes, static_cast<size_t>(block->length));
+            m_journalLogBaseEntries = m_journalObjectEntries;
             m_journalLogBaseKnown = true;
         }
     }
@@ -254,7 +255,7 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
     bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
     // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
     std::lock_guard<std::mutex> lock(m_journalLogLock);
-    if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase);
+    if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase, m_journalLogBaseEntries);
     if (!extends) journal_log::AppendClearing(&bytes);
     for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
     if (const DWORD error = AppendToJournalLog(logPath, bytes)) {
@@ -308,6 +309,7 @@ void CVantrel_StatusJournal::StartJournalFold(const std::string& path) {
     }
     m_foldPath = path;
     m_foldRecords = (m_journalLogBytes - journal_log::kHeaderBytes) / journal_log::kRecordBytes;
+    m_foldEntries = m_journalObjectEntries;
     m_foldError = 0;
     m_foldThread = StartModuleWorker(JournalFoldThread, this, &m_foldModule);
     if (!m_foldThread) {
@@ -340,7 +342,7 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
     {
         std::lock_guard<std::mutex> lock(m_journalLogLock);
         std::string record;
-        journal_log::AppendFold(&record, folded, m_foldRecords);
+        journal_log::AppendFold(&record, folded, m_foldRecords, m_foldEntries);
         error = AppendToJournalLog(logPath, record);
     }
     if (!error) FoldStep(1);
@@ -356,7 +358,7 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
     const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
     // What was appended since, read back behind a header so that the log's reader parses it.
     std::string appended;
-    journal_log::AppendHeader(&appended, folded);
+    journal_log::AppendHeader(&appended, folded, m_foldEntries);
     appended.resize(appended.size() + (m_journalLogBytes - from));
     HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -372,7 +374,7 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
     CloseHandle(log);
     if (!read) return error;
     std::string cut;
-    journal_log::AppendHeader(&cut, folded);
+    journal_log::AppendHeader(&cut, folded, m_foldEntries);
     for (const JOURNAL_LOG_RECORD& record : journal_log::Read(appended.data(), appended.size()).records) {
         if (record.clearing) journal_log::AppendClearing(&cut);
         else if (!record.fold) journal_log::AppendRecord(&cut, record);
@@ -385,6 +387,7 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
     if (error) return error;
     m_journalLogBytes = cut.size();
     m_journalLogBase = folded;
+    m_journalLogBaseEntries = m_foldEntries;
     return 0;
 }
 

@@ -41,7 +41,9 @@ public:
     // holds is tried again a few times. A journal that was there but not read whole is kept under a
     // dated name beside it, and the user told where and how many entries were read. Its log is read at
     // any size; a log that extends another journal file is left out only when the journal holds its
-    // entries, else kept under a dated name and said. A fold in progress ends first.
+    // entries, else kept under a dated name and said, unless the journal was damaged and the log
+    // extends it as it stood whole: its entries are then read after the journal's and the loss said. A
+    // fold in progress ends first.
     bool LoadStatusChanges();
     // Writes the whole list. The previous journal is replaced only by a file written whole, and never
     // while it is a journal that was not read whole and could not be kept: the list then goes to a
@@ -103,6 +105,13 @@ private:
     // entry it holds (a shut-down wrote the file and died before removing it), else kept under a dated
     // name and said.
     void SettleForeignJournalLog(const std::string& path, size_t from);
+    // The log held in `m_foreignLog` beside a journal file the disk damaged (`entriesRead` entries read
+    // from it, those that can be entries appended to the list from `from` on), when it extends that
+    // journal as it stood whole: it names a journal file that held no fewer entries than were read. Its
+    // entries are then appended after the file's, the user told that the journal was damaged and how
+    // many of its entries are lost, and true comes back; else false, and the log stays held as another
+    // journal's (or is left as it is when its own damaged end could not be kept).
+    bool ReadLogOfDamagedJournal(const std::string& path, size_t from, int entriesRead);
     // The log of a journal that was not read whole is kept aside under a dated name: it extends a file
     // this session cannot vouch for.
     void PutJournalLogAside(const std::string& path);
@@ -160,6 +169,9 @@ private:
     // (0: no log yet).
     bool m_journalLogBaseKnown = false;
     JOURNAL_IDENTITY m_journalLogBase;
+    // How many entries that file holds: the log's header says it, so that a start that finds the file
+    // damaged knows how many the damage took.
+    uint64_t m_journalLogBaseEntries = 0;
     HANDLE m_journalLog = INVALID_HANDLE_VALUE;
     uint64_t m_journalLogBytes = 0;
     bool m_journalLogLeft = false;
@@ -172,6 +184,7 @@ private:
     std::string m_foldPath;
     DATA_BUFFER m_foldRoot;
     uint64_t m_foldRecords = 0;
+    uint64_t m_foldEntries = 0;
     DWORD m_foldError = 0;
     // The log's bytes when the last fold ended (or failed): the next one starts a bound past them.
     uint64_t m_journalLogFoldedAt = 0;

@@ -24,12 +24,13 @@ int g_journalOpenTries = kJournalOpenTries;
 std::function<void()> g_journalOpenWait;
 
 // Whether an entry read back is one the module can have made: a client type of one byte, the spot or the
-// derivatives view, a calendar date. A damaged journal can hand out any numbers in their places.
-bool PossibleStatusChange(int clientType, int view, int date) {
+// derivatives view, a calendar date, a time of day (HHMMSS). A damaged journal can hand out any numbers in
+// their places.
+bool PossibleStatusChange(int clientType, int view, int date, int time) {
     SYSTEMTIME day = {};
     return clientType >= 0 && clientType <= 0xFF &&
            (view == CVantrel_StatusChange::kSpotView || view == CVantrel_StatusChange::kDerivativesView) && date > 0 &&
-           DateToSystemTime(date, &day);
+           DateToSystemTime(date, &day) && time >= 0 && time / 10000 < 24 && time / 100 % 100 < 60 && time % 100 < 60;
 }
 
 // Opens the journal for reading, trying again while another program holds it.
@@ -79,7 +80,7 @@ JournalFile ReadJournalFile(const std::string& path, std::vector<char>* bytes) {
 struct JOURNAL_FILE_READING {
     int entries = 0;
     int field = 0;
-    int impossible = 0, firstType = 0, firstView = 0, firstDate = 0;
+    int impossible = 0, firstType = 0, firstView = 0, firstDate = 0, firstTime = 0;
     bool complete = false;
 };
 
@@ -115,9 +116,10 @@ JOURNAL_FILE_READING ReadJournalEntries(std::vector<char>* bytes, STATUS_CHANGE_
             ++field, ReadDataInt(handle, &newLevel);
             ++field, ReadDataDouble(handle, &newValue);
             field = 0;
-            if (!PossibleStatusChange(type, view, date)) {
+            if (!PossibleStatusChange(type, view, date, time)) {
                 if (reading.impossible++ == 0) {
                     reading.firstType = type, reading.firstView = view, reading.firstDate = date;
+                    reading.firstTime = time;
                 }
             } else if (list) {
                 list->emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel, previousValue,
@@ -138,6 +140,32 @@ JOURNAL_FILE_READING ReadJournalEntries(std::vector<char>* bytes, STATUS_CHANGE_
     CloseDataObject(&entries);
     CloseDataObject(&root);
     return reading;
+}
+
+// Which of the log's entries from `begin` to `end` the list's entries from `from` on hold, compared by their
+// bytes in the log, each entry of the list holding one.
+std::vector<bool> RecordsHeld(const std::vector<JOURNAL_LOG_RECORD>& records, size_t begin, size_t end,
+                              const STATUS_CHANGE_LIST& list, size_t from) {
+    std::map<std::string, std::vector<size_t>> owed;
+    size_t missing = 0;
+    for (size_t i = begin; i < end; ++i) {
+        if (records[i].clearing || records[i].fold) continue;
+        std::string key;
+        journal_log::AppendRecord(&key, records[i]);
+        owed[key].push_back(i);
+        ++missing;
+    }
+    std::vector<bool> held(records.size(), false);
+    for (size_t i = from; i < list.size() && missing > 0; ++i) {
+        std::string key;
+        journal_log::AppendEntry(&key, list[i]);
+        auto it = owed.find(key);
+        if (it == owed.end() || it->second.empty()) continue;
+        held[it->second.back()] = true;
+        it->second.pop_back();
+        --missing;
+    }
+    return held;
 }
 
 }  // namespace
@@ -279,6 +307,9 @@ void CVantrel_StatusJournal::ReadJournalLog(const std::string& path, const JOURN
     }
     if (!SettleJournalLogEnd(logPath, content)) return;
     m_journalLogBytes = content.soundBytes;
+    // A log of the earlier version takes no appends, whose header and folds would not say how many entries
+    // their journals hold: the next write is whole, and its passes start a log of this version.
+    if (content.earlier) m_journalLogBaseKnown = false;
     for (size_t i = first; i < content.records.size(); ++i) {
         if (!content.records[i].fold) replayed->push_back(content.records[i]);
     }
@@ -297,26 +328,15 @@ void CVantrel_StatusJournal::JournalLogNotRead(const std::string& logPath, DWORD
 void CVantrel_StatusJournal::SettleForeignJournalLog(const std::string& path, size_t from) {
     const std::unique_ptr<JOURNAL_LOG_CONTENT> log = std::move(m_foreignLog);
     const std::string logPath = journal_log::PathFor(path);
-    // The entries it holds after its last emptying, by their bytes in the log, each as often as it holds
-    // it; then those the journal holds are struck off.
-    std::map<std::string, int> owed;
-    int missing = 0;
-    for (const JOURNAL_LOG_RECORD& record : log->records) {
-        if (record.clearing) {
-            owed.clear();
-            missing = 0;
-        } else if (!record.fold) {
-            std::string key;
-            journal_log::AppendRecord(&key, record);
-            ++owed[key];
-            ++missing;
-        }
+    // The entries it holds after its last emptying that the journal does not.
+    size_t first = 0;
+    for (size_t i = 0; i < log->records.size(); ++i) {
+        if (log->records[i].clearing) first = i + 1;
     }
-    for (size_t i = from; i < m_statusChanges.size() && missing > 0; ++i) {
-        std::string key;
-        journal_log::AppendEntry(&key, m_statusChanges[i]);
-        auto it = owed.find(key);
-        if (it != owed.end() && it->second > 0) --it->second, --missing;
+    const std::vector<bool> held = RecordsHeld(log->records, first, log->records.size(), m_statusChanges, from);
+    int missing = 0;
+    for (size_t i = first; i < log->records.size(); ++i) {
+        if (!log->records[i].fold && !held[i]) ++missing;
     }
     if (missing == 0 && log->restBytes == 0) {
         // Written into the journal by a shut-down that died before removing it.
@@ -337,6 +357,54 @@ void CVantrel_StatusJournal::SettleForeignJournalLog(const std::string& path, si
         return;
     }
     ShowJournalMessage(IDS_JOURNAL_LOG_OTHER_JOURNAL, logPath, missing, kept);
+}
+
+bool CVantrel_StatusJournal::ReadLogOfDamagedJournal(const std::string& path, size_t from, int entriesRead) {
+    std::unique_ptr<JOURNAL_LOG_CONTENT> log = std::move(m_foreignLog);
+    const std::vector<JOURNAL_LOG_RECORD>& records = log->records;
+    // The journal it names last: its header's, or that of a fold a kill ended before the log was cut, which
+    // holds the log's records before `first`.
+    JOURNAL_IDENTITY whole = log->base;
+    int64_t wholeEntries = log->baseEntries;
+    size_t first = 0, afterClearing = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].clearing) afterClearing = i + 1;
+        if (!records[i].fold) continue;
+        whole = records[i].folded;
+        wholeEntries = records[i].foldedEntries;
+        first = static_cast<size_t>(std::min<uint64_t>(records[i].foldedRecords, records.size()));
+    }
+    // A log of the earlier version does not say how many entries its journal held (-1), and a log begun
+    // without a journal file extends none.
+    if (wholeEntries < entriesRead || whole.size <= 0) {
+        m_foreignLog = std::move(log);
+        return false;
+    }
+    const std::string logPath = journal_log::PathFor(path);
+    // The file is replaced whole by the next write, and the log goes only then.
+    m_journalLogBaseKnown = false;
+    // Left as it is when its damaged end could not be kept: the next start reads it again.
+    if (!SettleJournalLogEnd(logPath, *log)) return false;
+    // After an emptying the log's entries since are the list, the file's left out. Else the records the
+    // journal held before `first` follow the file's entries only where the damage took them from it.
+    const bool clears = afterClearing > 0;
+    const std::vector<bool> held = clears ? std::vector<bool>(records.size(), false)
+                                          : RecordsHeld(records, 0, first, m_statusChanges, from);
+    const size_t fromJournal = m_statusChanges.size() - from;
+    int64_t recovered = 0, appended = 0;
+    for (size_t i = afterClearing; i < records.size(); ++i) {
+        if (records[i].fold || records[i].clearing || held[i]) continue;
+        if (i < first && !clears) ++recovered;
+        AddJournalLogEntry(records[i]);
+        ++appended;
+    }
+    const int64_t lost = clears ? 0 : std::max<int64_t>(0, wholeEntries - entriesRead - recovered);
+    char text[1024];
+    snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_DAMAGED_LOG_READ).c_str(), path.c_str(),
+             static_cast<int>(lost), logPath.c_str(), static_cast<int>(appended), static_cast<int>(fromJournal));
+    LogWrite(1, "CVantrel_StatusJournal::ReadLogOfDamagedJournal", __LINE__, "%s", text);
+    PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
+    return true;
 }
 
 void CVantrel_StatusJournal::JournalNotReadWhole(const std::string& path, int entriesRead) {
@@ -363,6 +431,7 @@ bool CVantrel_StatusJournal::ReadJournal() {
     m_journalLogFoldedAt = 0;
     m_journalLogBaseKnown = false;
     const bool listWasEmpty = m_statusChanges.empty();
+    const size_t from = m_statusChanges.size();
     const std::string path = GetJournalPath();
     if (path.empty()) return false;
     std::vector<char> bytes;
@@ -377,39 +446,51 @@ bool CVantrel_StatusJournal::ReadJournal() {
     std::vector<JOURNAL_LOG_RECORD> logRecords;
     bool logClears = false;
     m_journalLogBase = file == JournalFile::kMissing ? NoJournal() : IdentifyJournal(bytes.data(), bytes.size());
+    m_journalLogBaseEntries = 0;
     m_journalLogBaseKnown = true;
     ReadJournalLog(path, m_journalLogBase, &logRecords, &logClears);
-    // No journal yet is no loss, and an empty file holds nothing to lose.
+    // No journal yet is no loss, and an empty file holds nothing to lose, unless it is a journal the disk cut
+    // to nothing beside its log.
     if (bytes.empty()) {
+        if (file == JournalFile::kRead && m_foreignLog && ReadLogOfDamagedJournal(path, from, 0)) return false;
         ReplayJournalLog(logRecords, listWasEmpty);
         return false;
     }
-    const JOURNAL_FILE_READING reading = ReadJournalEntries(&bytes, logClears ? nullptr : &m_statusChanges);
+    // Beside a log of another journal that empties the list, the file's entries are only counted until it
+    // is known whether the file is that journal damaged, whose entries the log leaves out.
+    const bool foreignClears = m_foreignLog && std::any_of(m_foreignLog->records.begin(), m_foreignLog->records.end(),
+                                                           [](const JOURNAL_LOG_RECORD& r) { return r.clearing; });
+    const bool countOnly = logClears || foreignClears;
+    const JOURNAL_FILE_READING reading = ReadJournalEntries(&bytes, countOnly ? nullptr : &m_statusChanges);
     if (reading.impossible) {
         char text[1024];
         snprintf(text, sizeof text, LoadResString(IDS_JOURNAL_ENTRIES_LEFT_OUT).c_str(), path.c_str(),
-                 reading.impossible, reading.firstType, reading.firstView, reading.firstDate);
+                 reading.impossible, reading.firstType, reading.firstView, reading.firstDate, reading.firstTime);
         LogWrite(1, "CVantrel_StatusJournal::ReadJournal", __LINE__, "%s", text);
         PostNotice(text, kNoticeError, kNoticeFlagSet, GetModuleCaption(), "", false);
     }
-    if (!reading.complete) {
-        char where[64];
-        if (reading.field > 0) {
-            snprintf(where, sizeof where, "field %d of entry %d", reading.field, reading.entries + 1);
-        } else {
-            snprintf(where, sizeof where, "after entry %d", reading.entries);
-        }
-        LogWrite(1, "CVantrel_StatusJournal::ReadJournal", __LINE__,
-                 "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where,
-                 reading.entries);
-        JournalNotReadWhole(path, reading.entries);
-        // The file is replaced whole by the next write, with the log's entries in the list.
-        m_journalLogBaseKnown = false;
-        for (const JOURNAL_LOG_RECORD& record : logRecords) {
-            if (!record.clearing) AddJournalLogEntry(record);
-        }
-        return false;
+    if (reading.complete) {
+        if (foreignClears) ReadJournalEntries(&bytes, &m_statusChanges);
+        m_journalLogBaseEntries = static_cast<uint64_t>(reading.entries);
+        ReplayJournalLog(logRecords, listWasEmpty);
+        return true;
     }
-    ReplayJournalLog(logRecords, listWasEmpty);
-    return true;
+    char where[64];
+    if (reading.field > 0) {
+        snprintf(where, sizeof where, "field %d of entry %d", reading.field, reading.entries + 1);
+    } else {
+        snprintf(where, sizeof where, "after entry %d", reading.entries);
+    }
+    LogWrite(1, "CVantrel_StatusJournal::ReadJournal", __LINE__,
+             "the journal '%s' is damaged: reading stopped at %s; %d entries kept", path.c_str(), where,
+             reading.entries);
+    JournalNotReadWhole(path, reading.entries);
+    // The file is replaced whole by the next write, with the log's entries in the list.
+    m_journalLogBaseKnown = false;
+    if (m_foreignLog && ReadLogOfDamagedJournal(path, from, reading.entries)) return false;
+    if (foreignClears) ReadJournalEntries(&bytes, &m_statusChanges);
+    for (const JOURNAL_LOG_RECORD& record : logRecords) {
+        if (!record.clearing) AddJournalLogEntry(record);
+    }
+    return false;
 }

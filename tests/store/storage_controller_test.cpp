@@ -264,6 +264,27 @@ TEST_F(StorageRowsTest, EveryRowsClientIsKnownOnceWhateverTheOrderOfTheRows) {
     }
 }
 
+// Whether an entry read back is one a status change can be: a client type of one byte, the spot or the
+// derivatives view, a date of the calendar, a time of day.
+bool PossibleJournalEntry(const CVantrel_StatusChange& entry) {
+    static const int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = entry.date / 10000, month = entry.date / 100 % 100, day = entry.date % 100;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    const bool date = year >= 1601 && year <= 30827 && month >= 1 && month <= 12 && day >= 1 &&
+                      day <= kMonthDays[month - 1] - (month == 2 && !leap ? 1 : 0);
+    const bool time = entry.time >= 0 && entry.time / 10000 < 24 && entry.time / 100 % 100 < 60 &&
+                      entry.time % 100 < 60;
+    return entry.clientType >= 0 && entry.clientType <= 255 && (entry.view == 0 || entry.view == 1) && date && time;
+}
+
+std::string BytesFromHex(const char* hex) {
+    std::string bytes;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+        bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
 class JournalTest : public HostTest {
 protected:
     void PrepareTest() override { storage_testing::SetJournalPath(folder.File("Vantrel.dat")); }
@@ -478,6 +499,11 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
         if (!reader.LoadStatusChanges()) ++failed;
         ASSERT_LE(reader.GetStatusChanges().size(), 6u + 9u) << round;
         ASSERT_GE(reader.GetStatusChanges().size(), intactBefore(at)) << round;
+        for (const CVantrel_StatusChange& entry : reader.GetStatusChanges()) {
+            ASSERT_TRUE(PossibleJournalEntry(entry))
+                << round << ": " << entry.clientCode << " type " << entry.clientType << ", view " << entry.view
+                << ", date " << entry.date << ", time " << entry.time;
+        }
         if (!reader.GetKeptJournalPath().empty()) {
             ASSERT_EQ(ReadFileBytes(reader.GetKeptJournalPath()), bytes) << round;
             DeleteFileA(reader.GetKeptJournalPath().c_str());
@@ -487,9 +513,9 @@ TEST_F(JournalTest, MutatedJournalsNeverCrashNorHangAndKeepWhatPrecedesTheDamage
     EXPECT_EQ(sim.Data().LiveObjects(), 0u);
 }
 
-// An entry whose client type, view or date no status change can have (a damaged journal gave type
-// 33554433, view 8388609, date 20186114) is left out; the entries around it are read, and one notice
-// names the journal, how many were left out and the first of them.
+// An entry whose client type, view, date or time no status change can have (damaged journals gave type
+// 33554433, view 8388609, date 20186114, time 1073843324) is left out; the entries around it are read, and
+// one notice names the journal, how many were left out and the first of them.
 class JournalNoticeTest : public JournalTest {
 protected:
     void PrepareTest() override {
@@ -500,18 +526,23 @@ protected:
 
 TEST_F(JournalNoticeTest, EntriesNoStatusChangeCanHaveAreLeftOutAndSaid) {
     const struct {
-        int type, view, date;
+        int type, view, date, time;
         bool possible;
     } cases[] = {
-        {33554433, 0, 20240131, false}, {-1, 0, 20240131, false}, {4, 8388609, 20240131, false},
-        {4, -1, 20240131, false},       {4, 1, 20186114, false},  {4, 0, 20240230, false},
-        {4, 0, 0, false},               {255, 1, 20240229, true}, {0, 0, 19991231, true},
+        {33554433, 0, 20240131, 101500, false}, {-1, 0, 20240131, 101500, false},
+        {4, 8388609, 20240131, 101500, false},  {4, -1, 20240131, 101500, false},
+        {4, 1, 20186114, 101500, false},        {4, 0, 20240230, 101500, false},
+        {4, 0, 0, 101500, false},               {4, 0, 20240131, 1073843324, false},
+        {4, 0, 20240131, -1, false},            {4, 0, 20240131, 240000, false},
+        {4, 0, 20240131, 106000, false},        {4, 1, 20240131, 101560, false},
+        {255, 1, 20240229, 235959, true},       {0, 0, 19991231, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.view) + " " + std::to_string(c.date));
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.view) + " " + std::to_string(c.date) + " " +
+                     std::to_string(c.time));
         CVantrel_StorageController writer;
         Add(writer, "C001", 0, 1);
-        writer.GetStatusChanges().emplace_back("MC0001", "C002", c.type, c.view, c.date, 101500, 3, 1.5, 1, 0.75);
+        writer.GetStatusChanges().emplace_back("MC0001", "C002", c.type, c.view, c.date, c.time, 3, 1.5, 1, 0.75);
         Add(writer, "C003", 1, 2);
         ASSERT_TRUE(writer.SaveStatusChanges());
         const size_t before = sim.MessageWindow().size();
@@ -527,9 +558,10 @@ TEST_F(JournalNoticeTest, EntriesNoStatusChangeCanHaveAreLeftOutAndSaid) {
         EXPECT_EQ(clients, (std::vector<std::string>{"C001", "C003"}));
         ASSERT_EQ(sim.MessageWindow().size(), before + 1);
         EXPECT_EQ(sim.MessageWindow()[before].text,
-                  "The status change journal " + folder.File("Vantrel.dat") + " holds 1 entries with a client type, view "
-                  "or date that no entry can have (the first: type " + std::to_string(c.type) + ", view " +
-                  std::to_string(c.view) + ", date " + std::to_string(c.date) + "); they are left out.");
+                  "The status change journal " + folder.File("Vantrel.dat") + " holds 1 entries with a client type, "
+                  "view, date or time that no entry can have (the first: type " + std::to_string(c.type) + ", view " +
+                  std::to_string(c.view) + ", date " + std::to_string(c.date) + ", time " + std::to_string(c.time) +
+                  "); they are left out.");
     }
 }
 
@@ -1014,6 +1046,278 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
         EXPECT_EQ(FilesLike("Vantrel.dat-"), kept);
         EXPECT_EQ(sim.MessageWindow().size(), messages + (c.lacked ? 1 : 0));
     }
+}
+
+// A journal damaged by the disk (cut short) beside its own log, which extends it as it stood whole: the
+// entries before the damage are read and the file kept under a dated name (said as always), then the
+// log's entries, the day's latest changes, after them, and the user told that the journal was damaged
+// and how many of its entries the damage took between them. Nothing read is lost to a kill: a restart
+// before anything was written reads the same again, a pass writes the journal whole before the log goes,
+// and so does the shut-down. A log whose journal held fewer entries than the damaged file gave extends
+// another journal: it is kept aside and said as before.
+TEST_F(JournalNoticeTest, AJournalCutShortIsFollowedByItsOwnLogAndTheLossSaid) {
+    const std::vector<std::string> twelve = {"C01", "C02", "C03", "C04", "C05", "C06",
+                                             "C07", "C08", "C09", "C10", "C11", "C12"};
+    const struct {
+        const char* name;
+        int whole;        // the entries before the cut; -1: the file cut to nothing
+        size_t into;      // the bytes after them that the cut leaves
+        bool clears;      // the user emptied the list before the log's entries
+        bool smallLog;    // the log extends a journal of two entries, put back beside it
+        std::vector<std::string> read;
+        int lost;
+    } cases[] = {
+        {"cut in the tenth entry", 9, 10, false, false,
+         {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09", "L1", "L2", "L3"}, 3},
+        {"cut to nothing", -1, 0, false, false, {"L1", "L2", "L3"}, 12},
+        {"cut after its last entry", 12, 2, false, false,
+         {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09", "C10", "C11", "C12", "L1", "L2", "L3"}, 0},
+        {"the log empties the list", 9, 10, true, false, {"L1", "L2", "L3"}, 0},
+        {"a log of a journal of two entries", 9, 10, false, true,
+         {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        // The journal of twelve entries, and where each entry ends in it.
+        std::vector<size_t> ends;
+        {
+            CVantrel_StorageController writer;
+            for (const std::string& client : twelve) {
+                Add(writer, client.c_str(), 0, 1);
+                ASSERT_TRUE(writer.SaveStatusChanges());
+                ends.push_back(JournalBytes().size() - 6);
+            }
+        }
+        const std::string journal = JournalBytes();
+        if (c.smallLog) WriteFileBytes(folder.File("Vantrel.dat"), JournalOf({"A", "B"}));
+        // The day's passes after the start read it, and the terminal killed.
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            if (c.clears) session.ClearStatusChanges();
+            for (const auto& pass : {std::vector<const char*>{"L1", "L2"}, {"L3"}}) {
+                for (const char* client : pass) Add(session, client, 0, 1);
+                ASSERT_TRUE(session.SaveChangedStatusChanges());
+            }
+        }
+        const std::string log = LogBytes();
+        const std::string damaged = c.whole < 0 ? std::string() : journal.substr(0, ends[c.whole - 1] + c.into);
+        WriteFileBytes(folder.File("Vantrel.dat"), damaged);
+        const size_t messages = sim.MessageWindow().size();
+        EXPECT_EQ(JournalClients(), c.read);
+        std::vector<std::string> said;
+        for (size_t i = messages; i < sim.MessageWindow().size(); ++i) said.push_back(sim.MessageWindow()[i].text);
+        const std::vector<std::string> keptJournals = FilesLike("Vantrel-");
+        ASSERT_EQ(keptJournals.size(), c.whole < 0 ? 0u : 1u);
+        std::vector<std::string> expected;
+        if (c.whole >= 0) {
+            EXPECT_EQ(ReadFileBytes(folder.File(keptJournals[0])), damaged);
+            expected.push_back("The status change journal " + folder.File("Vantrel.dat") +
+                               " could not be read in full; " + std::to_string(c.whole) +
+                               " entries were read from it. The file is kept as " + folder.File(keptJournals[0]) +
+                               ".");
+        }
+        const std::vector<std::string> keptLogs = FilesLike("Vantrel.dat-");
+        if (c.smallLog) {
+            ASSERT_EQ(keptLogs.size(), 1u);
+            EXPECT_EQ(ReadFileBytes(folder.File(keptLogs[0])), log);
+            expected.push_back("The records appended to the status change journal in " + LogPath() +
+                               " extend another journal file, not the one beside them; 3 of them are not in the "
+                               "journal and are not read. The file is kept as " + folder.File(keptLogs[0]) + ".");
+        } else {
+            EXPECT_TRUE(keptLogs.empty());
+            EXPECT_EQ(LogBytes(), log);
+            expected.push_back("The status change journal " + folder.File("Vantrel.dat") + " is damaged; " +
+                               std::to_string(c.lost) + " of its entries are lost. The records appended to it in " +
+                               LogPath() + " extend it as it was before the damage; their 3 entries follow the " +
+                               std::to_string(c.clears ? 0 : c.read.size() - 3) + " entries taken from the journal.");
+        }
+        EXPECT_EQ(said, expected);
+        // Killed before anything was written: the next start reads the same.
+        EXPECT_EQ(JournalClients(), c.read);
+        // A pass writes the journal whole and removes the log; a restart reads it all, without a word.
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            Add(session, "M1", 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            EXPECT_FALSE(LogExists());
+        }
+        std::vector<std::string> after = c.read;
+        after.push_back("M1");
+        const size_t quiet = sim.MessageWindow().size();
+        EXPECT_EQ(JournalClients(), after);
+        // The shut-down's journal is read back the same.
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            session.SaveAndClear();
+        }
+        EXPECT_EQ(JournalClients(), after);
+        EXPECT_EQ(sim.MessageWindow().size(), quiet);
+    }
+}
+
+// Damage anywhere in a small journal beside its own log: no crash, no entry a status change cannot be,
+// and a journal the damage cut short is followed by the log's entries, never set aside with them.
+TEST_F(JournalTest, MutatedJournalsBesideTheirLogTakeNoImpossibleEntryAndKeepTheLogsAfterACut) {
+    {
+        CVantrel_StorageController writer;
+        for (int i = 0; i < 6; ++i) Add(writer, ("C00" + std::to_string(i)).c_str(), i % 2, i % 3);
+        ASSERT_TRUE(writer.SaveStatusChanges());
+    }
+    JournalPasses({{"L1", "L2"}});
+    const std::string original = JournalBytes();
+    const std::string log = LogBytes();
+    std::mt19937 random(20261218);
+    int cutShort = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = original;
+        size_t at = random() % bytes.size();
+        switch (round % 4) {
+            case 0: bytes.resize(at); break;
+            case 1: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (random() % 8))); break;
+            case 2: {
+                const uint32_t raised = random() % 2 ? 0x40000000u << (random() % 2) : static_cast<uint32_t>(random());
+                if (at + 4 <= bytes.size()) memcpy(&bytes[at], &raised, 4);
+                break;
+            }
+            default: bytes.insert(at, std::string(1 + random() % 9, static_cast<char>(random())));
+        }
+        PutJournalFiles({{"Vantrel.dat", bytes}, {"Vantrel.dat.log", log}});
+        CVantrel_StorageController reader;
+        reader.LoadStatusChanges();
+        const STATUS_CHANGE_LIST& read = reader.GetStatusChanges();
+        ASSERT_LE(read.size(), 6u + 9u + 2u) << round;
+        for (const CVantrel_StatusChange& entry : read) {
+            ASSERT_TRUE(PossibleJournalEntry(entry))
+                << round << ": " << entry.clientCode << " type " << entry.clientType << ", view " << entry.view
+                << ", date " << entry.date << ", time " << entry.time;
+        }
+        if (round % 4 != 0 || reader.GetKeptJournalPath().empty()) continue;
+        ++cutShort;
+        ASSERT_GE(read.size(), 2u) << round;
+        EXPECT_STREQ(read[read.size() - 2].clientCode, "L1") << round;
+        EXPECT_STREQ(read.back().clientCode, "L2") << round;
+        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty()) << round;
+    }
+    EXPECT_GT(cutShort, 50);
+    EXPECT_EQ(sim.Data().LiveObjects(), 0u);
+}
+
+// A kill in a fold after its record went into the log, then damage to the journal: the log names the
+// folded journal last, which holds the log's records before the fold. Those come back after the file's
+// entries only where the damage took them (the old journal still in place holds none of them, the
+// folded one some), then the records after the fold; the loss said is what neither file nor log holds.
+TEST_F(JournalNoticeTest, AJournalDamagedAfterAKilledFoldTakesBackFromTheLogWhatTheDamageTook) {
+    storage_testing::SetJournalFoldBytes(32 + 2 * 80);
+    std::map<int, std::map<std::string, std::string>> kills;
+    HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE resumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    storage_testing::SetJournalFoldSteps([&](int step) {
+        kills[step] = JournalFiles();
+        if (step != 1) return;
+        SetEvent(paused);
+        WaitForSingleObject(resumed, 10000);
+    });
+    {
+        CVantrel_StorageController writer;
+        for (const char* client : {"A", "B"}) Add(writer, client, 0, 1);
+        ASSERT_TRUE(writer.SaveStatusChanges());
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+        Add(session, "E", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        SetEvent(resumed);
+        session.WaitForJournalFold();
+    }
+    storage_testing::SetJournalFoldSteps(nullptr);
+    storage_testing::SetJournalFoldBytes(0);
+    CloseHandle(paused);
+    CloseHandle(resumed);
+    // Where the k-th entry ends in a journal of A, B, C, D.
+    std::vector<size_t> ends = {0};
+    for (const auto& clients : {std::vector<const char*>{"A"}, {"A", "B"}, {"A", "B", "C"}, {"A", "B", "C", "D"}}) {
+        ends.push_back(JournalOf(clients).size() - 6);
+    }
+    const struct {
+        const char* name;
+        int kill;    // the fold's step the terminal was killed after
+        int whole;   // the journal's entries before the cut
+        std::vector<std::string> read;
+        int lost, fromLog;
+    } cases[] = {
+        {"the old journal in place, cut in its second entry", 1, 1, {"A", "C", "D"}, 1, 2},
+        {"the folded journal in place, cut in its fourth entry", 2, 3, {"A", "B", "C", "D", "E"}, 0, 2},
+        {"the folded journal in place, cut in its second entry", 2, 1, {"A", "C", "D", "E"}, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> files = kills[c.kill];
+        files["Vantrel.dat"] = files["Vantrel.dat"].substr(0, ends[c.whole] + 10);
+        PutJournalFiles(files);
+        const size_t messages = sim.MessageWindow().size();
+        EXPECT_EQ(JournalClients(), c.read);
+        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+        ASSERT_EQ(sim.MessageWindow().size(), messages + 2);
+        EXPECT_EQ(sim.MessageWindow()[messages + 1].text,
+                  "The status change journal " + folder.File("Vantrel.dat") + " is damaged; " +
+                      std::to_string(c.lost) + " of its entries are lost. The records appended to it in " + LogPath() +
+                      " extend it as it was before the damage; their " + std::to_string(c.fromLog) +
+                      " entries follow the " + std::to_string(c.whole) + " entries taken from the journal.");
+        EXPECT_EQ(JournalClients(), c.read);
+    }
+}
+
+// A log the module's earlier version left, its terminal killed in a fold after the fold's record: its
+// header and its fold record say nothing of how many entries their journals hold. It is read after the
+// journal without a word; it takes no appends, whose folds it could not name: the next pass writes the
+// journal whole and removes it, the passes after it start a log of their own, and a restart reads
+// everything back.
+TEST_F(JournalNoticeTest, ALogOfTheEarlierVersionIsReadAndReplacedByTheWholeJournal) {
+    // The journal of A; the log of B and C and of the fold of the three; the folded journal beside them.
+    const std::string journal = BytesFromHex(
+        "08007B000000080075000000030004000000E740000003000400000003D734010300040000007C8C01000600060000004D433030"
+        "303106000100000041030004000000000000000300040000000400000003000400000003000000050008000000000000000000F8"
+        "3F03000400000001000000050008000000000000000000E83F080000000000");
+    const std::string log = BytesFromHex(
+        "56544A4C4F473100870000000000000081B780170226917F500000006DC4060C010000004D433030303100000000000000000000"
+        "4200000000000000000000000000000003D734017C8C010000000000040000000300000001000000000000000000F83F00000000"
+        "0000E83F8119D651010000004D4330303031000000000000000000004300000000000000000000000000000003D734017C8C0100"
+        "01000000040000000300000002000000000000000000F83F000000000000E83FDBD39FD8030000007D0100000000000021996922"
+        "A09E3CA5020000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000000000000000B45F206F");
+    const std::string folded = BytesFromHex(
+        "080071010000080075000000030004000000E840000003000400000003D734010300040000007C8C01000600060000004D433030"
+        "303106000100000041030004000000000000000300040000000400000003000400000003000000050008000000000000000000F8"
+        "3F03000400000001000000050008000000000000000000E83F080075000000030004000000E940000003000400000003D7340103"
+        "00040000007C8C01000600060000004D433030303106000100000042030004000000000000000300040000000400000003000400"
+        "000003000000050008000000000000000000F83F03000400000001000000050008000000000000000000E83F0800750000000300"
+        "04000000EA40000003000400000003D734010300040000007C8C01000600060000004D4330303031060001000000430300040000"
+        "00010000000300040000000400000003000400000003000000050008000000000000000000F83F03000400000002000000050008"
+        "000000000000000000E83F080000000000");
+    PutJournalFiles({{"Vantrel.dat", journal}, {"Vantrel.dat.log", log}, {"Vantrel.dat.new", folded}});
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        std::vector<std::string> clients;
+        for (const CVantrel_StatusChange& entry : session.GetStatusChanges()) clients.push_back(entry.clientCode);
+        EXPECT_EQ(clients, (std::vector<std::string>{"A", "B", "C"}));
+        Add(session, "D", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_FALSE(LogExists());
+        Add(session, "E", 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_TRUE(LogExists());
+    }
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_TRUE(FilesLike("Vantrel-").empty());
+    EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+    EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
 // A long day: whenever a pass's append takes the log past its bound (small here, set by the test) the
