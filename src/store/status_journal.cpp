@@ -58,6 +58,36 @@ bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
     return built;
 }
 
+// The log's records between two of its byte offsets (whole records after its header), appended to `cut`:
+// entries and emptyings as they are, folds left out. 0, or the failed step's error.
+DWORD CopyJournalLogRecords(const std::string& logPath, uint64_t begin, uint64_t end, std::string* cut) {
+    if (end <= begin) return 0;
+    // Read back behind a header, so that the log's reader parses them.
+    std::string bytes;
+    journal_log::AppendHeader(&bytes, NoJournal());
+    bytes.resize(journal_log::kHeaderBytes + (end - begin));
+    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return GetLastError();
+    LARGE_INTEGER at = {};
+    at.QuadPart = static_cast<LONGLONG>(begin);
+    DWORD got = 0;
+    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
+                      ReadFile(log, &bytes[journal_log::kHeaderBytes], static_cast<DWORD>(end - begin), &got, nullptr) &&
+                      got == end - begin;
+    const DWORD error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    CloseHandle(log);
+    if (!read) return error;
+    const JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    // Each of them reached the disk whole: one that does not read back is not cut away with those after it.
+    if (content.restBytes != 0) return ERROR_INVALID_DATA;
+    for (const JOURNAL_LOG_RECORD& record : content.records) {
+        if (record.clearing) journal_log::AppendClearing(cut);
+        else if (!record.fold) journal_log::AppendRecord(cut, record);
+    }
+    return 0;
+}
+
 void ReportJournalFailure(const std::string& path, DWORD error) {
     LogWrite(1, "ReportJournalFailure", __LINE__,
              "the journal '%s' was not written (error %lu); the previous file is kept", path.c_str(),
@@ -350,40 +380,40 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
         return error;
     }
     FoldStep(2);
-    // The new journal is on the disk: the log is cut to what was appended after the records it holds,
-    // under a header that names it.
-    std::lock_guard<std::mutex> lock(m_journalLogLock);
-    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
-    // What was appended since, read back behind a header so that the log's reader parses it.
-    std::string appended;
-    journal_log::AppendHeader(&appended, folded);
-    appended.resize(appended.size() + (m_journalLogBytes - from));
-    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return GetLastError();
-    LARGE_INTEGER at = {};
-    at.QuadPart = static_cast<LONGLONG>(from);
-    DWORD got = 0;
-    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
-                      ReadFile(log, &appended[journal_log::kHeaderBytes], static_cast<DWORD>(m_journalLogBytes - from),
-                               &got, nullptr) &&
-                      got == m_journalLogBytes - from;
-    error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-    CloseHandle(log);
-    if (!read) return error;
+    return CutJournalLog(folded);
+}
+
+DWORD CVantrel_StatusJournal::CutJournalLog(const JOURNAL_IDENTITY& folded) {
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    const std::string replacement = ReplacementFileFor(logPath);
+    // The records up to a mark are read and written beside the log outside its lock: passes append after
+    // the mark meanwhile, and the bytes before it stay as they are.
+    uint64_t mark = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_journalLogLock);
+        mark = m_journalLogBytes;
+    }
     std::string cut;
     journal_log::AppendHeader(&cut, folded);
-    for (const JOURNAL_LOG_RECORD& record : journal_log::Read(appended.data(), appended.size()).records) {
-        if (record.clearing) journal_log::AppendClearing(&cut);
-        else if (!record.fold) journal_log::AppendRecord(&cut, record);
-    }
-    error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
+    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
+    DWORD error = CopyJournalLogRecords(logPath, from, mark, &cut);
+    if (!error) error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
     if (error) return error;
     FoldStep(3);
+    // Under the lock, only what was appended after the mark, and the cut in the log's place.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    std::string after;
+    error = CopyJournalLogRecords(logPath, mark, m_journalLogBytes, &after);
+    if (!error && !after.empty()) error = AppendWhole(replacement, after.data(), static_cast<DWORD>(after.size()));
+    if (error) {
+        DeleteFileA(replacement.c_str());
+        return error;
+    }
+    FoldStep(4);
     CloseJournalLog();
-    error = PutReplacementInPlace(ReplacementFileFor(logPath), logPath);
+    error = PutReplacementInPlace(replacement, logPath);
     if (error) return error;
-    m_journalLogBytes = cut.size();
+    m_journalLogBytes = cut.size() + after.size();
     m_journalLogBase = folded;
     return 0;
 }

@@ -124,6 +124,10 @@ private:
     static DWORD WINAPI JournalFoldThread(void* parameter);
     // The fold's writes; 0, or the failed step's error.
     DWORD FoldJournal();
+    // The log cut to the records appended after those the new journal `folded` holds, under a header
+    // naming it, in the log's place. The log's lock is held only for the records appended after the cut
+    // began and for the move: a pass appends meanwhile without waiting for the cut.
+    DWORD CutJournalLog(const JOURNAL_IDENTITY& folded);
     void CloseJournalLog();
     // A log this session could not read, or not keep a copy of before cutting it, is left as it is: the
     // session writes the journal whole and never removes the log.
@@ -189,7 +193,8 @@ void SetJournalOpenRetries(int tries, std::function<void()> wait);
 void SetJournalFoldBytes(uint64_t bytes);
 // Called on the fold's thread at each of its steps, outside the log's lock but for the last: the new
 // journal written beside the old one (0), the fold record in the log (1), the new journal in place (2),
-// the log's cut written beside it (3).
+// the log's cut written beside it up to the records appended before it began (3), and with those
+// appended since (4).
 void SetJournalFoldSteps(std::function<void(int step)> step);
 // While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
 // passes without the journal by turns with passes with it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -1076,8 +1077,8 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
 
 // The terminal killed at each step of a fold, with a pass while the fold stands at one of its steps,
 // appending an entry or emptying the list and adding one: the new journal written beside the old one; the
-// fold record in the log; the new journal in place; the log's cut written beside it; the fold ended; a pass
-// after it. Each start reads every entry the passes before the kill took, once, without a word, and reads
+// fold record in the log; the new journal in place; the log's cut written beside it up to the records
+// appended before it began; the cut with those appended since; the fold ended; a pass after it. Each start reads every entry the passes before the kill took, once, without a word, and reads
 // the same again: the pass's records after the fold's count in the log, whether before or after the fold
 // record, and in the cut log.
 TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
@@ -1085,7 +1086,7 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
     const struct {
         int step;      // the fold's step at which the pass comes
         bool empties;  // the pass empties the list before its entry
-    } cases[] = {{0, false}, {1, false}, {2, false}, {0, true}, {1, true}, {2, true}};
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {0, true}, {1, true}, {2, true}, {3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a pass at step " + std::to_string(c.step) + (c.empties ? ", the list emptied" : ""));
         for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
@@ -1110,11 +1111,11 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
             EXPECT_TRUE(session.SaveChangedStatusChanges());
             SetEvent(resumed);
             session.WaitForJournalFold();
-            kills[4] = JournalFiles();
+            kills[5] = JournalFiles();
             Add(session, "F", 0, 1);
             ASSERT_TRUE(session.SaveChangedStatusChanges());
             session.WaitForJournalFold();
-            kills[5] = JournalFiles();
+            kills[6] = JournalFiles();
         }
         storage_testing::SetJournalFoldSteps(nullptr);
         CloseHandle(paused);
@@ -1122,13 +1123,13 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
         const std::vector<std::string> folded = {"A", "B", "C", "D"};
         std::vector<std::string> after = c.empties ? std::vector<std::string>{"E"} : folded;
         if (!c.empties) after.push_back("E");
-        ASSERT_EQ(kills.size(), 6u);
+        ASSERT_EQ(kills.size(), 7u);
         EXPECT_EQ(kills[0].count("Vantrel.dat"), 0u);
         EXPECT_EQ(kills[2].count("Vantrel.dat"), 1u);
         for (const auto& kill : kills) {
             SCOPED_TRACE("killed at step " + std::to_string(kill.first));
             std::vector<std::string> expected = kill.first <= c.step ? folded : after;
-            if (kill.first == 5) expected.push_back("F");
+            if (kill.first == 6) expected.push_back("F");
             PutJournalFiles(kill.second);
             EXPECT_EQ(JournalClients(), expected);
             EXPECT_EQ(JournalClients(), expected);
@@ -1138,11 +1139,46 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
+// A pass while the fold writes the log's cut appends at once, not after the cut: the fold holds the log
+// only for the records appended after its cut began and for the cut's move into the log's place, and the
+// pass's entry is in the cut.
+TEST_F(JournalTest, APassDuringTheLogsCutDoesNotWaitForIt) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE passed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> cutGoesOn{false};
+    storage_testing::SetJournalFoldSteps([&](int step) {
+        if (step != 3) return;
+        SetEvent(paused);
+        WaitForSingleObject(passed, 5000);
+        cutGoesOn = true;
+    });
+    {
+        JournalPasses({{"A", "B"}});
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+        Add(session, "E", 0, 1);
+        EXPECT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_FALSE(cutGoesOn.load());
+        SetEvent(passed);
+        session.WaitForJournalFold();
+        EXPECT_EQ(LogBytes().size(), 32u + 80);
+    }
+    storage_testing::SetJournalFoldSteps(nullptr);
+    CloseHandle(paused);
+    CloseHandle(passed);
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
 // A shut-down while a fold runs waits for it to end, whichever step it stands at: the journal written
 // whole holds every entry, its log goes, nothing is left beside it and nothing is said.
 TEST_F(JournalTest, AShutDownDuringAFoldWaitsForItAndWritesEveryEntry) {
     storage_testing::SetJournalFoldBytes(32 + 4 * 80);
-    for (int pausedAt = 0; pausedAt <= 3; ++pausedAt) {
+    for (int pausedAt = 0; pausedAt <= 4; ++pausedAt) {
         SCOPED_TRACE("the fold at step " + std::to_string(pausedAt));
         for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
         HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
