@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@ std::string g_journalPath;
 uint64_t g_journalFoldBytes = 0;
 std::function<void(int)> g_journalFoldStep;
 bool g_passesHeldFromJournal = false;
+std::function<void(double)> g_journalLogWait;
 
 void FoldStep(int step) {
     if (g_journalFoldStep) g_journalFoldStep(step);
@@ -150,6 +152,8 @@ void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { 
 
 void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal = held; }
 
+void storage_testing::SetJournalLogWaits(std::function<void(double seconds)> wait) { g_journalLogWait = std::move(wait); }
+
 CVantrel_StatusJournal::~CVantrel_StatusJournal() {
     CollectJournalFold(true);
     FreeDataBuffer(&m_journalObject);
@@ -258,10 +262,17 @@ bool CVantrel_StatusJournal::SaveChangedStatusChanges() {
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
         AppendStatusChanges(path)) {
-        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBytes()) StartJournalFold(path);
+        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound()) StartJournalFold(path);
         return true;
     }
     return SaveStatusChanges();
+}
+
+uint64_t CVantrel_StatusJournal::JournalFoldBound() const {
+    const uint64_t logBytes = std::max<uint64_t>(m_journalLogBytes, journal_log::kHeaderBytes);
+    const uint64_t logRecords = (logBytes - journal_log::kHeaderBytes) / journal_log::kRecordBytes;
+    const uint64_t journalEntries = m_statusChanges.size() > logRecords ? m_statusChanges.size() - logRecords : 0;
+    return std::max<uint64_t>(JournalFoldBytes(), journalEntries * journal_log::kRecordBytes);
 }
 
 void CVantrel_StatusJournal::LeaveJournalLog() {
@@ -283,7 +294,15 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
     size_t from = extends ? m_journalFileEntries : 0;
     bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
     // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
-    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    std::unique_lock<std::mutex> lock(m_journalLogLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
+        lock.lock();
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        if (g_journalLogWait) g_journalLogWait(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+    }
     if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase);
     if (!extends) journal_log::AppendClearing(&bytes);
     for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);

@@ -21,7 +21,8 @@ class CVantrel_MarginRow;
 // The longest journal the module reads back: the most a data object holds, and so the most it writes.
 // A larger file is not a journal. Its log is read at any size.
 constexpr int64_t kMaxJournalBytes = INT32_MAX;
-// The size past which a pass's append starts folding the log into the journal.
+// The size past which a pass's append starts folding the log into the journal, while the journal holds
+// fewer entries than it holds records.
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
 
 class CVantrel_StatusJournal {
@@ -120,6 +121,13 @@ private:
     // bound, run on its own thread, collected (its root freed, a failure said) by a later pass, or
     // waited for by whatever writes the journal whole or reads it.
     void StartJournalFold(const std::string& path);
+    // The log's growth since the last fold past which a pass starts the next: the larger of the module's
+    // bound and a record for each entry the journal file holds. Each fold then at least doubles the
+    // journal, so that a day's folds are as few as the doublings of its entries and the work of turning
+    // the whole journal into one object on the terminal's thread, fold after fold, adds up to a few times
+    // the day's entries, not their square; and a start replays at most about as many records of the log
+    // as it reads entries of the file.
+    uint64_t JournalFoldBound() const;
     void CollectJournalFold(bool wait);
     static DWORD WINAPI JournalFoldThread(void* parameter);
     // The fold's writes; 0, or the failed step's error.
@@ -196,6 +204,8 @@ void SetJournalFoldBytes(uint64_t bytes);
 // the log's cut written beside it up to the records appended before it began (3), and with those
 // appended since (4).
 void SetJournalFoldSteps(std::function<void(int step)> step);
+// Called by a pass that found a fold's thread holding the log, with the seconds it waited for it.
+void SetJournalLogWaits(std::function<void(double seconds)> wait);
 // While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
 // passes without the journal by turns with passes with it.
 void HoldPassesFromJournal(bool held);

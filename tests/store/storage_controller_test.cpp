@@ -1029,9 +1029,11 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
     }
 }
 
-// A long day: whenever a pass's append takes the log past its bound (small here, set by the test) the
-// log is folded into the journal on a thread of its own, so that it stays small and the journal is
-// written during the day; the terminal killed at the end loses nothing.
+// A long day: whenever a pass's append takes the log past its bound (the larger of a size, small here and
+// set by the test, and a record for each entry of the journal) the log is folded into the journal on a
+// thread of its own, so that it stays at most about half the list and the journal is written during the
+// day, each fold at least doubling it: the folds are as few as the doublings of the day's entries. The
+// terminal killed at the end loses nothing.
 TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComesBack) {
     const uint64_t bound = 2000;  // 25 records
     storage_testing::SetJournalFoldBytes(bound);
@@ -1049,7 +1051,8 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
         SCOPED_TRACE(c.name);
         for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
         std::vector<std::string> expected;
-        uint64_t largest = 0;
+        std::atomic<int> folds{0};
+        storage_testing::SetJournalFoldSteps([&](int step) { folds += step == 2; });
         {
             CVantrel_StorageController session;
             session.LoadStatusChanges();
@@ -1059,13 +1062,19 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
                     Add(session, expected.back().c_str(), 0, 1);
                 }
                 ASSERT_TRUE(session.SaveChangedStatusChanges());
-                // The fold this pass may have started runs meanwhile.
-                largest = std::max(largest, LogSize());
+                // The fold this pass may have started runs meanwhile. Below its bound, a header, a fold
+                // record and a pass.
+                EXPECT_LE(LogSize(), std::max<uint64_t>(bound, expected.size() * 80 / 2) + 32 + 80 + c.changes * 80u)
+                    << "pass " << pass;
                 session.WaitForJournalFold();
             }
         }
-        // Below its bound, a header, a fold record and a pass.
-        EXPECT_LE(largest, bound + 32 + 80 + c.changes * 80u);
+        storage_testing::SetJournalFoldSteps(nullptr);
+        // The doublings from the first fold, at the bound's records, to the day's entries, and one more.
+        int doublings = 0;
+        for (size_t entries = bound / 80; entries < expected.size(); entries *= 2) ++doublings;
+        EXPECT_LE(folds.load(), doublings + 1);
+        EXPECT_EQ(folds.load() > 0, c.folded);
         EXPECT_EQ(GetFileAttributesA(folder.File("Vantrel.dat").c_str()) != INVALID_FILE_ATTRIBUTES, c.folded);
         EXPECT_EQ(JournalClients(), expected);
         EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
