@@ -262,7 +262,13 @@ bool CVantrel_StatusJournal::SaveChangedStatusChanges() {
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
         AppendStatusChanges(path)) {
-        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound()) StartJournalFold(path);
+        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound()) {
+            StartJournalFold(path);
+        } else if (m_statusChanges.size() >= m_journalObjectEntries + JournalFoldBytes() / journal_log::kRecordBytes) {
+            // The entries become the terminal's fields a bound's worth at a time, not half the journal at
+            // the next fold: the pass that starts it then pays for little more than the list's copy.
+            UpdateJournalObject();
+        }
         return true;
     }
     return SaveStatusChanges();

@@ -144,6 +144,7 @@ private:
 
     // Brings the list's data object up to the list: the entries added since are appended to it, or it
     // is made anew after a clearing. False when the host did not take an entry; nothing is kept then.
+    // A pass calls it whenever a bound's worth of entries are not in it yet.
     bool UpdateJournalObject();
 
     STATUS_CHANGE_LIST m_statusChanges;
