@@ -188,13 +188,13 @@ int main(int argc, char** argv) {
     session.reset();
 
     // The long days: each pass's journal part on the wall clock (the median, and the largest: a pass that
-    // starts a fold turns the entries since the last one into the terminal's fields, and the whole list
-    // into the new journal's object), the folds that ended and the log's largest size; then the terminal
-    // killed and started again: every entry read back, and the start's time. Spaced as a day's passes
-    // are, minutes apart, each pass after the fold before it ended, at 75, 150, 300 and 600 passes (or
-    // the passes given): the passes that started a fold, their processor time on the terminal's thread,
-    // in all and the longest; and 300 passes back to back, faster than the folds can follow: the passes
-    // that waited for the log while a fold cut it, and their waits.
+    // starts a fold copies the whole list into the new journal's object), the folds that ended and the
+    // log's largest size; then the terminal killed and started again: every entry read back, and the
+    // start's time. Spaced as a day's passes are, minutes apart, each pass after the fold before it
+    // ended, at 75, 150, 300 and 600 passes (or the passes given): the passes that started a fold, their
+    // processor time on the terminal's thread, in all and the longest, and every pass's; and 300 passes
+    // back to back, faster than the folds can follow: the passes that waited for the log while a fold
+    // held it, and their waits.
     std::vector<int> spacedDays;
     for (int i = 2; i < argc; ++i) spacedDays.push_back(atoi(argv[i]));
     if (spacedDays.empty()) spacedDays = bench::SmallRun() ? std::vector<int>{3} : std::vector<int>{75, 150, 300, 600};
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
         std::vector<double> waits;
         storage_testing::SetJournalLogWaits([&](double seconds) { waits.push_back(seconds); });
         std::vector<double> dayWalls, foldPasses;
-        double longestFoldPass = 0;
+        double longestFoldPass = 0, dayCpu = 0, longestPass = 0;
         size_t longestAt = 0;
         int64_t largestLog = 0;
         bool dayWritten = true;
@@ -229,6 +229,8 @@ int main(int argc, char** argv) {
             dayWritten = session->SaveChangedStatusChanges() && dayWritten;
             const double cpu = bench::ThreadCpuSeconds() - cpuStart;
             dayWalls.push_back(bench::WallSeconds() - start);
+            dayCpu += cpu;
+            longestPass = std::max(longestPass, cpu);
             largestLog = std::max(largestLog, FileBytes(log));
             if (!spaced) continue;
             // A fold this pass started has written its journal once it ended.
@@ -261,10 +263,10 @@ int main(int argc, char** argv) {
         for (const double wait : waits) waited = std::max(waited, wait);
         printf("journal_bench day_passes=%d %s entries=%zu read_back=%zu folds=%d largest_log=%lld journal=%lld "
                "log=%lld restart_s=%.2f fold_passes=%zu fold_cpu_s=%.3f longest_fold_pass_s=%.3f at=%zu waits=%zu "
-               "longest_wait_ms=%.1f\n",
+               "longest_wait_ms=%.1f day_cpu_s=%.3f longest_pass_s=%.3f\n",
                dayPasses, how.c_str(), dayEntries, restartedEntries, folds.load(), static_cast<long long>(largestLog),
                static_cast<long long>(journalBytes), static_cast<long long>(logBytes), restart, foldPasses.size(),
-               foldTotal, longestFoldPass, longestAt, waits.size(), waited * 1e3);
+               foldTotal, longestFoldPass, longestAt, waits.size(), waited * 1e3, dayCpu, longestPass);
         const bench::Sample dayPass = bench::Summarize(dayWalls);
         const double largestPass = *std::max_element(dayWalls.begin(), dayWalls.end());
         bench::Timed("journal", "the journal's part of a pass in a day of " + day + ", " + how + ", wall clock", dayPass,
@@ -277,6 +279,8 @@ int main(int argc, char** argv) {
                                                                           foldTotal, longestFoldPass) +
                             " at " + std::to_string(longestAt) + " entries",
                         "-", "-");
+            bench::Line("journal", "  every pass's journal part, processor time on the terminal's thread",
+                        bench::Format("%.3g s in all, the longest pass %.3g s", dayCpu, longestPass), "-", "-");
         } else {
             bench::Line("journal", "  the passes that waited for the log while a fold held it",
                         std::to_string(waits.size()) + bench::Format(", the longest wait %.3g ms", waited * 1e3), "-",
