@@ -195,6 +195,9 @@ int main(int argc, char** argv) {
     // processor time on the terminal's thread, in all and the longest, and every pass's; and 300 passes
     // back to back, faster than the folds can follow: the passes that waited for the log while a fold
     // held it, and their waits.
+    // VANTREL_JOURNAL_BENCH_NO_RESTART set: the days without their restarts, which take most of a large
+    // day's time on a loaded machine.
+    const bool restarts = GetEnvironmentVariableA("VANTREL_JOURNAL_BENCH_NO_RESTART", nullptr, 0) == 0;
     std::vector<int> spacedDays;
     for (int i = 2; i < argc; ++i) spacedDays.push_back(atoi(argv[i]));
     if (spacedDays.empty()) spacedDays = bench::SmallRun() ? std::vector<int>{3} : std::vector<int>{75, 150, 300, 600};
@@ -251,7 +254,7 @@ int main(int argc, char** argv) {
         const int64_t journalBytes = FileBytes(path), logBytes = FileBytes(log);
         const double restartStart = bench::WallSeconds();
         size_t restartedEntries = 0;
-        {
+        if (restarts) {
             CVantrel_StorageController restarted;
             restarted.LoadStatusChanges();
             restartedEntries = restarted.GetStatusChanges().size();
@@ -293,8 +296,10 @@ int main(int argc, char** argv) {
                     std::to_string(journalBytes) + " and " + std::to_string(logBytes), "-", "-");
         bench::Line("journal", "  the restart's read of the journal and its log", bench::Format("%.3g s", restart), "-",
                     "-");
-        bench::Counted("journal", "  entries read back after the kill, of " + std::to_string(dayEntries),
-                       static_cast<double>(restartedEntries), "all", dayWritten && restartedEntries == dayEntries);
+        if (restarts) {
+            bench::Counted("journal", "  entries read back after the kill, of " + std::to_string(dayEntries),
+                           static_cast<double>(restartedEntries), "all", dayWritten && restartedEntries == dayEntries);
+        }
     }
     removeJournal();
     storage_testing::SetJournalPath("");
