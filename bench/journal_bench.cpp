@@ -5,12 +5,14 @@
 // a pass's changes reach the disk, at 1, 100 and a third of ENTRIES changes a pass, on the wall clock
 // (a flush waits for the disk rather than using the processor); and a long day, 300 passes of a third of
 // ENTRIES changes each, whose log is folded into the journal as it passes its bound, then a restart after
-// the terminal was killed.
+// the terminal was killed; and the same days spaced, at 75, 150, 300 and 600 passes (or the PASSES
+// given), with the processor time of the passes that started a fold.
 //
-//   journal_bench.exe [ENTRIES]      (default 40000)
+//   journal_bench.exe [ENTRIES [PASSES...]]      (default 40000)
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -187,56 +189,108 @@ int main(int argc, char** argv) {
     }
     session.reset();
 
-    // The long day: each pass's journal part on the wall clock (the median, and the largest: a pass that
-    // starts a fold turns the entries since the last one into the terminal's fields), the folds that ended
-    // and the log's largest size; then the terminal killed and started again: every entry read back, and
-    // the start's time. Once with the passes back to back, faster than the folds can follow, and once
-    // spaced as a day's passes are, minutes apart: a fold in progress ends before the next pass.
-    const int dayPasses = bench::SmallRun() ? 3 : 300;
-    const std::string day = std::to_string(dayPasses) + " passes of " + std::to_string(passChanges) + " changes";
-    for (const bool spaced : {false, true}) {
+    // The long days: each pass's journal part on the wall clock (the median, and the largest: a pass that
+    // starts a fold copies the whole list into the new journal's object), the folds that ended and the
+    // log's largest size; then the terminal killed and started again: every entry read back, and the
+    // start's time. Spaced as a day's passes are, minutes apart, each pass after the fold before it
+    // ended, at 75, 150, 300 and 600 passes (or the passes given): the passes that started a fold, their
+    // processor time on the terminal's thread, in all and the longest, and every pass's; and 300 passes
+    // back to back, faster than the folds can follow: the passes that waited for the log while a fold
+    // held it, and their waits.
+    // VANTREL_JOURNAL_BENCH_NO_RESTART set: the days without their restarts, which take most of a large
+    // day's time on a loaded machine.
+    const bool restarts = GetEnvironmentVariableA("VANTREL_JOURNAL_BENCH_NO_RESTART", nullptr, 0) == 0;
+    std::vector<int> spacedDays;
+    for (int i = 2; i < argc; ++i) spacedDays.push_back(atoi(argv[i]));
+    if (spacedDays.empty()) spacedDays = bench::SmallRun() ? std::vector<int>{3} : std::vector<int>{75, 150, 300, 600};
+    std::vector<std::pair<int, bool>> days;
+    for (const int passes : spacedDays) days.emplace_back(passes, true);
+    days.emplace_back(bench::SmallRun() ? 3 : 300, false);
+    for (const auto& dayRun : days) {
+        const int dayPasses = dayRun.first;
+        const bool spaced = dayRun.second;
+        const std::string day = std::to_string(dayPasses) + " passes of " + std::to_string(passChanges) + " changes";
         removeJournal();
-        int folds = 0;
-        storage_testing::SetJournalFoldSteps([&](int step) { folds += step == 2; });
-        std::vector<double> dayWalls;
+        std::atomic<int> folds{0}, foldsStarted{0};
+        storage_testing::SetJournalFoldSteps([&](int step) {
+            folds += step == 2;
+            foldsStarted += step == 0;
+        });
+        std::vector<double> waits;
+        storage_testing::SetJournalLogWaits([&](double seconds) { waits.push_back(seconds); });
+        std::vector<double> dayWalls, foldPasses;
+        double longestFoldPass = 0, dayCpu = 0, longestPass = 0;
+        size_t longestAt = 0;
         int64_t largestLog = 0;
         bool dayWritten = true;
         session = std::make_unique<CVantrel_StorageController>();
         session->LoadStatusChanges();
         for (int pass = 0; pass < dayPasses; ++pass) {
             if (spaced) session->WaitForJournalFold();
+            const int startedBefore = foldsStarted;
             add(*session, passChanges);
             const double start = bench::WallSeconds();
+            const double cpuStart = bench::ThreadCpuSeconds();
             dayWritten = session->SaveChangedStatusChanges() && dayWritten;
+            const double cpu = bench::ThreadCpuSeconds() - cpuStart;
             dayWalls.push_back(bench::WallSeconds() - start);
+            dayCpu += cpu;
+            longestPass = std::max(longestPass, cpu);
             largestLog = std::max(largestLog, FileBytes(log));
+            if (!spaced) continue;
+            // A fold this pass started has written its journal once it ended.
+            session->WaitForJournalFold();
+            if (foldsStarted == startedBefore) continue;
+            foldPasses.push_back(cpu);
+            printf("journal_bench day_passes=%d fold_pass=%d entries=%zu cpu_ms=%.1f\n", dayPasses, pass + 1,
+                   session->GetStatusChanges().size(), cpu * 1e3);
+            if (cpu >= longestFoldPass) longestFoldPass = cpu, longestAt = session->GetStatusChanges().size();
         }
         // Killed: no shut-down; the last fold ends as the object goes.
         const double killStart = bench::WallSeconds();
         session.reset();
         const double lastFold = bench::WallSeconds() - killStart;
         storage_testing::SetJournalFoldSteps(nullptr);
+        storage_testing::SetJournalLogWaits(nullptr);
         const size_t dayEntries = static_cast<size_t>(dayPasses) * passChanges;
         const int64_t journalBytes = FileBytes(path), logBytes = FileBytes(log);
         const double restartStart = bench::WallSeconds();
         size_t restartedEntries = 0;
-        {
+        if (restarts) {
             CVantrel_StorageController restarted;
             restarted.LoadStatusChanges();
             restartedEntries = restarted.GetStatusChanges().size();
         }
         const double restart = bench::WallSeconds() - restartStart;
         const std::string how = spaced ? "spaced" : "back to back";
+        double foldTotal = 0, waited = 0;
+        for (const double cpu : foldPasses) foldTotal += cpu;
+        for (const double wait : waits) waited = std::max(waited, wait);
         printf("journal_bench day_passes=%d %s entries=%zu read_back=%zu folds=%d largest_log=%lld journal=%lld "
-               "log=%lld restart_s=%.2f\n",
-               dayPasses, how.c_str(), dayEntries, restartedEntries, folds, static_cast<long long>(largestLog),
-               static_cast<long long>(journalBytes), static_cast<long long>(logBytes), restart);
+               "log=%lld restart_s=%.2f fold_passes=%zu fold_cpu_s=%.3f longest_fold_pass_s=%.3f at=%zu waits=%zu "
+               "longest_wait_ms=%.1f day_cpu_s=%.3f longest_pass_s=%.3f\n",
+               dayPasses, how.c_str(), dayEntries, restartedEntries, folds.load(), static_cast<long long>(largestLog),
+               static_cast<long long>(journalBytes), static_cast<long long>(logBytes), restart, foldPasses.size(),
+               foldTotal, longestFoldPass, longestAt, waits.size(), waited * 1e3, dayCpu, longestPass);
         const bench::Sample dayPass = bench::Summarize(dayWalls);
         const double largestPass = *std::max_element(dayWalls.begin(), dayWalls.end());
         bench::Timed("journal", "the journal's part of a pass in a day of " + day + ", " + how + ", wall clock", dayPass,
                      1e3, "ms", 0);
         bench::Line("journal", "  the largest (a pass that started a fold)", bench::Format("%.3g ms", largestPass * 1e3),
                     "-", "-");
+        if (spaced) {
+            bench::Line("journal", "  the passes that started a fold, processor time on the terminal's thread",
+                        std::to_string(foldPasses.size()) + bench::Format(": %.3g s in all, the longest %.3g s",
+                                                                          foldTotal, longestFoldPass) +
+                            " at " + std::to_string(longestAt) + " entries",
+                        "-", "-");
+            bench::Line("journal", "  every pass's journal part, processor time on the terminal's thread",
+                        bench::Format("%.3g s in all, the longest pass %.3g s", dayCpu, longestPass), "-", "-");
+        } else {
+            bench::Line("journal", "  the passes that waited for the log while a fold held it",
+                        std::to_string(waits.size()) + bench::Format(", the longest wait %.3g ms", waited * 1e3), "-",
+                        "-");
+        }
         bench::Line("journal", "  folds ended during the day", std::to_string(folds), "-", "-");
         bench::Line("journal", "  the log's largest size, bytes", std::to_string(largestLog), "-", "-");
         bench::Line("journal", "  the wait for the last fold at the kill", bench::Format("%.3g s", lastFold), "-", "-");
@@ -244,8 +298,10 @@ int main(int argc, char** argv) {
                     std::to_string(journalBytes) + " and " + std::to_string(logBytes), "-", "-");
         bench::Line("journal", "  the restart's read of the journal and its log", bench::Format("%.3g s", restart), "-",
                     "-");
-        bench::Counted("journal", "  entries read back after the kill, of " + std::to_string(dayEntries),
-                       static_cast<double>(restartedEntries), "all", dayWritten && restartedEntries == dayEntries);
+        if (restarts) {
+            bench::Counted("journal", "  entries read back after the kill, of " + std::to_string(dayEntries),
+                           static_cast<double>(restartedEntries), "all", dayWritten && restartedEntries == dayEntries);
+        }
     }
     removeJournal();
     storage_testing::SetJournalPath("");

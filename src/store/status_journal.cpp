@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@ std::string g_journalPath;
 uint64_t g_journalFoldBytes = 0;
 std::function<void(int)> g_journalFoldStep;
 bool g_passesHeldFromJournal = false;
+std::function<void(double)> g_journalLogWait;
 
 void FoldStep(int step) {
     if (g_journalFoldStep) g_journalFoldStep(step);
@@ -56,6 +58,36 @@ bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
                        AppendDataComposite(GetDataHandle(*root), GetDataHandle(empty));
     FreeDataBuffer(&empty);
     return built;
+}
+
+// The log's records between two of its byte offsets (whole records after its header), appended to `cut`:
+// entries and emptyings as they are, folds left out. 0, or the failed step's error.
+DWORD CopyJournalLogRecords(const std::string& logPath, uint64_t begin, uint64_t end, std::string* cut) {
+    if (end <= begin) return 0;
+    // Read back behind a header, so that the log's reader parses them.
+    std::string bytes;
+    journal_log::AppendHeader(&bytes, NoJournal(), 0);
+    bytes.resize(journal_log::kHeaderBytes + (end - begin));
+    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return GetLastError();
+    LARGE_INTEGER at = {};
+    at.QuadPart = static_cast<LONGLONG>(begin);
+    DWORD got = 0;
+    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
+                      ReadFile(log, &bytes[journal_log::kHeaderBytes], static_cast<DWORD>(end - begin), &got, nullptr) &&
+                      got == end - begin;
+    const DWORD error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    CloseHandle(log);
+    if (!read) return error;
+    const JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    // Each of them reached the disk whole: one that does not read back is not cut away with those after it.
+    if (content.restBytes != 0) return ERROR_INVALID_DATA;
+    for (const JOURNAL_LOG_RECORD& record : content.records) {
+        if (record.clearing) journal_log::AppendClearing(cut);
+        else if (!record.fold) journal_log::AppendRecord(cut, record);
+    }
+    return 0;
 }
 
 void ReportJournalFailure(const std::string& path, DWORD error) {
@@ -119,6 +151,8 @@ void storage_testing::SetJournalFoldBytes(uint64_t bytes) { g_journalFoldBytes =
 void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { g_journalFoldStep = std::move(step); }
 
 void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal = held; }
+
+void storage_testing::SetJournalLogWaits(std::function<void(double seconds)> wait) { g_journalLogWait = std::move(wait); }
 
 CVantrel_StatusJournal::~CVantrel_StatusJournal() {
     CollectJournalFold(true);
@@ -229,10 +263,23 @@ bool CVantrel_StatusJournal::SaveChangedStatusChanges() {
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
         AppendStatusChanges(path)) {
-        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBytes()) StartJournalFold(path);
+        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound()) {
+            StartJournalFold(path);
+        } else if (m_statusChanges.size() >= m_journalObjectEntries + JournalFoldBytes() / journal_log::kRecordBytes) {
+            // The entries become the terminal's fields a bound's worth at a time, not half the journal at
+            // the next fold: the pass that starts it then pays for little more than the list's copy.
+            UpdateJournalObject();
+        }
         return true;
     }
     return SaveStatusChanges();
+}
+
+uint64_t CVantrel_StatusJournal::JournalFoldBound() const {
+    const uint64_t logBytes = std::max<uint64_t>(m_journalLogBytes, journal_log::kHeaderBytes);
+    const uint64_t logRecords = (logBytes - journal_log::kHeaderBytes) / journal_log::kRecordBytes;
+    const uint64_t journalEntries = m_statusChanges.size() > logRecords ? m_statusChanges.size() - logRecords : 0;
+    return std::max<uint64_t>(JournalFoldBytes(), journalEntries * journal_log::kRecordBytes);
 }
 
 void CVantrel_StatusJournal::LeaveJournalLog() {
@@ -254,7 +301,15 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
     size_t from = extends ? m_journalFileEntries : 0;
     bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
     // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
-    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    std::unique_lock<std::mutex> lock(m_journalLogLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
+        lock.lock();
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        if (g_journalLogWait) g_journalLogWait(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+    }
     if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase, m_journalLogBaseEntries);
     if (!extends) journal_log::AppendClearing(&bytes);
     for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
@@ -352,40 +407,40 @@ DWORD CVantrel_StatusJournal::FoldJournal() {
         return error;
     }
     FoldStep(2);
-    // The new journal is on the disk: the log is cut to what was appended after the records it holds,
-    // under a header that names it.
-    std::lock_guard<std::mutex> lock(m_journalLogLock);
-    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
-    // What was appended since, read back behind a header so that the log's reader parses it.
-    std::string appended;
-    journal_log::AppendHeader(&appended, folded, m_foldEntries);
-    appended.resize(appended.size() + (m_journalLogBytes - from));
-    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return GetLastError();
-    LARGE_INTEGER at = {};
-    at.QuadPart = static_cast<LONGLONG>(from);
-    DWORD got = 0;
-    const bool read = SetFilePointerEx(log, at, nullptr, FILE_BEGIN) &&
-                      ReadFile(log, &appended[journal_log::kHeaderBytes], static_cast<DWORD>(m_journalLogBytes - from),
-                               &got, nullptr) &&
-                      got == m_journalLogBytes - from;
-    error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-    CloseHandle(log);
-    if (!read) return error;
+    return CutJournalLog(folded);
+}
+
+DWORD CVantrel_StatusJournal::CutJournalLog(const JOURNAL_IDENTITY& folded) {
+    const std::string logPath = journal_log::PathFor(m_foldPath);
+    const std::string replacement = ReplacementFileFor(logPath);
+    // The records up to a mark are read and written beside the log outside its lock: passes append after
+    // the mark meanwhile, and the bytes before it stay as they are.
+    uint64_t mark = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_journalLogLock);
+        mark = m_journalLogBytes;
+    }
     std::string cut;
     journal_log::AppendHeader(&cut, folded, m_foldEntries);
-    for (const JOURNAL_LOG_RECORD& record : journal_log::Read(appended.data(), appended.size()).records) {
-        if (record.clearing) journal_log::AppendClearing(&cut);
-        else if (!record.fold) journal_log::AppendRecord(&cut, record);
-    }
-    error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
+    const uint64_t from = journal_log::kHeaderBytes + m_foldRecords * journal_log::kRecordBytes;
+    DWORD error = CopyJournalLogRecords(logPath, from, mark, &cut);
+    if (!error) error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
     if (error) return error;
     FoldStep(3);
+    // Under the lock, only what was appended after the mark, and the cut in the log's place.
+    std::lock_guard<std::mutex> lock(m_journalLogLock);
+    std::string after;
+    error = CopyJournalLogRecords(logPath, mark, m_journalLogBytes, &after);
+    if (!error && !after.empty()) error = AppendWhole(replacement, after.data(), static_cast<DWORD>(after.size()));
+    if (error) {
+        DeleteFileA(replacement.c_str());
+        return error;
+    }
+    FoldStep(4);
     CloseJournalLog();
-    error = PutReplacementInPlace(ReplacementFileFor(logPath), logPath);
+    error = PutReplacementInPlace(replacement, logPath);
     if (error) return error;
-    m_journalLogBytes = cut.size();
+    m_journalLogBytes = cut.size() + after.size();
     m_journalLogBase = folded;
     m_journalLogBaseEntries = m_foldEntries;
     return 0;

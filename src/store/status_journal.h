@@ -21,7 +21,8 @@ class CVantrel_MarginRow;
 // The longest journal the module reads back: the most a data object holds, and so the most it writes.
 // A larger file is not a journal. Its log is read at any size.
 constexpr int64_t kMaxJournalBytes = INT32_MAX;
-// The size past which a pass's append starts folding the log into the journal.
+// The size past which a pass's append starts folding the log into the journal, while the journal holds
+// fewer entries than it holds records.
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
 
 class CVantrel_StatusJournal {
@@ -129,10 +130,21 @@ private:
     // bound, run on its own thread, collected (its root freed, a failure said) by a later pass, or
     // waited for by whatever writes the journal whole or reads it.
     void StartJournalFold(const std::string& path);
+    // The log's growth since the last fold past which a pass starts the next: the larger of the module's
+    // bound and a record for each entry the journal file holds. Each fold then at least doubles the
+    // journal, so that a day's folds are as few as the doublings of its entries and the work of turning
+    // the whole journal into one object on the terminal's thread, fold after fold, adds up to a few times
+    // the day's entries, not their square; and a start replays at most about as many records of the log
+    // as it reads entries of the file.
+    uint64_t JournalFoldBound() const;
     void CollectJournalFold(bool wait);
     static DWORD WINAPI JournalFoldThread(void* parameter);
     // The fold's writes; 0, or the failed step's error.
     DWORD FoldJournal();
+    // The log cut to the records appended after those the new journal `folded` holds, under a header
+    // naming it, in the log's place. The log's lock is held only for the records appended after the cut
+    // began and for the move: a pass appends meanwhile without waiting for the cut.
+    DWORD CutJournalLog(const JOURNAL_IDENTITY& folded);
     void CloseJournalLog();
     // A log this session could not read, or not keep a copy of before cutting it, is left as it is: the
     // session writes the journal whole and never removes the log.
@@ -141,6 +153,7 @@ private:
 
     // Brings the list's data object up to the list: the entries added since are appended to it, or it
     // is made anew after a clearing. False when the host did not take an entry; nothing is kept then.
+    // A pass calls it whenever a bound's worth of entries are not in it yet.
     bool UpdateJournalObject();
 
     STATUS_CHANGE_LIST m_statusChanges;
@@ -202,8 +215,11 @@ void SetJournalOpenRetries(int tries, std::function<void()> wait);
 void SetJournalFoldBytes(uint64_t bytes);
 // Called on the fold's thread at each of its steps, outside the log's lock but for the last: the new
 // journal written beside the old one (0), the fold record in the log (1), the new journal in place (2),
-// the log's cut written beside it (3).
+// the log's cut written beside it up to the records appended before it began (3), and with those
+// appended since (4).
 void SetJournalFoldSteps(std::function<void(int step)> step);
+// Called by a pass that found a fold's thread holding the log, with the seconds it waited for it.
+void SetJournalLogWaits(std::function<void(double seconds)> wait);
 // While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
 // passes without the journal by turns with passes with it.
 void HoldPassesFromJournal(bool held);

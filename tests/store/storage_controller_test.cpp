@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -998,12 +999,18 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
         const char* name;
         std::vector<const char*> journal;  // the journal put beside the log; none: removed
         bool removed;
-        int lacked;  // the log's entries the journal lacks
+        int lacked;            // the log's entries the journal lacks
+        bool damaged = false;  // a whole record's bytes after the log's records are damaged
     } cases[] = {
         {"the journal removed", {}, true, 2},
         {"an older journal put back", {"A", "B"}, false, 2},
         {"a journal holding one of its entries", {"E"}, false, 1},
         {"a journal holding all of its entries", {"A", "B", "C", "D", "E", "F"}, false, 0},
+        // Each of the log's entries is struck off once: the journal holds E twice and F not at all.
+        {"a journal holding one of its entries twice", {"E", "E"}, false, 1},
+        // What the damaged record held is not known: the log is kept as it was.
+        {"a journal holding all of its entries beside a log damaged after them", {"A", "B", "C", "D", "E", "F"},
+         false, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1017,8 +1024,13 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
             session.SaveAndClear();
         }
         JournalPasses({{"E"}, {"F"}});
-        const std::string log = LogBytes();
+        std::string log = LogBytes();
         ASSERT_EQ(log.size(), 32u + 2 * 80);
+        if (c.damaged) {
+            log += log.substr(32 + 80, 80);
+            log[log.size() - 50] ^= 0x20;
+            WriteFileBytes(LogPath(), log);
+        }
         if (c.removed) DeleteFileA(folder.File("Vantrel.dat").c_str());
         else WriteFileBytes(folder.File("Vantrel.dat"), JournalOf(c.journal));
         const size_t messages = sim.MessageWindow().size();
@@ -1026,7 +1038,8 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
         EXPECT_EQ(JournalClients(), expected);
         EXPECT_FALSE(LogExists());
         const std::vector<std::string> kept = FilesLike("Vantrel.dat-");
-        if (c.lacked == 0) {
+        const bool keptAside = c.lacked > 0 || c.damaged;
+        if (!keptAside) {
             EXPECT_TRUE(kept.empty());
             EXPECT_EQ(sim.MessageWindow().size(), messages);
         } else {
@@ -1044,7 +1057,7 @@ TEST_F(JournalNoticeTest, ALogOfAnotherJournalIsKeptAndSaidUnlessTheJournalHolds
         expected.push_back("G");
         EXPECT_EQ(JournalClients(), expected);
         EXPECT_EQ(FilesLike("Vantrel.dat-"), kept);
-        EXPECT_EQ(sim.MessageWindow().size(), messages + (c.lacked ? 1 : 0));
+        EXPECT_EQ(sim.MessageWindow().size(), messages + (keptAside ? 1 : 0));
     }
 }
 
@@ -1323,6 +1336,11 @@ TEST_F(JournalNoticeTest, ALogOfTheEarlierVersionIsReadAndReplacedByTheWholeJour
 // A long day: whenever a pass's append takes the log past its bound (small here, set by the test) the
 // log is folded into the journal on a thread of its own, so that it stays small and the journal is
 // written during the day; the terminal killed at the end loses nothing.
+// A long day: whenever a pass's append takes the log past its bound (the larger of a size, small here and
+// set by the test, and a record for each entry of the journal) the log is folded into the journal on a
+// thread of its own, so that it stays at most about half the list and the journal is written during the
+// day, each fold at least doubling it: the folds are as few as the doublings of the day's entries. The
+// terminal killed at the end loses nothing.
 TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComesBack) {
     const uint64_t bound = 2000;  // 25 records
     storage_testing::SetJournalFoldBytes(bound);
@@ -1340,7 +1358,8 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
         SCOPED_TRACE(c.name);
         for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
         std::vector<std::string> expected;
-        uint64_t largest = 0;
+        std::atomic<int> folds{0};
+        storage_testing::SetJournalFoldSteps([&](int step) { folds += step == 2; });
         {
             CVantrel_StorageController session;
             session.LoadStatusChanges();
@@ -1350,13 +1369,19 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
                     Add(session, expected.back().c_str(), 0, 1);
                 }
                 ASSERT_TRUE(session.SaveChangedStatusChanges());
-                // The fold this pass may have started runs meanwhile.
-                largest = std::max(largest, LogSize());
+                // The fold this pass may have started runs meanwhile. Below its bound, a header, a fold
+                // record and a pass.
+                EXPECT_LE(LogSize(), std::max<uint64_t>(bound, expected.size() * 80 / 2) + 32 + 80 + c.changes * 80u)
+                    << "pass " << pass;
                 session.WaitForJournalFold();
             }
         }
-        // Below its bound, a header, a fold record and a pass.
-        EXPECT_LE(largest, bound + 32 + 80 + c.changes * 80u);
+        storage_testing::SetJournalFoldSteps(nullptr);
+        // The doublings from the first fold, at the bound's records, to the day's entries, and one more.
+        int doublings = 0;
+        for (size_t entries = bound / 80; entries < expected.size(); entries *= 2) ++doublings;
+        EXPECT_LE(folds.load(), doublings + 1);
+        EXPECT_EQ(folds.load() > 0, c.folded);
         EXPECT_EQ(GetFileAttributesA(folder.File("Vantrel.dat").c_str()) != INVALID_FILE_ATTRIBUTES, c.folded);
         EXPECT_EQ(JournalClients(), expected);
         EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
@@ -1366,20 +1391,83 @@ TEST_F(JournalTest, ALongDaysLogIsFoldedIntoTheJournalAsItGoesAndEveryEntryComes
     }
 }
 
-// The terminal killed at each step of a fold, with a pass appending while the fold runs: the new journal
-// written beside the old one; the fold record in the log; the new journal in place; the log's cut written
-// beside it; the fold ended; a pass after it. Each start reads every entry the passes before the kill
-// took, once, without a word, and reads the same again.
+// The terminal killed at each step of a fold, with a pass while the fold stands at one of its steps,
+// appending an entry or emptying the list and adding one: the new journal written beside the old one; the
+// fold record in the log; the new journal in place; the log's cut written beside it up to the records
+// appended before it began; the cut with those appended since; the fold ended; a pass after it. Each start reads every entry the passes before the kill took, once, without a word, and reads
+// the same again: the pass's records after the fold's count in the log, whether before or after the fold
+// record, and in the cut log.
 TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
     storage_testing::SetJournalFoldBytes(32 + 4 * 80);
-    std::map<int, std::map<std::string, std::string>> kills;
+    const struct {
+        int step;      // the fold's step at which the pass comes
+        bool empties;  // the pass empties the list before its entry
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {0, true}, {1, true}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a pass at step " + std::to_string(c.step) + (c.empties ? ", the list emptied" : ""));
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        std::map<int, std::map<std::string, std::string>> kills;
+        HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        HANDLE resumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        storage_testing::SetJournalFoldSteps([&](int step) {
+            kills[step] = JournalFiles();
+            if (step != c.step) return;
+            SetEvent(paused);
+            WaitForSingleObject(resumed, 10000);
+        });
+        {
+            JournalPasses({{"A", "B"}});
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+            if (c.empties) session.ClearStatusChanges();
+            Add(session, "E", 0, 1);
+            EXPECT_TRUE(session.SaveChangedStatusChanges());
+            SetEvent(resumed);
+            session.WaitForJournalFold();
+            kills[5] = JournalFiles();
+            Add(session, "F", 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            session.WaitForJournalFold();
+            kills[6] = JournalFiles();
+        }
+        storage_testing::SetJournalFoldSteps(nullptr);
+        CloseHandle(paused);
+        CloseHandle(resumed);
+        const std::vector<std::string> folded = {"A", "B", "C", "D"};
+        std::vector<std::string> after = c.empties ? std::vector<std::string>{"E"} : folded;
+        if (!c.empties) after.push_back("E");
+        ASSERT_EQ(kills.size(), 7u);
+        EXPECT_EQ(kills[0].count("Vantrel.dat"), 0u);
+        EXPECT_EQ(kills[2].count("Vantrel.dat"), 1u);
+        for (const auto& kill : kills) {
+            SCOPED_TRACE("killed at step " + std::to_string(kill.first));
+            std::vector<std::string> expected = kill.first <= c.step ? folded : after;
+            if (kill.first == 6) expected.push_back("F");
+            PutJournalFiles(kill.second);
+            EXPECT_EQ(JournalClients(), expected);
+            EXPECT_EQ(JournalClients(), expected);
+            EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+        }
+    }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// A pass while the fold writes the log's cut appends at once, not after the cut: the fold holds the log
+// only for the records appended after its cut began and for the cut's move into the log's place, and the
+// pass's entry is in the cut.
+TEST_F(JournalTest, APassDuringTheLogsCutDoesNotWaitForIt) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
     HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE resumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE passed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> cutGoesOn{false};
     storage_testing::SetJournalFoldSteps([&](int step) {
-        kills[step] = JournalFiles();
-        if (step != 1) return;
+        if (step != 3) return;
         SetEvent(paused);
-        WaitForSingleObject(resumed, 10000);
+        WaitForSingleObject(passed, 5000);
+        cutGoesOn = true;
     });
     {
         JournalPasses({{"A", "B"}});
@@ -1389,30 +1477,47 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
         ASSERT_TRUE(session.SaveChangedStatusChanges());
         ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
         Add(session, "E", 0, 1);
-        ASSERT_TRUE(session.SaveChangedStatusChanges());
-        SetEvent(resumed);
+        EXPECT_TRUE(session.SaveChangedStatusChanges());
+        EXPECT_FALSE(cutGoesOn.load());
+        SetEvent(passed);
         session.WaitForJournalFold();
-        kills[4] = JournalFiles();
-        Add(session, "F", 0, 1);
-        ASSERT_TRUE(session.SaveChangedStatusChanges());
-        session.WaitForJournalFold();
-        kills[5] = JournalFiles();
+        EXPECT_EQ(LogBytes().size(), 32u + 80);
     }
     storage_testing::SetJournalFoldSteps(nullptr);
     CloseHandle(paused);
-    CloseHandle(resumed);
-    const std::vector<std::string> folded = {"A", "B", "C", "D"};
-    const std::vector<std::string> expected[] = {folded, folded, {"A", "B", "C", "D", "E"}, {"A", "B", "C", "D", "E"},
-                                                 {"A", "B", "C", "D", "E"}, {"A", "B", "C", "D", "E", "F"}};
-    ASSERT_EQ(kills.size(), 6u);
-    EXPECT_EQ(kills[0].count("Vantrel.dat"), 0u);
-    EXPECT_EQ(kills[2].count("Vantrel.dat"), 1u);
-    for (const auto& kill : kills) {
-        SCOPED_TRACE("killed at step " + std::to_string(kill.first));
-        PutJournalFiles(kill.second);
-        EXPECT_EQ(JournalClients(), expected[kill.first]);
-        EXPECT_EQ(JournalClients(), expected[kill.first]);
-        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+    CloseHandle(passed);
+    EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// A shut-down while a fold runs waits for it to end, whichever step it stands at: the journal written
+// whole holds every entry, its log goes, nothing is left beside it and nothing is said.
+TEST_F(JournalTest, AShutDownDuringAFoldWaitsForItAndWritesEveryEntry) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    for (int pausedAt = 0; pausedAt <= 4; ++pausedAt) {
+        SCOPED_TRACE("the fold at step " + std::to_string(pausedAt));
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        HANDLE paused = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        storage_testing::SetJournalFoldSteps([&](int step) {
+            if (step != pausedAt) return;
+            SetEvent(paused);
+            // The shut-down comes meanwhile.
+            Sleep(300);
+        });
+        {
+            JournalPasses({{"A", "B"}});
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+            Add(session, "E", 0, 1);
+            session.SaveAndClear();
+            EXPECT_EQ(FilesLike("Vantrel"), std::vector<std::string>{"Vantrel.dat"});
+        }
+        storage_testing::SetJournalFoldSteps(nullptr);
+        CloseHandle(paused);
+        EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
     }
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
