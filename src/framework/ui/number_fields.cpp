@@ -46,10 +46,54 @@ bool WithinRule(const NUMBER_RULE& rule, double shown) {
     return fromLowest && upToHighest;
 }
 
-std::string KeptText(double shown, double scale) {
-    char text[64];
-    snprintf(text, sizeof text, "%.15g", shown / scale);
-    return text;
+// A whole bound and the value one step of `decimals` inside it, towards `up`, as decimal text: "99.99"
+// below 100, "0.01" above 0.
+std::string StepInside(double bound, int decimals, bool up) {
+    char whole[64];
+    if (decimals <= 0) {
+        snprintf(whole, sizeof whole, "%.0f", bound + (up ? 1 : -1));
+        return whole;
+    }
+    const bool negative = bound < 0 || (bound == 0 && !up);
+    const double magnitude = std::fabs(bound);
+    // Away from zero the step adds a last digit; towards it, the whole part loses one and the decimals are nines.
+    const bool away = up != negative;
+    snprintf(whole, sizeof whole, "%.0f", away ? magnitude : magnitude - 1);
+    const std::string fraction = away ? std::string(static_cast<size_t>(decimals - 1), '0') + "1"
+                                      : std::string(static_cast<size_t>(decimals), '9');
+    return (negative ? "-" : "") + std::string(whole) + "." + fraction;
+}
+
+// A value as shown, as the value kept: the decimal point moved by the scale's zeros, trailing zeros left out.
+std::string KeptText(std::string shown, double scale) {
+    const bool negative = !shown.empty() && shown[0] == '-';
+    if (negative) shown.erase(0, 1);
+    if (shown.find('.') == std::string::npos) shown += '.';
+    for (double s = scale; s >= 10; s /= 10) {
+        const size_t point = shown.find('.');
+        if (point == 0) shown.insert(0, "0");
+        const size_t at = shown.find('.');
+        std::swap(shown[at], shown[at - 1]);
+        if (shown[0] == '.') shown.insert(0, "0");
+    }
+    while (shown.back() == '0' && shown.find('.') != std::string::npos) shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    const size_t digit = shown.find_first_not_of('0');
+    if (digit == std::string::npos) return "0";
+    if (shown[digit] != '.' && digit > 0) shown.erase(0, digit);
+    return (negative ? "-" : "") + shown;
+}
+
+std::string BoundText(double bound, bool open, int decimals, double scale, bool up) {
+    if (std::floor(bound) != bound || std::fabs(bound) >= 1e16) {
+        char text[64];
+        snprintf(text, sizeof text, "%.15g", bound / scale);
+        return text;
+    }
+    if (open) return KeptText(StepInside(bound, decimals, up), scale);
+    char whole[64];
+    snprintf(whole, sizeof whole, "%.0f", bound);
+    return KeptText(whole, scale);
 }
 
 bool IsReadOnly(HWND edit) { return (GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY) != 0; }
@@ -74,9 +118,14 @@ NumberReading ReadNumberText(const std::string& text, const NUMBER_RULE& rule, d
 
 bool NumberKeptWithin(const NUMBER_RULE& rule, double kept) { return WithinRule(rule, kept * rule.scale); }
 
-std::string NumberRuleLowestText(const NUMBER_RULE& rule) { return KeptText(rule.lowest, rule.scale); }
+// A bound left out is told as the nearest value the field gives, one step of its last decimal inside.
+std::string NumberRuleLowestText(const NUMBER_RULE& rule) {
+    return BoundText(rule.lowest, rule.aboveLowest, rule.decimals, rule.scale, true);
+}
 
-std::string NumberRuleHighestText(const NUMBER_RULE& rule) { return KeptText(rule.highest, rule.scale); }
+std::string NumberRuleHighestText(const NUMBER_RULE& rule) {
+    return BoundText(rule.highest, rule.belowHighest, rule.decimals, rule.scale, false);
+}
 
 double NumberFieldValue(HWND window, const NUMBER_FIELD& field, const NUMBER_RULE& rule, double fallback) {
     double kept = fallback;

@@ -107,7 +107,8 @@ NumberReading ReadNumberText(const std::string& text, const NUMBER_RULE& rule, d
 // Whether a value kept (read from a file, say) is one the rule's field can give: a finite number within
 // its values.
 bool NumberKeptWithin(const NUMBER_RULE& rule, double kept);
-// The lowest and highest value kept, as text, for a notice of a value outside them ("" for none).
+// The lowest and highest value kept that the field gives, as text, for a notice of a value outside them;
+// a bound left out is told as the value one step of the field's last decimal inside it.
 std::string NumberRuleLowestText(const NUMBER_RULE& rule);
 std::string NumberRuleHighestText(const NUMBER_RULE& rule);
 
