@@ -17,6 +17,7 @@
 #include "pickers/calculator_fields.h"
 #include "pickers/clients_combo.h"
 #include "platform/vazozu.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/file_only_values.h"
 #include "settings/remembered_values.h"
@@ -51,6 +52,7 @@ CVantrel_MarginalCalculatorDlg::CVantrel_MarginalCalculatorDlg(const std::set<FI
     : CBaseDlg(LoadResString(IDS_MARGINAL_CALCULATOR).c_str(), IDD_MARGINAL_CALCULATOR),
       m_clients(clients),
       m_stored(stored) {
+    UseNumberFields(NumberFieldsOf(IDD_MARGINAL_CALCULATOR));
     auto big = static_cast<HICON>(LoadThemedImage(IDI_TB_CALC, IDI_TB_CALC_DARK, 32, IMAGE_ICON));
     auto small = static_cast<HICON>(LoadThemedImage(IDI_TB_CALC, IDI_TB_CALC_DARK, 16, IMAGE_ICON));
     SetIcons(small, big);
@@ -151,7 +153,8 @@ void CVantrel_MarginalCalculatorDlg::ResetTargetAndRecalculate() {
 }
 
 void CVantrel_MarginalCalculatorDlg::Recalculate(bool solve) {
-    if (m_busy) return;
+    // A value its field's rule refuses is not calculated with; "Calculate" says so.
+    if (m_busy || !CheckNumberItem(solve ? IDC_CALC_TARGET : IDC_CALC_CHANGE, false)) return;
     m_busy = true;
     std::unique_ptr<ICalculator> calculator = CreateCalculator(m_hDlg, SelectedClient(), m_stored);
     if (!calculator) {
@@ -163,13 +166,13 @@ void CVantrel_MarginalCalculatorDlg::Recalculate(bool solve) {
     EnableItem(IDC_CALC_CALCULATE, true);
     try {
         if (solve) {
-            const double target = GetItemDouble(IDC_CALC_TARGET);
+            const double target = NumberValue(IDC_CALC_TARGET, 0);
             const double change = calculator->Solve(target);
             SetItemNumber(IDC_CALC_CHANGE, change, 0, false);
             ShowPlan(*calculator);
             SetTarget(target);
         } else {
-            calculator->Apply(GetItemDouble(IDC_CALC_CHANGE));
+            calculator->Apply(NumberValue(IDC_CALC_CHANGE, 0));
             ShowPlan(*calculator);
         }
     } catch (const invalid_calc_exception& error) {
@@ -277,15 +280,10 @@ int CVantrel_MarginalCalculatorDlg::OnCommand(int controlId, int notifyCode, HWN
             }
             break;
         case IDC_CALC_CHANGE:
-            if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, 10, 0, 1);
-            } else if (notifyCode == EN_SETFOCUS) {
-                m_solve = false;
-            }
+            if (notifyCode == EN_SETFOCUS) m_solve = false;
             break;
         case IDC_CALC_TARGET:
             if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, 10, 2, 1);
                 SetItemCueBanner(IDC_CALC_TARGET, "");
             } else if (notifyCode == EN_SETFOCUS) {
                 m_solve = true;
@@ -293,7 +291,9 @@ int CVantrel_MarginalCalculatorDlg::OnCommand(int controlId, int notifyCode, HWN
             }
             break;
         case IDC_CALC_CALCULATE:
-            if (notifyCode == BN_CLICKED) Recalculate(m_solve);
+            if (notifyCode == BN_CLICKED && CheckNumberItem(m_solve ? IDC_CALC_TARGET : IDC_CALC_CHANGE, true)) {
+                Recalculate(m_solve);
+            }
             break;
         case IDC_CALC_OPEN_ONLY:
             if (notifyCode == BN_CLICKED) {

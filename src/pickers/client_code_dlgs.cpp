@@ -14,6 +14,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/virtual_list.h"
 #include "platform/vazozu.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/file_only_values.h"
@@ -26,8 +27,6 @@ constexpr int kClientCodesTable = 5;
 constexpr int kClientCodeDlgsMaxCodeLength = 12;
 constexpr int kMaxRepoDays = 90;
 constexpr int kClientCodeDlgsPercentDecimals = 2;
-constexpr int kPercentIntegerDigits = 3;
-constexpr int kClientCodeDlgsRateIntegerDigits = 10;
 constexpr int kLongSide = 0;
 constexpr int kShortSide = 1;
 
@@ -61,7 +60,9 @@ int GetComboSelectedInt(HWND combo) {
 
 CVantrel_EditClientCodeDlg::CVantrel_EditClientCodeDlg(std::string* clientCode, bool offerDefault, NewClientTest test,
                                                        const void* testData, int templateId)
-    : CBaseDlg("", templateId), m_clientCode(clientCode), m_offerDefault(offerDefault), m_test(test), m_testData(testData) {}
+    : CBaseDlg("", templateId), m_clientCode(clientCode), m_offerDefault(offerDefault), m_test(test), m_testData(testData) {
+    UseNumberFields(NumberFieldsOf(templateId));
+}
 
 int CVantrel_EditClientCodeDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     HWND combo = GetItem(IDC_CLIENT_CODE);
@@ -130,6 +131,11 @@ static std::string ClientCodeOfText(const std::string& text, bool offerDefault) 
     return code ? std::string(code).substr(0, kClientCodeDlgsMaxCodeLength) : std::string();
 }
 
+int CVantrel_EditClientCodeDlg::OnOK() {
+    if (!CheckEditTexts(m_hDlg, true) || !CVantrel_EditClientCodeDlg::Validate(true)) return 0;
+    return CBaseDlg::OnOK();
+}
+
 bool CVantrel_EditClientCodeDlg::Validate(bool showErrors) {
     if (!CheckRequiredItem(IDC_CLIENT_CODE, showErrors, IDC_CLIENT_LABEL)) return false;
     if (!IsWindowEnabled(GetItem(IDC_CLIENT_CODE))) return true;
@@ -175,36 +181,14 @@ CVantrel_ClientAssetPercentDlg::CVantrel_ClientAssetPercentDlg(CLIENT_ASSET_SHAR
                                                                const void* testData)
     : CVantrel_EditClientCodeDlg(&entry->clientCode, false, test, testData, IDD_CLIENT_ASSET_PERCENT), m_entry(entry) {}
 
-int CVantrel_ClientAssetPercentDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
-    SubclassNumberEditItem(IDC_ASSET_PERCENT);
-    return CVantrel_EditClientCodeDlg::OnInitDialog(wParam, lParam);
-}
-
 void CVantrel_ClientAssetPercentDlg::LoadControls() {
     SetItemNumber(IDC_ASSET_PERCENT, m_entry->share * 100, kClientCodeDlgsPercentDecimals, false);
     CVantrel_EditClientCodeDlg::LoadControls();
 }
 
-int CVantrel_ClientAssetPercentDlg::OnCommand(int controlId, int notifyCode, HWND control) {
-    if (controlId == IDC_ASSET_PERCENT && notifyCode == EN_CHANGE)
-        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kClientCodeDlgsPercentDecimals, kPercentIntegerDigits, 1);
-    return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
-}
-
-bool CVantrel_ClientAssetPercentDlg::Validate(bool showErrors) {
-    if (!CVantrel_EditClientCodeDlg::Validate(showErrors)) return false;
-    if (!CheckRequiredItem(IDC_ASSET_PERCENT, showErrors, IDC_ASSET_PERCENT_LABEL)) return false;
-    const double percent = GetItemDouble(IDC_ASSET_PERCENT);
-    if (DoubleGreater(percent, 0) && DoubleLessEq(percent, 100)) return true;
-    if (showErrors) {
-        ClientCodeDlgsShowError(m_hDlg, ClientCodeDlgsFieldIncorrectText(GetItemText(IDC_ASSET_PERCENT_LABEL)).c_str());
-        SetFocus(GetItem(IDC_ASSET_PERCENT));
-    }
-    return false;
-}
-
+// The share above 0 up to 100 % is its field's rule, read at OK (AcceptsOK).
 void CVantrel_ClientAssetPercentDlg::SaveControls() {
-    m_entry->share = GetItemDouble(IDC_ASSET_PERCENT) / 100;
+    m_entry->share = NumberValue(IDC_ASSET_PERCENT, m_entry->share);
     CVantrel_EditClientCodeDlg::SaveControls();
 }
 
@@ -222,8 +206,6 @@ int CVantrel_ClientMoveParamsDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SetItemText(IDC_TERM_LONG_LABEL, LoadResString(IDS_TERM_LONG).c_str());
     SetItemText(IDC_RATE_SHORT_LABEL, LoadResString(IDS_RATE_SHORT).c_str());
     SetItemText(IDC_TERM_SHORT_LABEL, LoadResString(IDS_TERM_SHORT).c_str());
-    SubclassNumberEditItem(IDC_RATE_LONG);
-    SubclassNumberEditItem(IDC_RATE_SHORT);
     // The caller decides whether the long side can be given by putting a long-side entry in the record.
     EnableItem(IDC_RATE_LONG, m_record->slots.count(kLongSide) != 0);
     FillRepoDaysCombo(GetItem(IDC_TERM_LONG), true);
@@ -248,12 +230,6 @@ void CVantrel_ClientMoveParamsDlg::LoadControls() {
         SendMessageA(terms, CB_SETCURSEL, index < 0 ? 0 : index, 0);
     }
     CVantrel_EditClientCodeDlg::LoadControls();
-}
-
-int CVantrel_ClientMoveParamsDlg::OnCommand(int controlId, int notifyCode, HWND control) {
-    if ((controlId == IDC_RATE_LONG || controlId == IDC_RATE_SHORT) && notifyCode == EN_CHANGE)
-        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, RateDecimals(), kClientCodeDlgsRateIntegerDigits, 1);
-    return CVantrel_EditClientCodeDlg::OnCommand(controlId, notifyCode, control);
 }
 
 bool CVantrel_ClientMoveParamsDlg::HasTerm(int comboId) const {
@@ -285,7 +261,8 @@ void CVantrel_ClientMoveParamsDlg::SaveControls() {
         int side, rateId, termId;
     } sides[] = {{kLongSide, IDC_RATE_LONG, IDC_TERM_LONG}, {kShortSide, IDC_RATE_SHORT, IDC_TERM_SHORT}};
     for (const auto& s : sides) {
-        if (GetItemTextLength(s.rateId) > 0) m_record->slots[s.side].repoRate = GetItemDouble(s.rateId) / 100;
+        const double rate = NumberValue(s.rateId, kNotSetValue);
+        if (rate != kNotSetValue) m_record->slots[s.side].repoRate = rate;
         if (HasTerm(s.termId)) m_record->slots[s.side].repoTerm = GetComboSelectedInt(GetItem(s.termId));
     }
     CVantrel_EditClientCodeDlg::SaveControls();

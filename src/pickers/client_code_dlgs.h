@@ -29,6 +29,8 @@ public:
                                int templateId);
 
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
+    // The client, the dialog's first field, is checked before the numbers below it.
+    int OnOK() override;
     void LoadControls() override;
     bool Validate(bool showErrors) override;
     void SaveControls() override;
@@ -53,10 +55,7 @@ class CVantrel_ClientAssetPercentDlg : public CVantrel_EditClientCodeDlg {
 public:
     CVantrel_ClientAssetPercentDlg(CLIENT_ASSET_SHARE* entry, NewClientTest test, const void* testData);
 
-    int OnCommand(int controlId, int notifyCode, HWND control) override;
-    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
     void LoadControls() override;
-    bool Validate(bool showErrors) override;
     void SaveControls() override;
 
 private:
@@ -68,11 +67,14 @@ class CVantrel_ClientMoveParamsDlg : public CVantrel_EditClientCodeDlg {
 public:
     CVantrel_ClientMoveParamsDlg(CLIENT_REPO_PARAMS* record, NewClientTest test, const void* testData, int rolloverKind);
 
-    int OnCommand(int controlId, int notifyCode, HWND control) override;
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
     void LoadControls() override;
     bool Validate(bool showErrors) override;
     void SaveControls() override;
+
+protected:
+    // The FX rollover's rates in 2 decimals, the others' in 4.
+    int FieldDecimals(int id) const override { return RateDecimals(); }
 
 private:
     int RateDecimals() const { return m_rolloverKind == 3 ? 2 : 4; }

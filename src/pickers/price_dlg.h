@@ -15,10 +15,11 @@ class CVantrel_PriceDlg : public CBaseDlg {
 public:
     CVantrel_PriceDlg(const SEC_INFO* security, double* price);
 
-    int OnCommand(int controlId, int notifyCode, HWND control) override;
-    int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
-    bool Validate(bool showErrors) override;
     void SaveControls() override;
+
+protected:
+    // The security's price decimals.
+    int FieldDecimals(int id) const override;
 
 private:
     const SEC_INFO* m_security;

@@ -1,6 +1,7 @@
 #include "settings/closing_settings.h"
 
 #include "framework/host/text_utils.h"
+#include "resources/resource.h"
 #include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"

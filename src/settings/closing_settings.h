@@ -47,8 +47,9 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
         Flag(0), "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients) \
     KEY(GetMainClosePositionCurrencyCode, SetMainClosePositionCurrencyCode, \
         Text("SUR"), "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode) \
-    ROW(Number(0, 4), "CloseSpread", m_closeSpread) \
-    ROW(Number::OrAbove(4), "CloseSmalSpread", m_closeSmallSpread) \
+    ROW(Number(0, 4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SPREAD), "CloseSpread", m_closeSpread) \
+    ROW(Number::OrAbove(4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SMALL_SPREAD), "CloseSmalSpread", \
+        m_closeSmallSpread) \
     KEY(GetComment, SetComment, Text(), "Comment", m_comment) \
     KEY(GetCloseMktClasses, SetCloseMktClasses, List(12), "CloseMktClasses", m_closeMktClasses) \
     RUN(CurrencyPairs) \

@@ -8,6 +8,8 @@
 #include "framework/support/logger.h"
 #include "records/static_tables.h"
 #include "records/time_windows.h"
+#include "resources/mc_spot_pages_ids.h"
+#include "resources/resource.h"
 #include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"

@@ -30,12 +30,14 @@
     RUN(SwitchMCModeSchedule) \
     KEY(GetMinSendingTimeDelta, SetMinSendingTimeDelta, \
         Int(0).NotBelow(0), "MinSendingTimeDelta", m_minSendingTimeDelta) \
-    ROW(Number(0, 4), "MinSendingThreshold", m_minSendingThreshold) \
+    ROW(Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_THRESHOLD), "MinSendingThreshold", m_minSendingThreshold) \
     ROW(Flag(1), "MinSendingThresholdInUnits", m_minSendingThresholdInUnits) \
-    ROW(Number(0, 4), "MinSendingDimensionlessThreshold", m_minSendingDimensionlessThreshold) \
+    ROW(Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_DIMLESS), "MinSendingDimensionlessThreshold", \
+        m_minSendingDimensionlessThreshold) \
     ROW(Flag(1), "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits) \
     KEY(GetMinSendingFundsLevelDelta, SetMinSendingFundsLevelDelta, \
-        Number(0, 2), "MinSendingFundsLevelDelta", m_minSendingFundsLevelDelta) \
+        Number(0, 2).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_FUNDS_DELTA), "MinSendingFundsLevelDelta", \
+        m_minSendingFundsLevelDelta) \
     KEY(GetDisableSendAfterTempImprove, SetDisableSendAfterTempImprove, \
         Flag(0), "DisableSendAfterTempImprove", m_disableSendAfterTempImprove) \
     KEY(GetSystemMsgOnMCall, SetSystemMsgOnMCall, Flag(0), "SystemMsgOnMCall", m_systemMsgOnMCall) \
@@ -53,7 +55,7 @@
     ROW(Flag(0), "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]) \
     ROW(TemplatePath(), "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]) \
     KEY(GetUnsedGlobalLimitQuota, SetUnsedGlobalLimitQuota, \
-        Number(0, 4), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
+        Number(0, 4).OfField(IDD_OTHER_SCHEMAS_PAGE, IDC_OS_QUOTA), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
 
 // Statuses 0 restriction, 1 demand, 2 close.
 constexpr int kStatusCount = 3;

@@ -93,7 +93,7 @@ constexpr int kGrossLimitKind = MCALL_GROSS_LIMIT;
     ROW(BodyPath("GrossLimitExceed.txt", false), "GrossLimitTemplateFile", m_mcallTemplateFile[MCALL_GROSS_LIMIT]) \
     ROW(Flag(0), "GrossLimitUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_GROSS_LIMIT]) \
     ROW(Path(), "GrossLimitSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_GROSS_LIMIT]) \
-    ROW(Number(0, 2), "GrossLimit", m_mc.grossLimit) \
+    ROW(Number(0, 2).OfField(IDD_MC_GROSS_LIMIT_PAGE, IDC_GL_LIMIT), "GrossLimit", m_mc.grossLimit) \
     ROW(Path(), "GrossLimitByClientFile", m_mc.grossLimitByClientFile) \
     RUN(GrossLimitUIDs) \
     ROW(Flag(0), "GrossLimitSendBySMS", m_mc.grossLimitSendBySMS) \

@@ -9,6 +9,7 @@
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "records/send_options.h"
+#include "resources/mc_kind_pages_ids.h"
 #include "settings/ini_formats.h"
 #include "settings/margin_call_kinds.h"
 

@@ -3,6 +3,7 @@
 #include "framework/support/numbers.h"
 #include "framework/support/settings.h"
 #include "records/static_tables.h"
+#include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
 #include "settings/vantrel_settings.h"
@@ -119,7 +120,10 @@ void CVantrel_RememberedValues::LoadRememberedMarginalRollover(const char* file)
     m_lastMoveMarginalDonor = main_section::ReadText(file, "LastMoveMarginalDonor");
     m_lastMoveMarginalMatchref = main_section::ReadText(file, "LastMoveMarginalMatchref");
     m_optimizeByQty = main_section::ReadFlag(file, "OptimizeByQty", 1);
-    m_lastMoveMarginalRepoTerm = main_section::ReadInt(file, "LastMoveMarginalRepoTerm", 1);
+    // The launch dialog's field takes 1 to 90 days.
+    m_lastMoveMarginalRepoTerm = static_cast<int>(
+        setting_keys::HeldToField(IDD_MARGINAL_ROLLOVER, IDC_MR_REPO_TERM, kMainSection, "LastMoveMarginalRepoTerm", file,
+                                  main_section::ReadInt(file, "LastMoveMarginalRepoTerm", 1), 1, "1"));
     LoadRememberedRate(file, "LastMoveMarginalRepoRate", kShortSlot, true);
     LoadRememberedRate(file, "LastMoveMarginalRepoRate", kLongSlot, true);
     LoadRememberedRate(file, "LastMoveMarginalRefundRate", kShortSlot, false);

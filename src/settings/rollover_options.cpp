@@ -2,6 +2,10 @@
 
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
+#include "resources/number_fields.h"
+#include "resources/resource.h"
+#include "resources/margin_rollover_pages_ids.h"
+#include "resources/rollover_pages_ids.h"
 #include "settings/access_helpers.h"
 #include "settings/fx_settings.h"
 #include "settings/ini_formats.h"
@@ -47,6 +51,9 @@ struct CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS {
     const char* amountText;
     double amountDefault;
     double CVantrel_RolloverOptions::*amount;
+    // The page's field that gives the amount, whose range holds it at the load.
+    int amountTemplate;
+    int amountField;
     const char* useRepoTemplates;
     const char* repoTemplatesFile;
     const char* takePrevVolume;
@@ -73,6 +80,8 @@ const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::M
     "1.0",
     1.0,
     &CVantrel_RolloverOptions::m_moveMarginalMoneyCoeff,
+    IDD_PHASE1_ROLLOVER_PARAMS_PAGE,
+    IDC_MP_MONEY_COEFF,
     "UseMarginalRolloverRepoTemplates",
     "MarginalRolloverRepoTemplatesFile",
     "MarginalRolloverTakePrevRoVolume",
@@ -95,6 +104,8 @@ const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::M
     "0",
     0,
     &CVantrel_RolloverOptions::m_otcMinOrderValue,
+    IDD_PHASE2_ORDER_PARAMS_PAGE,
+    IDC_MP_MIN_ORDER_VALUE,
     "UseMarginalRolloverOtcRepoTemplates",
     "MarginalRolloverOtcRepoTemplatesFile",
     nullptr,
@@ -161,6 +172,7 @@ void CVantrel_RolloverOptions::LoadIntClientsQuotes(const char* file) {
     RolloverOptionsTextMap quotes;
     ReadCodeKeyedSection(quotes, file, kIntClientsQuotesSection);
     m_intClientsQuotes.clear();
+    const NUMBER_RULE& share = NumberFieldOf(IDD_CLIENT_ASSET_PERCENT, IDC_ASSET_PERCENT).rule;
     for (const auto& entry : quotes) {
         double quote = 0;
         std::string read;
@@ -170,6 +182,12 @@ void CVantrel_RolloverOptions::LoadIntClientsQuotes(const char* file) {
         } else if (how == kIniNotRead) {
             quote = 0;
             NoteUnreadableIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, kIniNumber, "0");
+        }
+        // A share the page would refuse (its field takes above 0 up to 100 %) pools nothing; 0 is none.
+        if (how != kIniNotRead && quote != 0 && !NumberKeptWithin(share, quote)) {
+            NoteOutOfRangeIniValue(kIntClientsQuotesSection, entry.first.c_str(), entry.second, "0",
+                                   NumberRuleLowestText(share), NumberRuleHighestText(share));
+            quote = 0;
         }
         m_intClientsQuotes[entry.first] = quote;
     }
@@ -239,7 +257,10 @@ void CVantrel_RolloverOptions::LoadMarginRolloverKind(const char* file, const MA
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
     for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    this->*keys.amount = ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText);
+    this->*keys.amount = setting_keys::HeldToField(
+        keys.amountTemplate, keys.amountField, kMainSection, keys.amountKey, file,
+        ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText), keys.amountDefault,
+        keys.amountText);
     m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
     m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
     if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);

@@ -42,7 +42,8 @@
     KEY(GetSeparateMovingCashPositions, SetSeparateMovingCashPositions, \
         Flag(1), "SeparateMovingCashPositions", m_separateMovingCashPositions) \
     KEY(GetMaxValue4MoveLongPos, SetMaxValue4MoveLongPos, \
-        Number(0, 2), "MaxValue4MoveLongPos", m_maxValue4MoveLongPos) \
+        Number(0, 2).OfField(IDD_POS_ROLLOVER_PARAMS_PAGE, IDC_RP_MAX_VOLUME), "MaxValue4MoveLongPos", \
+        m_maxValue4MoveLongPos) \
     KEY(GetAlwaysMoveLongPos, SetAlwaysMoveLongPos, Flag(0), "AlwaysMoveLongPos", m_alwaysMoveLongPos) \
     KEY(GetEnableSimulClosingLongAndShortPos, SetEnableSimulClosingLongAndShortPos, \
         Flag(0), "EnableSimulClosingLongAndShortPos", \
@@ -72,7 +73,8 @@
     ROW(Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
     RUN(PositionClientsRepoParams) \
     ROW(Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
-    ROW(Number(0, 4), "MinRolloverDiscount0", RolloverSlot(0, kLongSlot).minRolloverDiscount) \
+    ROW(Number(0, 4).OfField(IDD_POS_ORDER_PARAMS_PAGE, IDC_PO_MIN_DISCOUNT), "MinRolloverDiscount0", \
+        RolloverSlot(0, kLongSlot).minRolloverDiscount) \
     ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
     ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
     ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \

@@ -6,12 +6,14 @@
 #include <list>
 
 #include "framework/host/module_identity.h"
+#include "framework/host/not_set.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/ini_file.h"
 #include "framework/support/numbers.h"
 #include "records/settings_records.h"
 #include "records/currency_record.h"
+#include "resources/number_fields.h"
 #include "records/send_options.h"
 #include "settings/ini_formats.h"
 #include "settings/main_section.h"
@@ -79,7 +81,28 @@ std::string ReadBodyPath(const KEY_RULE& rule, const char* iniSection, const cha
     return AbsolutePath(path);
 }
 
+// A number row's value, held to the range of the field that gives it when the row names one.
+double ReadNumberValue(const Number& number, const char* iniSection, const char* key, const char* file, double above) {
+    const double fallback = number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback;
+    const double read = ReadIniDouble(iniSection, key, fallback, number.readDecimals, file);
+    if (!number.fieldTemplate) return read;
+    char fallbackText[64];
+    snprintf(fallbackText, sizeof fallbackText, "%.*f", number.readDecimals, fallback);
+    return HeldToField(number.fieldTemplate, number.field, iniSection, key, file, read, fallback, fallbackText);
+}
+
 }  // namespace
+
+double HeldToField(int templateId, int fieldId, const char* section, const char* key, const char* file, double read,
+                   double fallback, const std::string& fallbackText) {
+    const NUMBER_RULE& rule = NumberFieldOf(templateId, fieldId).rule;
+    std::string text;
+    // The module's own "not set" (1e50 and above) is no value a page gives either, and stays as it always read.
+    const bool emptyValue = (!rule.required && read == rule.empty) || IsNotSetValue(read);
+    if (NumberKeptWithin(rule, read) || emptyValue || !FindIniValue(section, key, file, text)) return read;
+    NoteOutOfRangeIniValue(section, key, text, fallbackText, NumberRuleLowestText(rule), NumberRuleHighestText(rule));
+    return fallback;
+}
 
 void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, void* value, size_t size, double& above,
                const std::string* templatesFolder) {
@@ -100,9 +123,7 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
             *static_cast<int*>(value) = ReadIntValue(rule, iniSection, file);
             break;
         case kNumber:
-            above = ReadIniDouble(iniSection, key,
-                                  number.orAbove ? above : number.fallbackOf ? number.fallbackOf() : number.fallback,
-                                  number.readDecimals, file);
+            above = ReadNumberValue(number, iniSection, key, file, above);
             *static_cast<double*>(value) = above;
             break;
         case kTextNumber: {

@@ -68,11 +68,21 @@ struct Number {
         rule.orAbove = true;
         return rule;
     }
+    // A value the field of the template that gives it would refuse (resources/number_fields.h) takes the
+    // fallback and is said as out of range; the value an empty field gives stays.
+    constexpr Number OfField(int templateId, int fieldId) const {
+        Number rule = *this;
+        rule.fieldTemplate = templateId;
+        rule.field = fieldId;
+        return rule;
+    }
     double fallback;
     int readDecimals;
     int decimals;
     double (*fallbackOf)() = nullptr;
     bool orAbove = false;
+    int fieldTemplate = 0;
+    int field = 0;
 };
 // A number kept as text whose empty value means something of its own (main_section::ReadTextNumber):
 // `missing` is the text of a missing key, `fallback` the value of an empty or unreadable one, said as
@@ -253,6 +263,12 @@ struct ROW : KEY_RULE {
     void (Section::*load)(const char* file) = nullptr;
     void (Section::*save)(const char* file) = nullptr;
 };
+
+// A value read from the file that the field of the template giving it would refuse (resources/
+// number_fields.h) is said as out of range and `fallback` (told as `fallbackText`) is taken; the value
+// an empty field gives stays, as do the module's "not set" and a default taken for a missing key.
+double HeldToField(int templateId, int fieldId, const char* section, const char* key, const char* file, double read,
+                   double fallback, const std::string& fallbackText);
 
 // One row's read and write in `iniSection` of the file, `value` pointing at the held value of the row's
 // form (a code's buffer, of `size` characters). `above` carries the number read last, for a row that

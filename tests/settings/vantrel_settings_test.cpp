@@ -495,7 +495,7 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
          "[Vantrel2_Donors]\nMC0001=D1\nMC0002=D1\n"
          "[Vantrel2_ClientsSecPriority]\nC1=SBER, GAZP,SBER\n"
          "[Vantrel2_ClientsRepoParams]\nC1=5.5,,,3\nC2=,,,\n"
-         "[Vantrel2_IntClientsQuotes]\nC1=12.34567\nC2=x\n");
+         "[Vantrel2_IntClientsQuotes]\nC1=0.1234567\nC2=x\n");
     std::set<std::string> disabled;
     for (const FIRM_CLIENT& client : settings->m_disabledClients) {
         disabled.insert(std::string(client.GetFirmCode()) + "/" + client.GetClientCode());
@@ -513,7 +513,7 @@ TEST_F(VantrelSettingsTest, CompanionSectionsReadAndWriteBack) {
     EXPECT_EQ(Read("Vantrel2_Donors"), (Section{{"MC0001", "D1"}, {"MC0002", "D1"}}));
     EXPECT_EQ(Read("Vantrel2_ClientsSecPriority"), (Section{{"C1", "SBER,GAZP"}}));
     // A quote that could not be read is kept as it stood.
-    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "12.34567"}, {"C2", "x"}}));
+    EXPECT_EQ(Read("Vantrel2_IntClientsQuotes"), (Section{{"C1", "0.1234567"}, {"C2", "x"}}));
 }
 
 // The donors are the store's clients too: the settings tell each one, as they load it, to the sink they
@@ -1150,6 +1150,41 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "0 to 2; 2 is used instead.",
           "section [Vantrel2_ClosePosRules_AllClients], key Reserve: the value \"-5\" is less than 0; 0 is used "
           "instead."},
+         {}},
+        // What a page's field would refuse, written into the file by hand: the field's range is the load's.
+        {"values a page would refuse",
+         "[Vantrel2]\r\nMinRolloverDiscount0=1.5\r\nCloseSpread=-0.001\r\nMaxValue4MoveLongPos=-5\r\n"
+         "MinSendingThreshold=0.25\r\nMinSendingFundsLevelDelta=-1\r\n[Vantrel]\r\nGrossLimit=-1\r\n"
+         "[Vantrel2_IntClientsQuotes]\r\nI001=1.5000\r\nI002=0.3\r\nI003=0\r\nI004=-0.2\r\n",
+         0,
+         [](const PlatformReader&) {
+             EXPECT_EQ(CVantrel_Settings::GetMinRolloverDiscount(0, 0), 0);
+             EXPECT_EQ(CVantrel_Settings::GetCloseSpread(false), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMaxValue4MoveLongPos(), 0);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingThreshold(true), 0.25);
+             EXPECT_EQ(CVantrel_Settings::GetMinSendingFundsLevelDelta(), 0);
+             EXPECT_EQ(CVantrel_Settings::GetGrossLimit(), 0);
+             EXPECT_EQ(CVantrel_Settings::GetIntClientsQuotes(),
+                       (std::map<std::string, double>{{"I001", 0}, {"I002", 0.3}, {"I003", 0}, {"I004", 0}}));
+         },
+         [](const PlatformReader& saved) {
+             EXPECT_EQ(saved.Number("MinRolloverDiscount0"), 0);
+             EXPECT_EQ(saved.Value(L"Vantrel2_IntClientsQuotes", L"I002"), L"0.3000");
+         },
+         {"section [Vantrel2], key CloseSpread: the value \"-0.001\" lies outside its range, from 0 to 1; 0.0000 is "
+          "used instead.",
+          "section [Vantrel2], key MinSendingFundsLevelDelta: the value \"-1\" lies outside its range, from 0.01 to "
+          "99999999.99; 0.00 is used instead.",
+          "section [Vantrel], key GrossLimit: the value \"-1\" lies outside its range, from 0 to 999999999.99; 0.00 is "
+          "used instead.",
+          "section [Vantrel2], key MaxValue4MoveLongPos: the value \"-5\" lies outside its range, from 0.01 to "
+          "999999999999999.99; 0.00 is used instead.",
+          "section [Vantrel2], key MinRolloverDiscount0: the value \"1.5\" lies outside its range, from 0 to 0.9999; "
+          "0.0000 is used instead.",
+          "section [Vantrel2_IntClientsQuotes], key I001: the value \"1.5000\" lies outside its range, from 0.0001 to "
+          "1; 0 is used instead.",
+          "section [Vantrel2_IntClientsQuotes], key I004: the value \"-0.2\" lies outside its range, from 0.0001 to 1; "
+          "0 is used instead."},
          {}},
         {"keys the module does not know",
          "[Vantrel2]\r\nSmtpServerUrl=mail.broker.ru\r\nFutureOption=3\r\nfuture option 2 = a=b\r\n"

@@ -29,7 +29,8 @@ void CVantrel_ClosePosDlg::Calculate() {
     params.criterion = GetCloseCriterion();
     params.selectedClients = &selectedClients;
     params.filters = filters;
-    auto bound = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };
+    // Read whole by their fields' rules before a calculation (Recalculate).
+    auto bound = [this](int id) { return NumberValue(id, kNotSetValue); };
     switch (params.criterion) {
         case kCloseByFundsLevel:
             params.lowerBound = bound(IDC_CP_FUNDS_FROM);

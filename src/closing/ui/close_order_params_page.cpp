@@ -22,8 +22,6 @@ namespace {
 const char kCloseOrderParamsParamsProp[] = "PARAMS_PROP";
 constexpr int kCloseOrderParamsCurrencyCodeLength = 4;
 constexpr int kSpreadDecimals = 2;
-constexpr int kSpreadIntegerDigits = 3;
-constexpr double kTolerance = 1e-8;
 
 // Whether a partial-lots mode is on: [0] the stock market's, [1] the FX market's class; both follow the
 // other pages' boxes while the sheet is open.
@@ -77,10 +75,8 @@ bool CloseOrderParamsOnEvent(void* subscriber, int eventId, INT_PTR a, INT_PTR, 
     return false;
 }
 
-double SpreadOf(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
-bool SpreadInRange(HWND page, int id) {
-    const double percent = GetDlgItemDouble(page, id);
-    return percent > -kTolerance && percent < 100.0 + kTolerance;
+double SpreadOf(HWND page, int id, bool small) {
+    return PageNumber(page, id, CVantrel_ClosingSettings::GetCloseSpread(small));
 }
 
 }  // namespace
@@ -115,21 +111,11 @@ int CloseOrderParamsPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     const bool partialLots = PartialLotsOn(page);
     if (!CheckTypedFields(page, show,
-                          {{IDC_OP_SPREAD, IDC_OP_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
-                           {IDC_OP_SMALL_SPREAD, IDC_OP_SMALL_SPREAD_LABEL, kSpreadDecimals, kSpreadIntegerDigits, 1},
-                           {IDC_OP_COMMENT, 0, -1, kOrderCommentLength, 0},
-                           {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, -1, kCloseOrderParamsCurrencyCodeLength, 0}})) {
+                          {{IDC_OP_COMMENT, 0, kOrderCommentLength, 0},
+                           {IDC_OP_MAIN_CURRENCY, IDC_OP_MAIN_CURRENCY_LABEL, kCloseOrderParamsCurrencyCodeLength, 0}})) {
         return 0;
     }
-    if (!CheckRequiredItem(page, IDC_OP_SPREAD, show, IDC_OP_SPREAD_LABEL)) return 0;
     if (partialLots && !CheckRequiredItem(page, IDC_OP_SMALL_SPREAD, show, IDC_OP_SMALL_SPREAD_LABEL)) return 0;
-    if (!SpreadInRange(page, IDC_OP_SPREAD)) {
-        return RefusePageField(page, show, GetDlgItemString(page, IDC_OP_SPREAD_LABEL).c_str(), IDC_OP_SPREAD, true);
-    }
-    if (partialLots && !SpreadInRange(page, IDC_OP_SMALL_SPREAD)) {
-        return RefusePageField(page, show, GetDlgItemString(page, IDC_OP_SMALL_SPREAD_LABEL).c_str(),
-                               IDC_OP_SMALL_SPREAD, true);
-    }
     if (!CheckRequiredItem(page, IDC_OP_MAIN_CURRENCY, show, IDC_OP_MAIN_CURRENCY_LABEL)) return 0;
     return 1;
 }
@@ -137,9 +123,9 @@ int CloseOrderParamsPage_Validate(HWND page, int report) {
 void CloseOrderParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    const double spread = SpreadOf(page, IDC_OP_SPREAD);
+    const double spread = SpreadOf(page, IDC_OP_SPREAD, false);
     settings->SetCloseSpread(false, spread);
-    settings->SetCloseSpread(true, PartialLotsOn(page) ? SpreadOf(page, IDC_OP_SMALL_SPREAD) : spread);
+    settings->SetCloseSpread(true, PartialLotsOn(page) ? SpreadOf(page, IDC_OP_SMALL_SPREAD, true) : spread);
     settings->SetComment(GetDlgItemString(page, IDC_OP_COMMENT).c_str());
     settings->SetCloseMktClasses(ShownClasses(page));
     settings->SetMainClosePositionCurrencyCode(GetDlgItemString(page, IDC_OP_MAIN_CURRENCY).c_str());
@@ -158,9 +144,7 @@ INT_PTR CALLBACK CloseOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wP
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
-            if ((id == IDC_OP_SPREAD || id == IDC_OP_SMALL_SPREAD) && code == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(page, id, code, kSpreadDecimals, kSpreadIntegerDigits, 1);
-            } else if (id == IDC_OP_CHOOSE_CLASSES && code == BN_CLICKED) {
+            if (id == IDC_OP_CHOOSE_CLASSES && code == BN_CLICKED) {
                 CloseOrderParamsChooseClasses(page);
             }
             break;

@@ -24,6 +24,7 @@
 #include "margincall/mc_rules.h"
 #include "model/market_table.h"
 #include "pickers/clients_combo.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "records/settings_records.h"
@@ -76,6 +77,7 @@ CVantrel_ClosePosDlg::CVantrel_ClosePosDlg(const std::set<FIRM_CLIENT_TAG>& clie
       selectedClients(preselected),
       filters(new CLOSE_FILTER()),
       m_ports(std::move(ports)) {
+    UseNumberFields(NumberFieldsOf(IDD_CLOSE_POSITIONS));
     if (CVantrel_Settings::IsCloseFuturesEnabled() && IsMarketEnabled(kDerivativesMarketId)) {
         closingInstruments = GetSharedInstrumentSet();
     }
@@ -215,10 +217,15 @@ void CVantrel_ClosePosDlg::ApplyCriterionMarkets(int criterion) {
 }
 
 void CVantrel_ClosePosDlg::RewriteNumber(int id, double low, double high, bool clamp) {
-    if (IsEmptyItem(id)) return;
-    double value = GetItemDouble(id);
+    // Read as a plain number of the field's digits whatever its range, which the clamp then gives it; a
+    // text that is no such number stays for the check to refuse.
+    const NUMBER_RULE rule = NumberRuleOf(id);
+    double value = 0;
+    if (ReadNumberText(GetItemText(id), NUMBER_RULE::Of(rule.decimals, rule.digits).Signed(), &value) != kNumberGiven) {
+        return;
+    }
     if (clamp) value = value < low ? low : (value > high ? high : value);
-    SetItemNumber(id, value, 2, false);
+    SetItemNumber(id, value, rule.decimals, false);
 }
 
 // The results again after a change of the choices, and the buttons and fields they enable.
@@ -286,13 +293,11 @@ void CVantrel_ClosePosDlg::OnClicked(int controlId) {
     }
 }
 
-// A bound of the criterion typed or left: its digits as typed (decimals first, then integer digits), and
-// the number rewritten on leaving, a margin level within -100..100.
+// A bound of the criterion typed or left: the number rewritten on leaving, a margin level within
+// -100..100. Its typing is its field's rule's (CBaseDlg).
 void CVantrel_ClosePosDlg::OnBoundEdit(int controlId, int notifyCode) {
     const bool margin = controlId == IDC_CP_MARGIN_FROM || controlId == IDC_CP_MARGIN_TO;
-    const bool param = controlId == IDC_CP_PARAM_FROM || controlId == IDC_CP_PARAM_TO;
     if (notifyCode == EN_CHANGE) {
-        CVemoPluginModule::OnNumberEditChange(GetDialog(), controlId, notifyCode, 2, margin ? 3 : (param ? 9 : 10), 1);
         RestartRecalcTimer();
     } else if (notifyCode == EN_KILLFOCUS) {
         RewriteNumber(controlId, -100, 100, margin);
@@ -406,7 +411,8 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
         ChoicesChanged();
         return;
     }
-    if (!Validate(mode == 0)) {
+    // The bounds pass their fields' rules before the results are calculated with them.
+    if (!AcceptsOK(mode == 0)) {
         ChoicesChanged();
         return;
     }
@@ -426,7 +432,7 @@ void CVantrel_ClosePosDlg::Recalculate(int mode) {
 
 
 void CVantrel_ClosePosDlg::StoreCriterionValues() {
-    auto value = [this](int id) { return IsEmptyItem(id) ? kNotSetValue : GetItemDouble(id); };
+    auto value = [this](int id) { return NumberValue(id, kNotSetValue); };
     switch (GetCloseCriterion()) {
         case kCloseByFundsLevel:
             CVantrel_RememberedValues::SetClosePosLastCriticFundsLevel(value(IDC_CP_FUNDS_FROM));
@@ -485,9 +491,9 @@ bool CVantrel_ClosePosDlg::Validate(bool showErrors) {
         const bool fromEmpty = IsEmptyItem(fromId);
         const bool toEmpty = IsEmptyItem(toId);
         if (fromEmpty && toEmpty) return Fail(showErrors, notDefined(field), fromId);
-        if (!fromEmpty && !toEmpty && DoubleGreater(GetItemDouble(fromId), GetItemDouble(toId))) {
-            return Fail(showErrors, notAbove(field, GetItemDouble(toId)), fromId);
-        }
+        const double from = NumberValue(fromId, kNotSetValue);
+        const double to = NumberValue(toId, kNotSetValue);
+        if (!fromEmpty && !toEmpty && DoubleGreater(from, to)) return Fail(showErrors, notAbove(field, to), fromId);
         return true;
     };
     switch (GetCloseCriterion()) {

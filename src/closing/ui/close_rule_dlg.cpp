@@ -12,6 +12,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "margincall/mc_rules.h"
 #include "platform/vazozu.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
 #include "records/settings_records.h"
@@ -39,7 +40,9 @@ CVantrel_EditClosePosRuleDlg::CVantrel_EditClosePosRuleDlg(CLOSE_POS_RULE* rule,
       m_onlyFixedList(rule ? rule->UseOnlyFixedFutList : 0),
       m_isNew(isNew ? 1 : 0),
       m_permissions(permissions ? permissions : &kNoPermissions),
-      m_rules(rules) {}
+      m_rules(rules) {
+    UseNumberFields(NumberFieldsOf(IDD_EDIT_CLOSE_RULE));
+}
 
 CVantrel_EditClosePosRuleDlg::~CVantrel_EditClosePosRuleDlg() = default;
 
@@ -223,10 +226,6 @@ int CVantrel_EditClosePosRuleDlg::OnCommand(int controlId, int notifyCode, HWND 
         case IDC_RULE_SELECT_INSTRUMENTS:
             if (clicked) SelectInstruments();
             break;
-        case IDC_RULE_RESERVE:
-        case IDC_RULE_QUAL:
-            if (notifyCode == EN_CHANGE) CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, 2, 9, 1);
-            break;
         case IDC_RULE_MODE:
             if (notifyCode != CBN_SELCHANGE) break;
             if (GetClosingType() == kClosingOnDerivatives) {
@@ -339,7 +338,7 @@ bool CVantrel_EditClosePosRuleDlg::Validate(bool showErrors) {
     if (type == kClosingOnDerivatives && !CheckRequiredItem(IDC_RULE_MODE, showErrors, IDC_RULE_MODE_LABEL)) return false;
 
     if (!CheckRequiredItem(IDC_RULE_RESERVE, showErrors, IDC_RULE_RESERVE_LABEL)) return false;
-    const double reserve = GetItemDouble(IDC_RULE_RESERVE);
+    const double reserve = NumberValue(IDC_RULE_RESERVE, 0);
     if (type == kClosingByMarginLevel) {
         if (DoubleLess(reserve, 0)) {
             return ShowError(showErrors, IDC_RULE_RESERVE,
@@ -354,7 +353,7 @@ bool CVantrel_EditClosePosRuleDlg::Validate(bool showErrors) {
     }
 
     if (type == kClosingByMarginLevel && GetItemTextLength(IDC_RULE_QUAL) > 0) {
-        const double qualified = GetItemDouble(IDC_RULE_QUAL);
+        const double qualified = NumberValue(IDC_RULE_QUAL, 0);
         if (DoubleLess(qualified, 0) || DoubleGreater(qualified, 100)) {
             return ShowError(showErrors, IDC_RULE_QUAL, fieldMessage(IDS_FIELD_INCORRECT, IDC_RULE_QUAL_LABEL));
         }
@@ -377,13 +376,14 @@ void CVantrel_EditClosePosRuleDlg::SaveControls() {
     rule.ClosingType = type;
     rule.UpToTargetFundsLevel = m_upToTarget;
     rule.FutRiskParam = m_riskParam;
-    rule.Reserve = GetItemDouble(IDC_RULE_RESERVE);
+    // Read whole by their fields' rules at OK (AcceptsOK).
+    rule.Reserve = NumberValue(IDC_RULE_RESERVE, rule.Reserve);
 
     const bool qualifiedGiven = GetItemTextLength(IDC_RULE_QUAL) > 0;
     if (type == kClosingByFundsLevel && m_upToTarget && qualifiedGiven) {
-        rule.QualClient = GetItemDouble(IDC_RULE_QUAL);
+        rule.QualClient = NumberValue(IDC_RULE_QUAL, rule.QualClient);
     } else if (type == kClosingByMarginLevel) {
-        rule.QualClient = qualifiedGiven ? GetItemDouble(IDC_RULE_QUAL) : rule.Reserve;
+        rule.QualClient = qualifiedGiven ? NumberValue(IDC_RULE_QUAL, rule.QualClient) : rule.Reserve;
     } else {
         rule.QualClient = kNotSetValue;
     }

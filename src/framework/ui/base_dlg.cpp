@@ -125,6 +125,7 @@ int CBaseDlg::OnSize(int sizeType, int width, int height) {
 
 int CBaseDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     if (!CYPluginDialog::OnInitDialog(wParam, lParam)) return 0;
+    SubclassNumberFields(m_hDlg, m_numberFields);
     ApplyTheme();
     // Without a host font the template's own stays.
     if (HFONT font = DialogFont()) CVemoPluginModule::SetFontAll(m_hDlg, font);
@@ -236,7 +237,45 @@ int CBaseDlg::OnDrawItem(int controlId, DRAWITEMSTRUCT* item) {
     return DrawOwnerMenuItem(item, DialogFont());
 }
 
-bool CBaseDlg::AcceptsOK(bool showErrors) { return CheckEditTexts(m_hDlg, showErrors) && Validate(showErrors); }
+bool CBaseDlg::AcceptsOK(bool showErrors) {
+    if (!CheckEditTexts(m_hDlg, showErrors)) return false;
+    for (const NUMBER_FIELD& field : m_numberFields) {
+        if (!CheckNumberItem(field.id, showErrors)) return false;
+    }
+    return Validate(showErrors);
+}
+
+void CBaseDlg::UseNumberFields(std::vector<NUMBER_FIELD> fields) { m_numberFields = std::move(fields); }
+
+NUMBER_RULE CBaseDlg::NumberRuleOf(int id) const {
+    const NUMBER_FIELD* field = FindNumberField(m_numberFields, id);
+    if (!field) return NUMBER_RULE::Of(0, 0).Above(0).Below(0).Required();
+    return field->rule.windowDecimals ? field->rule.WithDecimals(FieldDecimals(id)) : field->rule;
+}
+
+double CBaseDlg::NumberValue(int id, double fallback) const {
+    const NUMBER_FIELD* field = FindNumberField(m_numberFields, id);
+    return field ? NumberFieldValue(m_hDlg, *field, NumberRuleOf(id), fallback) : fallback;
+}
+
+bool CBaseDlg::CheckNumberItem(int id, bool show) const {
+    const NUMBER_FIELD* field = FindNumberField(m_numberFields, id);
+    return !field || CheckNumberField(m_hDlg, show, *field, NumberRuleOf(id));
+}
+
+int CBaseDlg::FieldDecimals(int id) const {
+    const NUMBER_FIELD* field = FindNumberField(m_numberFields, id);
+    return field ? field->rule.decimals : 0;
+}
+
+// A number field's typing is checked before the dialog hears of the change, which then reads the text
+// the check left. A read-only field holds what the dialog wrote.
+bool CBaseDlg::DispatchCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    HWND edit = HIWORD(wParam) == EN_CHANGE && FindNumberField(m_numberFields, id) ? GetItem(id) : nullptr;
+    if (edit && !(GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY)) OnNumberFieldChange(m_hDlg, id, NumberRuleOf(id));
+    return CYPluginDialog::DispatchCommand(wParam, lParam);
+}
 
 int CBaseDlg::OnOK() {
     if (!AcceptsOK(true)) return 0;

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "framework/ui/number_fields.h"
 #include "framework/ui/plugin_dialog.h"
 
 constexpr int kAppDialogWindowId = 210605;
@@ -43,6 +45,7 @@ public:
     int OnSize(int sizeType, int width, int height) override;
     bool CreateModeless(const char* frameClassName, int templateId) override;
     LRESULT DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool DispatchCommand(WPARAM wParam, LPARAM lParam) override;
     int OnOK() override;
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
     void OnNotify(WPARAM wParam, NMHDR* header) override;
@@ -61,9 +64,19 @@ public:
     virtual void ResetTheme();
 
     void FitFrameToDialog();
-    // What OK checks before it saves: no typed text holds a control character (CheckEditTexts), then the
-    // dialog's own Validate.
+    // What OK checks before it saves: no typed text holds a control character (CheckEditTexts), every
+    // number field holds a number its rule takes (CheckNumberField), then the dialog's own Validate.
     bool AcceptsOK(bool showErrors);
+
+    // The dialog's number fields (framework/ui/number_fields.h), given before it is made: thousands
+    // separators shown in them, their typing checked on every change and their texts at OK. A field whose
+    // rule leaves its decimals to the window takes those of FieldDecimals.
+    void UseNumberFields(std::vector<NUMBER_FIELD> fields);
+    NUMBER_RULE NumberRuleOf(int id) const;
+    // The number field's value read by its rule; `fallback` when its text does not read.
+    double NumberValue(int id, double fallback) const;
+    // The number field's text as its rule takes it, the refusal told when asked (CheckNumberField).
+    bool CheckNumberItem(int id, bool show) const;
 
     // The dialog's own items by id.
     std::string GetItemText(int id) const;
@@ -88,4 +101,8 @@ public:
 protected:
     HFONT DialogFont() const;
     bool IsThisFrame(HWND window) const;
+    virtual int FieldDecimals(int id) const;
+
+private:
+    std::vector<NUMBER_FIELD> m_numberFields;
 };

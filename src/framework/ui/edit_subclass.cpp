@@ -352,6 +352,8 @@ LRESULT CALLBACK NumberEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM l
 
 LONG_PTR SubclassNumberEdit(HWND edit) {
     if (!edit || !CSettings::GetUseSeparatorsInEdits()) return 0;
+    // Once is enough: a second procedure over the first would call itself as the one before.
+    if (GetWindowLongPtrA(edit, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(NumberEditProc)) return 0;
     const LONG_PTR earlier = GetWindowLongPtrA(edit, GWLP_USERDATA);
     const LONG_PTR previous = SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NumberEditProc));
     SetWindowLongPtrA(edit, GWLP_USERDATA, previous);

@@ -32,7 +32,7 @@ struct HINT_PARAMS {
     char text[kHintTextLength + 1] = {};  // what the tooltip shows
 };
 
-// Only while the host's "use-separators-in-edits" is on; the user data's earlier value, or 0 when
+// Only while the host's "use-separators-in-edits" is on, and once; the user data's earlier value, or 0 when
 // the edit stays ordinary.
 LONG_PTR SubclassNumberEdit(HWND edit);
 LONG_PTR SubclassPathEdit(HWND control);

@@ -20,7 +20,6 @@ constexpr int kNegFundsKind = MCALL_NEGATIVE_FUNDS;
 
 const KIND_PAGE kNegFundsPage = {
     {{{0, IDC_NEGF_NOTIFY}}, {{0, IDC_NEGF_SCHEDULE}}, IDC_NEGF_TIMES, {{0, IDC_NEGF_SUBJECT}}},
-    {},
     {IDC_NEGF_NOTIFY, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     NegFundBalancePage_Enable,
@@ -88,8 +87,6 @@ const KIND_PAGE kFundsPage = {
      {{0, IDC_SFR_DANGER_SCHEDULE}, {1, IDC_SFR_CRITICAL_SCHEDULE}},
      IDC_SFR_TIMES,
      {{0, IDC_SFR_DANGER_SUBJECT}, {1, IDC_SFR_CRITICAL_SUBJECT}}},
-    {{IDC_SFR_DANGER_LEVEL, IDC_SFR_DANGER}, {IDC_SFR_CRITICAL_LEVEL, IDC_SFR_CRITICAL},
-     {IDC_SFR_CLGO_VALUE, IDC_SFR_DONT_SEND_IF_CLGO}},
     {IDC_SFR_DANGER, IDC_SFR_DANGER_TOGGLE, IDC_SFR_CRITICAL, IDC_SFR_CRITICAL_TOGGLE, IDC_SFR_DONT_SEND_IF_CLGO},
     {IDC_SFR_DANGER_TEMPLATE, IDC_SFR_DANGER_SMS, IDC_SFR_CRITICAL_TEMPLATE, IDC_SFR_CRITICAL_SMS},
     AdequacyFundsPage_Enable,
@@ -161,7 +158,9 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
         const bool wasSending = openPositions ? CVantrel_MarginCallKinds::GetSendSFRMsgFp(level)
                                               : CVantrel_MarginCallKinds::GetSendSFRMsg(level);
         const bool sending = IsButtonChecked(page, row.checkId);
-        const double value = GetDlgItemDouble(page, row.levelId);
+        const double value = PageNumber(page, row.levelId,
+                                        openPositions ? CVantrel_MarginCallKinds::GetSFRLevelFp(level)
+                                                      : CVantrel_MarginCallKinds::GetSFRLevel(level));
         if (openPositions) {
             settings->SetSendSFRMsgFp(level, sending);
             settings->SetSFRLevelFp(level, value);
@@ -173,7 +172,9 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
         SaveTemplateControls(page, row.templates, wasSending, sending, values);
     }
     const bool dontSend = IsButtonChecked(page, IDC_SFR_DONT_SEND_IF_CLGO);
-    const double ratio = GetDlgItemDouble(page, IDC_SFR_CLGO_VALUE);
+    const double ratio =
+        PageNumber(page, IDC_SFR_CLGO_VALUE,
+                   openPositions ? CVantrel_MarginCallKinds::GetValCLGOforSFRFp() : CVantrel_MarginCallKinds::GetValCLGOforSFR());
     if (openPositions) {
         settings->SetDontSendSFRifCLGOFp(dontSend);
         settings->SetValCLGOforSFRFp(ratio);
@@ -204,7 +205,6 @@ void AdequacyFundsPage_Enable(HWND page, void*) {
 }
 
 int AdequacyFundsPage_Validate(HWND page, int report) {
-    if (!CheckKindNumberFields(page, kFundsPage, report)) return 0;
     for (const FUNDS_STATUS_ROW& row : kFundsStatusRows) {
         if (!IsButtonChecked(page, row.checkId)) continue;
         // The level is named by its status box.
@@ -230,7 +230,6 @@ constexpr int kPlannedLiquidityKind = MCALL_PLANNED_COLLATERAL_RATIO;
 
 const KIND_PAGE kLiquidityPage = {
     {{{0, IDC_CLGO_NOTIFY}}, {{0, IDC_CLGO_SCHEDULE}}, IDC_CLGO_TIMES, {{0, IDC_CLGO_SUBJECT}}},
-    {{IDC_CLGO_LEVEL, IDC_CLGO_NOTIFY}},
     {IDC_CLGO_NOTIFY, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     LiquidityRatioPage_Enable,
@@ -248,9 +247,9 @@ bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
     const bool sending = IsButtonChecked(page, IDC_CLGO_NOTIFY);
     settings->SetSendMsg(kind, sending);
     if (kind == kLiquidityKind) {
-        settings->SetCLGOLevel(GetDlgItemDouble(page, IDC_CLGO_LEVEL));
+        settings->SetCLGOLevel(PageNumber(page, IDC_CLGO_LEVEL, CVantrel_MarginCallKinds::GetCLGOLevel()));
     } else {
-        settings->SetECLGOLevel(GetDlgItemDouble(page, IDC_CLGO_LEVEL));
+        settings->SetECLGOLevel(PageNumber(page, IDC_CLGO_LEVEL, CVantrel_MarginCallKinds::GetECLGOLevel()));
     }
     SaveKindTemplateFields(page, kind, wasSending, sending, settings);
     return sending;
@@ -290,7 +289,6 @@ void LiquidityRatioPage_Enable(HWND page, void*) {
 }
 
 int LiquidityRatioPage_Validate(HWND page, int report) {
-    if (!CheckKindNumberFields(page, kLiquidityPage, report)) return 0;
     if (IsItemEnabled(page, IDC_CLGO_LEVEL)) {
         if (!CheckRequiredItem(page, IDC_CLGO_LEVEL, report != 0, IDC_CLGO_NOTIFY)) return 0;
         if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;

@@ -18,26 +18,18 @@
 
 namespace {
 
-constexpr unsigned kLargestPort = 65535;
-
-std::string EmailTrimmed(HWND page, int id) {
-    std::string text = GetDlgItemString(page, id);
-    TrimString(text, true, true);
-    return text;
-}
-
 std::vector<std::string> CopyAddresses(HWND page) {
     std::vector<std::string> addresses;
     SplitStringToList(&addresses, GetDlgItemString(page, IDC_EMP_COPY).c_str(), 0, ',', true);
     return addresses;
 }
 
-// The port typed, when it is one: 1 to 65535.
+// The port typed, when it is one: 1 to 65535 (the field's rule).
 bool ReadPort(HWND page, unsigned& port) {
-    const std::string text = EmailTrimmed(page, IDC_EMP_PORT);
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    port = static_cast<unsigned>(std::stoul(text));
-    return port >= 1 && port <= kLargestPort;
+    const double read = PageNumber(page, IDC_EMP_PORT, 0);
+    if (read < 1) return false;
+    port = static_cast<unsigned>(read);
+    return true;
 }
 
 int EmailRefuse(HWND page, int report, int fieldId, int labelId) {

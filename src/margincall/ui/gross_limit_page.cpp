@@ -19,13 +19,11 @@
 
 namespace {
 
-constexpr uint16_t kLimitDecimals = 2;
 
 // Its one sending option is the e-mail subject: no notify or schedule boxes, no times.
 KIND_PAGE MakeGrossLimitPage() {
     KIND_PAGE page;
     page.schedule.texts = {{0, IDC_GL_SUBJECT}};
-    page.numberEdits = {{IDC_GL_LIMIT, IDC_GL_LIMIT_LABEL}};
     page.enablingClicks = {IDC_GL_NOTIFY, IDC_MCP_SMS_TOGGLE};
     page.pathFields = {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE};
     page.enable = GrossLimitPage_Enable;
@@ -60,14 +58,8 @@ void GrossLimitPage_Enable(HWND page, void*) {
 
 int GrossLimitPage_Validate(HWND page, int report) {
     if (!IsButtonChecked(page, IDC_GL_NOTIFY)) return 1;
-    if (!CheckKindNumberFields(page, kGrossLimitPage, report)) return 0;
     if (!CheckTemplateControls(page, kKindTemplateControls, report)) return 0;
-    if (!CheckRequiredItem(page, IDC_GL_LIMIT, report != 0, IDC_GL_LIMIT_LABEL)) return 0;
-    if (DoubleLessPrec(GetDlgItemDouble(page, IDC_GL_LIMIT), 0, kLimitDecimals)) {
-        if (report) ReportInvalidField(page, IDC_GL_LIMIT, IDC_GL_LIMIT_LABEL, IDS_FIELD_INCORRECT);
-        return 0;
-    }
-    return 1;
+    return CheckRequiredItem(page, IDC_GL_LIMIT, report != 0, IDC_GL_LIMIT_LABEL) ? 1 : 0;
 }
 
 void GrossLimitPage_Save(HWND page, void* context) {
@@ -79,7 +71,7 @@ void GrossLimitPage_Save(HWND page, void* context) {
     const bool clientFileChanged = sending && clientFile != CVantrel_MarginCallKinds::GetGrossLimitByClientFile();
     settings->SetSendMsg(kGrossLimitKind, sending);
     SaveKindTemplateFields(page, kGrossLimitKind, wasSending, sending, settings);
-    settings->SetGrossLimit(GetDlgItemDouble(page, IDC_GL_LIMIT));
+    settings->SetGrossLimit(PageNumber(page, IDC_GL_LIMIT, CVantrel_MarginCallKinds::GetGrossLimit()));
     settings->SetGrossLimitByClientFile(clientFile);
     if (clientFileChanged) settings->LoadGrossLimitByClientFile(false);
     settings->SetGrossLimitUIDs(GetDlgItemString(page, IDC_GL_UIDS).c_str(), true);

@@ -21,7 +21,6 @@ namespace {
 
 // Numbers typed on the kind pages: 2 decimals, 9 integer digits.
 constexpr int kNumberDecimals = 2;
-constexpr int kNumberDigits = 9;
 
 bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -134,11 +133,6 @@ void CheckButton(HWND page, int id, bool on) { SetDialogItemCheck(page, id, on ?
 
 INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
-            // The page's font comes from ScrollingPageProc below; giving it here as well would only walk
-            // every control once more.
-            for (const KIND_NUMBER_FIELD& field : kindPage.numberEdits) SubclassNumberEdit(DialogItem(page, field.id));
-            break;
         case WM_DESTROY:
             for (int id : kindPage.pathFields) ReleasePathField(page, id);
             break;
@@ -147,11 +141,6 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
             const int code = HIWORD(wParam);
             if (code == BN_CLICKED && Contains(kindPage.enablingClicks, id)) {
                 if (kindPage.enable) kindPage.enable(page, nullptr);
-            } else if (std::any_of(kindPage.numberEdits.begin(), kindPage.numberEdits.end(),
-                                   [id](const KIND_NUMBER_FIELD& field) { return field.id == id; })) {
-                if (code == EN_CHANGE) {
-                    CVemoPluginModule::OnNumberEditChange(page, id, code, kNumberDecimals, kNumberDigits, 1);
-                }
             } else if (IsScheduleControl(kindPage.schedule, id)) {
                 UpdateSendOptionsControls(page, id, code, kindPage.schedule);
             } else if (code == BN_CLICKED && Contains(kindPage.pathFields, id)) {
@@ -162,12 +151,4 @@ INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM 
         default: break;
     }
     return ScrollingPageProc(page, message, wParam, lParam);
-}
-
-bool CheckKindNumberFields(HWND page, const KIND_PAGE& kindPage, int report) {
-    std::vector<TYPED_FIELD> fields;
-    for (const KIND_NUMBER_FIELD& field : kindPage.numberEdits) {
-        fields.push_back({field.id, field.labelId, kNumberDecimals, kNumberDigits, 1});
-    }
-    return CheckTypedFields(page, report != 0, fields);
 }

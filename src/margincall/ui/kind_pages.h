@@ -84,27 +84,16 @@ void SetPageNumber(HWND page, int id, double value);
 bool IsButtonChecked(HWND page, int id);
 void CheckButton(HWND page, int id, bool on);
 
-// A number field of a kind page and the control whose text names it when it is refused.
-struct KIND_NUMBER_FIELD {
-    int id;
-    int labelId;
-};
-
 // What the common dialog procedure of a kind page needs to know of the page.
 struct KIND_PAGE {
     SEND_OPTIONS_CONTROLS schedule;
-    // Subclassed; typing is checked with 2 decimals and 9 whole digits, and so is the text at OK.
-    std::vector<KIND_NUMBER_FIELD> numberEdits;
     std::vector<int> enablingClicks;  // a click re-runs the page's enabling
     std::vector<int> pathFields;      // template files chosen by the user, emptied when the page goes
     SettingsPageEnableFn enable = nullptr;
 };
 
-// The common part of a kind page's dialog procedure: fonts and number edits at creation, path fields
-// emptied at destruction, enabling clicks, number checks, schedule commands and template choices;
-// then the default page procedure (scrolling, toggle icons), whose result it returns. A page with
-// set-up of its own does it before.
+// The common part of a kind page's dialog procedure: path fields emptied at destruction, enabling
+// clicks, schedule commands and template choices; then the default page procedure (fonts, scrolling,
+// toggle icons), whose result it returns. A page with set-up of its own does it before. The page's
+// number fields are the sheet's to check (CreateSettingsPage).
 INT_PTR KindPageProc(const KIND_PAGE& kindPage, HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// The page's enabled number fields hold what their typing check lets through (CheckTypedFields): the
-// first that does not is refused, named by its label; true when none is.
-bool CheckKindNumberFields(HWND page, const KIND_PAGE& kindPage, int report);

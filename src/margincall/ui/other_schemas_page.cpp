@@ -47,18 +47,12 @@ const KIND_PAGE kOtherSchemasPage = {
      {{0, IDC_OS_SCHEDULED}},
      IDC_OS_SCHEDULE,
      {{0, IDC_OS_SUBJECT}}},
-    // The quota's edit takes fewer digits than the kind pages' numbers; the page checks it itself.
-    {},
     {IDC_SPOT_SEND_STATUS0, IDC_SPOT_SEND_STATUS1, IDC_SPOT_SEND_STATUS2, IDC_OS_SEND_QUOTA, IDC_SPOT_SMS_TOGGLE0,
      IDC_SPOT_SMS_TOGGLE1, IDC_SPOT_SMS_TOGGLE2, IDC_OS_QUOTA_SMS_TOGGLE},
     {IDC_SPOT_TEMPLATE0, IDC_SPOT_TEMPLATE1, IDC_SPOT_TEMPLATE2, IDC_SPOT_SMS_TEMPLATE0, IDC_SPOT_SMS_TEMPLATE1,
      IDC_SPOT_SMS_TEMPLATE2, IDC_OS_QUOTA_TEMPLATE, IDC_OS_QUOTA_SMS_TEMPLATE},
     OtherSchemasPage_Enable,
 };
-
-// The quota is typed as a percentage with two decimals and at most three integer digits.
-constexpr int kQuotaDecimals = 2;
-constexpr int kQuotaDigits = 3;
 
 // The template values of one margin-level status (kind 2).
 class MarginLevelTemplateValues : public TemplateValues {
@@ -114,10 +108,6 @@ int OtherSchemasPage_Validate(HWND page, int report) {
             return 0;
         }
         if (!CheckRequiredItem(page, IDC_OS_QUOTA, report != 0, IDC_OS_SEND_QUOTA)) return 0;
-        // Not below zero.
-        if (!CheckTypedFields(page, report != 0, {{IDC_OS_QUOTA, IDC_OS_SEND_QUOTA, kQuotaDecimals, kQuotaDigits, 0}})) {
-            return 0;
-        }
     }
     return ValidateSendOptionsControls(page, kOtherSchemasPage.schedule) ? 1 : 0;
 }
@@ -137,7 +127,7 @@ void OtherSchemasPage_Save(HWND page, void* context) {
     settings->SetSendMsg(kGlobalQuotaKind, sending);
     KindTemplateValues values(*settings, kGlobalQuotaKind);
     SaveTemplateControls(page, kQuotaTemplates, wasSending, sending, values);
-    settings->SetUnsedGlobalLimitQuota(GetDlgItemDouble(page, IDC_OS_QUOTA) / 100);
+    settings->SetUnsedGlobalLimitQuota(PageNumber(page, IDC_OS_QUOTA, CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota()));
     SaveKindSchedule(page, kOtherSchemasPage.schedule, *settings, kMarginLevelKind);
     OnSettingsPageClosed(page, settings);
 }
@@ -148,9 +138,6 @@ INT_PTR CALLBACK OtherSchemasPage_DialogProc(HWND page, UINT message, WPARAM wPa
             SetDialogItemText(page, row.checkId, MarginLevelStatusText(row.status).c_str());
         }
         SetDialogItemText(page, IDC_OS_SEND_QUOTA, GlobalQuotaConditionText().c_str());
-        SubclassNumberEdit(DialogItem(page, IDC_OS_QUOTA));
-    } else if (message == WM_COMMAND && LOWORD(wParam) == IDC_OS_QUOTA && HIWORD(wParam) == EN_CHANGE) {
-        CVemoPluginModule::OnNumberEditChange(page, IDC_OS_QUOTA, EN_CHANGE, kQuotaDecimals, kQuotaDigits, 1);
     }
     return KindPageProc(kOtherSchemasPage, page, message, wParam, lParam);
 }

@@ -105,11 +105,6 @@ const KIND_PAGE kCompositePage = {
      {{0, IDC_COMP_SCHEDULE}},
      IDC_COMP_TIMES,
      {{0, IDC_COMP_SUBJECT}}},
-    {{IDC_COMP_LEVEL_0, IDC_COMP_LEVEL_LABEL_0}, {IDC_COMP_VALUE1_0, IDC_COMP_VALUE1_LABEL_0},
-     {IDC_COMP_VALUE2_0, IDC_COMP_VALUE2_LABEL_0}, {IDC_COMP_LEVEL_1, IDC_COMP_LEVEL_LABEL_1},
-     {IDC_COMP_VALUE1_1, IDC_COMP_VALUE1_LABEL_1}, {IDC_COMP_VALUE2_1, IDC_COMP_VALUE2_LABEL_1},
-     {IDC_COMP_LEVEL_2, IDC_COMP_LEVEL_LABEL_2}, {IDC_COMP_VALUE1_2, IDC_COMP_VALUE1_LABEL_2},
-     {IDC_COMP_VALUE2_2, IDC_COMP_VALUE2_LABEL_2}},
     {IDC_COMP_NOTIFY_0, IDC_COMP_NOTIFY_1, IDC_COMP_NOTIFY_2, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     CompositeCriterionPage_Enable,
@@ -205,7 +200,6 @@ void CompositeCriterionPage_Enable(HWND page, void*) {
 }
 
 int CompositeCriterionPage_Validate(HWND page, int report) {
-    if (!CheckKindNumberFields(page, kCompositePage, report)) return 0;
     for (const COMPOSITE_GROUP& group : kCompositeGroups) {
         if (IsButtonChecked(page, group.notifyId) && !ValidateGroup(page, group, report)) return 0;
     }
@@ -225,7 +219,8 @@ void CompositeCriterionPage_Save(HWND page, void* context) {
         for (int i = 0; i < 3; ++i) {
             const COMPOSITE_CONDITION& condition = group.conditions[i];
             (settings->*kConditionAccess[i].setParam)(group.group, SelectedParam(page, condition.paramId));
-            (settings->*kConditionAccess[i].setValue)(group.group, GetDlgItemDouble(page, condition.valueId));
+            const double stored = kConditionAccess[i].getValue(group.group);
+            (settings->*kConditionAccess[i].setValue)(group.group, PageNumber(page, condition.valueId, stored));
         }
     }
     SaveKindTemplateFields(page, kCompositeKind, wasSending, sending, settings);
@@ -270,7 +265,6 @@ constexpr int kRiskParamKind = MCALL_RISK_PARAM;
 
 const KIND_PAGE kRiskParamPage = {
     {{{0, IDC_UP_NOTIFY}}, {{0, IDC_UP_SCHEDULE}}, IDC_UP_TIMES, {{0, IDC_UP_SUBJECT}}},
-    {{IDC_UP_LEVEL, IDC_UP_LEVEL_LABEL}},
     {IDC_UP_NOTIFY, IDC_MCP_SMS_TOGGLE},
     {IDC_MCP_TEMPLATE, IDC_MCP_SMS_TEMPLATE},
     RiskParamPage_Enable,
@@ -299,7 +293,6 @@ void RiskParamPage_Enable(HWND page, void*) {
 }
 
 int RiskParamPage_Validate(HWND page, int report) {
-    if (!CheckKindNumberFields(page, kRiskParamPage, report)) return 0;
     if (IsButtonChecked(page, IDC_UP_NOTIFY)) {
         const bool show = report != 0;
         if (!CheckRequiredItem(page, IDC_UP_PARAM, show, IDC_UP_PARAM_LABEL)) return 0;
@@ -316,7 +309,7 @@ void RiskParamPage_Save(HWND page, void* context) {
     const bool sending = IsButtonChecked(page, IDC_UP_NOTIFY);
     settings->SetSendMsg(kRiskParamKind, sending);
     settings->SetUPParam(SelectedParam(page, IDC_UP_PARAM));
-    settings->SetUPLevel(GetDlgItemDouble(page, IDC_UP_LEVEL));
+    settings->SetUPLevel(PageNumber(page, IDC_UP_LEVEL, CVantrel_MarginCallKinds::GetUPLevel()));
     settings->SetOnlyUnitedPos(IsButtonChecked(page, IDC_UP_ONLY_UNITED_POS));
     SaveKindTemplateFields(page, kRiskParamKind, wasSending, sending, settings);
     SaveKindSchedule(page, kRiskParamPage.schedule, *settings, kRiskParamKind);

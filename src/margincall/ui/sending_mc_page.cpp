@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kSoundOnIcon = 20047;
 constexpr int kSoundOffIcon = 20048;
-constexpr double kZero = 1e-8;
 
 // The clients the combo offers (the pass's and the excluded ones) and those it shows excluded.
 struct ExcludedClientsParams {
@@ -59,15 +58,6 @@ void TakePassClients(void* reader) {
     params->offered.swap(offered);
 }
 
-// The number edits, their labels and the host's number check on them: decimals, whole digits, the fifth
-// value; the text at OK is checked alike.
-const std::vector<TYPED_FIELD> kNumberEdits = {
-    {IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, 0, 8, 0},
-    {IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, 4, 4, 0},
-    {IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, 4, 4, 0},
-    {IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, 2, 8, 1},
-};
-
 bool FundsDeltaInUse() { return IsMarketEnabled(kStockMarketId) || IsMarketEnabled(kFxMarketId); }
 
 std::string SendingMcTrimmed(HWND page, int id) {
@@ -82,15 +72,6 @@ void SetAmount(HWND page, int id, double value, int decimals) {
     if (value > 0) CVemoPluginModule::FormatDouble(text, sizeof text, value, decimals, true, false);
     SetDialogItemText(page, id, text);
 }
-
-// An empty field is valid; a number must be above zero.
-bool AmountValid(HWND page, int id) {
-    if (SendingMcTrimmed(page, id).empty()) return true;
-    const double value = GetDlgItemDouble(page, id);
-    return value >= kZero;
-}
-
-double AmountOf(HWND page, int id) { return SendingMcTrimmed(page, id).empty() ? 0.0 : GetDlgItemDouble(page, id); }
 
 int SendingMcRefuse(HWND page, int report, int fieldId, int labelId, int messageId) {
     if (report) ReportInvalidField(page, fieldId, labelId, messageId);
@@ -194,21 +175,6 @@ int SendingMarginCallsPage_Validate(HWND page, int report) {
             return 0;
         }
     }
-    if (!CheckTypedFields(page, report != 0, kNumberEdits)) return 0;
-    if (!SendingMcTrimmed(page, IDC_MCP_MIN_TIME).empty()) {
-        BOOL read = FALSE;
-        const int seconds = static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, &read, TRUE));
-        if (seconds < 1) return SendingMcRefuse(page, report, IDC_MCP_MIN_TIME, IDC_MCP_MIN_TIME_LABEL, IDS_FIELD_INCORRECT);
-    }
-    if (!AmountValid(page, IDC_MCP_THRESHOLD)) {
-        return SendingMcRefuse(page, report, IDC_MCP_THRESHOLD, IDC_MCP_THRESHOLD_LABEL, IDS_FIELD_INCORRECT);
-    }
-    if (!AmountValid(page, IDC_MCP_DIMLESS)) {
-        return SendingMcRefuse(page, report, IDC_MCP_DIMLESS, IDC_MCP_DIMLESS_LABEL, IDS_FIELD_INCORRECT);
-    }
-    if (FundsDeltaInUse() && !AmountValid(page, IDC_MCP_FUNDS_DELTA)) {
-        return SendingMcRefuse(page, report, IDC_MCP_FUNDS_DELTA, IDC_MCP_FUNDS_DELTA_LABEL, IDS_FIELD_INCORRECT);
-    }
     if (IsItemEnabled(page, IDC_MCP_SOUND_FILE) && SendingMcTrimmed(page, IDC_MCP_SOUND_FILE).empty()) {
         return SendingMcRefuse(page, report, IDC_MCP_SOUND_CHOOSE, IDC_MCP_SOUND_FROM_FILE, IDS_FIELD_NOT_DEFINED);
     }
@@ -243,12 +209,15 @@ void SendingMarginCallsPage_Save(HWND page, void* context) {
                  "time periods '%s' not understood; the stored periods are kept", periodsText.c_str());
     }
     settings->SetMinSendingTimeDelta(
-        SendingMcTrimmed(page, IDC_MCP_MIN_TIME).empty() ? 0 : static_cast<int>(GetDlgItemInt(page, IDC_MCP_MIN_TIME, nullptr, FALSE)));
-    settings->SetMinSendingThreshold(true, AmountOf(page, IDC_MCP_THRESHOLD));
+        static_cast<int>(PageNumber(page, IDC_MCP_MIN_TIME, CVantrel_MainMarginCalls::GetMinSendingTimeDelta())));
+    settings->SetMinSendingThreshold(true, PageNumber(page, IDC_MCP_THRESHOLD, CVantrel_MainMarginCalls::GetMinSendingThreshold(true)));
     settings->SetMinSendingThresholdInUnits(true, DialogItemChecked(page, IDC_MCP_THRESHOLD_UNITS));
-    settings->SetMinSendingThreshold(false, AmountOf(page, IDC_MCP_DIMLESS));
+    settings->SetMinSendingThreshold(false, PageNumber(page, IDC_MCP_DIMLESS, CVantrel_MainMarginCalls::GetMinSendingThreshold(false)));
     settings->SetMinSendingThresholdInUnits(false, DialogItemChecked(page, IDC_MCP_DIMLESS_VALUE));
-    if (FundsDeltaInUse()) settings->SetMinSendingFundsLevelDelta(AmountOf(page, IDC_MCP_FUNDS_DELTA));
+    if (FundsDeltaInUse()) {
+        settings->SetMinSendingFundsLevelDelta(
+            PageNumber(page, IDC_MCP_FUNDS_DELTA, CVantrel_MainMarginCalls::GetMinSendingFundsLevelDelta()));
+    }
     settings->SetDisableSendAfterTempImprove(DialogItemChecked(page, IDC_MCP_NO_SEND_AFTER_IMPROVE));
     settings->SetAlwaysAllowManualSending(DialogItemChecked(page, IDC_MCP_ALWAYS_MANUAL));
     settings->SetSystemMsgOnMCall(DialogItemChecked(page, IDC_MCP_SYSTEM_MSG));
@@ -276,7 +245,6 @@ void SendingMcInit(HWND page) {
     if (!g_passClients || !g_passClients->watch(params, TakePassClients)) params->passClientsTaken = true;
     SetPageParams(page, params);
     SendDialogItemMessage(page, IDC_MCP_MIN_TIME, EM_LIMITTEXT, 8, 0);
-    SubclassNumberEdit(DialogItem(page, IDC_MCP_FUNDS_DELTA));
     SubclassPathEdit(DialogItem(page, IDC_MCP_SOUND_FILE));
     if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         AttachVirtualCombo(DialogItem(page, IDC_MCP_EXCLUDED), ComboCompareItemText);
@@ -332,7 +300,7 @@ void SendingMcButton(HWND page, int id) {
     }
 }
 
-// A control's notice: the excluded clients' combo, a number edit's change, a button's click.
+// A control's notice: the excluded clients' combo, a button's click.
 void SendingMcCommand(HWND page, WPARAM wParam) {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
@@ -342,11 +310,6 @@ void SendingMcCommand(HWND page, WPARAM wParam) {
             OnClientsComboNotify(DialogItem(page, id), code, &params->selected);
         }
         return;
-    }
-    for (const auto& edit : kNumberEdits) {
-        if (edit.id == id && code == EN_CHANGE) {
-            CVemoPluginModule::OnNumberEditChange(page, id, code, edit.decimals, edit.digits, edit.flag);
-        }
     }
     if (code == BN_CLICKED) SendingMcButton(page, id);
 }

@@ -21,6 +21,7 @@
 #include "pickers/clients_combo.h"
 #include "platform/vazozu.h"
 #include "resources/fx_rollover_dlg_ids.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
 #include "rollover/position/rollover_dates.h"
@@ -47,7 +48,6 @@ std::string WithUserSeparators(const char* label, int decimals, double rate) {
 constexpr int kFxRolloverDlgCodeLength = 12;
 constexpr int kFxRolloverDlgMessageSize = 513;
 constexpr int kFxRolloverDlgRateDecimals = 2;
-constexpr int kFxRolloverDlgIntegerDigits = 6;
 constexpr double kValueLimit = 1e6;
 constexpr int kListedOtherFirmClients = 10;
 constexpr int kFxRolloverDlgThemeDark = 2;
@@ -106,7 +106,30 @@ int FxClientsComboFilter(const FIRM_CLIENT_TAG& client, LPARAM) {
 }
 
 Vantrel_RolloverFxDlg::Vantrel_RolloverFxDlg(FX_ROLLOVER_PARAMS* params, const std::set<FIRM_CLIENT_TAG>& clients)
-    : CBaseDlg("", IDD_FX_ROLLOVER), m_params(params), m_availableClients(clients), m_selectedClients(params->GetClients()) {}
+    : CBaseDlg("", IDD_FX_ROLLOVER), m_params(params), m_availableClients(clients), m_selectedClients(params->GetClients()) {
+    UseNumberFields(NumberFieldsOf(IDD_FX_ROLLOVER));
+}
+
+bool Vantrel_RolloverFxDlg::DispatchCommand(WPARAM wParam, LPARAM lParam) {
+    return m_updating ? CYPluginDialog::DispatchCommand(wParam, lParam) : CBaseDlg::DispatchCommand(wParam, lParam);
+}
+
+int Vantrel_RolloverFxDlg::FieldDecimals(int id) const {
+    if (id == IDC_FXD_STEP0_PRICE) return m_decimals[0];
+    if (id == IDC_FXD_STEP1_PRICE) return m_decimals[1];
+    return CBaseDlg::FieldDecimals(id);
+}
+
+double Vantrel_RolloverFxDlg::ShownNumber(int id) const {
+    const NUMBER_RULE rule = NumberRuleOf(id);
+    double kept = 0;
+    switch (ReadNumberText(GetItemText(id), rule, &kept)) {
+        case kNumberGiven: return kept * rule.scale;
+        case kNumberEmpty: return 0;
+        case kNumberRefused: break;
+    }
+    return std::nan("");
+}
 
 Vantrel_RolloverFxDlg::~Vantrel_RolloverFxDlg() {
     if (m_labelBrush) DeleteObject(m_labelBrush);
@@ -433,7 +456,7 @@ void Vantrel_RolloverFxDlg::ApplyDefaultRate(int step) {
     GetDefaultRates(&rate0, &rate1);
     const double rate = StepSide(step) == 1 ? rate1 : rate0;
     WriteNumber(kSteps[step].rate, rate * 100, kFxRolloverDlgRateDecimals);
-    RateToPrice(step, GetItemDouble(kSteps[step].rate));
+    RateToPrice(step, ShownNumber(kSteps[step].rate));
 }
 
 void Vantrel_RolloverFxDlg::ApplyDefaults() {
@@ -457,6 +480,7 @@ void Vantrel_RolloverFxDlg::RateToPrice(int step, double ratePercent) {
     m_updating = true;
     SetItemText(kSteps[step].price, "");
     m_updating = before;
+    if (std::isnan(ratePercent)) return;
     const int index = ResolveInstruments().index[step][0];
     if (index < 0) return;
     // At an unknown base price there is no price to show, rather than a shift of 0.
@@ -471,7 +495,7 @@ void Vantrel_RolloverFxDlg::PriceToRate(int step, double price) {
     m_updating = true;
     SetItemText(kSteps[step].rate, "");
     m_updating = before;
-    if (DoubleEqual(price, 0)) return;
+    if (std::isnan(price) || DoubleEqual(price, 0)) return;
     const int index = ResolveInstruments().index[step][0];
     if (index < 0) return;
     const double base = GetFxBasePrice(index, GetItemText(IDC_FXD_CURRENCY).c_str());
@@ -519,12 +543,11 @@ void Vantrel_RolloverFxDlg::UpdateControlStates() {
 void Vantrel_RolloverFxDlg::OnStepValueCommand(int step, bool price, int controlId, int notifyCode) {
     const STEP_IDS& ids = kSteps[step];
     if (notifyCode == EN_CHANGE && !m_updating && !IsItemReadOnly(m_hDlg, controlId)) {
-        CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, price ? m_decimals[step] : kFxRolloverDlgRateDecimals,
-                                              kFxRolloverDlgIntegerDigits, 1);
+        // The other value follows the one typed; a text its rule refuses leaves the other empty.
         if (price) {
-            PriceToRate(step, GetItemDouble(controlId));
+            PriceToRate(step, ShownNumber(controlId));
         } else {
-            RateToPrice(step, GetItemDouble(controlId));
+            RateToPrice(step, ShownNumber(controlId));
         }
     } else if (notifyCode == EN_SETFOCUS && !IsChecked(ids.defaults)) {
         CheckRadioButton(m_hDlg, ids.priceMode, ids.rateMode, price ? ids.priceMode : ids.rateMode);
@@ -761,11 +784,9 @@ void Vantrel_RolloverFxDlg::SaveControls() {
         }
         m_params->SetStepInstruments(step, codes[0].c_str(), codes[1].c_str());
         const int side = StepSide(step);
-        auto value = [&](int id, double scale) {
-            return GetItemTextLength(id) > 0 ? GetItemDouble(id) / scale : kNotSetValue;
-        };
-        m_params->SetStepValue1(step, side, value(ids.price, 1));
-        m_params->SetStepValue2(step, side, value(ids.rate, 100));
+        // Read whole by their rules at OK (AcceptsOK); none when empty.
+        m_params->SetStepValue1(step, side, NumberValue(ids.price, kNotSetValue));
+        m_params->SetStepValue2(step, side, NumberValue(ids.rate, kNotSetValue));
     }
     m_params->SetDonorClient(GetDonorClientCode().c_str());
     m_params->SetDonorAccount(GetItemText(IDC_FXD_DONOR_ACCOUNT).c_str());

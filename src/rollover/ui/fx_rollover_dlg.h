@@ -20,6 +20,8 @@ public:
     ~Vantrel_RolloverFxDlg() override;
 
     LRESULT DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A value the dialog writes itself is no typing to check.
+    bool DispatchCommand(WPARAM wParam, LPARAM lParam) override;
     int OnCommand(int controlId, int notifyCode, HWND control) override;
     int OnOK() override;
     int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
@@ -61,6 +63,10 @@ private:
     void RateToPrice(int step, double ratePercent);
     void PriceToRate(int step, double price);
     void WriteNumber(int id, double value, int precision);
+    // A step's price in its instrument's decimals.
+    int FieldDecimals(int id) const override;
+    // The number a step's field shows as its rule reads it: 0 for none, NaN for a text the rule refuses.
+    double ShownNumber(int id) const;
     void LoadStep(int step, bool sameCurrency);
     bool StepRuns(int step);
     int StepMode(int step);

@@ -19,12 +19,12 @@
 #include "framework/ui/dialog_controls.h"
 #include "model/join_strings.h"
 #include "pickers/selection_dlgs.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
 
-constexpr int kNumberIntegerDigits = 10;
 constexpr int kMarginalRolloverDlgRateDecimals = 4;
 constexpr int kMarginalRolloverDlgRefundDecimals = 2;
 constexpr int kMarginalRolloverDlgClassCodeLength = 12;
@@ -50,7 +50,9 @@ bool BothClientComments() {
 
 CVantrel_MarginalRolloverDlg::CVantrel_MarginalRolloverDlg(CVantrel_Settings* settings, PARTNER_FIRM* partner,
                                                            bool* previousVolumes)
-    : CBaseDlg("", IDD_MARGINAL_ROLLOVER), m_settings(settings), m_partner(partner), m_previousVolumes(previousVolumes) {}
+    : CBaseDlg("", IDD_MARGINAL_ROLLOVER), m_settings(settings), m_partner(partner), m_previousVolumes(previousVolumes) {
+    UseNumberFields(NumberFieldsOf(IDD_MARGINAL_ROLLOVER));
+}
 
 CVantrel_MarginalRolloverDlg::~CVantrel_MarginalRolloverDlg() = default;
 
@@ -185,18 +187,8 @@ int CVantrel_MarginalRolloverDlg::OnCommand(int controlId, int notifyCode, HWND 
             break;
         case IDC_MR_REPO_RATE_LONG:
         case IDC_MR_REPO_RATE_SHORT:
-            if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kMarginalRolloverDlgRateDecimals, kNumberIntegerDigits, 1);
-                UpdateButtons();
-            }
-            break;
         case IDC_MR_REFUND_LONG:
         case IDC_MR_REFUND_SHORT:
-            if (notifyCode == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, kMarginalRolloverDlgRefundDecimals, kNumberIntegerDigits, 1);
-                UpdateButtons();
-            }
-            break;
         case IDC_MR_DONOR:
         case IDC_MR_REPO_TERM:
             if (notifyCode == EN_CHANGE) UpdateButtons();
@@ -231,13 +223,18 @@ void CVantrel_MarginalRolloverDlg::SaveControls() {
         m_settings->SetLastMoveMarginalFirm(firm ? firm->firmCode.c_str() : "");
         m_settings->SetLastMoveMarginalDonor(WithoutBlanks(GetItemText(IDC_MR_DONOR)).c_str());
         m_settings->SetLastMoveMarginalMatchref(WithoutBlanks(GetItemText(IDC_MR_MATCHREF)).c_str());
-        m_settings->SetLastMoveMarginalRepoTerm(
-            static_cast<int>(strtoul(GetItemText(IDC_MR_REPO_TERM).c_str(), nullptr, 10)));
+        // Each value was read whole by its field's rule at OK (AcceptsOK); what it stored stays otherwise.
+        m_settings->SetLastMoveMarginalRepoTerm(static_cast<int>(
+            NumberValue(IDC_MR_REPO_TERM, CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm())));
         m_settings->SetOptimizeByQty(IsChecked(IDC_MR_BY_QUANTITY));
-        m_settings->SetLastMoveMarginalRefundRate(0, CVemoPluginModule::GetItemDouble(m_hDlg, IDC_MR_REFUND_LONG) / 100);
-        m_settings->SetLastMoveMarginalRefundRate(1, CVemoPluginModule::GetItemDouble(m_hDlg, IDC_MR_REFUND_SHORT) / 100);
-        m_settings->SetLastMoveMarginalRepoRate(0, CVemoPluginModule::GetItemDouble(m_hDlg, IDC_MR_REPO_RATE_LONG) / 100);
-        m_settings->SetLastMoveMarginalRepoRate(1, CVemoPluginModule::GetItemDouble(m_hDlg, IDC_MR_REPO_RATE_SHORT) / 100);
+        for (int side = 0; side < 2; ++side) {
+            m_settings->SetLastMoveMarginalRefundRate(
+                side, NumberValue(side ? IDC_MR_REFUND_SHORT : IDC_MR_REFUND_LONG,
+                                  CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(side)));
+            m_settings->SetLastMoveMarginalRepoRate(
+                side, NumberValue(side ? IDC_MR_REPO_RATE_SHORT : IDC_MR_REPO_RATE_LONG,
+                                  CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(side)));
+        }
     }
     if (m_partner) *m_partner = firm ? *firm : PARTNER_FIRM();
     if (m_previousVolumes) *m_previousVolumes = IsChecked(IDC_MR_PREVIOUS_VOLUMES);

@@ -27,6 +27,7 @@
 #include "pickers/clients_combo.h"
 #include "rollover/ui/pages/rollover_client_filters.h"
 #include "resources/move_pos_dlg_ids.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "rollover/position/rollover_dates.h"
 #include "settings/vantrel_settings.h"
@@ -155,6 +156,7 @@ bool IsSettleCodeOffered(const CVantrel_StorageController* storage, int orderKin
 
 CVantrel_MovePosDlg::CVantrel_MovePosDlg(ROLLOVER_PARAMS* params, const std::set<FIRM_CLIENT_TAG>& allClients)
     : CBaseDlg("", IDD_MOVE_POSITIONS), m_params(params), m_allClients(allClients), m_selectedClients(params->GetClients()) {
+    UseNumberFields(NumberFieldsOf(IDD_MOVE_POSITIONS));
     for (const FIRM_CLIENT& donor : params->GetDonors()) {
         m_donors.emplace_back(donor.GetFirmCode(), donor.GetClientCode(), "");
     }
@@ -519,9 +521,13 @@ void CVantrel_MovePosDlg::OnClassesModeChanged() {
     if (!IsFieldApplicable(IDC_MPD_AUTO_DISCOUNT)) SetChecked(IDC_MPD_AUTO_DISCOUNT, 0);
     if (!IsFieldApplicable(IDC_MPD_START_DISCOUNT)) {
         SetItemText(IDC_MPD_START_DISCOUNT, "");
-    } else if (GetItemTextLength(IDC_MPD_START_DISCOUNT) > 0) {
-        SetItemNumber(IDC_MPD_START_DISCOUNT, GetItemDouble(IDC_MPD_START_DISCOUNT),
-                      mode == kOrderKindRepoCcp ? kMovePosDlgPercentDecimals : kMovePosDlgRateDecimals, false);
+    } else {
+        // Shown again in the decimals of the new mode; a text that does not read stays for OK to refuse.
+        const NUMBER_RULE rule = NumberRuleOf(IDC_MPD_START_DISCOUNT).WithDecimals(kMovePosDlgRateDecimals);
+        double discount = 0;
+        if (ReadNumberText(GetItemText(IDC_MPD_START_DISCOUNT), rule, &discount) == kNumberGiven) {
+            SetItemNumber(IDC_MPD_START_DISCOUNT, discount * rule.scale, FieldDecimals(IDC_MPD_START_DISCOUNT), false);
+        }
     }
     FillPartners(mode, classes, "");
 }
@@ -588,16 +594,14 @@ void CVantrel_MovePosDlg::OnAccountIsCodeClicked() {
     UpdateControls();
 }
 
+int CVantrel_MovePosDlg::FieldDecimals(int id) const {
+    if (id != IDC_MPD_START_DISCOUNT) return CBaseDlg::FieldDecimals(id);
+    const int mode = ComboGetSelectedInt(GetItem(IDC_MPD_CLASSES_MODE));
+    return mode == kOrderKindRepoCcp ? kMovePosDlgPercentDecimals : kMovePosDlgRateDecimals;
+}
+
 int CVantrel_MovePosDlg::OnCommand(int controlId, int notifyCode, HWND control) {
-    auto numberCheck = [&](int decimals, int digits) {
-        if (notifyCode == EN_CHANGE) CVemoPluginModule::OnNumberEditChange(m_hDlg, controlId, notifyCode, decimals, digits, 1);
-    };
     switch (controlId) {
-        case IDC_MPD_REPO_RATE: numberCheck(kMovePosDlgRateDecimals, 10); break;
-        case IDC_MPD_START_DISCOUNT:
-            numberCheck(GetClassesMode() == kOrderKindRepoCcp ? kMovePosDlgPercentDecimals : kMovePosDlgRateDecimals, 3);
-            break;
-        case IDC_MPD_COMPENSATION: numberCheck(kMovePosDlgPercentDecimals, 10); break;
         case IDC_MPD_SETTLE_DAY:
             if (notifyCode == CBN_SELCHANGE) {
                 SelectRepoDays(GetClassesMode());
@@ -701,8 +705,7 @@ bool CVantrel_MovePosDlg::Validate(bool show) {
         return FailField(show, IDS_FIELD_NOT_DEFINED, GetItemText(IDC_MPD_INTERNAL_CLOSING), IDC_MPD_INTERNAL_CLIENTS);
     }
     if (!CheckRequiredItem(IDC_MPD_REPO_RATE, show, IDC_MPD_RATE_LABEL)) return false;
-    if (CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kPositionRollover) &&
-        GetItemDouble(IDC_MPD_REPO_RATE) < 0) {
+    if (CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kPositionRollover) && NumberValue(IDC_MPD_REPO_RATE, 0) < 0) {
         return FailField(show, IDS_FIELD_INCORRECT, GetItemText(IDC_MPD_RATE_LABEL), IDC_MPD_REPO_RATE);
     }
     auto readOnly = [&](int id) { return (GetWindowLongPtrA(GetItem(id), GWL_STYLE) & ES_READONLY) != 0; };
@@ -710,12 +713,6 @@ bool CVantrel_MovePosDlg::Validate(bool show) {
         if (GetPriceMode() != kPriceViaDiscount &&
             !CheckRequiredItem(IDC_MPD_START_DISCOUNT, show, IDC_MPD_DISCOUNT_LABEL)) {
             return false;
-        }
-        if (GetItemTextLength(IDC_MPD_START_DISCOUNT) > 0) {
-            const double discount = GetItemDouble(IDC_MPD_START_DISCOUNT);
-            if (discount < 0 || discount >= 100) {
-                return FailField(show, IDS_FIELD_INCORRECT, GetItemText(IDC_MPD_DISCOUNT_LABEL), IDC_MPD_START_DISCOUNT);
-            }
         }
     }
     if (!readOnly(IDC_MPD_COMPENSATION) && GetPositionsType() != kRollAll &&
@@ -780,7 +777,7 @@ bool CVantrel_MovePosDlg::ValidateDates(bool show) {
 
 bool CVantrel_MovePosDlg::ValidateRepoRate(bool show) {
     const int side = ModeSide(GetPositionsType());
-    const double rate = GetItemDouble(IDC_MPD_REPO_RATE) / 100;
+    const double rate = NumberValue(IDC_MPD_REPO_RATE, 0);
     if (std::fabs(rate - CVantrel_RolloverOptions::GetRepoRate(kPositionRollover, side)) < 1e-8) return true;
     const std::set<FIRM_CLIENT_TAG>& clients = IsChecked(IDC_MPD_ALL_CLIENTS) ? m_allClients : m_selectedClients;
     bool differs = false;
@@ -817,11 +814,11 @@ void CVantrel_MovePosDlg::SaveControls() {
     m_params->SetRepoDays(static_cast<uint16_t>(GetRepoDays()));
     m_params->SetSettleCode1(GetItemText(mode == kOrderKindRps ? IDC_MPD_FIRST_CODE : IDC_MPD_SETTLE_CODE));
     if (mode == kOrderKindRps) m_params->SetSettleCode2(GetItemText(IDC_MPD_SECOND_CODE));
-    m_params->SetRepoRate(GetItemDouble(IDC_MPD_REPO_RATE) / 100);
+    // The numbers were read whole by their rules at OK (AcceptsOK).
+    m_params->SetRepoRate(NumberValue(IDC_MPD_REPO_RATE, 0));
     m_params->SetAutoDiscountForLong(IsChecked(IDC_MPD_AUTO_DISCOUNT));
-    auto percent = [&](int id) { return GetItemTextLength(id) > 0 ? GetItemDouble(id) / 100 : kRolloverNotGiven; };
-    m_params->SetStartDiscount(percent(IDC_MPD_START_DISCOUNT));
-    m_params->SetCompensation(percent(IDC_MPD_COMPENSATION));
+    m_params->SetStartDiscount(NumberValue(IDC_MPD_START_DISCOUNT, kRolloverNotGiven));
+    m_params->SetCompensation(NumberValue(IDC_MPD_COMPENSATION, kRolloverNotGiven));
     m_params->SetUseClientRepoRates(m_useClientRepoRates);
     m_params->SetReference(GetItemText(IDC_MPD_REFERENCE));
     const PARTNER_ITEM* partner = GetSelectedPartner();

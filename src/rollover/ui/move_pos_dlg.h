@@ -32,6 +32,8 @@ public:
     int OnDestroy() override;
     uint16_t GetSpinPrecision(int buddyId) override;
     double GetSpinLimit(int buddyId, bool upper) override;
+    // The start discount's decimals follow the classes' mode.
+    int FieldDecimals(int id) const override;
     void LoadControls() override;
     bool Validate(bool showErrors) override;
     void SaveControls() override;

@@ -9,6 +9,8 @@
 #include "framework/support/dialog_utils.h"
 #include "framework/host/framework_resource.h"
 #include "framework/ui/dialog_controls.h"
+#include "framework/ui/number_fields.h"
+#include "resources/number_fields.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
 
@@ -27,13 +29,69 @@ bool& SheetManualSendingFlag() {
     return flag;
 }
 
+namespace {
+
+// A page made by CreateSettingsPage: its template's number fields and its own procedure, which the
+// page's procedure below calls after it has handled the fields.
+struct NUMBER_PAGE {
+    DLGPROC procedure;
+    std::vector<NUMBER_FIELD> fields;
+};
+std::map<HWND, NUMBER_PAGE>& NumberPages() {
+    static std::map<HWND, NUMBER_PAGE> pages;
+    return pages;
+}
+// The page the host is making: its first message, which comes before the host hands back its window,
+// finds it here.
+thread_local NUMBER_PAGE* t_pageBeingMade = nullptr;
+
+const NUMBER_PAGE* NumberPageOf(HWND page) {
+    const auto& pages = NumberPages();
+    const auto found = pages.find(page);
+    return found != pages.end() ? &found->second : nullptr;
+}
+
+bool IsReadOnlyEdit(HWND edit) { return (GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY) != 0; }
+
+// Every page's procedure: the number fields shown with thousands separators from its start, and a number
+// field's typing checked before the page's own procedure hears of the change.
+INT_PTR CALLBACK NumberFieldsPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto& pages = NumberPages();
+    auto found = pages.find(window);
+    if (found == pages.end()) {
+        if (!t_pageBeingMade) return FALSE;
+        found = pages.emplace(window, *t_pageBeingMade).first;
+    }
+    const NUMBER_PAGE page = found->second;
+    if (message == WM_NCDESTROY) pages.erase(found);
+    if (message == WM_INITDIALOG) SubclassNumberFields(window, page.fields);
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        const NUMBER_FIELD* field = FindNumberField(page.fields, LOWORD(wParam));
+        HWND edit = field ? DialogItem(window, field->id) : nullptr;
+        if (edit && !IsReadOnlyEdit(edit)) OnNumberFieldChange(window, field->id, field->rule);
+    }
+    return page.procedure(window, message, wParam, lParam);
+}
+
+}  // namespace
+
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
                         const SETTINGS_PAGE_START& start) {
     const void* dialogTemplate = LoadPluginResource(RT_DIALOG, templateId);
     if (!dialogTemplate) return nullptr;
-    return CallHost<host_entry::CreateModeless>(GetPluginInstance(), dialogTemplate, static_cast<HFONT>(nullptr), 1, parent,
-                         available && procedure ? procedure : ScrollingPageProc,
-                         reinterpret_cast<LPARAM>(&start));
+    NUMBER_PAGE made{available && procedure ? procedure : ScrollingPageProc, NumberFieldsOf(templateId)};
+    NUMBER_PAGE* outer = t_pageBeingMade;
+    t_pageBeingMade = &made;
+    HWND page = CallHost<host_entry::CreateModeless>(GetPluginInstance(), dialogTemplate, static_cast<HFONT>(nullptr), 1,
+                                                     parent, NumberFieldsPageProc, reinterpret_cast<LPARAM>(&start));
+    t_pageBeingMade = outer;
+    return page;
+}
+
+double PageNumber(HWND page, int id, double fallback) {
+    const NUMBER_PAGE* made = NumberPageOf(page);
+    const NUMBER_FIELD* field = made ? FindNumberField(made->fields, id) : nullptr;
+    return field ? NumberFieldValue(page, *field, field->rule, fallback) : fallback;
 }
 
 namespace {
@@ -72,6 +130,8 @@ void SavePage(HWND page, void* context) {
 
 int ValidatePage(HWND page, int report) {
     if (!CheckEditTexts(page, report != 0)) return 0;
+    const NUMBER_PAGE* made = NumberPageOf(page);
+    if (made && !CheckNumberFields(page, report != 0, made->fields)) return 0;
     const OWN_PAGE_CALLBACKS* own = OwnCallbacksOf(page);
     return own && own->validate ? own->validate(page, report) : 1;
 }
@@ -275,21 +335,13 @@ bool CheckTypedFields(HWND page, bool show, const std::vector<TYPED_FIELD>& fiel
         HWND edit = DialogItem(page, field.id);
         if (!edit || !IsWindowEnabled(edit)) continue;
         const std::string label = field.labelId ? GetDlgItemString(page, field.labelId) : ControlLabelText(edit);
-        if (field.decimals < 0) {
-            // A text longer than its field is said with the room it has: the user may not see which
-            // characters are too many.
-            if (!CheckTextRoom(page, show, field.id, static_cast<size_t>(GetWindowTextLengthA(edit)), field.digits, label)) {
-                return false;
-            }
-            if (!(field.flag & kTypedTextNoComma) || GetDlgItemString(page, field.id).find(',') == std::string::npos) continue;
-            return SettingsRefuseField(page, show, IDS_COMMENT_HOLDS_COMMA, label.c_str(), field.id);
+        // A text longer than its field is said with the room it has: the user may not see which characters
+        // are too many.
+        if (!CheckTextRoom(page, show, field.id, static_cast<size_t>(GetWindowTextLengthA(edit)), field.room, label)) {
+            return false;
         }
-        // A filter without the sign flag keeps its field from going below zero.
-        if (CVemoPluginModule::NumberEditAccepts(page, field.id, field.decimals, field.digits, field.flag) &&
-            (field.flag != 0 || !(CVemoPluginModule::GetItemDouble(page, field.id) < 0))) {
-            continue;
-        }
-        return SettingsRefuseField(page, show, IDS_FIELD_INCORRECT, label.c_str(), field.id);
+        if (!(field.flag & kTypedTextNoComma) || GetDlgItemString(page, field.id).find(',') == std::string::npos) continue;
+        return SettingsRefuseField(page, show, IDS_COMMENT_HOLDS_COMMA, label.c_str(), field.id);
     }
     return true;
 }

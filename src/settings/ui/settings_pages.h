@@ -58,12 +58,19 @@ struct SETTINGS_PAGE_START {
 
 // A page dialog of the template in the module's language, created by the host in the parent window with
 // the procedure when the page is available, else with ScrollingPageProc. Null when the host made none.
+// The number fields of the template (resources/number_fields.h) are read by their rules: shown with
+// thousands separators, their typing checked before the procedure hears of a change, and their texts
+// checked before the page's own check (ValidatePage).
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
                         const SETTINGS_PAGE_START& start);
+// The value of a number field of the page as its rule reads the text; `fallback` when the text does not
+// read (a field not checked, being disabled) or the page has no such field.
+double PageNumber(HWND page, int id, double fallback);
 // The page's own callbacks, or the defaults of an unavailable page; the page's window is made first. An
 // available page's load and save run with the settings object they are handed as the one the getters
 // read (SettingsInUse), so that a page shows the values it saves; its check refuses first what every
-// page refuses (a typed text holding a control character, CheckEditTexts), then runs the page's own.
+// page refuses (a typed text holding a control character, CheckEditTexts; a number field's text its
+// rule does not take), then runs the page's own.
 void SetPageCallbacks(SETTINGS_PAGE& page, bool available, SettingsPageLoadFn load, SettingsPageEnableFn enable,
                       SettingsPageValidateFn validate, SettingsPageSaveFn save);
 // At most 127 characters and the terminator.
@@ -125,23 +132,19 @@ bool CheckFirmCodesAreKeys(HWND page, bool show, const Clients& clients, const s
 // when asked for; always false.
 bool RefusePageField(HWND page, bool show, const char* label, int focusId, bool incorrect = false);
 
-// A field whose text is checked as it stands when the page is validated: its keystroke filter sees typing
-// and pasting only, and a text set otherwise (by an accessibility or automation tool) would be saved as
-// it reads. A number field gives its decimals, integer digits and sign flag (0: not below zero) as its
-// filter has them; a
-// text field gives decimals -1, its longest length as `digits` and kTypedTextNoComma as its flag when
-// it goes into a line of the orders export, whose fields a comma separates. The label is the text that
-// names the field (0: the static text just before the field).
+// A text field whose text is checked as it stands when the page is validated: its keystroke filter sees
+// typing and pasting only, and a text set otherwise (by an accessibility or automation tool) would be
+// saved as it reads. It gives its longest length as `room` and kTypedTextNoComma as its flag when it goes
+// into a line of the orders export, whose fields a comma separates. The label is the text that names the
+// field (0: the static text just before the field). A number field is checked by its rule (CreateSettingsPage).
 constexpr int kTypedTextNoComma = 1;
 struct TYPED_FIELD {
     int id;
     int labelId;
-    int decimals;
-    int digits;
+    int room;
     int flag;
 };
-// The first enabled field whose text its filter would not have let through is refused, named and
-// focused: a number not a number or out of its range as incorrect, a text too long with the room its
-// field has, a comma where none may stand as such; true when none is.
+// The first enabled field whose text is too long is refused with the room its field has, one with a comma
+// where none may stand as such, named and focused; true when none is.
 bool CheckTypedFields(HWND page, bool show, std::initializer_list<TYPED_FIELD> fields);
 bool CheckTypedFields(HWND page, bool show, const std::vector<TYPED_FIELD>& fields);

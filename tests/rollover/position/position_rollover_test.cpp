@@ -4,6 +4,7 @@
 // terminal's open answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -1045,6 +1046,41 @@ TEST_F(RolloverRunTest, TheInternalClientsPoolCoversShortsBeforeTheDonors) {
         }
         ExpectPairs(result, expected);
     }
+}
+
+// A share written into the settings file by hand that the "Internal closing" page would refuse (its field
+// takes above 0 up to 100 %) is refused at load, said, and pools nothing: I holds 20 SBER at a share of
+// 1.5, S is short 30, and S borrows all 3 lots it lacks instead of none (a pool of 30 from 20 shares held).
+TEST_F(RolloverRunTest, AShareTheFileHoldsOutsideWhatThePageTakesPoolsNothing) {
+    AddRolloverClient("I", 0, {{"SBER", 20}});
+    AddRolloverClient("S", 0, {{"SBER", -30}});
+    Pass();
+    {
+        std::ofstream file(iniPath, std::ios::binary | std::ios::app);
+        file << "\r\n[Vantrel2_IntClientsQuotes]\r\nI=1.5000\r\n";
+    }
+    const size_t said = sim.MessageWindow().size();
+    settings->Load(iniPath.c_str(), false);
+    settings->SetRolloverClasses(0, {"RPEQ"});
+    std::vector<std::string> notices;
+    for (size_t i = said; i < sim.MessageWindow().size(); ++i) notices.push_back(sim.MessageWindow()[i].text);
+    EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
+                            [](const std::string& text) {
+                                return text.find("section [Vantrel2_IntClientsQuotes], key I: the value \"1.5000\" lies "
+                                                 "outside its range, from 0.0001 to 1; 0 is used instead.") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(CVantrel_Settings::GetIntClientsQuotes(), (std::map<std::string, double>{{"I", 0}}));
+    ROLLOVER_PARAMS params = RunParams();
+    params.SetPositionsType(kRollShort);
+    params.SetClients({FIRM_CLIENT_TAG(kFirm, "S", kTag)});
+    params.SetInternalClosingClients({FIRM_CLIENT_TAG(kFirm, "I", kTag)});
+    ROLLOVER_RESULT result;
+    ASSERT_TRUE(RunPositionRollover(nullptr, params, false, result));
+    double borrowed = 0;
+    for (const PairView& pair : View(result)) borrowed += pair.client == "S" ? pair.lots : 0;
+    EXPECT_EQ(borrowed, 3);
 }
 
 // A pair whose second part would settle before its first is never made, on the long side as on the short

@@ -20,8 +20,6 @@ namespace {
 constexpr int kFxRolloverParamsKind = kFxRolloverKind;
 constexpr int kPartnerLength = 12;
 constexpr int kCurrencyLength = 4;
-constexpr int kFxRolloverParamsRateDecimals = 2;
-constexpr int kFxRolloverParamsRateIntegerDigits = 6;
 
 bool TwoStep(HWND page) { return DialogItemChecked(page, IDC_FRP_TWO_STEP); }
 
@@ -136,11 +134,9 @@ int FxRolloverParamsPage_Validate(HWND page, int report) {
     if (!params || !params->enabled) return 1;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
-                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
-                           {IDC_FRP_PARTNER, 0, -1, kPartnerLength, 0}})) {
+                          {{IDC_RP_COMMENT_LONG, 0, kOrderCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, kOrderCommentLength, kTypedTextNoComma},
+                           {IDC_FRP_PARTNER, 0, kPartnerLength, 0}})) {
         return 0;
     }
     const bool twoStep = TwoStep(page);
@@ -160,8 +156,10 @@ void FxRolloverParamsPage_Save(HWND page, void* context) {
     if (!page || !settings) return;
     SetFxUseTwoStepSchema(*settings, TwoStep(page));
     SetFxRolloverFirstByClearingRequirements(*settings, DialogItemChecked(page, IDC_FRP_FIRST_BY_CLEARING));
-    settings->SetRepoRate(kFxRolloverParamsKind, 0, GetDlgItemDouble(page, IDC_RP_REPO_LONG) / 100.0);
-    settings->SetRepoRate(kFxRolloverParamsKind, 1, GetDlgItemDouble(page, IDC_RP_REPO_SHORT) / 100.0);
+    for (int side = 0; side < 2; ++side) {
+        const double stored = CVantrel_RolloverOptions::GetRepoRate(kFxRolloverParamsKind, side);
+        settings->SetRepoRate(kFxRolloverParamsKind, side, PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG, stored));
+    }
     settings->SetBrokerRef(kFxRolloverParamsKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
     settings->SetBrokerRef(kFxRolloverParamsKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
     SetFxPartner(*settings, GetDlgItemString(page, IDC_FRP_PARTNER).c_str());
@@ -186,9 +184,7 @@ INT_PTR CALLBACK FxRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM wP
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page);
-            if (code == EN_CHANGE && (id == IDC_RP_REPO_LONG || id == IDC_RP_REPO_SHORT)) {
-                CVemoPluginModule::OnNumberEditChange(page, id, code, kFxRolloverParamsRateDecimals, kFxRolloverParamsRateIntegerDigits, 1);
-            } else if (code == BN_CLICKED && params) {
+            if (code == BN_CLICKED && params) {
                 if (id == IDC_FRP_TWO_STEP) {
                     SwitchTwoStep(page, *params);
                 } else {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kPhaseListLength = 64;
 constexpr int kMinOrderDecimals = 2;
-constexpr int kMarginRolloverIntegerDigits = 10;
 
 // Whether each phase's comment for client orders is empty, as the order pages last reported it.
 struct CommentFlags {
@@ -54,14 +53,8 @@ void OrdersPageMessage(HWND page, UINT message, WPARAM wParam, int phase) {
     if (message == WM_INITDIALOG) {
         SendDialogItemMessage(page, IDC_MP_CLIENT_COMMENT, EM_LIMITTEXT, kOrderCommentLength, 0);
         SendDialogItemMessage(page, IDC_MP_DONOR_COMMENT, EM_LIMITTEXT, kOrderCommentLength, 0);
-        if (phase == kMarginPhase2Kind) SubclassNumberEdit(DialogItem(page, IDC_MP_MIN_ORDER_VALUE));
     } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-        if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) {
-            TellClientComment(page, phase);
-        } else if (LOWORD(wParam) == IDC_MP_MIN_ORDER_VALUE && phase == kMarginPhase2Kind) {
-            CVemoPluginModule::OnNumberEditChange(page, IDC_MP_MIN_ORDER_VALUE, EN_CHANGE, kMinOrderDecimals,
-                                                  kMarginRolloverIntegerDigits, 0);
-        }
+        if (LOWORD(wParam) == IDC_MP_CLIENT_COMMENT) TellClientComment(page, phase);
     }
 }
 
@@ -127,8 +120,8 @@ void RolloverPhase1OrdersPage_Load(HWND page, void* settings) {
 
 int RolloverPhase1OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_CLIENT_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})
+                            {{IDC_MP_CLIENT_COMMENT, 0, kOrderCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, kOrderCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }
@@ -157,9 +150,8 @@ void RolloverPhase2OrdersPage_Load(HWND page, void* settings) {
 
 int RolloverPhase2OrdersPage_Validate(HWND page, int report) {
     return CheckTypedFields(page, report != 0,
-                            {{IDC_MP_MIN_ORDER_VALUE, IDC_MP_MIN_ORDER_VALUE_LABEL, kMinOrderDecimals, kMarginRolloverIntegerDigits, 0},
-                             {IDC_MP_CLIENT_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma},
-                             {IDC_MP_DONOR_COMMENT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})
+                            {{IDC_MP_CLIENT_COMMENT, 0, kOrderCommentLength, kTypedTextNoComma},
+                             {IDC_MP_DONOR_COMMENT, 0, kOrderCommentLength, kTypedTextNoComma}})
                ? 1
                : 0;
 }
@@ -168,7 +160,7 @@ void RolloverPhase2OrdersPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveComments(page, settings, kMarginPhase2Kind);
-    settings->SetOTCMinOrderValue(GetDlgItemDouble(page, IDC_MP_MIN_ORDER_VALUE) / 100.0);
+    settings->SetOTCMinOrderValue(PageNumber(page, IDC_MP_MIN_ORDER_VALUE, CVantrel_RolloverOptions::GetOTCMinOrderValue()));
     OnSettingsPageClosed(page, settings);
 }
 

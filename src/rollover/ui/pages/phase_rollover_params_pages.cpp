@@ -20,17 +20,6 @@
 
 namespace {
 
-constexpr int kPhaseRolloverParamsIntegerDigits = 10;
-
-// The rate fields of both phases' pages as their keystroke filters have them.
-bool CheckTypedRates(HWND page, bool show) {
-    return CheckTypedFields(page, show,
-                            {{IDC_MP_MONEY_COEFF, IDC_MP_MONEY_COEFF_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
-                             {IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
-                             {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kPhaseRolloverParamsIntegerDigits, 1},
-                             {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kPhaseRolloverParamsIntegerDigits, 1},
-                             {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kPhaseRolloverParamsIntegerDigits, 1}});
-}
 constexpr int kPhaseRolloverParamsCodeLength = 12;
 constexpr int kShownAccounts = 5;
 
@@ -67,7 +56,7 @@ bool CheckClientListField(HWND page, bool show) {
 bool CheckRateSigns(HWND page, bool show) {
     if (!DialogItemChecked(page, IDC_RP_AUTO_SIGN)) return true;
     for (int id : {IDC_RP_REPO_LONG, IDC_RP_REPO_SHORT}) {
-        if (GetDlgItemDouble(page, id) < 0) return RefusePageField(page, show, Label(page, IDC_RP_REPO_LABEL).c_str(), id, true);
+        if (PageNumber(page, id, 0) < 0) return RefusePageField(page, show, Label(page, IDC_RP_REPO_LABEL).c_str(), id, true);
     }
     return true;
 }
@@ -91,8 +80,6 @@ void InitPhasePage(HWND page, int kind) {
     auto* params = new PHASE_PAGE_PARAMS(DialogItem(page, IDC_RP_LIST));
     SetPageParams(page, params);
     SubclassPathEdit(DialogItem(page, IDC_MP_FILTER_FILE));
-    SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_LONG));
-    SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_SHORT));
     SetupParamsList(params->list, kind);
 }
 
@@ -107,16 +94,6 @@ void ChooseClientListFile(HWND page) {
 bool OnCommonCommand(HWND page, WPARAM wParam, int kind, PageEnableFn enable) {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
-    if (code == EN_CHANGE) {
-        switch (id) {
-            case IDC_MP_MONEY_COEFF:
-            case IDC_RP_REFUND_LONG:
-            case IDC_RP_REFUND_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kPhaseRolloverParamsIntegerDigits, 1); return true;
-            case IDC_RP_REPO_LONG:
-            case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kPhaseRolloverParamsIntegerDigits, 1); return true;
-            default: return false;
-        }
-    }
     if (code != BN_CLICKED) return false;
     switch (id) {
         case IDC_MP_LOAD_FILTER: enable(page, nullptr); return true;
@@ -168,9 +145,9 @@ void EditAccounts(HWND page) {
 // Stores a rate of the phase-1 rollover by side when it changed; the launch dialog then offers the new
 // rate instead of the one last used there.
 void SaveChangedRate(HWND page, CVantrel_Settings* settings, int id, int side, bool refund) {
-    const double value = GetDlgItemDouble(page, id) / 100.0;
     const double stored = refund ? CVantrel_RolloverOptions::GetRefundRate(kMarginPhase1Kind, side)
                                  : CVantrel_RolloverOptions::GetRepoRate(kMarginPhase1Kind, side);
+    const double value = PageNumber(page, id, stored);
     if (DoubleEqual(value, stored)) return;
     if (refund) {
         settings->SetRefundRate(kMarginPhase1Kind, side, value);
@@ -236,7 +213,6 @@ void RolloverPhase1Page_Enable(HWND page, void*) {
 int RolloverPhase1Page_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
-    if (!CheckTypedRates(page, show)) return 0;
     if (!CheckClientListField(page, show)) return 0;
     std::set<std::string> accounts;
     if (Editable(page, IDC_MP_ACCOUNTS) && !ReadTypedAccounts(page, show, &accounts)) return 0;
@@ -253,8 +229,8 @@ void RolloverPhase1Page_Save(HWND page, void* context) {
     SaveChangedRate(page, settings, IDC_RP_REPO_LONG, 0, false);
     SaveChangedRate(page, settings, IDC_RP_REFUND_SHORT, 1, true);
     SaveChangedRate(page, settings, IDC_RP_REPO_SHORT, 1, false);
-    const bool noCoefficient = GetDlgItemString(page, IDC_MP_MONEY_COEFF).empty();
-    settings->SetMoveMarginalMoneyCoeff(noCoefficient ? 1.0 : GetDlgItemDouble(page, IDC_MP_MONEY_COEFF));
+    settings->SetMoveMarginalMoneyCoeff(
+        PageNumber(page, IDC_MP_MONEY_COEFF, CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff()));
     SaveParams(page, settings, kMarginPhase1Kind);
     if (const PHASE_PAGE_PARAMS* params = PhaseRolloverParamsOf(page)) {
         // A text that does not read (saved without validation) leaves the accounts as they were; an
@@ -317,7 +293,6 @@ void RolloverPhase2Page_Enable(HWND page, void*) {
 int RolloverPhase2Page_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
-    if (!CheckTypedRates(page, show)) return 0;
     if (!CheckClientListField(page, show)) return 0;
     if (!SplitStringToSet(nullptr, GetDlgItemString(page, IDC_MP_CLASSES).c_str(), kPhaseRolloverParamsCodeLength, ',', true)) {
         return RefusePageField(page, show, Label(page, IDC_MP_CLASSES_LABEL).c_str(), IDC_MP_CHOOSE_CLASSES);
@@ -330,10 +305,14 @@ void RolloverPhase2Page_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveClientListFields(page, settings, kMarginPhase2Kind);
-    settings->SetRefundRate(kMarginPhase2Kind, 0, GetDlgItemDouble(page, IDC_RP_REFUND_LONG) / 100.0);
-    settings->SetRefundRate(kMarginPhase2Kind, 1, GetDlgItemDouble(page, IDC_RP_REFUND_SHORT) / 100.0);
-    settings->SetRepoRate(kMarginPhase2Kind, 0, GetDlgItemDouble(page, IDC_RP_REPO_LONG) / 100.0);
-    settings->SetRepoRate(kMarginPhase2Kind, 1, GetDlgItemDouble(page, IDC_RP_REPO_SHORT) / 100.0);
+    for (int side = 0; side < 2; ++side) {
+        settings->SetRefundRate(kMarginPhase2Kind, side,
+                                PageNumber(page, side ? IDC_RP_REFUND_SHORT : IDC_RP_REFUND_LONG,
+                                           CVantrel_RolloverOptions::GetRefundRate(kMarginPhase2Kind, side)));
+        settings->SetRepoRate(kMarginPhase2Kind, side,
+                              PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG,
+                                         CVantrel_RolloverOptions::GetRepoRate(kMarginPhase2Kind, side)));
+    }
     SaveRatesFileFields(settings, page, kMarginPhase2Kind);
     SaveParams(page, settings, kMarginPhase2Kind);
     std::set<std::string> classes;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kPosOrderParamsKind = kPositionRolloverKind;
 constexpr int kDiscountDecimals = 2;
-constexpr int kDiscountIntegerDigits = 3;
 
 void ChooseFolder(HWND page) {
     const std::string title = LoadResString(IDS_CHOOSE_DONORS_TRI_FOLDER);
@@ -62,8 +61,8 @@ int PosOrderParamsPage_Validate(HWND page, int report) {
     if (!page) return 0;
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, kTypedTextNoComma},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, kTypedTextNoComma}})) {
+                          {{IDC_RP_COMMENT_LONG, 0, kOrderCommentLength, kTypedTextNoComma},
+                           {IDC_RP_COMMENT_SHORT, 0, kOrderCommentLength, kTypedTextNoComma}})) {
         return 0;
     }
     if (DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT) && !CheckRequiredItem(page, IDC_PO_MIN_DISCOUNT, show, IDC_PO_MIN_DISCOUNT_LABEL)) {
@@ -79,7 +78,9 @@ void PosOrderParamsPage_Save(HWND page, void* context) {
     settings->SetBrokerRef(kPosOrderParamsKind, 0, GetDlgItemString(page, IDC_RP_COMMENT_LONG).c_str());
     settings->SetBrokerRef(kPosOrderParamsKind, 1, GetDlgItemString(page, IDC_RP_COMMENT_SHORT).c_str());
     settings->SetAutoRolloverDiscount(kPosOrderParamsKind, 0, DialogItemChecked(page, IDC_PO_AUTO_DISCOUNT));
-    settings->SetMinRolloverDiscount(kPosOrderParamsKind, 0, CVemoPluginModule::GetItemDouble(page, IDC_PO_MIN_DISCOUNT) / 100.0);
+    settings->SetMinRolloverDiscount(
+        kPosOrderParamsKind, 0,
+        PageNumber(page, IDC_PO_MIN_DISCOUNT, CVantrel_RolloverOptions::GetMinRolloverDiscount(kPosOrderParamsKind, 0)));
     settings->SetSaveDonorsOrdersTri(kPosOrderParamsKind, DialogItemChecked(page, IDC_PO_SAVE_TO_FILE));
     settings->SetDonorsOrdersTri(kPosOrderParamsKind, GetDlgItemString(page, IDC_PO_FOLDER).c_str());
     OnSettingsPageClosed(page, settings);
@@ -91,7 +92,6 @@ INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
             SetPageParams(page, new PAGE_PARAMS(nullptr));
             SendDialogItemMessage(page, IDC_RP_COMMENT_LONG, EM_LIMITTEXT, kOrderCommentLength, 0);
             SendDialogItemMessage(page, IDC_RP_COMMENT_SHORT, EM_LIMITTEXT, kOrderCommentLength, 0);
-            SubclassNumberEdit(DialogItem(page, IDC_PO_MIN_DISCOUNT));
             SubclassPathEdit(DialogItem(page, IDC_PO_FOLDER));
             SubscribeEvent(kEventRolloverSpotChanged, page, FollowPageSwitch<PosOrderParamsPage_Enable>);
             break;
@@ -104,8 +104,6 @@ INT_PTR CALLBACK PosOrderParamsPage_DlgProc(HWND page, UINT message, WPARAM wPar
             const int code = HIWORD(wParam);
             if ((id == IDC_PO_AUTO_DISCOUNT || id == IDC_PO_SAVE_TO_FILE) && code == BN_CLICKED) {
                 PosOrderParamsPage_Enable(page, nullptr);
-            } else if (id == IDC_PO_MIN_DISCOUNT && code == EN_CHANGE) {
-                CVemoPluginModule::OnNumberEditChange(page, id, code, kDiscountDecimals, kDiscountIntegerDigits, 1);
             } else if (id == IDC_PO_CHOOSE_FOLDER && code == BN_CLICKED) {
                 ChooseFolder(page);
             }

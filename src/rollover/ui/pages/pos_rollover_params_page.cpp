@@ -14,11 +14,6 @@
 namespace {
 
 constexpr int kPosRolloverParamsKind = kPositionRolloverKind;
-constexpr int kPosRolloverParamsIntegerDigits = 10;
-constexpr int kVolumeIntegerDigits = 15;
-
-bool IsEmpty(HWND page, int id) { return GetDlgItemString(page, id).empty(); }
-double Percent(HWND page, int id) { return GetDlgItemDouble(page, id) / 100.0; }
 
 bool PosRolloverParamsRefuse(HWND page, bool show, int labelId, int focusId) {
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), focusId, true);
@@ -26,21 +21,6 @@ bool PosRolloverParamsRefuse(HWND page, bool show, int labelId, int focusId) {
 
 const ROLLOVER_PARAMS_PAGE_KIND kPosRolloverParamsPageKind = {kPosRolloverParamsKind, kEventRolloverSpotChanged,
                                           FollowPageSwitch<PosRolloverParamsPage_Enable>, PosRolloverParamsPage_Enable};
-
-void OnNumberChange(HWND page, int id, int code) {
-    switch (id) {
-        case IDC_RP_REFUND_LONG:
-        case IDC_RP_REFUND_SHORT:
-        case IDC_RP_COMMISSION_LONG:
-        case IDC_RP_COMMISSION_SHORT:
-            CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kPosRolloverParamsIntegerDigits, 1);
-            break;
-        case IDC_RP_REPO_LONG:
-        case IDC_RP_REPO_SHORT: CVemoPluginModule::OnNumberEditChange(page, id, code, 4, kPosRolloverParamsIntegerDigits, 1); break;
-        case IDC_RP_MAX_VOLUME: CVemoPluginModule::OnNumberEditChange(page, id, code, 2, kVolumeIntegerDigits, 0); break;
-        default: break;
-    }
-}
 
 }  // namespace
 
@@ -77,17 +57,10 @@ void PosRolloverParamsPage_Enable(HWND page, void*) {
 int PosRolloverParamsPage_Validate(HWND page, int report) {
     const bool show = report != 0;
     if (!CheckTypedFields(page, show,
-                          {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL, 4, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL, 4, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_COMMISSION_SHORT, IDC_RP_COMMISSION_LABEL, 2, kPosRolloverParamsIntegerDigits, 1},
-                           {IDC_RP_MAX_VOLUME, IDC_RP_MAX_VOLUME_LABEL, 2, kVolumeIntegerDigits, 0},
-                           {IDC_RP_COMMENT_LONG, 0, -1, kOrderCommentLength, 0},
-                           {IDC_RP_COMMENT_SHORT, 0, -1, kOrderCommentLength, 0}})) {
+                          {{IDC_RP_COMMENT_LONG, 0, kOrderCommentLength, 0}, {IDC_RP_COMMENT_SHORT, 0, kOrderCommentLength, 0}})) {
         return 0;
     }
+    // Required even while the rollover is off and they are disabled.
     const int required[][2] = {{IDC_RP_REFUND_LONG, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_LONG, IDC_RP_REPO_LABEL},
                                {IDC_RP_REFUND_SHORT, IDC_RP_REFUND_LABEL}, {IDC_RP_REPO_SHORT, IDC_RP_REPO_LABEL},
                                {IDC_RP_COMMISSION_LONG, IDC_RP_COMMISSION_LABEL},
@@ -96,11 +69,8 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
         if (!CheckRequiredItem(page, item[0], show, item[1])) return 0;
     }
     if (DialogItemChecked(page, IDC_RP_AUTO_SIGN)) {
-        if (GetDlgItemDouble(page, IDC_RP_REPO_LONG) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_LONG);
-        if (GetDlgItemDouble(page, IDC_RP_REPO_SHORT) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_SHORT);
-    }
-    if (!IsEmpty(page, IDC_RP_MAX_VOLUME) && !(GetDlgItemDouble(page, IDC_RP_MAX_VOLUME) > 0)) {
-        return PosRolloverParamsRefuse(page, show, IDC_RP_MAX_VOLUME_LABEL, IDC_RP_MAX_VOLUME);
+        if (PageNumber(page, IDC_RP_REPO_LONG, 0) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_LONG);
+        if (PageNumber(page, IDC_RP_REPO_SHORT, 0) < 0) return PosRolloverParamsRefuse(page, show, IDC_RP_REPO_LABEL, IDC_RP_REPO_SHORT);
     }
     return CheckRatesFileField(page, show) ? 1 : 0;
 }
@@ -108,13 +78,19 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
 void PosRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    settings->SetRefundRate(kPosRolloverParamsKind, 0, Percent(page, IDC_RP_REFUND_LONG));
-    settings->SetRepoRate(kPosRolloverParamsKind, 0, Percent(page, IDC_RP_REPO_LONG));
-    settings->SetRefundRate(kPosRolloverParamsKind, 1, Percent(page, IDC_RP_REFUND_SHORT));
-    settings->SetRepoRate(kPosRolloverParamsKind, 1, Percent(page, IDC_RP_REPO_SHORT));
-    settings->SetAdditionalLongCommission(GetDlgItemDouble(page, IDC_RP_COMMISSION_LONG));
-    settings->SetAdditionalShortCommission(GetDlgItemDouble(page, IDC_RP_COMMISSION_SHORT));
-    settings->SetMaxValue4MoveLongPos(GetDlgItemDouble(page, IDC_RP_MAX_VOLUME));
+    for (int side = 0; side < 2; ++side) {
+        settings->SetRefundRate(kPosRolloverParamsKind, side,
+                                PageNumber(page, side ? IDC_RP_REFUND_SHORT : IDC_RP_REFUND_LONG,
+                                           CVantrel_RolloverOptions::GetRefundRate(kPosRolloverParamsKind, side)));
+        settings->SetRepoRate(kPosRolloverParamsKind, side,
+                              PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG,
+                                         CVantrel_RolloverOptions::GetRepoRate(kPosRolloverParamsKind, side)));
+    }
+    settings->SetAdditionalLongCommission(
+        PageNumber(page, IDC_RP_COMMISSION_LONG, CVantrel_RolloverOptions::GetAdditionalLongCommission()));
+    settings->SetAdditionalShortCommission(
+        PageNumber(page, IDC_RP_COMMISSION_SHORT, CVantrel_RolloverOptions::GetAdditionalShortCommission()));
+    settings->SetMaxValue4MoveLongPos(PageNumber(page, IDC_RP_MAX_VOLUME, CVantrel_RolloverOptions::GetMaxValue4MoveLongPos()));
     SaveRatesFileFields(settings, page, kPosRolloverParamsKind);
     settings->SetConsiderLongAndShortPosSummary(kPosRolloverParamsKind, DialogItemChecked(page, IDC_RP_SUMMARIZE));
     if (const PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) settings->SetClientsRepoParams(kPosRolloverParamsKind, params->parameters);
@@ -127,9 +103,7 @@ INT_PTR CALLBACK PosRolloverParamsPage_DlgProc(HWND page, UINT message, WPARAM w
     if (message != WM_COMMAND) return 0;
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
-    if (code == EN_CHANGE) {
-        OnNumberChange(page, id, code);
-    } else if (code == BN_CLICKED) {
+    if (code == BN_CLICKED) {
         if (PAGE_PARAMS* params = PageParams<PAGE_PARAMS>(page)) OnParamsListCommand(page, *params, id, kPosRolloverParamsKind, PosRolloverParamsPage_Enable);
     }
     return 0;

@@ -292,6 +292,27 @@ TEST_F(RolloverPagesTest, RefusalsNameTheFieldFocusItAndWriteNothing) {
     });
 }
 
+// A minimum discount that its field cannot hold (no number, an infinity, an exponent, more digits or
+// decimals than it takes, below 0 or from 100 % up) is refused as the page refuses its other wrong values,
+// and nothing is written; one it can hold is written as typed, as a fraction.
+TEST_F(RolloverPagesTest, MinimumDiscountsTheFieldCannotHoldAreRefusedAndTheOthersWrittenAsTyped) {
+    const std::vector<std::string> refused = {"nan", "inf", "1e308", "1e-320", std::string(20, '9'), "100", "-1", "0.001"};
+    const auto open = [this] {
+        Open("MinRolloverDiscount0=0.015\r\n");
+        sheet.SetCheck(orders, IDC_PO_AUTO_DISCOUNT, true);
+    };
+    RefuseOnOneSheet(open, refused, [this](const std::string& text) {
+        SCOPED_TRACE(text);
+        SetFocus(nullptr);
+        sheet.SetText(orders, IDC_PO_MIN_DISCOUNT, text);
+        ExpectRefused(orders, "Value of field \"Minimum discount rate, %\" is incorrect.", IDC_PO_MIN_DISCOUNT);
+    });
+    open();
+    sheet.SetText(orders, IDC_PO_MIN_DISCOUNT, "99.99");
+    ASSERT_EQ(sheet.PressOk(), -1);
+    EXPECT_EQ(atof(Key("MinRolloverDiscount0").c_str()), 99.99 / 100) << Key("MinRolloverDiscount0");
+}
+
 TEST_F(RolloverPagesTest, AnInstrumentCodeTooLongIsMarkedAndTheDefaultListComesFirst) {
     Open("[Vantrel2_ClientsSecPriority]\r\nC01=SBER\r\nDEFAULT_CLIENT=GAZP,LKOH\r\n");
     EXPECT_EQ(Column(classes, IDC_CI_LIST, 1), (std::vector<std::string>{"<Default>", "C01"}));
