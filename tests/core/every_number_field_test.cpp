@@ -1,6 +1,7 @@
 // Every number field of the module's dialogs and pages, found in the module's dialog templates: each edit
 // a user types into is a number field of the module's table or one of the text fields below, each field
-// of the table is such an edit, keeps what it takes exactly, and is typed in the test of its window.
+// of the table is such an edit and keeps what it takes exactly; the fields of the pages are typed here,
+// those of the dialogs in the tests of their windows (number_field_cases.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +112,9 @@ TEST(EveryNumberField, EachTypedEditIsANumberFieldOrATextFieldAndEachFieldIsATyp
         EXPECT_TRUE(numbers.insert(edit).second) << Name(edit) << " twice in the table";
         EXPECT_TRUE(typed.count(edit)) << Name(edit) << " is in the table but no edit a user types into";
         EXPECT_FALSE(TextFields().count(edit)) << Name(edit) << " is both a number and a text field";
+        // A double keeps 15 significant digits exactly (where the window gives the decimals, the rule's are
+        // the most it gives).
+        EXPECT_LE(field.rule.digits + field.rule.decimals, 15) << Name(edit) << " takes more digits than it keeps";
     }
     std::vector<std::string> unknown;
     for (const Edit& edit : typed) {
