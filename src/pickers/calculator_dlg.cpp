@@ -79,8 +79,6 @@ int CVantrel_MarginalCalculatorDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SendMessageA(instruments, CB_INITSTORAGE, static_cast<WPARAM>(securities > 0 ? securities : 0), 33);
 
     EnableItem(IDC_CALC_CALCULATE, false);
-    SubclassNumberEditItem(IDC_CALC_CHANGE);
-    SubclassNumberEditItem(IDC_CALC_TARGET);
     SetChecked(IDC_CALC_OPEN_ONLY, 1);
     const bool buySell = CVantrel_RememberedValues::GetLastChangePosType() == 1;
     CheckRadioButton(m_hDlg, IDC_CALC_DEPOSIT, IDC_CALC_BUY_SELL, buySell ? IDC_CALC_BUY_SELL : IDC_CALC_DEPOSIT);
@@ -333,7 +331,7 @@ void CVantrel_MarginalCalculatorDlg::OnNotify(WPARAM wParam, NMHDR* header) {
     if (GetKeyState(VK_CONTROL) & 0x8000) step *= 10;
     const int buddy = header->idFrom == IDC_CALC_TARGET_SPIN ? IDC_CALC_TARGET : IDC_CALC_CHANGE;
     const int decimals = DecimalsOf(buddy);
-    const double value = GetItemDouble(buddy) + step / Pow10(decimals);
+    const double value = NumberValue(buddy, 0) + step / Pow10(decimals);
     const bool allowed = step > 0 ? DoubleLessPrec(value, kSpinLimit, decimals)
                                   : DoubleGreaterPrec(value, -kSpinLimit, decimals);
     if (allowed) SetItemNumber(buddy, value, decimals, false);

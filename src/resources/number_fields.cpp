@@ -15,6 +15,10 @@ namespace {
 
 using Rule = NUMBER_RULE;
 
+// A double keeps 15 significant digits exactly: no field takes more (its integer digits and decimals; where
+// the window gives the decimals, an instrument's price's, the rule's are the most it takes), so that what
+// it takes is kept as typed.
+
 // The kinds of number the windows take, as shown.
 // A REPO rate in percent, of either sign (its sign may be chosen by the rollover), kept as a fraction.
 constexpr Rule kRepoRate = Rule::Of(4, 10).Signed().Percent();
@@ -33,13 +37,14 @@ constexpr Rule kBound = Rule::Of(2, 10).Signed().EmptyGives(kNumberNotGiven);
 constexpr Rule kRepoTerm = Rule::Of(0, 2).From(1).UpTo(90).Required();
 
 constexpr NUMBER_FIELD kTable[] = {
-    // The FX rollover: a price shift in the instrument's decimals or a rate; none when empty.
-    {IDD_FX_ROLLOVER, IDC_FXD_STEP0_PRICE, {IDC_FXD_STEP0_LABEL, IDC_FXD_STEP0_PRICE_MODE},
-     Rule::Of(0, 6).Signed().DecimalsByWindow().EmptyGives(kNumberNotGiven)},
-    {IDD_FX_ROLLOVER, IDC_FXD_STEP0_RATE, {IDC_FXD_STEP0_LABEL, IDC_FXD_STEP0_RATE_MODE}, kFxRate.EmptyGives(kNumberNotGiven)},
-    {IDD_FX_ROLLOVER, IDC_FXD_STEP1_PRICE, {IDC_FXD_STEP1_LABEL, IDC_FXD_STEP1_PRICE_MODE},
-     Rule::Of(0, 6).Signed().DecimalsByWindow().EmptyGives(kNumberNotGiven)},
-    {IDD_FX_ROLLOVER, IDC_FXD_STEP1_RATE, {IDC_FXD_STEP1_LABEL, IDC_FXD_STEP1_RATE_MODE}, kFxRate.EmptyGives(kNumberNotGiven)},
+    // The FX rollover: a price shift in the instrument's decimals or a rate, named by its mode's button as
+    // the dialog's own checks name them; none when empty.
+    {IDD_FX_ROLLOVER, IDC_FXD_STEP0_PRICE, {IDC_FXD_STEP0_PRICE_MODE},
+     Rule::Of(6, 6).Signed().DecimalsByWindow().EmptyGives(kNumberNotGiven)},
+    {IDD_FX_ROLLOVER, IDC_FXD_STEP0_RATE, {IDC_FXD_STEP0_RATE_MODE}, kFxRate.EmptyGives(kNumberNotGiven)},
+    {IDD_FX_ROLLOVER, IDC_FXD_STEP1_PRICE, {IDC_FXD_STEP1_PRICE_MODE},
+     Rule::Of(6, 6).Signed().DecimalsByWindow().EmptyGives(kNumberNotGiven)},
+    {IDD_FX_ROLLOVER, IDC_FXD_STEP1_RATE, {IDC_FXD_STEP1_RATE_MODE}, kFxRate.EmptyGives(kNumberNotGiven)},
     {IDD_FX_ROLLOVER_PARAMS_PAGE, IDC_RP_REPO_LONG, {IDC_RP_REPO_LABEL}, kFxRate},
     {IDD_FX_ROLLOVER_PARAMS_PAGE, IDC_RP_REPO_SHORT, {IDC_RP_REPO_LABEL}, kFxRate},
     // The margin positions rollover's pages.
@@ -88,7 +93,7 @@ constexpr NUMBER_FIELD kTable[] = {
     {IDD_POS_ROLLOVER_PARAMS_PAGE, IDC_RP_COMMISSION_LONG, {IDC_RP_COMMISSION_LABEL}, Rule::Of(2, 10).Signed().Required()},
     {IDD_POS_ROLLOVER_PARAMS_PAGE, IDC_RP_COMMISSION_SHORT, {IDC_RP_COMMISSION_LABEL}, Rule::Of(2, 10).Signed().Required()},
     // Empty: no largest volume.
-    {IDD_POS_ROLLOVER_PARAMS_PAGE, IDC_RP_MAX_VOLUME, {IDC_RP_MAX_VOLUME_LABEL}, Rule::Of(2, 15).Above(0)},
+    {IDD_POS_ROLLOVER_PARAMS_PAGE, IDC_RP_MAX_VOLUME, {IDC_RP_MAX_VOLUME_LABEL}, Rule::Of(2, 13).Above(0)},
     {IDD_POS_ORDER_PARAMS_PAGE, IDC_PO_MIN_DISCOUNT, {IDC_PO_MIN_DISCOUNT_LABEL}, kDiscount.Required()},
     // The what-if calculator.
     {IDD_MARGINAL_CALCULATOR, IDC_CALC_CHANGE, {IDC_CALC_CHANGE_LABEL}, Rule::Of(2, 10).Signed()},
@@ -122,7 +127,7 @@ constexpr NUMBER_FIELD kTable[] = {
     {IDD_CLIENT_MOVE_PARAMS, IDC_RATE_SHORT, {IDC_RATE_SHORT_LABEL}, kRepoRate.DecimalsByWindow().EmptyGives(kNumberNotGiven)},
     {IDD_CLIENT_MOVE_PARAMS_SHORT, IDC_RATE_LONG, {IDC_RATE_LONG_LABEL}, kRepoRate.DecimalsByWindow().EmptyGives(kNumberNotGiven)},
     {IDD_CLIENT_MOVE_PARAMS_SHORT, IDC_RATE_SHORT, {IDC_RATE_SHORT_LABEL}, kRepoRate.DecimalsByWindow().EmptyGives(kNumberNotGiven)},
-    {IDD_ENTER_PRICE, IDC_PRICE, {IDC_PRICE_LABEL}, Rule::Of(0, 10).Above(0).DecimalsByWindow().Required()},
+    {IDD_ENTER_PRICE, IDC_PRICE, {IDC_PRICE_LABEL}, Rule::Of(6, 9).Above(0).DecimalsByWindow().Required()},
 };
 
 }  // namespace

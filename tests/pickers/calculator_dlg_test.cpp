@@ -18,6 +18,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/plugin_wnd.h"
 #include "pickers/calculator_dlg.h"
+#include "number_field_cases.h"
 #include "model/market_table.h"
 #include "../model/model_fixture.h"
 #include "resources/resource.h"
@@ -188,6 +189,50 @@ TEST_F(CalculatorDialog, QuantityTypedAndCalculatedThenATargetSolved) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(module->GetOpenDialogs().empty());
     EXPECT_FALSE(FireEvent(kEventRecalculateCalculator, 0, 0, 0));
+}
+
+// Each number field of the calculator (number_field_cases.h) with "Calculate": what its rule cannot hold
+// is refused naming the field and nothing is calculated; what it takes is calculated with as typed, the
+// change applied and the target kept in its field.
+TEST_F(CalculatorDialog, EveryNumberFieldCalculatesWithWhatItsRuleHoldsAndNothingElse) {
+    ASSERT_NE(Open(), nullptr);
+    Choose(IDC_CALC_CLIENT, "C1 [F1]");
+    Choose(IDC_CALC_INSTRUMENT, "Sberbank [SBER]");
+    const std::vector<NUMBER_FIELD> fields = NumberFieldsOf(IDD_MARGINAL_CALCULATOR);
+    ASSERT_EQ(fields.size(), 2u);
+    for (const NUMBER_FIELD& field : fields) {
+        for (const number_field_cases::TYPED& typed : number_field_cases::TextsOf(field.rule)) {
+            SCOPED_TRACE("field " + std::to_string(field.id) + " typed \"" + typed.text + "\"");
+            Type(IDC_CALC_CHANGE, "0");
+            Type(IDC_CALC_TARGET, "80000");
+            Command(IDC_CALC_CALCULATE, BN_CLICKED);
+            // The values the calculation shows, the typed field aside.
+            auto values = [&] {
+                std::vector<std::string> shown = Values();
+                if (field.id == IDC_CALC_TARGET) shown.pop_back();
+                return shown;
+            };
+            const std::vector<std::string> before = values();
+            const size_t boxes = sim.MessageBoxes().size();
+            Type(field.id, typed.text.c_str());
+            Command(IDC_CALC_CALCULATE, BN_CLICKED);
+            const bool refused = sim.MessageBoxes().size() > boxes;
+            if (refused) {
+                EXPECT_EQ(sim.MessageBoxes().back().text,
+                          FormatResText(typed.text.empty() ? IDS_FIELD_NOT_DEFINED : IDS_FIELD_INCORRECT,
+                                        NumberFieldLabel(window, field).c_str()));
+                EXPECT_EQ(GetFocus(), Item(field.id));
+                EXPECT_EQ(values(), before);
+            }
+            EXPECT_EQ(refused, typed.outcome == number_field_cases::TYPED::Refused ||
+                                   typed.outcome == number_field_cases::TYPED::NotGiven);
+            if (refused || typed.outcome != number_field_cases::TYPED::Kept) continue;
+            double shown = 0;
+            EXPECT_EQ(ReadNumberText(Text(field.id), field.rule, &shown), kNumberGiven) << Text(field.id);
+            EXPECT_EQ(shown, typed.kept);
+            if (field.id == IDC_CALC_CHANGE) EXPECT_NE(values(), before);
+        }
+    }
 }
 
 TEST_F(CalculatorDialog, RightsAndTheHostsCurrentClientDecideTheClientsOffered) {

@@ -9,6 +9,7 @@
 
 #include "framework/ui/virtual_list.h"
 #include "pickers/client_code_dlgs.h"
+#include "number_field_cases.h"
 #include "pickers_fixture.h"
 #include "resources/resource.h"
 #include "settings/vantrel_settings.h"
@@ -254,6 +255,46 @@ TEST_F(ClientDialogsTest, FxRolloverParametersRequireTheShortRateAndShowTwoDecim
     EXPECT_DOUBLE_EQ(record.slots[0].repoRate, 0.06);
     EXPECT_DOUBLE_EQ(record.slots[1].repoRate, 0.045);
     EXPECT_EQ(record.slots[1].repoTerm, kNotSetInt);
+}
+
+// Every number field of the share's and the rates' editors through OK (number_field_cases.h): what a
+// field's rule cannot hold is refused naming the field and the entry stays as it was; what it takes goes
+// into the entry exactly as typed, as a fraction; an empty rate gives the side none.
+TEST_F(ClientDialogsTest, EveryNumberFieldTakesWhatItsRuleHoldsAndNothingElse) {
+    const std::map<std::string, double> shares = {{"C01", 0.5}};
+    CLIENT_ASSET_SHARE share{"C01", 0.5};
+    number_field_cases::DIALOG_WAY shareWay;
+    shareWay.run = [&](const std::function<void(HWND)>& inside) {
+        sim.Script().modalActions.push_back(inside);
+        return RunClientAssetPercentDlg(&share, &shares, sim.MainWindow());
+    };
+    shareWay.kept = [&](int) { return share.share; };
+    number_field_cases::TypeEveryNumberField(IDD_CLIENT_ASSET_PERCENT, shareWay);
+
+    for (int kind : {0, 3}) {
+        SCOPED_TRACE(kind);
+        std::map<std::string, CLIENT_REPO_PARAMS> records;
+        CLIENT_REPO_PARAMS record;
+        record.clientCode = "C01";
+        record.rolloverKind = kind;
+        record.slots[0].repoRate = 0.05;
+        record.slots[1].repoRate = 0.06;
+        records["C01"] = record;
+        number_field_cases::DIALOG_WAY way;
+        way.run = [&](const std::function<void(HWND)>& inside) {
+            // Both sides offered, as the page hands an entry that has them.
+            record.slots[0];
+            record.slots[1];
+            sim.Script().modalActions.push_back(inside);
+            return RunClientMoveParamsDlg(sim.MainWindow(), &record, &records, kind);
+        };
+        way.kept = [&](int id) {
+            const auto side = record.slots.find(id == IDC_RATE_LONG ? 0 : 1);
+            return side == record.slots.end() ? kNotSetValue : side->second.repoRate;
+        };
+        way.decimals = [kind](int) { return kind == 3 ? 2 : 4; };
+        number_field_cases::TypeEveryNumberField(kind == 3 ? IDD_CLIENT_MOVE_PARAMS_SHORT : IDD_CLIENT_MOVE_PARAMS, way);
+    }
 }
 
 }  // namespace

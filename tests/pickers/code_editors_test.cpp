@@ -10,6 +10,7 @@
 #include "framework/host/host_records.h"
 #include "pickers/code_editors.h"
 #include "pickers/price_dlg.h"
+#include "number_field_cases.h"
 #include "pickers_fixture.h"
 #include "resources/resource.h"
 
@@ -193,6 +194,21 @@ TEST_F(EditorsTest, ThePriceQuestionTakesOnlyAPositivePrice) {
     sim.Script().language = LANG_ENGLISH;
     sim.Script().subLanguage = SUBLANG_ENGLISH_US;
     EXPECT_EQ(FormatPriceDlgTitle(security), "Enter price for 'ABC' (Abc Corp)");
+}
+
+// The price question's field through OK (number_field_cases.h), in the security's decimals: what its
+// rule cannot hold is refused naming the field with no price given; what it takes is the price as typed.
+TEST_F(EditorsTest, ThePriceQuestionTakesWhatItsRuleHoldsAndNothingElse) {
+    const SEC_INFO security = Security();
+    double price = -1;
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) {
+        sim.Script().modalActions.push_back(inside);
+        return RunPriceDlg(sim.MainWindow(), &security, &price);
+    };
+    way.kept = [&](int) { return price; };
+    way.decimals = [&](int) { return static_cast<int>(security.priceScale); };
+    number_field_cases::TypeEveryNumberField(IDD_ENTER_PRICE, way);
 }
 
 }  // namespace

@@ -1178,7 +1178,7 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
           "section [Vantrel], key GrossLimit: the value \"-1\" lies outside its range, from 0 to 999999999.99; 0.00 is "
           "used instead.",
           "section [Vantrel2], key MaxValue4MoveLongPos: the value \"-5\" lies outside its range, from 0.01 to "
-          "999999999999999.99; 0.00 is used instead.",
+          "9999999999999.99; 0.00 is used instead.",
           "section [Vantrel2], key MinRolloverDiscount0: the value \"1.5\" lies outside its range, from 0 to 0.9999; "
           "0.0000 is used instead.",
           "section [Vantrel2_IntClientsQuotes], key I001: the value \"1.5000\" lies outside its range, from 0.0001 to "

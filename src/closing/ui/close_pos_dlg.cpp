@@ -36,8 +36,6 @@ namespace {
 
 // A private notification of the in-place edit: commit it now.
 constexpr int kCommitCellEdit = 0x7F01;
-constexpr int kCriterionEdits[] = {IDC_CP_FUNDS_FROM, IDC_CP_FUNDS_TO, IDC_CP_MARGIN_FROM,
-                                   IDC_CP_MARGIN_TO, IDC_CP_PARAM_FROM, IDC_CP_PARAM_TO};
 
 int ClosableFilter(const FIRM_CLIENT_TAG& client, LPARAM) { return IsClientClosable(client, 0) ? 1 : 0; }
 
@@ -113,7 +111,6 @@ int CVantrel_ClosePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SendMessageA(params, CB_SETCURSEL, lastIndex >= 0 ? static_cast<WPARAM>(lastIndex) : static_cast<WPARAM>(-1), 0);
     ComboFitDropWidth(IDC_CP_FUT_PARAM);
     SetupResultList();
-    for (int id : kCriterionEdits) SubclassNumberEditItem(id);
     SubscribeEvent(kEventPriceData, this, OnPriceData);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);
@@ -309,7 +306,8 @@ void CVantrel_ClosePosDlg::OnCellEditCommand(int notifyCode) {
     // The framework hands no control window on: the edit is the list's only child.
     HWND edit = GetCellEdit(GetItem(IDC_CP_RESULTS));
     if (notifyCode == EN_CHANGE && edit) {
-        CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, editPrecision, 10, 1);
+        const NUMBER_RULE rule = CellEditRule();
+        CVemoPluginModule::ValidateNumberEdit(edit, EN_CHANGE, rule.decimals, rule.digits, 1);
     } else if (notifyCode == EN_KILLFOCUS && editOrder && edit) {
         // The edit is still inside its own focus change: it is committed and destroyed once
         // that is over, unless another edit has taken its place by then.

@@ -135,6 +135,8 @@ private:
     std::string FieldName(std::initializer_list<int> ids) const;
     bool Fail(bool show, const std::string& text, int focusId) const;
     bool IsEmptyItem(int id) const;
+    // A result cell's edit: its decimals, 10 integer digits, a sign; empty, no price.
+    NUMBER_RULE CellEditRule() const;
     void RewriteNumber(int id, double low, double high, bool clamp);
     void ApplyCriterionMarkets(int criterion);
     // The commands by their control: a click on a button, a bound typed or left, the result cell's edit.

@@ -17,6 +17,8 @@
 #include "framework/support/settings.h"
 #include "framework/ui/cell_edit.h"
 #include "framework/ui/edit_subclass.h"
+#include "framework/ui/dialog_controls.h"
+#include "framework/ui/number_fields.h"
 #include "framework/ui/select_dialogs.h"
 #include "model/lots.h"
 #include "resources/resource.h"
@@ -232,25 +234,22 @@ void CVantrel_ClosePosDlg::BeginCellEdit(void* rowData, const LIST_NOTIFY& notif
 // The most units a typed quantity may come to: 2^62, well inside what an order's 64-bit count holds.
 constexpr double kMaxTypedUnits = 4611686018427387904.0;
 
+NUMBER_RULE CVantrel_ClosePosDlg::CellEditRule() const {
+    return NUMBER_RULE::Of(editPrecision, 10).Signed().EmptyGives(kMarketOrderPrice);
+}
+
 BOOL CVantrel_ClosePosDlg::FinishCellEdit(bool commit) {
     HWND list = GetResultList();
     HWND edit = list ? GetCellEdit(list) : nullptr;
     if (commit && edit && editOrder) {
-        char text[101] = {};
-        GetWindowTextA(edit, text, sizeof text);
-        const char thousand = CSettings::GetThousandSeparator();
-        const char decimal = CSettings::GetDecimalSeparator();
-        std::string plain;
-        for (const char* p = text; *p; ++p) {
-            if (*p == thousand || *p == ' ' || *p == '\r' || *p == '\n' || *p == '\t') continue;
-            plain += *p == decimal ? '.' : *p;
-        }
-        const double value = plain.empty() ? kMarketOrderPrice : atof(plain.c_str());
+        // Read by the cell's rule, as its typing is checked; a text that is no such number is not taken.
+        double value = kMarketOrderPrice;
+        const bool read = ReadNumberText(GetWindowString(edit), CellEditRule(), &value) != kNumberRefused;
         CLOSE_ORDER& order = *editOrder;
         const int secIndex = SecurityIndexOf(order);
-        const bool set = value < kMarketOrderPrice;
+        const bool set = read && value < kMarketOrderPrice;
         bool taken = set && DoubleGreater(value, 0);
-        if (editColumn == kResultColumnPrice && !taken) {
+        if (editColumn == kResultColumnPrice && !taken && read) {
             SEC_INFO sec;
             const bool anySign = sec.Load(secIndex, false) && (sec.type == 3 || sec.type == 4);
             taken = !set || anySign;

@@ -59,9 +59,6 @@ int CVantrel_EditClosePosRuleDlg::GetClosingMode() const {
 }
 
 int CVantrel_EditClosePosRuleDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
-    SubclassNumberEditItem(IDC_RULE_RESERVE);
-    SubclassNumberEditItem(IDC_RULE_QUAL);
-
     // The themed look is taken off while the static becomes owner-drawn, so that the library does not
     // keep drawing it as a plain label.
     HWND list = GetItem(IDC_RULE_INSTRUMENTS);

@@ -293,7 +293,9 @@ void CBaseDlg::OnNotify(WPARAM wParam, NMHDR* header) {
         HWND buddy = reinterpret_cast<HWND>(SendMessageA(header->hwndFrom, UDM_GETBUDDY, 0, 0));
         const int id = buddy ? GetDlgCtrlID(buddy) : 0;
         const uint16_t precision = GetSpinPrecision(id);
-        const double value = GetItemDouble(id) + step / Pow10(precision);
+        // A number field's text read by its rule, as shown: one that does not read steps from 0.
+        const double shown = FindNumberField(m_numberFields, id) ? NumberValue(id, 0) * NumberRuleOf(id).scale : GetItemDouble(id);
+        const double value = shown + step / Pow10(precision);
         const bool allowed = step > 0 ? DoubleLess(value, GetSpinLimit(id, true))
                                       : DoubleGreater(value, GetSpinLimit(id, false));
         if (allowed) SetItemNumber(id, value, precision, false);

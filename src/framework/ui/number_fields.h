@@ -23,7 +23,8 @@ struct NUMBER_RULE {
     bool required;  // an empty field is refused as not given; else it means `empty`
     double empty;   // what an empty field gives, as kept
     double scale;   // the value kept is the value shown divided by this (100: a percentage kept as a fraction)
-    // The decimals are the window's to say (an instrument's price, a mode's rate), WithDecimals.
+    // The decimals are the window's to say (an instrument's price, a mode's rate), WithDecimals; the
+    // rule's are the most it says.
     bool windowDecimals;
 
     // A number of at most `decimals` decimals and `digits` integer digits, from 0 up to what the digits

@@ -143,9 +143,6 @@ int Vantrel_RolloverFxDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     if (CVantrel_FileOnlyValues::GetVirtualCombo()) {
         for (int id : {IDC_FXD_CLIENTS, IDC_FXD_DONOR}) AttachVirtualCombo(GetItem(id), ComboCompareItemText);
     }
-    for (const STEP_IDS& ids : kSteps) {
-        for (int id : {ids.price, ids.rate}) SubclassNumberEditItem(id);
-    }
     if (!TwoSteps()) {
         SetItemText(IDC_FXD_STEP0_LABEL, LoadResString(IDS_ROLLOVER).c_str());
         RECT box = {}, field = {}, ok = {}, second = {};

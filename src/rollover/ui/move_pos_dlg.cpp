@@ -180,7 +180,6 @@ int CVantrel_MovePosDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     SendDlgItemMessageA(m_hDlg, IDC_MPD_FIRST_CODE, CB_LIMITTEXT, kNegDealCodeLength, 0);
     SendDlgItemMessageA(m_hDlg, IDC_MPD_SECOND_CODE, CB_LIMITTEXT, kNegDealCodeLength, 0);
     SendDlgItemMessageA(m_hDlg, IDC_MPD_REFERENCE, EM_LIMITTEXT, kNegDealReferenceLength, 0);
-    for (int id : {IDC_MPD_REPO_RATE, IDC_MPD_START_DISCOUNT, IDC_MPD_COMPENSATION}) SubclassNumberEditItem(id);
     SubscribeEvent(kEventPriceData, this, &CVantrel_MovePosDlg::OnMovePosDlgEvent);
     if (CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     return CBaseDlg::OnInitDialog(wParam, lParam);

@@ -35,6 +35,7 @@ namespace {
 // page's procedure below calls after it has handled the fields.
 struct NUMBER_PAGE {
     DLGPROC procedure;
+    int templateId;
     std::vector<NUMBER_FIELD> fields;
 };
 std::map<HWND, NUMBER_PAGE>& NumberPages() {
@@ -79,13 +80,18 @@ HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC pro
                         const SETTINGS_PAGE_START& start) {
     const void* dialogTemplate = LoadPluginResource(RT_DIALOG, templateId);
     if (!dialogTemplate) return nullptr;
-    NUMBER_PAGE made{available && procedure ? procedure : ScrollingPageProc, NumberFieldsOf(templateId)};
+    NUMBER_PAGE made{available && procedure ? procedure : ScrollingPageProc, templateId, NumberFieldsOf(templateId)};
     NUMBER_PAGE* outer = t_pageBeingMade;
     t_pageBeingMade = &made;
     HWND page = CallHost<host_entry::CreateModeless>(GetPluginInstance(), dialogTemplate, static_cast<HFONT>(nullptr), 1,
                                                      parent, NumberFieldsPageProc, reinterpret_cast<LPARAM>(&start));
     t_pageBeingMade = outer;
     return page;
+}
+
+int SettingsPageTemplate(HWND page) {
+    const NUMBER_PAGE* made = NumberPageOf(page);
+    return made ? made->templateId : 0;
 }
 
 double PageNumber(HWND page, int id, double fallback) {

@@ -63,6 +63,8 @@ struct SETTINGS_PAGE_START {
 // checked before the page's own check (ValidatePage).
 HWND CreateSettingsPage(bool available, int templateId, HWND parent, DLGPROC procedure,
                         const SETTINGS_PAGE_START& start);
+// The template the page was made of; 0 for a window no page.
+int SettingsPageTemplate(HWND page);
 // The value of a number field of the page as its rule reads the text; `fallback` when the text does not
 // read (a field not checked, being disabled) or the page has no such field.
 double PageNumber(HWND page, int id, double fallback);

@@ -24,6 +24,7 @@
 #include "framework/ui/dialog_controls.h"
 #include "framework/ui/host_list.h"
 #include "host_test.h"
+#include "number_field_cases.h"
 #include "margincall/mc_rules.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
@@ -373,6 +374,40 @@ TEST_F(ClosingDialogs, CalculateRefusesEachCriterionsBadInputNamingTheFieldAndFo
             Click(h, IDCANCEL);
         });
     }
+}
+
+// Each bound of each criterion with "Calculate" (number_field_cases.h), the other bound of its pair empty
+// (or, for an empty one, given): what the bound's rule cannot hold is refused naming it and nothing is
+// calculated or remembered; what it takes is calculated with and remembered exactly as typed; an empty
+// bound is none.
+TEST_F(ClosingDialogs, EveryBoundCalculatesWithWhatItsRuleHoldsAndNothingElse) {
+    const std::map<int, std::pair<int, int>> pairs = {
+        {IDC_CP_FUNDS_FROM, {IDC_CP_BY_FUNDS_LEVEL, IDC_CP_FUNDS_TO}}, {IDC_CP_FUNDS_TO, {IDC_CP_BY_FUNDS_LEVEL, IDC_CP_FUNDS_FROM}},
+        {IDC_CP_MARGIN_FROM, {IDC_CP_BY_MARGIN_LEVEL, IDC_CP_MARGIN_TO}}, {IDC_CP_MARGIN_TO, {IDC_CP_BY_MARGIN_LEVEL, IDC_CP_MARGIN_FROM}},
+        {IDC_CP_PARAM_FROM, {IDC_CP_BY_DERIVATIVES, IDC_CP_PARAM_TO}}, {IDC_CP_PARAM_TO, {IDC_CP_BY_DERIVATIVES, IDC_CP_PARAM_FROM}}};
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) {
+        Run({Client("C1")}, [&](CVantrel_ClosePosDlg&, HWND h) { inside(h); });
+        return true;
+    };
+    way.button = IDC_CP_CALCULATE;
+    way.reach = [&](HWND h, int id, const std::string& text) {
+        const auto& [criterion, other] = pairs.at(id);
+        Click(h, criterion);
+        if (criterion == IDC_CP_BY_DERIVATIVES) SelectParam(h, 0);
+        Type(h, other, text.empty() ? "1" : "");
+    };
+    way.kept = [](int id) {
+        switch (id) {
+            case IDC_CP_FUNDS_FROM: return CVantrel_RememberedValues::GetClosePosLastCriticFundsLevel();
+            case IDC_CP_FUNDS_TO: return CVantrel_RememberedValues::GetClosePosLastDangerFundsLevel();
+            case IDC_CP_MARGIN_FROM: return CVantrel_RememberedValues::GetClosePosLastClosingMarginLevel();
+            case IDC_CP_MARGIN_TO: return CVantrel_RememberedValues::GetClosePosLastRestrictionMarginLevel();
+            case IDC_CP_PARAM_FROM: return CVantrel_RememberedValues::GetClosePosLastMinFutParamLevel();
+            default: return CVantrel_RememberedValues::GetClosePosLastMaxFutParamLevel();
+        }
+    };
+    number_field_cases::TypeEveryNumberField(IDD_CLOSE_POSITIONS, way);
 }
 
 TEST_F(ClosingDialogs, CodesWithoutAClientAreRefused) {

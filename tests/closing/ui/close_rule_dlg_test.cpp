@@ -13,6 +13,7 @@
 #include "dialog_probe.h"
 #include "framework/ui/dialog_controls.h"
 #include "host_test.h"
+#include "number_field_cases.h"
 #include "resources/resource.h"
 #include "records/settings_records.h"
 #include "settings/vantrel_settings.h"
@@ -429,6 +430,20 @@ TEST_F(RuleEditor, ValidateRefusesEachFaultWithItsMessageAndFocus) {
             EXPECT_EQ(sim.MessageBoxes().size(), boxes);
         }
     }
+}
+
+// The rule's two values through OK (number_field_cases.h): what their rule cannot hold is refused naming
+// the field and the rule stays as it was. What each kind of rule takes of them is its own (Validate's
+// test above, and what OK writes below).
+TEST_F(RuleEditor, TheValuesRefuseWhatNoFieldHolds) {
+    // Up to a target funds level, where both values are typed.
+    CLOSE_POS_RULE rule = Rule(1, 0, "R1");
+    rule.UpToTargetFundsLevel = 1;
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) { return Edit(rule, false, all, none, inside); };
+    way.kept = [&](int id) { return id == IDC_RULE_RESERVE ? rule.Reserve : rule.QualClient; };
+    way.refusalsOnly = true;
+    number_field_cases::TypeEveryNumberField(IDD_EDIT_CLOSE_RULE, way);
 }
 
 TEST_F(RuleEditor, SaveControlsWritesTheRuleOnOkOnly) {

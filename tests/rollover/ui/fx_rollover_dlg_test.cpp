@@ -15,6 +15,7 @@
 #include "model/market_table.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
+#include "number_field_cases.h"
 #include "resources/fx_rollover_dlg_ids.h"
 #include "resources/resource.h"
 #include "rollover/fx/fx_prices.h"
@@ -289,6 +290,47 @@ TEST_F(FxRolloverDlgTest, AnEmptyPriceIsNotGivenRatherThanZero) {
     bool said = false;
     for (const HostMessageLine& line : sim.MessageWindow()) said = said || line.text.find("USD000TODTOM") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+// Every number field of the dialog through OK (number_field_cases.h), each step typed by hand in the mode
+// of the field: what a field's rule cannot hold is refused naming the field and nothing is rolled; what it
+// takes goes into the run's parameters exactly as typed, a price in the swap's four decimals, a rate as a
+// fraction, none for an empty field.
+TEST_F(FxRolloverDlgTest, EveryNumberFieldTakesWhatItsRuleHoldsAndNothingElse) {
+    FX_ROLLOVER_PARAMS params = Params();
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) {
+        const size_t orders = StoredOrders();
+        // The orders of an earlier run stay; the run makes new ones beside them.
+        if (orders > 0) sim.Script().messageBoxAnswers.push_back(IDIGNORE);
+        Vantrel_RolloverFxDlg dialog(&params, Clients());
+        GetFxLastValues().SetDonorAccount("DONOR", "DACC");
+        sim.Script().modalActions.push_back([&](HWND hwnd) { inside(hwnd); });
+        const bool ok = dialog.DoModal(sim.MainWindow()) == IDOK;
+        if (!ok) EXPECT_EQ(StoredOrders(), orders);
+        return ok;
+    };
+    // Dollars are the swap's base currency: each step alone keeps its values on side 1.
+    way.kept = [&](int id) {
+        const int step = id == IDC_FXD_STEP0_PRICE || id == IDC_FXD_STEP0_RATE ? 0 : 1;
+        const bool price = id == IDC_FXD_STEP0_PRICE || id == IDC_FXD_STEP1_PRICE;
+        return price ? params.GetStepValue1(step, 1) : params.GetStepValue2(step, 1);
+    };
+    way.decimals = [](int) { return 4; };
+    // The field's step alone.
+    way.reach = [](HWND hwnd, int id, const std::string&) {
+        const bool first = id == IDC_FXD_STEP0_PRICE || id == IDC_FXD_STEP0_RATE;
+        if (IsDlgButtonChecked(hwnd, first ? IDC_FXD_STEP1_ON : IDC_FXD_STEP0_ON) == BST_CHECKED) {
+            Toggle(hwnd, first ? IDC_FXD_STEP1_ON : IDC_FXD_STEP0_ON);
+        }
+        const bool price = id == IDC_FXD_STEP0_PRICE || id == IDC_FXD_STEP1_PRICE;
+        const int defaults = first ? IDC_FXD_STEP0_DEFAULTS : IDC_FXD_STEP1_DEFAULTS;
+        if (IsDlgButtonChecked(hwnd, defaults) == BST_CHECKED) Toggle(hwnd, defaults);
+        const int priceMode = first ? IDC_FXD_STEP0_PRICE_MODE : IDC_FXD_STEP1_PRICE_MODE;
+        const int rateMode = first ? IDC_FXD_STEP0_RATE_MODE : IDC_FXD_STEP1_RATE_MODE;
+        Radio(hwnd, priceMode, rateMode, price ? priceMode : rateMode);
+    };
+    number_field_cases::TypeEveryNumberField(IDD_FX_ROLLOVER, way);
 }
 
 TEST_F(FxRolloverDlgTest, OkChecksInOrderWithMessageAndFocus) {

@@ -14,6 +14,7 @@
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
+#include "number_field_cases.h"
 
 namespace {
 
@@ -118,27 +119,21 @@ TEST_F(MarginalRolloverDialogTest, DefaultsFirmsAndTheOkButton) {
     EXPECT_EQ(std::set<std::string>{"RPMA"}, CVantrel_RolloverOptions::GetRolloverClasses(1));
 }
 
-// What a field of the launch dialog cannot hold (no number, an infinity, an exponent, more digits than
-// it takes, a fraction of a day as the term, a rate left empty) is refused at OK, naming the field by its
-// label with the focus on it, and nothing of the dialog is kept; what it can hold is kept exactly as
-// typed, the rates as fractions, a compensation left empty as 0.
-TEST_F(MarginalRolloverDialogTest, NumbersAFieldCannotHoldAreRefusedAndWhatItCanIsKeptAsTyped) {
-    const std::string twenty(20, '9');
-    const struct {
-        int id;
-        const char* label;
-        std::vector<std::string> refused;
-        const char* typed;  // then kept
-        double kept;
-    } fields[] = {
-        {IDC_MR_REPO_RATE_LONG, "REPO rate (long)", {"nan", "inf", "-inf", "1e308", "1e-320", twenty, "", "0.00001"},
-         "9999999999.9999", 9999999999.9999 / 100},
-        {IDC_MR_REPO_RATE_SHORT, "REPO rate (short)", {"nan", "1e308", "1e-320", twenty, ""}, "-0.0001", -0.0001 / 100},
-        {IDC_MR_REFUND_LONG, "Compensation (long)", {"nan", "inf", "1e308", "1e-320", twenty, "0.001"}, "0.01", 0.01 / 100},
-        {IDC_MR_REFUND_SHORT, "Compensation (short)", {"nan", "1e308", "1e-320", twenty}, "", 0},
-        {IDC_MR_REPO_TERM, "REPO term", {"300.5", twenty, "nan", "1e3", "", "0", "91", "-1"}, "90", 90},
+// Every number field of the launch dialog through OK (number_field_cases.h): what its rule cannot hold is
+// refused naming the field, with nothing remembered; what it takes is remembered exactly as typed, the
+// rates as fractions, a compensation left empty as 0.
+TEST_F(MarginalRolloverDialogTest, EveryNumberFieldTakesWhatItsRuleHoldsAndNothingElse) {
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) {
+        CVantrel_MarginalRolloverDlg dialog(settings, nullptr, nullptr);
+        sim.Script().modalActions.push_back([&](HWND hwnd) {
+            SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
+            dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
+            inside(hwnd);
+        });
+        return dialog.DoModal(sim.MainWindow()) == IDOK;
     };
-    auto kept = [](int id) -> double {
+    way.kept = [](int id) -> double {
         switch (id) {
             case IDC_MR_REPO_RATE_LONG: return CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0);
             case IDC_MR_REPO_RATE_SHORT: return CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1);
@@ -147,31 +142,24 @@ TEST_F(MarginalRolloverDialogTest, NumbersAFieldCannotHoldAreRefusedAndWhatItCan
             default: return CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm();
         }
     };
-    for (const auto& field : fields) {
-        SCOPED_TRACE(field.label);
-        const double before = kept(field.id);
-        CVantrel_MarginalRolloverDlg dialog(settings, nullptr, nullptr);
-        sim.Script().modalActions.push_back([&](HWND hwnd) {
-            SetDlgItemTextA(hwnd, IDC_MR_CLASSES, "RPMA");
-            dialog.FillPartnerFirms(IDC_MR_PARTNER_FIRM, {"RPMA"});
-            for (const std::string& text : field.refused) {
-                SCOPED_TRACE(text);
-                const size_t boxes = sim.MessageBoxes().size();
-                SetFocus(nullptr);
-                SetDlgItemTextA(hwnd, field.id, text.c_str());
-                SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
-                ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1) << "accepted";
-                EXPECT_EQ(sim.MessageBoxes().back().text,
-                          FormatResText(text.empty() ? IDS_FIELD_NOT_DEFINED : IDS_FIELD_INCORRECT, field.label));
-                EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, field.id));
-                EXPECT_EQ(kept(field.id), before);
-            }
-            SetDlgItemTextA(hwnd, field.id, field.typed);
-            SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDOK)));
-        });
-        ASSERT_EQ(IDOK, dialog.DoModal(sim.MainWindow()));
-        EXPECT_EQ(kept(field.id), field.kept);
-    }
+    number_field_cases::TypeEveryNumberField(IDD_MARGINAL_ROLLOVER, way);
+}
+
+// A rate the dialog refuses makes no order: the launch ends with the dialog cancelled, nothing run.
+TEST_F(MarginalRolloverDialogTest, ARefusedRateRunsNothing) {
+    sim.Script().modalActions.push_back([](HWND hwnd) {
+        SetDlgItemTextA(hwnd, IDC_MR_REPO_RATE_LONG, "nan");
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    MARGIN_ORDER_PAIRS pairs;
+    MARGIN_BALANCES balances;
+    const size_t boxes = sim.MessageBoxes().size();
+    EXPECT_FALSE(RunMarginalRollover(sim.MainWindow(), settings, nullptr, {}, pairs, balances));
+    ASSERT_EQ(sim.MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(sim.MessageBoxes().back().text, FormatResText(IDS_FIELD_INCORRECT, "REPO rate (long)"));
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0), kNotSetValue);
 }
 
 TEST_F(MarginalRolloverDialogTest, ALastFirmThatIsNotOfferedFallsBack) {

@@ -17,6 +17,7 @@
 #include "framework/support/event_bus.h"
 #include "dialog_probe.h"
 #include "module_fixture.h"
+#include "number_field_cases.h"
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/resource.h"
 
@@ -396,6 +397,41 @@ TEST_F(MovePosDlgRepoMTest, SettleCodesByDatesAndPriceModesByField454) {
             NotifyClick(hwnd, IDCANCEL);
         }, IDCANCEL);
     }
+}
+
+// Every number field of the dialog through OK (number_field_cases.h), ORCB REPO priced by the start
+// discount, where all three take values: what a field's rule cannot hold is refused naming the field and
+// no run is checked; what it takes goes into the run's parameters exactly as typed, as fractions.
+TEST_F(MovePosDlgRepoMTest, EveryNumberFieldTakesWhatItsRuleHoldsAndNothingElse) {
+    ROLLOVER_PARAMS params = Params(kOrderKindRepoM);
+    number_field_cases::DIALOG_WAY way;
+    way.run = [&](const std::function<void(HWND)>& inside) {
+        const int runs = g_checkingRuns;
+        CVantrel_MovePosDlg dialog(&params, Clients());
+        sim.Script().modalActions.push_back([&](HWND hwnd) {
+            Choose(hwnd, IDC_MPD_PRICE_MODE, LoadResString(IDS_MPD_PRICE_VIA_START_DISCOUNT).c_str());
+            inside(hwnd);
+        });
+        const bool ok = dialog.DoModal(sim.MainWindow()) == IDOK;
+        EXPECT_EQ(g_checkingRuns, runs + (ok ? 1 : 0));
+        return ok;
+    };
+    way.kept = [&](int id) {
+        switch (id) {
+            case IDC_MPD_REPO_RATE: return params.GetRepoRate();
+            case IDC_MPD_START_DISCOUNT: return params.GetStartDiscount();
+            default: return params.GetCompensation();
+        }
+    };
+    // ORCB REPO's start discount has the rate's four decimals.
+    way.decimals = [](int) { return 4; };
+    // The other two fields hold values the run takes.
+    way.reach = [](HWND hwnd, int id, const std::string&) {
+        for (const auto& [other, text] : {std::pair{IDC_MPD_START_DISCOUNT, "5"}, {IDC_MPD_COMPENSATION, "1"}}) {
+            if (other != id && GetWindowTextLengthA(GetDlgItem(hwnd, other)) == 0) SetDlgItemTextA(hwnd, other, text);
+        }
+    };
+    number_field_cases::TypeEveryNumberField(IDD_MOVE_POSITIONS, way);
 }
 
 }  // namespace

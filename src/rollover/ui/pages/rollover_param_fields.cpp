@@ -274,8 +274,6 @@ void OnRolloverParamsPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM 
             InitRolloverPageFont(page);
             auto* params = new PAGE_PARAMS(DialogItem(page, IDC_RP_LIST));
             SetPageParams(page, params);
-            SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_LONG));
-            SubclassNumberEdit(DialogItem(page, IDC_RP_REPO_SHORT));
             SetupParamsList(params->list, kind.kind);
             SubscribeEvent(kind.switchEvent, page, kind.onSwitch);
             break;
