@@ -374,6 +374,10 @@ void LogNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind,
 
 }  // namespace
 
+bool HasNoticeText(int kind, const std::string& body, const std::string& smsText) {
+    return !body.empty() || (!smsText.empty() && MarginCallSmsOn(kind));
+}
+
 bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
                      const std::string* subject, const std::string* body, const std::string* smsText) {
     if (!subject || !body || !smsText) return false;

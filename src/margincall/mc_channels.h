@@ -26,6 +26,9 @@ constexpr size_t kSmsPieceLength = 140;
 // or a record queued for the database log (none without the port's writer).
 bool SendMCallNotice(const DELIVERY_PORT& delivery, CVantrel_MarginRow& row, int kind, int subType,
                      const std::string* subject, const std::string* body, const std::string* smsText);
+// Whether the notice has a text to send: its body, or its SMS text where the kind goes by SMS. One without
+// (its templates could not be read, or are empty) tells its reader nothing, and is not said to be sent.
+bool HasNoticeText(int kind, const std::string& body, const std::string& smsText);
 // Whether the kind's notices go by SMS: the channel is on, and for a kind that goes to the broker's own
 // users its own switch too.
 bool MarginCallSmsOn(int kind);

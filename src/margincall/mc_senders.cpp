@@ -138,7 +138,8 @@ void SendOneNotice(CVantrel_MarginRow& row, int kind, int sendType, const std::s
             if (!smsEdited) return;
         }
     }
-    ShowMCallNotice(row, kind, "", sendType);
+    // A notice without a text is not said to be sent: it tells no one anything, and is tried again.
+    if (HasNoticeText(kind, body, sms)) ShowMCallNotice(row, kind, "", sendType);
     const bool taken = SendMCallNotice(ports.delivery, row, kind, status, &subject, &body, &sms);
     if (sendType == MCALL_SCHEDULED) return;
     NoteDelivery(row, kind, taken, now, attemptStatus);
@@ -194,7 +195,7 @@ bool SendPositionNotice(CVantrel_MarginRow& row, int kind, int sendType, const s
         if (texts.hasSms) sms = texts.sms;
         else compose(GetMarginCallTemplate(firm, kind, true, nullptr), sms);
     }
-    ShowMCallNotice(row, kind, extra.c_str(), sendType);
+    if (HasNoticeText(kind, body, sms)) ShowMCallNotice(row, kind, extra.c_str(), sendType);
     return SendMCallNotice(delivery, row, kind, 0, &subject, &body, &sms);
 }
 

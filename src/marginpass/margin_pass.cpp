@@ -284,6 +284,9 @@ void CVantrel_MarginPass::ReadEarlierTrades() {
 }
 
 void CVantrel_MarginPass::OnStartMarginalCalculation() {
+    // A pass in "Margin Call" mode is the next use of the files its notices need: a template or the
+    // gross-limit clients file that could not be read is read again now.
+    if (m_marginCallMode && m_links.settings) m_links.settings->ReadUnreadFiles();
     m_settings = MARGIN_PASS_SETTINGS::FromSettings();
     RequestLease::StartPass();
     if (m_settings.grossVolume && !m_storage->GetMarginRows().empty()) ReadEarlierTrades();

@@ -11,6 +11,7 @@
 #include "framework/support/notices.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/user_ini_file.h"
 
 namespace {
 
@@ -66,21 +67,16 @@ bool CODES_FILTER::IsExcludedForLong(const char* clientCode) const {
 
 bool ReadClientFilterFile(CODES_FILTER& filter, std::string& errorText) {
     const char* file = filter.fileName.c_str();
-    FILE* probe = fopen(file, "rt");
-    if (!probe) {
-        const std::string reason = LastErrorText(true);
-        errorText = CodesFilterFormatError(IDS_FILE_OPEN_ERROR, file, reason.c_str());
+    const USER_INI_FILE read(filter.fileName);
+    if (!read.Read(errorText)) {
+        if (errorText.size() >= kErrorTextSize) errorText.resize(kErrorTextSize - 1);
         return false;
     }
-    fclose(probe);
-
-    std::map<std::string, std::string> entries;
-    std::vector<char> section;
-    if (!IniSectionExists(file, kFilterSection) || GetIniSection(file, kFilterSection, section) == 0) {
+    if (!IniSectionExists(file, kFilterSection)) {
         errorText = CodesFilterFormatError(IDS_INCORRECT_FILE_FORMAT, file);
         return false;
     }
-    ParseIniSectionCallback(entries, section.data());
+    const std::map<std::string, std::string> entries = read.Section(kFilterSection);
 
     const auto include = FindKeyNoCase(entries, "IncludeClients");
     const auto exclude = FindKeyNoCase(entries, "ExcludeClients");

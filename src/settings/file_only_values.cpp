@@ -59,7 +59,7 @@ int CVantrel_FileOnlyValues::GetDebugLevel(bool reread) {
     const std::string file = ModuleIniFile();
     if (reread && !file.empty()) {
         // A file that another program holds for a moment keeps the level read last.
-        const IniFileInMemory text(file.c_str());
+        const IniFileInMemory text(file.c_str(), false);
         if (!text.ReadError()) {
             const int level = ReadIniInt(kMainSection, kDebugLevelKey, 0, file.c_str());
             if (!self) return level;
@@ -73,7 +73,7 @@ int CVantrel_FileOnlyValues::GetSuspendedMakeOrdersDelayMs() {
     const std::string file = ModuleIniFile();
     if (file.empty()) return kDefaultSuspendedDelayMs;
     // A file that another program holds for a moment keeps the delay read last.
-    const IniFileInMemory text(file.c_str());
+    const IniFileInMemory text(file.c_str(), false);
     if (text.ReadError()) return g_suspendedDelayMs;
     const int delay = ReadIniInt(kMainSection, kSuspendedMakeOrdersDelayKey, kDefaultSuspendedDelayMs, file.c_str());
     // A negative delay would become a wait of weeks once the timer takes it as unsigned.

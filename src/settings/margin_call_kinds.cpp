@@ -19,6 +19,7 @@
 #include "settings/access_helpers.h"
 #include "settings/ini_formats.h"
 #include "settings/template_body.h"
+#include "settings/user_ini_file.h"
 #include "settings/vantrel_settings.h"
 
 using namespace settings_access;
@@ -32,13 +33,15 @@ constexpr size_t kMarginCallKindsNoticeSize = 257;  // at most 256 characters
 bool ValidLevel(int level) { return level >= 0 && level < kSFRLevelCount; }
 bool ValidSlot(int slot) { return slot >= 0 && slot < kCompCriterionSlotCount; }
 
-void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
-    level.bodyText = ReadTemplateBody(level.templateFile, silent);
-    if (level.useSms) level.smsBodyText = ReadTemplateBody(level.smsTemplateFile, silent);
-}
-
 void ShowGrossLimitNotice(const char* text) {
     PostNotice(text, kNoticeError, kNoticeFlagSet, kModuleCaption, kNoticeLabel, false);
+}
+
+// What a gross-limit clients file that could not be read leaves: the general limit for every client.
+std::string GrossLimitInstead(double general) {
+    char limit[64] = {};
+    snprintf(limit, sizeof limit, "%.2f", general);
+    return FormatResText(IDS_GROSS_LIMIT_FILE_UNREAD, limit);
 }
 
 }  // namespace
@@ -285,9 +288,37 @@ void CVantrel_MarginCallKinds::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos
 
 // ----- template bodies and per-client gross limits
 
+void CVantrel_MarginCallKinds::ReadBody(const std::string& file, bool quiet, std::string& text) {
+    TEMPLATE_READING* reading = m_templateReading;
+    if (reading && reading->unreadOnly && !text.empty() && !reading->unread.count(file)) return;
+    TEMPLATE_FILE_READ result;
+    std::string fresh;
+    if (!reading) {
+        fresh = ReadTemplateBody(file, quiet, &result, !text.empty());
+    } else {
+        auto found = reading->texts.find(file);
+        if (found == reading->texts.end()) {
+            fresh = ReadTemplateBody(file, quiet, &result, !text.empty());
+            found = reading->texts.emplace(file, std::make_pair(fresh, result)).first;
+        }
+        fresh = found->second.first;
+        result = found->second.second;
+    }
+    // A file not read is read again at its next use; one another program holds leaves the text read
+    // before until then, one that is not there none.
+    if (result.read) m_unreadTemplates.erase(file);
+    else m_unreadTemplates.insert(file);
+    if (!result.held) text = fresh;
+}
+
+void CVantrel_MarginCallKinds::ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent) {
+    ReadBody(level.templateFile, silent, level.bodyText);
+    if (level.useSms) ReadBody(level.smsTemplateFile, silent, level.smsBodyText);
+}
+
 void CVantrel_MarginCallKinds::ReadKindBodies(int kind, bool silent) {
-    m_mcallBody[kind] = ReadTemplateBody(m_mcallTemplateFile[kind], silent);
-    if (m_mcallUseSmsTemplate[kind]) m_mcallSmsBody[kind] = ReadTemplateBody(m_mcallSmsTemplateFile[kind], silent);
+    ReadBody(m_mcallTemplateFile[kind], silent, m_mcallBody[kind]);
+    if (m_mcallUseSmsTemplate[kind]) ReadBody(m_mcallSmsTemplateFile[kind], silent, m_mcallSmsBody[kind]);
 }
 
 void CVantrel_MarginCallKinds::LoadMarginCallBodies(bool silent) {
@@ -303,35 +334,48 @@ void CVantrel_MarginCallKinds::LoadMarginCallBodies(bool silent) {
     for (const int kind : {4, 7, 8, 10, 11}) {
         if (all || m_sendMCall[kind]) ReadKindBodies(kind, silent);
     }
-    if (all || m_sendMCall[11]) LoadGrossLimitByClientFile(silent);
+    // At its next use the gross-limit clients file is read again only when it could not be read.
+    const bool unreadOnly = m_templateReading && m_templateReading->unreadOnly;
+    if ((all || m_sendMCall[11]) && (!unreadOnly || m_grossLimitFileUnread)) LoadGrossLimitByClientFile(silent);
 }
 
 void CVantrel_MarginCallKinds::LoadGrossLimitByClientFile(bool silent) {
-    m_mc.grossLimitByClient.clear();
     const std::string path = m_mc.grossLimitByClientFile;
+    // The limits read from the file before, kept while it cannot be read; none of another file.
+    if (path != m_grossLimitReadFile) m_mc.grossLimitByClient.clear();
+    m_grossLimitFileUnread = false;
     if (path.empty()) return;
 
-    char notice[kMarginCallKindsNoticeSize] = {};
-    FILE* file = fopen(path.c_str(), "r");
-    if (!file) {
-        if (silent) return;
-        snprintf(notice, sizeof notice, LoadResString(IDS_FILE_OPEN_ERROR).c_str(), path.c_str(),
-                 LastErrorText(true).c_str());
-        ShowGrossLimitNotice(notice);
+    // A silent reading, in the background, does not wait for a file another program holds.
+    const USER_INI_FILE file(path, !silent);
+    std::string error;
+    if (!file.Read(error)) {
+        // Read again at its next use; until then, for a file another program holds, what was read from it
+        // before, else the general limit.
+        m_grossLimitFileUnread = true;
+        const bool kept = file.Held() && !m_grossLimitReadFile.empty();
+        if (!kept) {
+            m_mc.grossLimitByClient.clear();
+            m_grossLimitReadFile.clear();
+        }
+        if (!silent) {
+            ShowGrossLimitNotice(
+                (error + "\n" + (kept ? LoadResString(IDS_USER_FILE_KEEPS_BEFORE) : GrossLimitInstead(m_mc.grossLimit)))
+                    .c_str());
+        }
         return;
     }
-    fclose(file);
-
+    m_mc.grossLimitByClient.clear();
+    m_grossLimitReadFile = path;
     if (IniSectionExists(path.c_str(), kGrossLimitClientsSection)) {
-        std::map<std::string, std::string> clients;
-        ReadIniSectionToMap(clients, path.c_str(), kGrossLimitClientsSection);
-        for (const auto& client : clients) {
+        for (const auto& client : file.Section(kGrossLimitClientsSection)) {
             const double limit = strtod(client.second.c_str(), nullptr);
             if (!DoubleLess(limit, 0)) m_mc.grossLimitByClient[client.first] = std::max(limit, 0.0);
         }
         return;
     }
     if (silent) return;
+    char notice[kMarginCallKindsNoticeSize] = {};
     snprintf(notice, sizeof notice, LoadResString(IDS_INCORRECT_FILE_FORMAT).c_str(), path.c_str());
     ShowGrossLimitNotice(notice);
 }

@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/send_options.h"
 #include "settings/mc_settings.h"
 #include "settings/mcall_kind.h"
 #include "settings/setting_keys.h"
+#include "settings/template_body.h"
 
 // The gross limit excess.
 constexpr int kGrossLimitKind = MCALL_GROSS_LIMIT;
@@ -201,6 +205,9 @@ public:
     // Reads the template bodies of the kinds 4 to 11 that can be sent, then the per-client gross limits;
     // silent: no notice when a file cannot be read.
     void LoadMarginCallBodies(bool silent);
+    // A file that cannot be read (not there, held past the wait) is said unless silent, and read again at its
+    // next use (ReadUnreadFiles); until then the clients keep the limits read from it before when another
+    // program holds it, else take the general limit.
     void LoadGrossLimitByClientFile(bool silent);
 
 protected:
@@ -226,7 +233,28 @@ protected:
     std::unique_ptr<MCALL_SEND_OPTIONS> m_sendOptions[kMarginCallKindCount];
     // Kinds 4 to 11, section "Vantrel".
     MARGIN_CALL_KIND_SETTINGS m_mc;
+    // Whether the gross-limit clients file could not be read when last asked for, and the file whose
+    // limits the clients hold (read whole, or not of the form of such a file).
+    bool m_grossLimitFileUnread = false;
+    std::string m_grossLimitReadFile;
+
+    // One reading of the message templates: each file is read once and its text given to every slot that
+    // names it; with `unreadOnly` only the slots without a text and those whose file could not be read
+    // when last asked for are read, as at their next use. A file another program holds leaves a slot the
+    // text read before; one that is not there, none.
+    struct TEMPLATE_READING {
+        bool unreadOnly = false;
+        std::set<std::string> unread;  // the files not read at the reading's start
+        std::map<std::string, std::pair<std::string, TEMPLATE_FILE_READ>> texts;  // each file's text and reading
+    };
+    // The reading under way, while one is.
+    TEMPLATE_READING* m_templateReading = nullptr;
+    // The template files that could not be read when last asked for.
+    std::set<std::string> m_unreadTemplates;
+    // A slot's text from its file, by the reading under way.
+    void ReadBody(const std::string& file, bool quiet, std::string& text);
 
 private:
     void ReadKindBodies(int kind, bool silent);
+    void ReadSFRBodies(SFR_LEVEL_SETTINGS& level, bool silent);
 };

@@ -81,7 +81,8 @@ public:
 
     // Pair files (kind 0 e-mail, 1 user ids): a loader per kind on its own thread, its map installed
     // by ApplyPairFileMaps on the user-interface thread.
-    void LoadPairFileAsync(const char* fileName, int kind, bool quiet);
+    // `again`: the file is read again at its next use, changed or not, as it could not be read before.
+    void LoadPairFileAsync(const char* fileName, int kind, bool quiet, bool again = false);
     // Takes the answer; installs the job its loader left.
     void ApplyPairFileMaps(PAIR_FILE_ANSWER* answer);
     // Whether the installed list of a kind can say that a client has no entry; asked when a notice needs
@@ -107,6 +108,8 @@ protected:
     void StartPairFileLoaders(bool quiet);
     void CollectEndedLoader(int kind);
     void InstallPairMap(const PAIR_FILE_JOB& job);
+    // Whether the installed map of the kind was read from this file, and stays while it cannot be read.
+    bool KeepsPairs(int kind, const std::string& file) const;
     VANTREL_NOTICE_CHANNEL_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
     // The one settings object's; null while there is none.
     static KeySection* One();
@@ -141,6 +144,8 @@ protected:
     // The file each installed pair map came from, and whether it could be read.
     std::string m_pairMapFiles[kPairKindCount];
     PAIR_LIST_STATE m_pairListStates[kPairKindCount] = {PAIR_LIST_STATE::kNotLoaded, PAIR_LIST_STATE::kNotLoaded};
+    // Whether the last reading of a kind's file could not read it: it is read again at its next use.
+    bool m_pairFileUnread[kPairKindCount] = {};
     // Database log: 0 margin calls, 1 closings.
     struct DB_LOG {
         bool store = false;

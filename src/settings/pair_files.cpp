@@ -25,6 +25,7 @@
 #include "framework/support/worker_thread.h"
 #include "framework/support/notices.h"
 #include "framework/support/text_encoding.h"
+#include "framework/support/user_file.h"
 #include "resources/resource.h"
 #include "settings/notice_channels.h"
 
@@ -33,7 +34,6 @@ namespace {
 constexpr int kMaxEMailLength = 256;
 constexpr int kMaxUIDLength = 12;
 constexpr size_t kPairFilesNoticeSize = 257;
-constexpr size_t kReadChunk = 64 * 1024;
 
 // The loader of a kind whose map is not yet installed, and the file's time at its start (-1 before the
 // first start and after a stop).
@@ -101,8 +101,8 @@ void ParseJobLine(const char* line, void* data) {
 void RunPairFileJob(PAIR_FILE_JOB* loaded) {
     std::unique_ptr<PAIR_FILE_JOB> job(loaded);
     int linesLeftOut = 0;
-    job->opened =
-        ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get(), &linesLeftOut);
+    job->opened = ReadPairFileLines(job->fileName, job->quiet, ParseJobLine, job.get(), job->control.get(),
+                                    &linesLeftOut, &job->held);
     // A file read to its end that names no one sends nothing to anyone: that is said, not left to be
     // found out client by client, and without blaming lines that were left out as they could not be read.
     const bool none = job->kind == kEMailPairKind ? job->emails.empty() : job->uids.empty();
@@ -166,23 +166,18 @@ void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map) {
 
 namespace {
 
-// A file's bytes, whole unless the loading was cancelled; false, said unless quiet, when it cannot be
-// opened.
-bool ReadFileBytes(const std::string& fileName, bool quiet, const PAIR_LOADER_CONTROL* control, std::string& bytes) {
-    FILE* file = fopen(fileName.c_str(), "rb");
-    if (!file) {
-        const std::string error = LastErrorText(true);
-        if (!quiet) SayFromLoader(FormatResText(IDS_FILE_OPEN_ERROR, fileName.c_str(), error.c_str()), control);
-        return false;
+// The file, through the reader of the files users hand the module, which waits for a file that another
+// program holds (no longer once the loading is cancelled); false, said unless quiet, when it cannot be read.
+bool ReadPairFile(const std::string& fileName, bool quiet, const PAIR_LOADER_CONTROL* control, USER_FILE& file) {
+    file = ReadUserFile(fileName, kLargestUserFile, [control] { return Cancelled(control); });
+    if (file.Read()) return true;
+    if (!quiet) {
+        const bool kept = control && control->kept && file.Held();
+        SayFromLoader(FormatResText(IDS_FILE_OPEN_ERROR, fileName.c_str(), UserFileErrorText(file.error).c_str()) + "\n" +
+                          LoadResString(kept ? IDS_USER_FILE_KEEPS_BEFORE : IDS_USER_FILE_NOTICES_WAIT),
+                      control);
     }
-    std::vector<char> chunk(kReadChunk);
-    for (bool atEnd = false; !atEnd && !Cancelled(control);) {
-        const size_t read = fread(chunk.data(), 1, chunk.size(), file);
-        atEnd = read < chunk.size();
-        bytes.append(chunk.data(), read);
-    }
-    fclose(file);
-    return true;
+    return false;
 }
 
 // The lines of a pair file, fed to it as bytes in the code page, each handed to the parser. A line ends
@@ -219,10 +214,9 @@ public:
 private:
     void ParseLine() {
         ++m_lineNumber;
-        const size_t end = m_line.find_first_of(std::string("\0\x1A", 2));
-        if (end != std::string::npos && m_line.find_first_not_of(std::string(" \t\0\x1A", 4), end) == std::string::npos) {
-            m_line.resize(end);
-        }
+        bool more = false;
+        const size_t end = UserTextEnd(m_line, nullptr, &more);
+        if (end != std::string::npos && !more) m_line.resize(end);
         const int bad = FindControlCharacter(m_line.data(), m_line.size());
         if (bad >= 0) {
             LogWrite(1, "ReadPairFileLines", __LINE__, "%s: line %d holds the character 0x%02X and is skipped",
@@ -288,17 +282,19 @@ bool FeedDecodedLines(const std::string& bytes, TEXT_FORM form, const std::strin
 }  // namespace
 
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
-                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut) {
+                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut, bool* held) {
     if (linesLeftOut) *linesLeftOut = 0;
+    if (held) *held = false;
     if (fileName.empty() || !parser) return false;
-    std::string bytes;
-    if (!ReadFileBytes(fileName, quiet, control, bytes)) return false;
+    USER_FILE file;
+    const bool read = ReadPairFile(fileName, quiet, control, file);
+    if (held) *held = file.Held();
+    if (!read) return false;
     PAIR_LINE_SPLITTER lines(fileName, parser, data, control);
-    const TEXT_FORM form = UserTextFormOf(bytes);
     int lackingLines = 0;
-    if (form == TEXT_FORM::kCodePage) {
-        lines.Feed(bytes.data(), bytes.size());
-    } else if (!FeedDecodedLines(bytes, form, fileName, quiet, control, lines, lackingLines)) {
+    if (file.form == TEXT_FORM::kCodePage) {
+        lines.Feed(file.bytes.data(), file.bytes.size());
+    } else if (!FeedDecodedLines(file.bytes, file.form, fileName, quiet, control, lines, lackingLines)) {
         return false;
     }
     lines.Finish();
@@ -333,7 +329,7 @@ void CVantrel_NoticeChannels::StartPairFileLoaders(bool quiet) {
     }
 }
 
-void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, bool quiet) {
+void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, bool quiet, bool again) {
     if (!fileName || !fileName[0]) return;
     if (kind != kEMailPairKind && kind != kUIDPairKind) return;
     PAIR_LOADER_STATE& state = g_pairLoaders[kind];
@@ -341,7 +337,8 @@ void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, 
     if (state.thread) return;
     const std::string& settingFile = PairFileName(kind);
     const int64_t fileTime = GetFileModifiedTime(settingFile.c_str());
-    if (quiet && fileTime == state.startedFileTime) return;
+    // A file unchanged since the last start is not read again, but at the next use of one not read.
+    if (quiet && !again && fileTime == state.startedFileTime) return;
 
     const HWND target = CFrontClient::GetHostWindow(1);
     if (!target || g_notifyCommandId <= 0) {
@@ -359,6 +356,7 @@ void CVantrel_NoticeChannels::LoadPairFileAsync(const char* fileName, int kind, 
     job->target = target;
     job->commandId = g_notifyCommandId;
     job->control = std::make_shared<PAIR_LOADER_CONTROL>();
+    job->control->kept = KeepsPairs(kind, settingFile);
     std::shared_ptr<PAIR_LOADER_CONTROL> control = job->control;
     HANDLE thread = StartModuleWorker(PairFileLoaderThread, job.get(), &job->moduleReference);
     if (thread) {
@@ -404,12 +402,17 @@ void CVantrel_NoticeChannels::CollectEndedLoader(int kind) {
     }
 }
 
+bool CVantrel_NoticeChannels::KeepsPairs(int kind, const std::string& file) const {
+    return m_pairListStates[kind] == PAIR_LIST_STATE::kLoaded && _stricmp(m_pairMapFiles[kind].c_str(), file.c_str()) == 0;
+}
+
 void CVantrel_NoticeChannels::InstallPairMap(const PAIR_FILE_JOB& job) {
     if (job.kind != kEMailPairKind && job.kind != kUIDPairKind) return;
     std::string& installedFile = m_pairMapFiles[job.kind];
-    if (!job.opened && job.quiet && _stricmp(installedFile.c_str(), job.fileName.c_str()) == 0) {
-        // A file that is briefly away (replaced, on a share that dropped) must not wipe every route of
-        // its kind; the map read before stays until the file can be read again.
+    m_pairFileUnread[job.kind] = !job.opened;
+    if (!job.opened && (job.quiet || job.held) && KeepsPairs(job.kind, job.fileName)) {
+        // A file that is briefly away (held, replaced, on a share that dropped) must not wipe every route of
+        // its kind; the map read before stays until the file can be read again, at its next use.
         LogWrite(1, "CVantrel_NoticeChannels::InstallPairMap", __LINE__, "Pair file %s cannot be opened, %s",
                  job.fileName.c_str(), "the pairs read before are kept");
         return;
@@ -435,9 +438,11 @@ PAIR_LIST_STATE CVantrel_NoticeChannels::PairListState(int kind) {
     // Without a file there is nothing to wait for: no client has a list.
     if (file.empty()) return PAIR_LIST_STATE::kLoaded;
     CollectEndedLoader(kind);
-    // A list never installed and no loader at work: the first one's result is lost, so it is read again.
-    if (m_pairListStates[kind] == PAIR_LIST_STATE::kNotLoaded && !g_pairLoaders[kind].thread) {
-        LoadPairFileAsync(file.c_str(), kind, false);
+    // A list never installed and no loader at work: the first one's result is lost, so it is read again. A
+    // file that could not be read is read again at this, its next use, quietly: its failure was said.
+    if (!g_pairLoaders[kind].thread) {
+        if (m_pairListStates[kind] == PAIR_LIST_STATE::kNotLoaded) LoadPairFileAsync(file.c_str(), kind, false);
+        else if (m_pairFileUnread[kind]) LoadPairFileAsync(file.c_str(), kind, true, true);
     }
     return m_pairListStates[kind];
 }

@@ -35,6 +35,9 @@ struct PAIR_LOADER_CONTROL {
     PAIR_LOADER_CONTROL();
     ~PAIR_LOADER_CONTROL();
     std::atomic<bool> cancelled{false};
+    // Whether pairs read from the file before are installed: they stay while another program holds it
+    // (what a failure says).
+    bool kept = false;
     std::unique_ptr<PAIR_FILE_JOB> finished;
 };
 
@@ -54,8 +57,9 @@ struct PAIR_FILE_JOB {
     void (*parser)(const char* line, PAIR_FILE_JOB& job) = nullptr;
     EMAIL_PAIR_MAP emails;  // kind 0
     UID_PAIR_MAP uids;      // kind 1
-    // Filled by the loader: false when the file could not be opened.
+    // Filled by the loader: false when the file could not be opened, and whether another program held it.
     bool opened = false;
+    bool held = false;
     // Where and how the answer goes back: the host's main window and the notify command's host id.
     HWND target = nullptr;
     int commandId = -1;
@@ -69,16 +73,19 @@ struct PAIR_FILE_JOB {
 void ParseEMailPairLine(const char* line, EMAIL_PAIR_MAP& map);
 void ParseUIDPairLine(const char* line, UID_PAIR_MAP& map);
 
-// Reads the file line by line (lines of any length, ended by LF, CR LF or CR) in the code page, or in
-// UTF-8 or UTF-16 when it is in that encoding, with its mark or without, and hands each line, without
-// blanks, tabs and line ends, to the parser with the user data; stops early when `cancel` is set. A line
-// ends its text at a zero byte or the end-of-file character 0x1A that only blanks and such characters
-// follow; a line holding another control character, or one of them with more after it, or a character
-// the code page lacks, is left out, counted in `linesLeftOut` and said. False when the file cannot be
-// opened or its text is not in the encoding its mark names. What is said goes to the host's message
-// window from a worker thread unless quiet or cancelled.
+// Reads the file through the reader of the files users hand the module (user_file.h), which waits for a
+// file that another program holds, then line by line (lines of any length, ended by LF, CR LF or CR) in
+// the code page, or in UTF-8 or UTF-16 when it is in that encoding, with its mark or without, and hands
+// each line, without blanks, tabs and line ends, to the parser with the user data; stops early when
+// `cancel` is set. A line ends its text at a zero byte or the end-of-file character 0x1A that only blanks
+// and such characters follow; a line holding another control character, or one of them with more after
+// it, or a character the code page lacks, is left out, counted in `linesLeftOut` and said. False when the
+// file cannot be read or its text is not in the encoding its mark names. What is said goes to the host's
+// message window from a worker thread unless quiet or cancelled.
+// `held`, when given, says whether the file was not read as another program held it past the wait.
 bool ReadPairFileLines(const std::string& fileName, bool quiet, void (*parser)(const char* line, void* data),
-                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut = nullptr);
+                       void* data, const PAIR_LOADER_CONTROL* control, int* linesLeftOut = nullptr,
+                       bool* held = nullptr);
 
 // The thread procedure; the job is the parameter.
 DWORD WINAPI PairFileLoaderThread(void* job);

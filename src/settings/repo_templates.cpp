@@ -18,6 +18,7 @@
 #include "framework/support/text_encoding.h"
 #include "resources/resource.h"
 #include "settings/ini_formats.h"
+#include "settings/user_ini_file.h"
 #include "settings/vantrel_settings.h"
 
 namespace {
@@ -69,11 +70,11 @@ void ReportRefusedEntry(int id, const char* file, const char* section, const std
     PostNotice(text, kNoticeWarning, kNoticeFlagSet, kModuleCaption, LoadResString(IDS_ATTENTION).c_str(), false);
 }
 
-REPO_TEMPLATE ReadTemplateSection(const char* file, const char* section, const char* name) {
+REPO_TEMPLATE ReadTemplateSection(const USER_INI_FILE& read, const char* section, const char* name) {
+    const char* file = read.Path().c_str();
     REPO_TEMPLATE repo;
     repo.name = name;
-    std::map<std::string, std::string> keys;
-    ReadIniSectionToMap(keys, file, section);
+    const std::map<std::string, std::string> keys = read.Section(section);
     // The map walks the keys in text order, so of two keys with one threshold the first in that order
     // counts.
     for (const auto& entry : keys) {
@@ -125,27 +126,13 @@ bool NameLostInCodePage(const std::string& path) {
 
 bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& templates, std::string& errorText) {
     templates.clear();
-    FILE* probe = fopen(path.c_str(), "rb");
-    if (!probe) {
-        const std::string error = LastErrorText(true);
-        errorText = NameLostInCodePage(path)
-                        ? RepoTemplatesFormatError(IDS_REPO_TEMPLATES_NAME_LOST, path, std::to_string(GetACP()))
-                        : RepoTemplatesFormatError(IDS_FILE_OPEN_ERROR, path, error);
-        return false;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (size_t read = 1; read > 0;) {
-        read = fread(chunk, 1, sizeof chunk, probe);
-        bytes.append(chunk, read);
-    }
-    fclose(probe);
-    // The platform reads a file without the encoding's mark in the code page: saved by an editor in UTF-8
-    // or UTF-16 without it, the file's client codes and template names with letters past ASCII would match
-    // nothing, and their clients would take the run's rate unsaid.
-    const TEXT_FORM form = UserTextFormOf(bytes);
-    if (form != TEXT_FORM::kCodePage && TextFormOf(bytes) == TEXT_FORM::kCodePage) {
-        errorText = RepoTemplatesFormatError(IDS_REPO_TEMPLATES_UNMARKED, path, TextFormName(form));
+    // A file saved by an editor in UTF-8 or UTF-16, with its mark or without, is read in that encoding: its
+    // client codes and template names are those of the code page, as the terminal's are.
+    const USER_INI_FILE read(path);
+    if (!read.Read(errorText)) {
+        if (NameLostInCodePage(path)) {
+            errorText = RepoTemplatesFormatError(IDS_REPO_TEMPLATES_NAME_LOST, path, std::to_string(GetACP()));
+        }
         return false;
     }
 
@@ -155,10 +142,10 @@ bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& template
     for (const char* name = names.empty() ? "" : names.data(); *name; name += strlen(name) + 1) {
         if (strlen(name) > kMaxSectionNameLength) break;
         if (_stricmp(name, kClientsSection) == 0) {
-            ReadIniSectionToMap(clients, path.c_str(), name);
+            clients = read.Section(name);
         } else if (_strnicmp(name, kTemplatePrefix, sizeof kTemplatePrefix - 1) == 0) {
             const char* templateName = name + sizeof kTemplatePrefix - 1;
-            templates.emplace(templateName, ReadTemplateSection(path.c_str(), name, templateName));
+            templates.emplace(templateName, ReadTemplateSection(read, name, templateName));
         }
     }
     if (clients.empty() || templates.empty()) {

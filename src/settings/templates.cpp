@@ -98,11 +98,15 @@ MCALL_SEND_OPTIONS* CVantrel_Settings::GetSendScheduleOrEmpty(int kind) {
 }
 
 void CVantrel_Settings::ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet) {
-    status.templateText = ReadTemplateBody(status.templateFile, quiet);
-    if (status.useSmsTemplate) status.smsTemplateText = ReadTemplateBody(status.smsTemplateFile, quiet);
+    ReadBody(status.templateFile, quiet, status.templateText);
+    if (status.useSmsTemplate) ReadBody(status.smsTemplateFile, quiet, status.smsTemplateText);
 }
 
-void CVantrel_Settings::ReloadTemplates(bool quiet) {
+void CVantrel_Settings::ReadTemplates(bool quiet, bool unreadOnly) {
+    TEMPLATE_READING reading;
+    reading.unreadOnly = unreadOnly;
+    reading.unread = m_unreadTemplates;
+    m_templateReading = &reading;
     // Manual sending may pick any template, so then every one needs its text.
     const bool all = m_alwaysAllowManualSending;
     for (auto& entry : m_mdTemplates) {
@@ -111,9 +115,9 @@ void CVantrel_Settings::ReloadTemplates(bool quiet) {
             if (all || settings.GetSendStatus(s)) ReadStatusBodies(settings.statuses[s], quiet);
         }
         if (all || settings.GetSendShortMCall()) {
-            settings.SetShortMCallText(ReadTemplateBody(settings.GetShortMCallTemplateFile(), quiet));
+            ReadBody(settings.shortMCallTemplateFile, quiet, settings.shortMCallText);
             if (settings.GetShortMCallUseSmsTemplate()) {
-                settings.SetShortMCallSmsText(ReadTemplateBody(settings.GetShortMCallSmsTemplateFile(), quiet));
+                ReadBody(settings.shortMCallSmsTemplateFile, quiet, settings.shortMCallSmsText);
             }
         }
     }
@@ -121,9 +125,18 @@ void CVantrel_Settings::ReloadTemplates(bool quiet) {
         if (all || status.send) ReadStatusBodies(status, quiet);
     }
     if (all || m_sendMCall[3]) {
-        m_mcallBody[3] = ReadTemplateBody(m_mcallTemplateFile[3], quiet);
-        if (m_mcallUseSmsTemplate[3]) m_mcallSmsBody[3] = ReadTemplateBody(m_mcallSmsTemplateFile[3], quiet);
+        ReadBody(m_mcallTemplateFile[3], quiet, m_mcallBody[3]);
+        if (m_mcallUseSmsTemplate[3]) ReadBody(m_mcallSmsTemplateFile[3], quiet, m_mcallSmsBody[3]);
     }
     LoadMarginCallBodies(quiet);
+    m_templateReading = nullptr;
+}
+
+void CVantrel_Settings::ReloadTemplates(bool quiet) {
+    ReadTemplates(quiet, false);
     StartPairFileLoaders(quiet);
+}
+
+void CVantrel_Settings::ReadUnreadFiles() {
+    ReadTemplates(true, true);
 }

@@ -18,6 +18,7 @@
 #include "framework/support/logger.h"
 #include "framework/support/numbers.h"
 #include "framework/support/protected_values.h"
+#include "framework/support/user_file.h"
 #include "framework/host/text_utils.h"
 #include "framework/support/notices.h"
 #include "resources/resource.h"
@@ -32,11 +33,6 @@ using settings_access::ModuleIniFile;
 namespace {
 
 const char kTemplatesFolderName[] = "VantrelTemplates";
-// A backup or a scan holds a file for a moment: the load waits for it as the journal's does.
-constexpr int kLoadReadTries = 10;
-constexpr DWORD kLoadReadDelayMs = 500;
-int g_loadReadTries = kLoadReadTries;
-std::function<void()> g_loadReadWait;
 // Every section of the module's own begins so ("Vantrel", "Vantrel2", "Vantrel2_Donors", "VantrelFX", ...).
 const char kModuleSectionStem[] = "Vantrel";
 using VantrelSettingsTextMap = std::map<std::string, std::string>;
@@ -79,10 +75,14 @@ bool HasModuleSection(const char* file) {
 // Each value of the load that did not read as its key's kind or lay outside its range, once, with what was
 // taken instead, and each text cut to its room or holding a control character, naming the file and the
 // key; a file that could not be read, with the reason; and a file in which no section of the module's was
-// found.
-void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readError) {
+// found, or one that is not there.
+void TellUnreadSettings(const char* file, const IniReadCheck& reads, DWORD readError, bool exists) {
     if (readError) {
         ShowNotice(FormatResText(IDS_SETTINGS_NOT_READ, file, SystemErrorText(readError).c_str()));
+        return;
+    }
+    if (*file && !exists) {
+        ShowNotice(FormatResText(IDS_SETTINGS_MISSING, file));
         return;
     }
     static const int kKindNames[] = {IDS_INI_KIND_FLAG, IDS_INI_KIND_INTEGER, IDS_INI_KIND_NUMBER,
@@ -195,34 +195,11 @@ bool CVantrel_Settings::TakeSavedFlag() {
 
 // ----- load ------------------------------------------------------------------------------------------
 
-namespace {
-
-// The file read once into memory, tried again while another program holds it; one still held reads as an
-// empty one, with its error.
-std::unique_ptr<IniFileInMemory> ReadSettingsFile(const char* file) {
-    std::unique_ptr<IniFileInMemory> held = std::make_unique<IniFileInMemory>(file);
-    for (int attempt = 1; attempt < g_loadReadTries; ++attempt) {
-        const DWORD error = held->ReadError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) break;
-        LogWrite(2, "ReadSettingsFile", __LINE__,
-                 "the settings file '%s' is held by another program (error %lu); trying again", file,
-                 static_cast<unsigned long>(error));
-        held.reset();
-        if (g_loadReadWait) g_loadReadWait();
-        else Sleep(kLoadReadDelayMs);
-        held = std::make_unique<IniFileInMemory>(file);
-    }
-    return held;
-}
-
-}  // namespace
-
 bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
     const char* file = fileName ? fileName : "";
-    // Every key of the load is read from one reading of the file; its values are not known while it is
-    // held.
-    std::unique_ptr<IniFileInMemory> held = ReadSettingsFile(file);
-    IniFileInMemory& text = *held;
+    // Every key of the load is read from one reading of the file, which waits for a file that another
+    // program holds for a moment; its values are not known while it is held longer.
+    IniFileInMemory text(file);
     if (generalOnly) {
         // The terminal's options keep what they held rather than take the defaults of a file not read.
         if (*file && text.ReadError()) return false;
@@ -256,7 +233,7 @@ bool CVantrel_Settings::Load(const char* fileName, bool generalOnly) {
         AskMarginRolloverKeys(file);
     }
     ReloadTemplates(false);
-    TellUnreadSettings(file, reads, m_loadReadError);
+    TellUnreadSettings(file, reads, m_loadReadError, text.Exists());
     TellTooLongTransactionTexts(file);
     NoteUnknownKeys(file, reads);
     // A value out of its range is written as the setting holds it: the file held what the module cannot.
@@ -578,6 +555,9 @@ void CVantrel_Settings::SaveMarginalRolloverLastValues(const char* file) {
 }
 
 void settings_testing::SetLoadReadRetries(int tries, std::function<void()> wait) {
-    g_loadReadTries = tries < 1 ? 1 : tries;
-    g_loadReadWait = std::move(wait);
+    if (!wait) {
+        user_file_testing::SetHeldFileWait(nullptr);
+        return;
+    }
+    user_file_testing::SetHeldFileWait([wait](DWORD) { wait(); }, tries < 1 ? 1 : tries);
 }

@@ -159,8 +159,13 @@ public:
     MCALL_SEND_OPTIONS* GetSendSchedule(int kind);
     MCALL_SEND_OPTIONS* GetSendScheduleOrEmpty(int kind);
     // Reads every template that can be sent again and restarts the pair-file loaders of the channels
-    // that are on; quiet: no messages, and a loader only when its file changed.
+    // that are on; quiet: no messages, and a loader only when its file changed (or could not be read).
+    // Each file is read once, its text given to every template that names it.
     void ReloadTemplates(bool quiet);
+    // The files that could not be read when last asked for, at their next use: the templates that can be
+    // sent and have no text or could not be read, and the gross-limit clients file; quietly, as their
+    // failure was said.
+    void ReadUnreadFiles();
 
     // Repo-template files and codes-filter files of the rollover kinds 0 to 3.
     bool ReadRepoTemplatesFile(int rolloverKind, std::string& errorText);
@@ -169,6 +174,9 @@ public:
 
 protected:
     void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
+    // The templates of ReloadTemplates; with `unreadOnly`, only those without a text or whose file could not
+    // be read when last asked for.
+    void ReadTemplates(bool quiet, bool unreadOnly);
 
     // ----- end of templates and repo templates -----
 
@@ -204,7 +212,7 @@ Section* SettingsSection() {
 bool IsStatusAbove(int a, int b);
 
 namespace settings_testing {
-// How often the load tries a settings file that another program holds, and what is done between tries
-// (the default waits half a second).
+// How often the reader of the files users hand the module tries a file that another program holds, and
+// what is done between tries in place of the wait (user_file.h); a null `wait` gives back the module's own.
 void SetLoadReadRetries(int tries, std::function<void()> wait);
 }  // namespace settings_testing

@@ -932,15 +932,22 @@ TEST_F(Notices, AnUndeliveredNoticeKeepsTheMemoryAndIsRetriedAfterTheDelay) {
 
 // A client whose notices reach no one falls through the levels, a pass every two seconds: each more
 // severe status is a notice of its own and is tried at once; only the same status again waits for the
-// retry delay. The client is named undelivered once.
+// retry delay. The client is named undelivered once. Every notice has a text: one without is not said to
+// be sent at all.
 TEST_F(Notices, AnUndeliveredNoticeHoldsBackItsOwnStatusOnly) {
     settings->SetSystemMsgOnMCall(true);
     settings->SetMinSendingTimeDelta(0);
     for (int status : {0, 1, 2}) {
-        settings->GetOrAddParamSet("").SetSendStatus(status, true);
+        MD_TEMPLATE_SETTINGS& leverage = settings->GetOrAddParamSet("");
+        leverage.SetSendStatus(status, true);
+        leverage.statuses[status].templateText = "Your portfolio is below its level.";
         settings->SetSendMLStatus(status, true);
+        settings->SetMLStatusBodyText(status, "Your margin level is low.");
     }
-    for (int level : {0, 1}) settings->SetSendSFRMsg(level, true);
+    for (int level : {0, 1}) {
+        settings->SetSendSFRMsg(level, true);
+        settings->SetSFRBody(level, "Your funds adequacy is low.");
+    }
     settings->SetSFRLevel(0, 1.0);
     settings->SetSFRLevel(1, 0.5);
     struct Step {

@@ -177,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "EUR=E,,F,|"},
         PairsCase{"CaseTwinsFirstWins", "[VantrelFX_Pairs]\r\nusd=A,B\r\nUSD=C,D\r\n", {{"usd", {"A", "", "B", ""}}},
                   "usd=A,,B,|"},
+        // A line without "=" is no record, and stays in the section as a save leaves every such line.
         PairsCase{"MalformedLines", "[VantrelFX_Pairs]\r\nnoequals\r\n CNYX1 =C,D\r\nEUR=\r\nGBP=,\r\n",
-                  {{"CNYX", {"C", "", "D", ""}}}, "CNYX=C,,D,|"},
+                  {{"CNYX", {"C", "", "D", ""}}}, "noequals|CNYX=C,,D,|"},
         // Without a main instrument the record still keeps the places of its other codes.
         PairsCase{"NoMainInstrument", "[VantrelFX_Pairs]\r\nUSD=,,A_SL,B,\r\n", {{"USD", {"", "A_SL", "B", ""}}},
                   "USD=,,A_SL,B,|"},

@@ -155,43 +155,32 @@ TEST_F(RepoTemplatesTest, SettingsReadTheFileOfTheKind) {
     EXPECT_FALSE(settings.ReadCodesFilterFile(7, error));
 }
 
-// A REPO templates file whose client code is Cyrillic (К001 with template "Ставка") as editors save it:
-// in the code page and in UTF-8 or UTF-16 with the encoding's mark the client takes its template's rate;
-// saved without the mark, which the platform reads in the code page, the code would match no client, who
-// would take the rollover's rate unsaid: the file is refused and said, naming it and its encoding.
-TEST_F(RepoTemplatesTest, AFileSavedWithoutItsEncodingsMarkIsRefusedAndSaid) {
-    using namespace std::string_literals;
+// A REPO templates file whose client code is Cyrillic (К001 with template "Ставка") as editors save it: in
+// the code page, and in UTF-8 or UTF-16 with the encoding's mark or without it, the client takes its
+// template's rate, its code read in the code page as the terminal's rows hold it.
+TEST_F(RepoTemplatesTest, AFileIsReadInItsEncodingWithOrWithoutItsMark) {
     const std::string client = "\xCA" "001";
     const std::wstring text = L"[RepoTemplate_\u0421\u0442\u0430\u0432\u043a\u0430]\r\n0=4.75\r\n"
                               L"[Clients]\r\n\u041a001=\u0421\u0442\u0430\u0432\u043a\u0430\r\n";
     const struct {
         const char* name;
         std::string bytes;
-        std::string client;   // the template's client, as the terminal's rows hold its code
-        const char* refused;  // the encoding the error names; null: read
+        std::string client;  // the template's client, as the terminal's rows hold its code
     } cases[] = {
-        {"code page", TextInCodePage(text), client, nullptr},
-        {"UTF-8 with its mark", EncodedText(text, TEXT_FORM::kUtf8, true), client, nullptr},
-        {"UTF-16 with its mark", EncodedText(text, TEXT_FORM::kUtf16Le, true), client, nullptr},
-        {"plain ASCII", "[RepoTemplate_Std]\r\n0=4.75\r\n[Clients]\r\nC004=Std\r\n", "C004", nullptr},
-        {"UTF-8 without a mark", EncodedText(text, TEXT_FORM::kUtf8, false), "", "UTF-8"},
-        {"UTF-16 without a mark", EncodedText(text, TEXT_FORM::kUtf16Le, false), "", "UTF-16"},
+        {"code page", TextInCodePage(text), client},
+        {"UTF-8 with its mark", EncodedText(text, TEXT_FORM::kUtf8, true), client},
+        {"UTF-16 with its mark", EncodedText(text, TEXT_FORM::kUtf16Le, true), client},
+        {"plain ASCII", "[RepoTemplate_Std]\r\n0=4.75\r\n[Clients]\r\nC004=Std\r\n", "C004"},
+        {"UTF-8 without a mark", EncodedText(text, TEXT_FORM::kUtf8, false), client},
+        {"UTF-16 without a mark", EncodedText(text, TEXT_FORM::kUtf16Le, false), client},
+        {"UTF-16 with the high byte first without a mark", EncodedText(text, TEXT_FORM::kUtf16Be, false), client},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = NewFile(c.bytes);
         REPO_TEMPLATE_MAP templates;
         std::string error;
-        EXPECT_EQ(ParseRepoTemplatesFile(path, templates, error), !c.refused) << error;
-        if (c.refused) {
-            EXPECT_TRUE(templates.empty());
-            EXPECT_EQ(error.rfind("REPO templates file\n\"" + path + "\"\nis saved in " + c.refused +
-                                      " without the mark of its encoding",
-                                  0),
-                      0u)
-                << error;
-            continue;
-        }
+        ASSERT_TRUE(ParseRepoTemplatesFile(path, templates, error)) << error;
         ASSERT_EQ(templates.size(), 1u);
         const REPO_TEMPLATE& repo = templates.begin()->second;
         EXPECT_EQ(repo.rates, (std::map<int64_t, double>{{0, 0.0475}}));

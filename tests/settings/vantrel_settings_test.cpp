@@ -135,6 +135,8 @@ protected:
     void PrepareTest() override {
         UseLanguage(LANG_ENGLISH, SUBLANG_ENGLISH_US);
         sim.Script().templatesParentFolder = folder.Path();
+        // A file the test holds is tried as often as the module tries it, without the waits between.
+        settings_testing::SetLoadReadRetries(20, [] {});
     }
     void FinishTest() override {
         settings.reset();
@@ -390,7 +392,7 @@ TEST_F(VantrelSettingsTest, AValueThatDoesNotReadIsNamedOnceWithWhatWasTaken) {
 }
 
 // A file in which no section of the module's stands, random bytes among them, is said once and every
-// setting takes its default; a file that is not there is no such file.
+// setting takes its default; a file that is not there is said as not there.
 TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
     std::string noise;
     uint32_t seed = 80;
@@ -420,12 +422,16 @@ TEST_F(VantrelSettingsTest, AFileWithoutASectionOfTheModuleIsSaidOnce) {
             EXPECT_EQ(settings->m_silentPeriodSeconds, 60);
         }
     }
+    // A file that is not there is said too: every setting takes its default until a save makes it.
     const size_t before = sim.MessageWindow().size();
     ini = folder.File("absent.ini");
     Start(sim.Functions(), ini);
     settings = std::make_unique<MemberProbe>();
     settings->Load(ini.c_str(), false);
-    EXPECT_EQ(sim.MessageWindow().size(), before);
+    ASSERT_EQ(sim.MessageWindow().size(), before + 1);
+    EXPECT_EQ(sim.MessageWindow().back().text, "The settings file " + ini +
+                                                    " is not there: every setting of the module takes its default, and "
+                                                    "the first save makes the file.");
 }
 
 // Every value of the file that goes into a transaction field of fixed room (a matchref 10 characters, a

@@ -14,17 +14,14 @@
 
 #include "framework/support/file_replace.h"
 #include "framework/support/ini_text.h"
-#include "platform/vazozu.h"
+#include "framework/support/user_file.h"
 #include "framework/host/text_utils.h"
 
 namespace {
 
 constexpr size_t kIniFileNumberTextSize = 65;  // at most 64 characters
 constexpr size_t kLongestNumberText = 4096;
-constexpr DWORD kFirstNamesBuffer = 100000;
-constexpr DWORD kMaxNamesBuffer = 10000000;
-constexpr DWORD kFirstSectionBuffer = 100000;
-constexpr DWORD kFirstValueBuffer = 1000;
+constexpr size_t kFirstValueBuffer = 1000;
 constexpr size_t kMaxSectionNameLength = 512;
 
 bool Given(const char* name) { return name && *name; }
@@ -39,31 +36,6 @@ void MakeEmpty(std::vector<char>& buffer) {
     }
 }
 
-// Reads into a buffer that starts at `first` characters and doubles, up to `limit`, while the answer
-// fills it (`shortBy` characters less than the buffer is the platform's sign of a cut answer).
-template <class Read>
-DWORD ReadGrowing(std::vector<char>& buffer, DWORD first, DWORD limit, DWORD shortBy, Read read) {
-    try {
-        DWORD size = std::max(first, shortBy);
-        for (;;) {
-            buffer.assign(size, '\0');
-            const DWORD length = read(buffer.data(), size);
-            if (length + shortBy != size || size >= limit) return std::min(length, size - 1);
-            size = static_cast<DWORD>(std::min<uint64_t>(uint64_t{size} * 2, limit));
-        }
-    } catch (const std::bad_alloc&) {
-        MakeEmpty(buffer);
-        return 0;
-    }
-}
-
-// The buffer limit for a file: its size plus 2, within what a DWORD count can say.
-DWORD FileBufferLimit(const char* file) {
-    const int64_t sizePlusOne = GetFileSizePlusOne(file);
-    if (sizePlusOne <= 0) return 0;
-    return static_cast<DWORD>(std::min<int64_t>(sizePlusOne + 1, INT_MAX));
-}
-
 }  // namespace
 
 // ----- the file's text in memory (ini_text.h) ------------------------------------------------------
@@ -71,36 +43,6 @@ DWORD FileBufferLimit(const char* file) {
 namespace {
 
 thread_local IniFileInMemory* t_iniInMemory = nullptr;
-
-// The whole file's bytes; 0, or the error that stopped the read (nothing is read then).
-DWORD ReadWholeFile(const std::string& file, std::string& bytes) {
-    bytes.clear();
-    HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-    DWORD error = 0;
-    LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(handle, &size)) {
-        error = GetLastError();
-    } else if (size.QuadPart >= INT_MAX) {
-        error = ERROR_FILE_TOO_LARGE;
-    } else {
-        try {
-            bytes.resize(static_cast<size_t>(size.QuadPart));
-            DWORD read = 0;
-            if (!bytes.empty() && !ReadFile(handle, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-                error = GetLastError();
-            } else if (read != bytes.size()) {
-                error = ERROR_READ_FAULT;
-            }
-        } catch (const std::bad_alloc&) {
-            error = ERROR_NOT_ENOUGH_MEMORY;
-        }
-    }
-    CloseHandle(handle);
-    if (error) bytes.clear();
-    return error;
-}
 
 }  // namespace
 
@@ -112,15 +54,16 @@ IniFileInMemory::Text* HeldIniText(const char* file) {
     return nullptr;
 }
 
-IniFileInMemory::IniFileInMemory(const char* file)
+IniFileInMemory::IniFileInMemory(const char* file, bool wait)
     : m_outer(t_iniInMemory), m_file(file ? file : ""), m_text(std::make_unique<Text>()) {
-    std::string bytes;
-    const DWORD error = ReadWholeFile(m_file, bytes);
+    USER_FILE read = ReadUserFile(m_file, kLargestUserFile, nullptr, wait);
     // A file not made yet reads as an empty one.
-    m_readError = error == ERROR_FILE_NOT_FOUND ? 0 : error;
-    m_text->Take(std::move(bytes), error == 0);
+    m_readError = read.error == ERROR_FILE_NOT_FOUND ? 0 : read.error;
+    m_text->Take(std::move(read.bytes), read.Read(), read.form);
     t_iniInMemory = this;
 }
+
+bool IniFileInMemory::Exists() const { return m_text->Exists(); }
 
 IniFileInMemory::~IniFileInMemory() { t_iniInMemory = m_outer; }
 
@@ -138,16 +81,35 @@ DWORD IniFileInMemory::Store() {
 }
 
 namespace {
+
 void NoteAskedIniKey(const char* section, const char* key);
+
+// A read of a file that no IniFileInMemory of this thread holds reads the file for itself, once, through
+// the reader of the files users hand the module, as it stands: no read of the platform's reaches a file.
+// Such a read in passing does not wait for a file another program holds (it answers as for a file not
+// there, as the platform's did); the readings that matter hold the file and wait for it.
+class HeldForRead {
+public:
+    explicit HeldForRead(const char* file) {
+        if (Given(file) && !HeldIniText(file)) m_text = std::make_unique<IniFileInMemory>(file, false);
+    }
+
+private:
+    std::unique_ptr<IniFileInMemory> m_text;
+};
+
 }  // namespace
 
 DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                           const char* file) {
     NoteAskedIniKey(section, key);
-    if (IniFileInMemory::Text* text = HeldIniText(file)) {
-        if (section && key) return text->String(section, key, defaultValue, buffer, size);
-    }
-    return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
+    if (!buffer || size == 0) return 0;
+    const HeldForRead held(file);
+    const IniFileInMemory::Text* text = HeldIniText(file);
+    if (text && section && key) return text->String(section, key, defaultValue, buffer, size);
+    // Without a file, a section or a key the answer is the default, as of a file that lacks the key.
+    static const IniFileInMemory::Text kNone{};
+    return kNone.String("", "", defaultValue, buffer, size);
 }
 
 namespace {
@@ -191,7 +153,8 @@ UINT LeadingPlatformInteger(const char* text, const char** end, bool* digits, bo
 }  // namespace
 
 UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file) {
-    if (!HeldIniText(file) || !section || !key) return GetPrivateProfileIntA(section, key, defaultValue, file);
+    if (!Given(file) || !section || !key) return static_cast<UINT>(defaultValue);
+    const HeldForRead held(file);
     char text[30] = {};
     if (GetIniProfileString(section, key, "", text, sizeof text, file) == 0) return static_cast<UINT>(defaultValue);
     return LeadingPlatformInteger(text, nullptr, nullptr, nullptr);
@@ -265,6 +228,7 @@ bool ValuePastZero(const char* section, const char* key, const char* file, std::
 
 int ReadIniInteger(const char* section, const char* key, int defaultValue, const char* file, IniValueKind kind) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    const HeldForRead held(file);
     std::string text, whole;
     if (!ReadIniValue(section, key, file, kIniFileNumberTextSize, kLongestNumberText, text)) return defaultValue;
     const bool cut = ValuePastZero(section, key, file, whole);
@@ -351,6 +315,7 @@ void NoteOutOfRangeIniValue(const char* section, const char* key, const std::str
 bool FindIniValue(const char* section, const char* key, const char* file, std::string& value) {
     value.clear();
     if (!Given(section) || !Given(key) || !Given(file)) return false;
+    const HeldForRead held(file);
     return ReadIniValue(section, key, file, kFirstValueBuffer, SIZE_MAX / 4, value);
 }
 
@@ -361,6 +326,7 @@ bool RestoreIniValue(const char* section, const char* key, const char* file) {
 
 double ReadIniDouble(const char* section, const char* key, double defaultValue, int precision, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue;
+    const HeldForRead held(file);
     const int defaultLength = snprintf(nullptr, 0, "%.*f", precision, defaultValue);
     std::string defaultText(defaultLength > 0 ? static_cast<size_t>(defaultLength) + 1 : 1, '\0');
     if (defaultLength > 0) snprintf(&defaultText[0], defaultText.size(), "%.*f", precision, defaultValue);
@@ -432,6 +398,25 @@ BOOL RefuseLineBreak() {
     return NoteIniWrite(FALSE);
 }
 
+BOOL RefuseWrite(DWORD error) {
+    SetLastError(error);
+    return NoteIniWrite(FALSE);
+}
+
+// A write to a file that no IniFileInMemory of this thread holds: the file read through the reader of the
+// files users hand the module, written in memory in its own encoding and stored whole; a file that could
+// not be read is not written at all.
+template <class Write>
+BOOL WriteOnce(const char* file, Write write) {
+    IniFileInMemory text(file, false);
+    if (const DWORD error = text.ReadError()) return RefuseWrite(error);
+    if (!write()) return FALSE;
+    if (const DWORD error = text.Store()) return RefuseWrite(error);
+    // The platform's profile functions may still hold the file as it was.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file) {
@@ -441,7 +426,8 @@ BOOL WriteIniString(const char* section, const char* key, const char* value, con
         text->Set(section, key, value);
         return TRUE;
     }
-    return NoteIniWrite(WritePrivateProfileStringA(section, key, value, file));
+    if (!Given(file) || !section) return FALSE;
+    return WriteOnce(file, [&] { return WriteIniString(section, key, value, file); });
 }
 
 BOOL WriteIniSectionValues(const char* section, const char* values, const char* file) {
@@ -455,7 +441,8 @@ BOOL WriteIniSectionValues(const char* section, const char* values, const char* 
         else text->Set(section, nullptr, nullptr);
         return TRUE;
     }
-    return NoteIniWrite(WritePrivateProfileSectionA(section, values, file));
+    if (!Given(file) || !section) return FALSE;
+    return WriteOnce(file, [&] { return WriteIniSectionValues(section, values, file); });
 }
 
 BOOL WriteIniDouble(const char* section, const char* key, double value, int precision, const char* file) {
@@ -473,6 +460,7 @@ int ReadIniInt(const char* section, const char* key, int defaultValue, const cha
 
 std::string ReadIniText(const char* section, const char* key, const char* defaultValue, const char* file) {
     if (!Given(section) || !Given(key) || !Given(file)) return defaultValue ? defaultValue : "";
+    const HeldForRead held(file);
     char text[1024] = {};
     const DWORD length = GetIniProfileString(section, key, defaultValue ? defaultValue : "", text, sizeof text, file);
     if (t_iniReadCheck) {
@@ -508,24 +496,12 @@ BOOL WriteIniInt(const char* section, const char* key, int value, const char* fi
 bool ReadIniSectionNames(const char* file, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file)) return false;
+    const HeldForRead held(file);
     try {
-        if (const IniFileInMemory::Text* text = HeldIniText(file)) {
-            const std::string names = text->SectionNames();
-            buffer.assign(names.begin(), names.end());
-            buffer.push_back('\0');
-            return true;
-        }
-        DWORD size = kFirstNamesBuffer;
-        for (;;) {
-            buffer.assign(size, '\0');
-            const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), size, file);
-            if (length + 2 != size) {
-                buffer.resize(std::min(length, size - 1) + 1);
-                return true;
-            }
-            if (size >= kMaxNamesBuffer) break;
-            size *= 2;
-        }
+        const std::string names = HeldIniText(file)->SectionNames();
+        buffer.assign(names.begin(), names.end());
+        buffer.push_back('\0');
+        return true;
     } catch (const std::bad_alloc&) {
     }
     MakeEmpty(buffer);
@@ -553,12 +529,12 @@ bool EnsureIniSection(const char* file, const char* section) {
         return true;
     }
     // The header goes after the file's last character in the file's own encoding, which the file's
-    // text in memory knows.
-    std::string bytes;
-    if (ReadWholeFile(file, bytes)) return false;
+    // text in memory knows; a file another program holds is not waited for, as no read in passing is.
+    USER_FILE read = ReadUserFile(file, kLargestUserFile, nullptr, false);
+    if (!read.Read()) return false;
     IniFileInMemory::Text text;
-    const size_t size = bytes.size();
-    text.Take(std::move(bytes), true);
+    const size_t size = read.bytes.size();
+    text.Take(std::move(read.bytes), true, read.form);
     text.AppendSection(section);
     const std::string added = text.Bytes().substr(size);
     return AppendWhole(file, added.data(), static_cast<DWORD>(added.size())) == 0;
@@ -567,22 +543,22 @@ bool EnsureIniSection(const char* file, const char* section) {
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer) {
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section)) return 0;
-    if (const IniFileInMemory::Text* held = HeldIniText(file)) {
-        const std::string list = held->Section(section);
-        try {
-            buffer.assign(list.begin(), list.end());
-            buffer.insert(buffer.end(), 2, '\0');
-        } catch (const std::bad_alloc&) {
-            MakeEmpty(buffer);
-            return 0;
-        }
-        return static_cast<DWORD>(list.size());
+    const HeldForRead held(file);
+    const std::string list = HeldIniText(file)->Section(section);
+    try {
+        buffer.assign(list.begin(), list.end());
+        buffer.insert(buffer.end(), 2, '\0');
+    } catch (const std::bad_alloc&) {
+        MakeEmpty(buffer);
+        return 0;
     }
-    const DWORD limit = FileBufferLimit(file);
-    if (!limit) return 0;
-    return ReadGrowing(buffer, std::min(limit, kFirstSectionBuffer), limit, 2, [&](char* data, DWORD size) {
-        return YGetPrivateProfileSection(file, section, data, size);
-    });
+    return static_cast<DWORD>(list.size());
+}
+
+std::vector<USER_INI_ENTRY> UserIniSection(const char* file, const char* section) {
+    if (!Given(file) || !Given(section)) return {};
+    const HeldForRead held(file);
+    return HeldIniText(file)->UserEntries(section);
 }
 
 std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section) {
@@ -594,33 +570,16 @@ DWORD GetIniString(const char* file, const char* section, const char* key, std::
     MakeEmpty(buffer);
     if (!Given(file) || !Given(section) || !Given(key)) return 0;
     NoteAskedIniKey(section, key);
-    if (const IniFileInMemory::Text* held = HeldIniText(file)) {
-        const std::string value = held->Value(section, key);
-        try {
-            buffer.assign(value.begin(), value.end());
-            buffer.push_back('\0');
-        } catch (const std::bad_alloc&) {
-            MakeEmpty(buffer);
-            return 0;
-        }
-        return static_cast<DWORD>(value.size());
+    const HeldForRead held(file);
+    const std::string value = HeldIniText(file)->Value(section, key);
+    try {
+        buffer.assign(value.begin(), value.end());
+        buffer.push_back('\0');
+    } catch (const std::bad_alloc&) {
+        MakeEmpty(buffer);
+        return 0;
     }
-    const DWORD limit = FileBufferLimit(file);
-    if (!limit) return 0;
-    return ReadGrowing(buffer, std::min(limit, kFirstValueBuffer), limit, 1, [&](char* data, DWORD size) {
-        return YGetPrivateProfileString(file, section, key, "", data, size);
-    });
-}
-
-int64_t GetFileSizePlusOne(const char* file) {
-    if (!Given(file)) return 0;
-    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER size = {};
-    const BOOL ok = GetFileSizeEx(handle, &size);
-    CloseHandle(handle);
-    return ok ? size.QuadPart + 1 : 0;
+    return static_cast<DWORD>(value.size());
 }
 
 int64_t GetFileModifiedTime(const char* file) {

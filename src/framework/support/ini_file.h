@@ -1,8 +1,10 @@
-// INI files around the platform's profile functions: doubles at a fixed number of decimals, section
-// names, sections and values of any length, and the two file facts that size buffers and reveal changes.
-// Every function answers 0, false or an empty result for a missing file or section and for a null or
-// empty name; none of them shows a message. A buffer without an answer holds an empty text, which is
-// also an empty list.
+// INI files read as the platform's profile functions read them: doubles at a fixed number of decimals,
+// section names, sections and values of any length, and the time of a file's last change. Every read
+// answers from the file's text in memory: the one an IniFileInMemory of the thread holds, else the file
+// read for that read alone through the reader of the files users hand the module (user_file.h), which then
+// does not wait for a file another program holds; no read of the platform's reaches a file. Every function
+// answers 0, false or an empty result for a missing file or section and for a null or empty name; none of
+// them shows a message. A buffer without an answer holds an empty text, which is also an empty list.
 #pragma once
 
 #include <windows.h>
@@ -34,17 +36,20 @@ private:
 };
 
 // While one of these lives, this thread's profile reads and writes of its file through the functions below
-// are answered from the file's text held in memory, read once when it was made, just as the platform
+// are answered from the file's text held in memory, read once when it was made through the reader of the
+// files users hand the module (which waits for a file another program holds), just as the platform
 // answers them from the file (the same values, defaults, quotes, blanks, case and order, zero bytes);
 // Store() writes the text whole in place of the file, once. A write changes the line of its own key only:
 // every other byte stays as the file held it (other sections, comments, blanks, blank lines, line ends,
 // zero bytes, a section that stands twice), and a line the module adds takes the file's line end. A file
-// in UTF-8 or UTF-16 with its mark is read and written back in its own encoding; the module sees its
+// in UTF-8 or UTF-16, with its mark or without, is read and written back in its own encoding (a file
+// whose bytes look like no other encoding is the code page's, byte for byte); the module sees its
 // values in the code page, and a value written back as the module read it (one the code page cannot
 // carry, one quoted, one the reads cut at a zero character) keeps its line as the file held it.
 class IniFileInMemory {
 public:
-    explicit IniFileInMemory(const char* file);
+    // Without `wait`, a file another program holds is tried once (ReadUserFile).
+    explicit IniFileInMemory(const char* file, bool wait = true);
     ~IniFileInMemory();
     IniFileInMemory(const IniFileInMemory&) = delete;
     IniFileInMemory& operator=(const IniFileInMemory&) = delete;
@@ -52,6 +57,8 @@ public:
     // 0 when the file was read whole or is not there; else the error that stopped the read (the text is
     // then empty).
     DWORD ReadError() const { return m_readError; }
+    // Whether the file was there and read.
+    bool Exists() const;
     // Whether a write changed the text since it was read.
     bool Changed() const;
     // Puts the text in place of the file by ReplaceFileWhole: 0, or the failed step's error.
@@ -70,8 +77,8 @@ private:
     std::unique_ptr<Text> m_text;
 };
 
-// The platform's GetPrivateProfileString and GetPrivateProfileInt (section and key given), answered from
-// the text held in memory while an IniFileInMemory of this thread holds the file.
+// The platform's GetPrivateProfileString and GetPrivateProfileInt, section and key given (else both answer
+// the default).
 DWORD GetIniProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, DWORD size,
                           const char* file);
 UINT GetIniProfileInt(const char* section, const char* key, int defaultValue, const char* file);
@@ -147,8 +154,10 @@ double TakeIniNumberText(const char* section, const char* key, const std::string
                          const std::string& fallbackText);
 
 // The platform's profile writes: a key's value (a null value removes the key, a null key the section)
-// and a whole section from "key=value" texts each ended by a zero character (in a file held in memory
-// the section's keys are written anew, and its other lines stay where they stand). A section name, key or
+// and a whole section from "key=value" texts each ended by a zero character (the section's keys are
+// written anew, and its other lines stay where they stand). A file that no IniFileInMemory of the thread
+// holds is read for the write, written in memory in its own encoding and stored whole; one that could not
+// be read is not written (its error is noted). A section name, key or
 // value holding a line end (CR or LF) is refused and noted as a failed write (ERROR_INVALID_DATA):
 // written, it would end its line and start keys or sections of its own.
 BOOL WriteIniString(const char* section, const char* key, const char* value, const char* file);
@@ -192,13 +201,25 @@ bool RestoreIniValue(const char* section, const char* key, const char* file);
 
 // The whole section as "key=value" strings, each ended by a zero character; the number of characters.
 DWORD GetIniSection(const char* file, const char* section, std::vector<char>& buffer);
+// A section's entries with a value, in the order the file holds them (of the first section of the name), as
+// a file a user hands the module gives them: the key and the value trimmed of blanks, the value ending
+// where a text file ends (at a zero byte or the end-of-file character 0x1A that only blanks and such
+// characters follow). `cut` says that the value's text file ends with more after it, which a value cut
+// there would lose, `ended` being the character it ends at; `lacking` says that the key or value holds a
+// character the code page lacks. None for a missing section.
+struct USER_INI_ENTRY {
+    std::string key;
+    std::string value;
+    bool cut = false;
+    char ended = 0;
+    bool lacking = false;
+};
+std::vector<USER_INI_ENTRY> UserIniSection(const char* file, const char* section);
 // The names of the keys with a value of the sections of the name after the first, which no read finds, in
 // a file held in memory; none for a file not held.
 std::vector<std::string> LaterIniSectionKeys(const char* file, const char* section);
 // One value of any length; its length, 0 when it is missing or empty.
 DWORD GetIniString(const char* file, const char* section, const char* key, std::vector<char>& buffer);
 
-// The file's size in bytes plus 1; 0 when the file cannot be opened.
-int64_t GetFileSizePlusOne(const char* file);
 // The time of the file's last change in seconds since 1970; 0 when it cannot be examined.
 int64_t GetFileModifiedTime(const char* file);

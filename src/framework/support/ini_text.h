@@ -5,7 +5,8 @@
 // (ini_text_encoding.cpp), and the writes that change lines and the bytes they leave (ini_text_writes.cpp).
 //
 // The file as lines of its own bytes, each read as the platform's profile functions read it: its characters
-// as wide ones (in the module's code page, or in UTF-8 or UTF-16 by the file's mark), a leading part without
+// as wide ones (in the module's code page, or in UTF-8 or UTF-16 by the file's mark or, without a mark, by
+// its bytes), a leading part without
 // a header, then sections, each line a header, a key with or without a value, or a line the functions pass
 // over (blank, or a nameless key after another). A name or value ends at its first zero character (so a line
 // of zero bytes is a blank key that no list shows). A write changes the line of its own key only, or adds a
@@ -29,9 +30,11 @@ class IniFileInMemory::Text {
 public:
     using Form = TEXT_FORM;
 
-    void Take(std::string bytes, bool exists) {
+    // The file's bytes, in the encoding the reader found them in (user_file.h).
+    void Take(std::string bytes, bool exists, Form form) {
         m_exists = exists;
         m_read = std::move(bytes);
+        m_form = form;
         Split();
     }
     // The file's bytes as the writes left them.
@@ -47,6 +50,8 @@ public:
     std::string Section(const char* name) const;
     // The names of the keys with a value of the sections of the name after the first.
     std::vector<std::string> LaterKeys(const char* name) const;
+    // The entries with a value of the first section of the name, as UserIniSection gives them.
+    std::vector<USER_INI_ENTRY> UserEntries(const char* name) const;
     std::string SectionNames() const;
 
     // A key's value (null: the key's lines taken out; a null key: the section's header and lines taken out),
@@ -189,7 +194,7 @@ private:
     }
     const Line* Find(const AskedName& section, const AskedName& key) const;
     // The file's bytes as lines: each line's bytes up to its line end (CR LF, LF or CR) and that end, read
-    // by code units of the file's encoding, after its mark.
+    // by code units of the file's encoding, after its mark when it has one.
     void Split();
     // A line's bytes as the profile functions read them.
     Parsed Read(const std::string& content, bool afterNameless) const;

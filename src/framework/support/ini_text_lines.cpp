@@ -89,6 +89,34 @@ std::vector<std::string> IniFileInMemory::Text::LaterKeys(const char* name) cons
     return keys;
 }
 
+std::vector<USER_INI_ENTRY> IniFileInMemory::Text::UserEntries(const char* name) const {
+    const AskedName asked(name);
+    size_t begin = 0, end = 0;
+    std::vector<USER_INI_ENTRY> entries;
+    if (!SectionLines(asked, begin, end)) return entries;
+    for (size_t i = begin; i < end; ++i) {
+        const Parsed& k = m_lines[i].now;
+        if (m_lines[i].gone || !NamedValue(k)) continue;
+        // The value as its line holds it, up to where a text file ends when nothing but blanks and such
+        // characters follows.
+        const std::wstring& whole = k.whole;
+        const size_t stop = std::min(whole.find(L'\0'), whole.find(static_cast<wchar_t>(0x1A)));
+        const bool more =
+            stop != std::wstring::npos &&
+            std::any_of(whole.begin() + stop, whole.end(), [](wchar_t c) { return c != L'\0' && !IsSpace(c); });
+        std::wstring value = whole.substr(0, stop);
+        while (!value.empty() && IsSpace(value.back())) value.pop_back();
+        USER_INI_ENTRY entry;
+        entry.key = Narrow(k.name);
+        entry.value = Narrow(value);
+        entry.cut = more;
+        entry.ended = more ? static_cast<char>(whole[stop]) : 0;
+        entry.lacking = !Carried(k.name) || !Carried(value);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 std::string IniFileInMemory::Text::SectionNames() const {
     std::string list;
     for (const Line& line : m_lines) {
@@ -106,9 +134,9 @@ const IniFileInMemory::Text::Line* IniFileInMemory::Text::Find(const AskedName& 
 }
 
 void IniFileInMemory::Text::Split() {
-    m_form = TextFormOf(m_read);
     const size_t unit = Unit();
-    m_mark = m_read.substr(0, m_form == Form::kUtf8 ? 3 : m_form == Form::kCodePage ? 0 : 2);
+    const bool marked = m_form != Form::kCodePage && TextFormOf(m_read) == m_form;
+    m_mark = marked ? m_read.substr(0, m_form == Form::kUtf8 ? 3 : 2) : std::string();
     m_lines.clear();
     m_lineEnd.clear();
     const size_t whole = m_mark.size() + (m_read.size() - m_mark.size()) / unit * unit;

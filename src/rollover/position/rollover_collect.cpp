@@ -18,6 +18,8 @@
 #include "framework/host/text_utils.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
+#include "settings/ini_formats.h"
+#include "settings/user_ini_file.h"
 
 int AskPositionRollover(const ROLLOVER_PARAMS& params, RolloverQuestion question, HWND owner, const std::string& text,
                         int captionId, UINT flags, int refused) {
@@ -194,20 +196,19 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
     }
     const std::string path = settings.donorCodesFile;
     char text[513];
-    FILE* file = fopen(path.c_str(), "r");
-    if (!file) {
-        const std::string reason = strerror(errno);
-        snprintf(text, sizeof text, (LoadResString(IDS_FILE_OPEN_ERROR) + "\n" + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
-                 path.c_str(), reason.c_str());
+    const USER_INI_FILE file(path);
+    std::string error;
+    if (!file.Read(error)) {
+        const std::string choose = error + "\n" + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE);
+        snprintf(text, sizeof text, "%s", choose.c_str());
         AskPositionRollover(params, RolloverQuestion::kDonorsFileUnreadable, owner, text, IDS_ERROR_CAPTION, MB_OK | MB_ICONERROR,
                             IDOK);
         return false;
     }
-    fclose(file);
-    std::vector<char> value;
     std::vector<std::string> codes;
-    const bool read = GetIniString(path.c_str(), "Donors", "IncludeClients", value) > 0 && !value.empty() && value[0];
-    if (read) SplitStringToList(&codes, value.data(), 12, ',', true);
+    const std::map<std::string, std::string> donors = file.Section("Donors");
+    const auto list = FindIniKey(donors, "IncludeClients");
+    if (list != donors.end()) SplitStringToList(&codes, list->second.c_str(), 12, ',', true);
     if (codes.empty()) {
         snprintf(text, sizeof text, (LoadResString(IDS_DONORS_FILE_EMPTY) + " " + LoadResString(IDS_CHOOSE_ANOTHER_DONORS_FILE)).c_str(),
                  path.c_str());
@@ -215,14 +216,14 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
                             IDOK);
         return false;
     }
-    std::list<FIRM_CLIENT> donors;
+    std::list<FIRM_CLIENT> found;
     const std::set<FIRM_CLIENT>& stored = GetStoredClients(params.GetPorts().storage);
     for (const std::string& code : codes) {
         for (const FIRM_CLIENT& key : stored) {
-            if (_stricmp(key.GetClientCode(), code.c_str()) == 0) donors.push_back(key);
+            if (_stricmp(key.GetClientCode(), code.c_str()) == 0) found.push_back(key);
         }
     }
-    params.SetDonors(donors);
+    params.SetDonors(found);
     return true;
 }
 

@@ -457,29 +457,64 @@ std::vector<std::string> PlatformFiles() {
     };
 }
 
-// What every kind of read answers for one file, section and key.
-std::string Answers(const std::string& file, const char* section, const char* key) {
+// What every kind of read answers for one file, section and key: the module's reads (`platform` false), or
+// the platform's own profile functions and the stand-in's long readers asked what each of them asks.
+std::string Answers(const std::string& file, const char* section, const char* key, bool platform) {
     std::string answers;
     for (const char* defaultValue : {"def  ", "\"quoted default\""}) {
         for (DWORD size : {1024u, 4u, 6u}) {
             char buffer[1024];
             memset(buffer, '#', sizeof buffer);
-            const DWORD length = GetIniProfileString(section, key, defaultValue, buffer, size, file.c_str());
+            const DWORD length = platform
+                                     ? GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file.c_str())
+                                     : GetIniProfileString(section, key, defaultValue, buffer, size, file.c_str());
             answers += std::to_string(length) + ":" + std::string(buffer, strnlen(buffer, size)) + "|";
         }
     }
-    answers += std::to_string(GetIniProfileInt(section, key, 77, file.c_str())) + "|";
-    answers += std::to_string(ReadIniInt(section, key, 5, file.c_str())) + "|" + ReadIniText(section, key, "-", file.c_str());
-    std::vector<char> buffer;
-    const DWORD length = GetIniString(file.c_str(), section, key, buffer);
-    return answers + "|" + std::to_string(length) + ":" + buffer.data();
+    if (!platform) {
+        answers += std::to_string(GetIniProfileInt(section, key, 77, file.c_str())) + "|";
+        answers += std::to_string(ReadIniInt(section, key, 5, file.c_str())) + "|" + ReadIniText(section, key, "-", file.c_str());
+        std::vector<char> buffer;
+        const DWORD length = GetIniString(file.c_str(), section, key, buffer);
+        return answers + "|" + std::to_string(length) + ":" + buffer.data();
+    }
+    answers += std::to_string(GetPrivateProfileIntA(section, key, 77, file.c_str())) + "|";
+    // The integer read takes the value's leading integer, the default for a missing or empty value or one
+    // without; the text read takes the value into 1023 characters.
+    // Neither reads a nameless section or key.
+    const bool named = *section && *key;
+    static const char kMissing[] = "\x01missing";
+    char value[4096] = {};
+    if (named) GetPrivateProfileStringA(section, key, kMissing, value, sizeof value, file.c_str());
+    long long integer = 5;
+    if (named && strcmp(value, kMissing) != 0 && *value && ReadIniIntegerText(value, &integer) == kIniNotRead) {
+        integer = 5;
+    }
+    char text[1024] = "-";
+    if (named) GetPrivateProfileStringA(section, key, "-", text, sizeof text, file.c_str());
+    answers += std::to_string(static_cast<int>(integer)) + "|" + text;
+    static char whole[1 << 16];
+    whole[0] = '\0';
+    const DWORD length = named ? YGetPrivateProfileString(file.c_str(), section, key, "", whole, sizeof whole) : 0;
+    return answers + "|" + std::to_string(length) + ":" + whole;
 }
 
-std::string SectionAnswers(const std::string& file, const char* section) {
-    std::vector<char> buffer;
-    const DWORD length = GetIniSection(file.c_str(), section, buffer);
-    return std::to_string(length) + ":" + std::string(buffer.data(), length) + "|" +
-           std::to_string(IniSectionExists(file.c_str(), section));
+std::string SectionAnswers(const std::string& file, const char* section, bool platform) {
+    if (!platform) {
+        std::vector<char> buffer;
+        const DWORD length = GetIniSection(file.c_str(), section, buffer);
+        return std::to_string(length) + ":" + std::string(buffer.data(), length) + "|" +
+               std::to_string(IniSectionExists(file.c_str(), section));
+    }
+    static char list[1 << 16];
+    const DWORD length = *section ? YGetPrivateProfileSection(file.c_str(), section, list, sizeof list) : 0;
+    static char names[1 << 16];
+    const DWORD namesLength = GetPrivateProfileSectionNamesA(names, sizeof names, file.c_str());
+    bool exists = false;
+    for (const char* name = names; name < names + namesLength && *name; name += strlen(name) + 1) {
+        exists = exists || (*section && lstrcmpiA(name, section) == 0);
+    }
+    return std::to_string(length) + ":" + std::string(list, length) + "|" + std::to_string(exists);
 }
 
 TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
@@ -494,12 +529,22 @@ TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
         const std::string file = Write(content, "platform" + std::to_string(++index) + ".ini");
         std::vector<std::string> expected;
         for (const char* section : sections) {
-            expected.push_back(SectionAnswers(file, section));
-            for (const char* key : keys) expected.push_back(Answers(file, section, key));
+            expected.push_back(SectionAnswers(file, section, true));
+            for (const char* key : keys) expected.push_back(Answers(file, section, key, true));
         }
-        std::vector<char> names;
-        ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
-        expected.push_back(std::string(names.data(), names.size()));
+        std::vector<char> names(1 << 16);
+        const DWORD namesLength = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+        expected.push_back(std::string(names.data(), namesLength + 1));
+        // Read as it stands, without a text held in memory, the module's reads answer as the platform's: each
+        // reads the file for itself (a key of each section here, as each read is a reading of the file).
+        {
+            size_t at = 0;
+            for (const char* section : sections) {
+                EXPECT_EQ(SectionAnswers(file, section, false), expected[at++]) << "file [" << section << "]";
+                EXPECT_EQ(Answers(file, section, keys[0], false), expected[at]) << "file [" << section << "] " << keys[0];
+                at += sizeof keys / sizeof *keys;
+            }
+        }
 
         IniFileInMemory text(file.c_str());
         EXPECT_EQ(text.ReadError(), 0u);
@@ -507,9 +552,9 @@ TEST_F(IniFileTest, TheTextInMemoryAnswersAsThePlatformReadsTheFile) {
         WriteFileBytes(file, "[S]\r\nKey=changed\r\n");
         size_t at = 0;
         for (const char* section : sections) {
-            EXPECT_EQ(SectionAnswers(file, section), expected[at++]) << "[" << section << "]";
+            EXPECT_EQ(SectionAnswers(file, section, false), expected[at++]) << "[" << section << "]";
             for (const char* key : keys) {
-                EXPECT_EQ(Answers(file, section, key), expected[at++]) << "[" << section << "] " << key;
+                EXPECT_EQ(Answers(file, section, key, false), expected[at++]) << "[" << section << "] " << key;
             }
         }
         ASSERT_TRUE(ReadIniSectionNames(file.c_str(), names));
@@ -631,10 +676,13 @@ TEST_F(IniFileTest, TheTextInMemoryWritesOnlyTheLinesOfItsKeys) {
         {"UTF-8 with its mark", Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=1\nT=\u4E2D\u6587\n"),
          Save({{"A", "2"}, {"T", "??"}, {"B", "\xCA"}}),
          Utf8(L"[Other]\nY = \u00E9t\u00E9 \n[Vantrel2]\nA=2\nT=\u4E2D\u6587\nB=\u041A\n")},
-        {"UTF-8 without its mark, read in the code page",
+        {"UTF-8 without its mark, read in UTF-8",
          Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=1\r\nT=\u4E2D\u6587\r\n", false),
-         Save({{"A", "2"}, {"T", "\xE4\xB8\xAD\xE6\x96\x87"}}),
-         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=2\r\nT=\u4E2D\u6587\r\n", false)},
+         Save({{"A", "2"}, {"T", "??"}, {"B", "\xCA"}}),
+         Utf8(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=2\r\nT=\u4E2D\u6587\r\nB=\u041A\r\n", false)},
+        {"UTF-16 without its mark, read in UTF-16", Utf16(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=1\r\n", false),
+         Save({{"A", "2"}, {"B", "\xCA"}}),
+         Utf16(L"[Other]\r\nY=\u00E9t\u00E9\r\n[Vantrel2]\r\nA=2\r\nB=\u041A\r\n", false)},
         {"UTF-16 without a last line end", Utf16(L"[Vantrel2]\nA=1\n[Other]\n\u4E2D=\u6587", true, true),
          Save({{"A", "2"}}), Utf16(L"[Vantrel2]\nA=2\n[Other]\n\u4E2D=\u6587", true, true)},
     };
@@ -751,13 +799,6 @@ TEST_F(IniFileTest, TheTextInMemoryOfAMissingFileIsWrittenOnlyWhenStored) {
 }
 
 // ----- file facts ---------------------------------------------------------------------------------
-
-TEST_F(IniFileTest, FileSizePlusOne) {
-    EXPECT_EQ(GetFileSizePlusOne(Write("", "empty.ini").c_str()), 1);
-    EXPECT_EQ(GetFileSizePlusOne(Write("0123456789", "ten.ini").c_str()), 11);
-    EXPECT_EQ(GetFileSizePlusOne(folder.File("missing.ini").c_str()), 0);
-    EXPECT_EQ(GetFileSizePlusOne(folder.Path().c_str()), 0);
-}
 
 TEST_F(IniFileTest, FileModifiedTimeInSecondsSince1970) {
     const std::string file = Write("x");
