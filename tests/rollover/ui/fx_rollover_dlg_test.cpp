@@ -307,7 +307,9 @@ TEST_F(FxRolloverDlgTest, EveryNumberFieldTakesWhatItsRuleHoldsAndNothingElse) {
         GetFxLastValues().SetDonorAccount("DONOR", "DACC");
         sim.Script().modalActions.push_back([&](HWND hwnd) { inside(hwnd); });
         const bool ok = dialog.DoModal(sim.MainWindow()) == IDOK;
-        if (!ok) EXPECT_EQ(StoredOrders(), orders);
+        if (!ok) {
+            EXPECT_EQ(StoredOrders(), orders);
+        }
         return ok;
     };
     // Dollars are the swap's base currency: each step alone keeps its values on side 1.
