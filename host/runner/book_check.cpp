@@ -465,13 +465,7 @@ void ClassProblems(const std::vector<std::pair<std::string, std::string>>& marke
 // reach it, so a key there would be left out without a word (the day played in the terminal's own
 // language, with the sample's settings file, ...). Blank lines and comments may stand there.
 void LinesBeforeAnyHeader(const std::string& book, std::vector<std::string>& problems) {
-    std::string bytes;
-    if (FILE* file = fopen(book.c_str(), "rb")) {
-        char buffer[65536];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
-        fclose(file);
-    }
+    std::string bytes = ReadBytes(book);
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     // A line ends at a line feed, a carriage return or both.
     std::string text;
@@ -514,13 +508,7 @@ bool InCodePage(const std::string& utf8, std::string* text) {
 }  // namespace
 
 std::string BookInCodePage(const std::string& book, const std::string& copy, std::string* fault) {
-    std::string bytes;
-    if (FILE* file = fopen(book.c_str(), "rb")) {
-        char buffer[65536];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
-        fclose(file);
-    }
+    std::string bytes = ReadBytes(book);
     const std::string codePage = "code page " + std::to_string(GetACP());
     if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) {
         *fault = "it is saved as UTF-16, which the runner does not read: save it as UTF-8 or in " + codePage;

@@ -44,12 +44,7 @@ std::string Trim(const std::string& text) {
 // without the mark when its bytes are UTF-8 and not plain ASCII (as editors save it today; a code-page text
 // with letters past ASCII is practically never valid UTF-8), else as written; empty when it cannot be read.
 std::string CodePageText(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-        fclose(file);
-    }
+    const std::string bytes = ReadBytes(path);
     std::wstring wide;
     if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         const bool big = bytes[0] == '\xFE';

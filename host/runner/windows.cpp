@@ -223,17 +223,6 @@ std::string WindowKind(const ShownWindow& shown) {
     return "status-changes";
 }
 
-std::string FileBytes(const std::string& path) {
-    std::string bytes;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
-        fclose(file);
-    }
-    return bytes;
-}
-
 // The terminal on the screen with the window filling its MDI client, its columns widened to their
 // texts, wide and high enough for every column and row of its lists (as far as the screen goes), painted.
 void ShowWhole(HostSim& sim, const ShownWindow& shown) {
@@ -316,7 +305,7 @@ std::string Day::Picture(HWND window, const std::string& name) {
         report.Line("  picture " + file + ": could not be taken");
         return std::string();
     }
-    const std::string bytes = FileBytes(partial);
+    const std::string bytes = ReadBytes(partial);
     for (size_t i = 0; i < pictures.size(); ++i) {
         if (pictureBytes[i] != bytes) continue;
         DeleteFileA(partial.c_str());

@@ -290,7 +290,7 @@ void CVantrel_MarginCallKinds::SetOnlyUnitedPos(bool value) { m_mc.onlyUnitedPos
 
 void CVantrel_MarginCallKinds::ReadBody(const std::string& file, bool quiet, std::string& text) {
     TEMPLATE_READING* reading = m_templateReading;
-    if (reading && reading->unreadOnly && !text.empty() && !reading->unread.count(file)) return;
+    if (reading && reading->unreadOnly && !reading->unread.count(file)) return;
     TEMPLATE_FILE_READ result;
     std::string fresh;
     if (!reading) {

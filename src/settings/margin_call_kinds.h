@@ -239,8 +239,8 @@ protected:
     std::string m_grossLimitReadFile;
 
     // One reading of the message templates: each file is read once and its text given to every slot that
-    // names it; with `unreadOnly` only the slots without a text and those whose file could not be read
-    // when last asked for are read, as at their next use. A file another program holds leaves a slot the
+    // names it; with `unreadOnly` only the slots whose file could not be read when last asked for are
+    // read, as at their next use. A file another program holds leaves a slot the
     // text read before; one that is not there, none.
     struct TEMPLATE_READING {
         bool unreadOnly = false;

@@ -138,5 +138,7 @@ void CVantrel_Settings::ReloadTemplates(bool quiet) {
 }
 
 void CVantrel_Settings::ReadUnreadFiles() {
+    // A pass pays nothing while every file was read.
+    if (m_unreadTemplates.empty() && !m_grossLimitFileUnread) return;
     ReadTemplates(true, true);
 }

@@ -174,8 +174,8 @@ public:
 
 protected:
     void ReadStatusBodies(STATUS_SEND_PARAMS& status, bool quiet);
-    // The templates of ReloadTemplates; with `unreadOnly`, only those without a text or whose file could not
-    // be read when last asked for.
+    // The templates of ReloadTemplates; with `unreadOnly`, only those whose file could not be read when last
+    // asked for.
     void ReadTemplates(bool quiet, bool unreadOnly);
 
     // ----- end of templates and repo templates -----

@@ -305,14 +305,7 @@ void RolloverPhase2Page_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
     SaveClientListFields(page, settings, kMarginPhase2Kind);
-    for (int side = 0; side < 2; ++side) {
-        settings->SetRefundRate(kMarginPhase2Kind, side,
-                                PageNumber(page, side ? IDC_RP_REFUND_SHORT : IDC_RP_REFUND_LONG,
-                                           CVantrel_RolloverOptions::GetRefundRate(kMarginPhase2Kind, side)));
-        settings->SetRepoRate(kMarginPhase2Kind, side,
-                              PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG,
-                                         CVantrel_RolloverOptions::GetRepoRate(kMarginPhase2Kind, side)));
-    }
+    SaveRolloverRateFields(kMarginPhase2Kind, settings, page);
     SaveRatesFileFields(settings, page, kMarginPhase2Kind);
     SaveParams(page, settings, kMarginPhase2Kind);
     std::set<std::string> classes;

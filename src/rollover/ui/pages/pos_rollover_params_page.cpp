@@ -78,14 +78,7 @@ int PosRolloverParamsPage_Validate(HWND page, int report) {
 void PosRolloverParamsPage_Save(HWND page, void* context) {
     auto* settings = static_cast<CVantrel_Settings*>(context);
     if (!page || !settings) return;
-    for (int side = 0; side < 2; ++side) {
-        settings->SetRefundRate(kPosRolloverParamsKind, side,
-                                PageNumber(page, side ? IDC_RP_REFUND_SHORT : IDC_RP_REFUND_LONG,
-                                           CVantrel_RolloverOptions::GetRefundRate(kPosRolloverParamsKind, side)));
-        settings->SetRepoRate(kPosRolloverParamsKind, side,
-                              PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG,
-                                         CVantrel_RolloverOptions::GetRepoRate(kPosRolloverParamsKind, side)));
-    }
+    SaveRolloverRateFields(kPosRolloverParamsKind, settings, page);
     settings->SetAdditionalLongCommission(
         PageNumber(page, IDC_RP_COMMISSION_LONG, CVantrel_RolloverOptions::GetAdditionalLongCommission()));
     settings->SetAdditionalShortCommission(

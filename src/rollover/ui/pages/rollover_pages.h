@@ -32,6 +32,8 @@ void InitRolloverPageFont(HWND page);
 // ----- the rate fields and the REPO rates file of a kind's page
 // REPO rates (percent, 4 decimals; 2 on the FX page) and compensations (percent, 2 decimals) by side.
 void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page);
+// Stores both sides' rates as the page holds them (a field the page cannot read keeps the stored rate).
+void SaveRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page);
 void LoadRatesFileFields(HWND page, int kind);
 void SaveRatesFileFields(CVantrel_Settings* settings, HWND page, int kind);
 void EnableRatesFileFields(HWND page, bool enabled);

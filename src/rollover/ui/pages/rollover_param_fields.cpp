@@ -107,6 +107,17 @@ void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
                      kRolloverParamFieldsRefundDecimals, true);
 }
 
+void SaveRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
+    for (int side = 0; side < 2; ++side) {
+        settings->SetRefundRate(kind, side,
+                                PageNumber(page, side ? IDC_RP_REFUND_SHORT : IDC_RP_REFUND_LONG,
+                                           CVantrel_RolloverOptions::GetRefundRate(kind, side)));
+        settings->SetRepoRate(kind, side,
+                              PageNumber(page, side ? IDC_RP_REPO_SHORT : IDC_RP_REPO_LONG,
+                                         CVantrel_RolloverOptions::GetRepoRate(kind, side)));
+    }
+}
+
 void LoadRatesFileFields(HWND page, int kind) {
     SetDialogItemCheck(page, IDC_RP_USE_RATES_FILE,
                        CVantrel_RolloverOptions::GetUseRepoTemplates(kind) ? BST_CHECKED : BST_UNCHECKED);
