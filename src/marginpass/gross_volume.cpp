@@ -112,7 +112,7 @@ void AddTradeVolume(const TRADE_CONTEXT& context, const HOST_TRADE_ROW& trade, T
 }
 
 void RequestGrossLimitPrices(CVantrel_StoredRows& stored) {
-    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind)) return;
+    if (!IsMarketEnabled(kDerivativesMarketId) || !CVantrel_MarginCallKinds::GetSendMsg(MCALL_GROSS_LIMIT)) return;
     for (const CVantrel_MarginRow* rowInStore : stored.StoredRows()) {
         const CVantrel_MarginRow& row = *rowInStore;
         const uint8_t market = row.GetMarketType();

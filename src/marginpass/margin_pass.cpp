@@ -225,7 +225,7 @@ MARGIN_PASS_SETTINGS MARGIN_PASS_SETTINGS::FromSettings() {
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     taken.kinds = MCALL_KINDS_OF_FIRMS::FromSettings();
     taken.keepSnapshots = !CVantrel_MainMarginCalls::GetDisableSendAfterTempImprove();
-    taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
+    taken.grossVolume = CVantrel_MarginCallKinds::GetSendMsg(MCALL_GROSS_LIMIT);
     taken.highlightUcpMode = CSettings::GetHighlightUcpMode();
     taken.logRows = CLogger::GetLevel() >= 2;
     return taken;

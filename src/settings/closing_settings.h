@@ -32,8 +32,9 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
         Flag(0), "CloseLongWithCurrencyPos", m_closeLongWithCurrencyPos) \
     KEY(GetCloseCurrencyPositions, SetCloseCurrencyPositions, \
         Flag(0), "CloseCurrencyPositions", m_closeCurrencyPositions) \
-    ROW(Flag(0), "EnableSmallLots", m_enableSmallLots) \
-    ROW(Text(DefaultClosingSpecialLotsClassCode(1)), "SmallLotsClassCode", m_smallLotsClassCode) \
+    ROW(GetUseSpecialLotsClass(1), Flag(0), "EnableSmallLots", m_enableSmallLots) \
+    ROW(GetSpecialLotsClassCode(1), \
+        Text(DefaultClosingSpecialLotsClassCode(1)), "SmallLotsClassCode", m_smallLotsClassCode) \
     KEY(GetCloseFuturesBySpotRiskParams, SetCloseFuturesBySpotRiskParams, \
         Flag(0), "CloseFuturesBySpotRiskParams", m_closeFuturesBySpotRiskParams) \
     KEY(GetCloseFuturesByFutRiskParams, SetCloseFuturesByFutRiskParams, \
@@ -41,21 +42,25 @@ void SaveClosingCurrencyPairs(const char* file, const CURRENCY_RECORD_SET& recor
     KEY(GetCloseOptionsPositions, SetCloseOptionsPositions, Flag(0), "CloseOptionsPositions", m_closeOptionsPositions) \
     KEY(GetUseTheoreticalPrice, SetUseTheoreticalPrice, Flag(0), "UseTheoreticalPrice", m_useTheoreticalPrice) \
     KEY(GetSkipOppositePositions, SetSkipOppositePositions, Flag(0), "SkipOppositePositions", m_skipOppositePositions) \
-    ROW(Flag(1), "ConsiderActiveOrders", m_considerActiveOrders[3]) \
+    ROW(GetConsiderActiveOrders(3), Flag(1), "ConsiderActiveOrders", m_considerActiveOrders[3]) \
     RUN(ActiveOrdersOfEverySlot) \
     KEY(GetCloseSubbrokerViaSubclients, SetCloseSubbrokerViaSubclients, \
         Flag(0), "CloseSubbrokerViaSubclients", m_closeSubbrokerViaSubclients) \
     KEY(GetMainClosePositionCurrencyCode, SetMainClosePositionCurrencyCode, \
         Text("SUR"), "MainClosePositionCurrencyCode", m_mainClosePositionCurrencyCode) \
-    ROW(Number(0, 4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SPREAD), "CloseSpread", m_closeSpread) \
-    ROW(Number::OrAbove(4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SMALL_SPREAD), "CloseSmalSpread", \
+    ROW(GetCloseSpread(false), \
+        Number(0, 4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SPREAD), "CloseSpread", m_closeSpread) \
+    ROW(GetCloseSpread(true), \
+        Number::OrAbove(4).OfField(IDD_CLOSE_ORDER_PARAMS_PAGE, IDC_OP_SMALL_SPREAD), "CloseSmalSpread", \
         m_closeSmallSpread) \
     KEY(GetComment, SetComment, Text(), "Comment", m_comment) \
     KEY(GetCloseMktClasses, SetCloseMktClasses, List(12), "CloseMktClasses", m_closeMktClasses) \
     RUN(CurrencyPairs) \
-    ROW(Text(DefaultClosingClassCode(kFxClosingMarketSlot)), "CurrencyClassCode", m_currencyClassCode) \
-    ROW(Flag(0), "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass) \
-    ROW(Text(DefaultClosingSpecialLotsClassCode(kFxClosingMarketSlot)), "CloseFxFractQtyClassCode", \
+    ROW(GetMarketClassCode(kFxClosingMarketSlot), \
+        Text(DefaultClosingClassCode(kFxClosingMarketSlot)), "CurrencyClassCode", m_currencyClassCode) \
+    ROW(GetUseSpecialLotsClass(kFxClosingMarketSlot), Flag(0), "UseCloseFxFractQtyClass", m_useCloseFxFractQtyClass) \
+    ROW(GetSpecialLotsClassCode(kFxClosingMarketSlot), \
+        Text(DefaultClosingSpecialLotsClassCode(kFxClosingMarketSlot)), "CloseFxFractQtyClassCode", \
         m_closeFxFractQtyClassCode)
 
 class CVantrel_ClosingSettings {

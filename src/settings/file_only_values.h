@@ -21,7 +21,7 @@
     KEY(GetVirtualCombo, Flag(1), "VirtualCombo", m_virtualCombo) \
     KEY(GetClosePosCalcualteOnlyByCalcBtn, \
         Flag(1), "ClosePosCalcualteOnlyByCalcBtn", m_closePosCalculateOnlyByCalcBtn) \
-    ROW(Int(0), kDebugLevelKey, m_debugLevel) \
+    ROW(GetDebugLevel(false), Int(0), kDebugLevelKey, m_debugLevel) \
     KEY(GetZAzevLogFile, Text(), "ZAzevLogFile", m_zazevLogFile) \
     KEY(GetZAzevLogLevel, Int(1), "ZAzevLogLevel", m_zazevLogLevel) \
     KEY(GetZAzevEnableLogRotation, Flag(0), "ZAzevEnableLogRotation", m_zazevLogRotation) \

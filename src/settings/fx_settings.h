@@ -25,20 +25,23 @@ constexpr char kFxSection[] = "VantrelFX";
 // the FX kind's rollover options (its Fx...Keys), its leverage templates, and the FX record's currency
 // pairs and dialog's last-used values.
 #define VANTREL_FX_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), kRolloverFxKey, m_fx->rolloverEnabled) \
+    ROW(IsFxRolloverEnabled(), Flag(0), kRolloverFxKey, m_fx->rolloverEnabled) \
     RUN(FxFilterKeys) \
     RUN(FxLeverageTemplates) \
-    ROW(CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies) \
-    ROW(CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags) \
-    ROW(Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema) \
-    ROW(Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements) \
+    ROW(GetFxCurrencies(), CodeSet(4, "EUR,SUR,USD"), "Currencies", m_fx->currencies) \
+    ROW(GetFxCheckTags(), CodeSet(4, "EQTV"), "CheckTags", m_fx->checkTags) \
+    ROW(GetFxUseTwoStepSchema(), Flag(0), "UseTwoStepSchema", m_fx->useTwoStepSchema) \
+    ROW(GetFxRolloverFirstByClearingRequirements(), \
+        Flag(0), "RolloverFxFirstByClearingRquirements", m_fx->firstByClearingRequirements) \
     RUN(FxSlotKeys) \
-    ROW(Text(), "Partner", m_fx->partner) \
+    ROW(GetFxPartner(), Text(), "Partner", m_fx->partner) \
     RUN(FxRepoKeys) \
     RUN(FxPairs) \
-    ROW(Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode) \
-    ROW(Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass) \
-    ROW(Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", \
+    ROW(GetMarketClassCode(kFxRolloverMarketSlot), \
+        Text(CVantrel_FxSettings::kDefaultFxClassCode), "DefClassCode", m_fx->classCode) \
+    ROW(GetUseSpecialLotsClass(kFxRolloverMarketSlot), Flag(0), "UseRolloverFxFractQtyClass", m_fx->useFractQtyClass) \
+    ROW(GetSpecialLotsClassCode(kFxRolloverMarketSlot), \
+        Text(CVantrel_FxSettings::kDefaultFxFractQtyClassCode), "RolloverFxFractQtyClassCode", \
         m_fx->fractQtyClassCode) \
     RUN(FxLast)
 

@@ -30,11 +30,14 @@
     RUN(SwitchMCModeSchedule) \
     KEY(GetMinSendingTimeDelta, SetMinSendingTimeDelta, \
         Int(0).NotBelow(0), "MinSendingTimeDelta", m_minSendingTimeDelta) \
-    ROW(Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_THRESHOLD), "MinSendingThreshold", m_minSendingThreshold) \
-    ROW(Flag(1), "MinSendingThresholdInUnits", m_minSendingThresholdInUnits) \
-    ROW(Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_DIMLESS), "MinSendingDimensionlessThreshold", \
+    ROW(GetMinSendingThreshold(true), \
+        Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_THRESHOLD), "MinSendingThreshold", m_minSendingThreshold) \
+    ROW(GetMinSendingThresholdInUnits(true), Flag(1), "MinSendingThresholdInUnits", m_minSendingThresholdInUnits) \
+    ROW(GetMinSendingThreshold(false), \
+        Number(0, 4).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_DIMLESS), "MinSendingDimensionlessThreshold", \
         m_minSendingDimensionlessThreshold) \
-    ROW(Flag(1), "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits) \
+    ROW(GetMinSendingThresholdInUnits(false), \
+        Flag(1), "MinSendingDimensionlessThresholdInUnits", m_minSendingDimensionlessThresholdInUnits) \
     KEY(GetMinSendingFundsLevelDelta, SetMinSendingFundsLevelDelta, \
         Number(0, 2).OfField(IDD_PAGE_SENDING_MC, IDC_MCP_FUNDS_DELTA), "MinSendingFundsLevelDelta", \
         m_minSendingFundsLevelDelta) \
@@ -50,10 +53,12 @@
         Flag(0), "ClearDisabledClientsAtTradeSession", \
         m_clearDisabledClientsAtTradeSession)
 #define VANTREL_UNUSED_GLOBAL_LIMIT_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "SendUnsedGlobalLimit", m_sendMCall[3]) \
-    ROW(TemplatePath("UGLBody.txt"), "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]) \
-    ROW(Flag(0), "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]) \
-    ROW(TemplatePath(), "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]) \
+    ROW(GetSendMsg(MCALL_UNUSED_QUOTA), Flag(0), "SendUnsedGlobalLimit", m_sendMCall[3]) \
+    ROW(GetTemplateFile(MCALL_UNUSED_QUOTA), \
+        TemplatePath("UGLBody.txt"), "UnsedGlobalLimitTemplateFile", m_mcallTemplateFile[3]) \
+    ROW(GetUseSmsTemplate(MCALL_UNUSED_QUOTA), Flag(0), "UnusedGlobalLimitUseSmsTemplate", m_mcallUseSmsTemplate[3]) \
+    ROW(GetSmsTemplateFile(MCALL_UNUSED_QUOTA), \
+        TemplatePath(), "UnusedGlobalLimitSmsTemplateFile", m_mcallSmsTemplateFile[3]) \
     KEY(GetUnsedGlobalLimitQuota, SetUnsedGlobalLimitQuota, \
         Number(0, 4).OfField(IDD_OTHER_SCHEMAS_PAGE, IDC_OS_QUOTA), "UnsedGlobalLimitQuota", m_unusedGlobalLimitQuota)
 

@@ -18,90 +18,109 @@
 #include "settings/setting_keys.h"
 #include "settings/template_body.h"
 
-// The gross limit excess.
-constexpr int kGrossLimitKind = MCALL_GROSS_LIMIT;
-
 // The keys of section "Vantrel" in the order of the file, one row each (settings/setting_keys.h); its
 // numbers are written with two decimals. The kind's template and SMS template files, and its sending
 // options, are the kind's slots; kinds 5 and 6 keep their levels' own.
 #define VANTREL_MARGIN_CALL_KIND_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "AlwaysAllowManualSending", m_alwaysAllowManualSending) \
+    ROW(GetAlwaysAllowManualSending(), Flag(0), "AlwaysAllowManualSending", m_alwaysAllowManualSending) \
     /* kind 4 */ \
-    ROW(Flag(0), "SendLowFundsMsg", m_sendMCall[MCALL_NEGATIVE_FUNDS]) \
-    ROW(BodyPath("LowFundsBody.txt", true), "LowFundsFile", m_mcallTemplateFile[MCALL_NEGATIVE_FUNDS]) \
-    ROW(Flag(0), "LowFundsUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_NEGATIVE_FUNDS]) \
-    ROW(Path(), "LowFundsSmsFile", m_mcallSmsTemplateFile[MCALL_NEGATIVE_FUNDS]) \
-    ROW(Schedule("LFSchedule", "LowFundsTopic"), "UseLFSchedule", KindSendOptions(MCALL_NEGATIVE_FUNDS)) \
+    ROW(GetSendMsg(MCALL_NEGATIVE_FUNDS), Flag(0), "SendLowFundsMsg", m_sendMCall[MCALL_NEGATIVE_FUNDS]) \
+    ROW(GetTemplateFile(MCALL_NEGATIVE_FUNDS), \
+        BodyPath("LowFundsBody.txt", true), "LowFundsFile", m_mcallTemplateFile[MCALL_NEGATIVE_FUNDS]) \
+    ROW(GetUseSmsTemplate(MCALL_NEGATIVE_FUNDS), \
+        Flag(0), "LowFundsUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_NEGATIVE_FUNDS]) \
+    ROW(GetSmsTemplateFile(MCALL_NEGATIVE_FUNDS), \
+        Path(), "LowFundsSmsFile", m_mcallSmsTemplateFile[MCALL_NEGATIVE_FUNDS]) \
+    ROW(GetSendSchedule(MCALL_NEGATIVE_FUNDS), \
+        Schedule("LFSchedule", "LowFundsTopic"), "UseLFSchedule", KindSendOptions(MCALL_NEGATIVE_FUNDS)) \
     /* kind 5: its warning and critical levels */ \
-    ROW(Flag(0), "SendSFRWarningMsg", m_mc.sfr[0].send) \
-    ROW(Number(1, 2), "SFRWarningLevel", m_mc.sfr[0].level) \
-    ROW(BodyPath("SFRBody.txt", false), "SFRFile", m_mc.sfr[0].templateFile) \
-    ROW(Flag(0), "UseSmsSFRWarningFile", m_mc.sfr[0].useSms) \
-    ROW(Path(), "SmsSFRWarningFile", m_mc.sfr[0].smsTemplateFile) \
-    ROW(Flag(0), "SendSFRCriticalMsg", m_mc.sfr[1].send) \
-    ROW(Number(0, 2), "SFRCriticalLevel", m_mc.sfr[1].level) \
-    ROW(BodyPath("SFR2Body.txt", false), "SFRFile2", m_mc.sfr[1].templateFile) \
-    ROW(Flag(0), "UseSmsSFRCriticalFile", m_mc.sfr[1].useSms) \
-    ROW(Path(), "SmsSFRCriticalFile", m_mc.sfr[1].smsTemplateFile) \
-    ROW(Flag(0), "DontSendSFRifCLGO", m_mc.dontSendSFRifCLGO) \
-    ROW(Number(1, 2), "ValCLGOforSFR", m_mc.valCLGOforSFR) \
+    ROW(GetSendSFRMsg(0), Flag(0), "SendSFRWarningMsg", m_mc.sfr[0].send) \
+    ROW(GetSFRLevel(0), Number(1, 2), "SFRWarningLevel", m_mc.sfr[0].level) \
+    ROW(GetSFRFile(0), BodyPath("SFRBody.txt", false), "SFRFile", m_mc.sfr[0].templateFile) \
+    ROW(GetUseSmsSFRFile(0), Flag(0), "UseSmsSFRWarningFile", m_mc.sfr[0].useSms) \
+    ROW(GetSmsSFRFile(0), Path(), "SmsSFRWarningFile", m_mc.sfr[0].smsTemplateFile) \
+    ROW(GetSendSFRMsg(1), Flag(0), "SendSFRCriticalMsg", m_mc.sfr[1].send) \
+    ROW(GetSFRLevel(1), Number(0, 2), "SFRCriticalLevel", m_mc.sfr[1].level) \
+    ROW(GetSFRFile(1), BodyPath("SFR2Body.txt", false), "SFRFile2", m_mc.sfr[1].templateFile) \
+    ROW(GetUseSmsSFRFile(1), Flag(0), "UseSmsSFRCriticalFile", m_mc.sfr[1].useSms) \
+    ROW(GetSmsSFRFile(1), Path(), "SmsSFRCriticalFile", m_mc.sfr[1].smsTemplateFile) \
+    ROW(GetDontSendSFRifCLGO(), Flag(0), "DontSendSFRifCLGO", m_mc.dontSendSFRifCLGO) \
+    ROW(GetValCLGOforSFR(), Number(1, 2), "ValCLGOforSFR", m_mc.valCLGOforSFR) \
     RUN(SFRSchedule) \
     /* kind 6, the same keys with "_fp" */ \
-    ROW(Flag(0), "SendSFRWarningMsg_fp", m_mc.sfrFp[0].send) \
-    ROW(Number(1, 2), "SFRWarningLevel_fp", m_mc.sfrFp[0].level) \
-    ROW(BodyPath("SFR_fpBody.txt", false), "SFRFile_fp", m_mc.sfrFp[0].templateFile) \
-    ROW(Flag(0), "UseSmsSFRWarningFile_fp", m_mc.sfrFp[0].useSms) \
-    ROW(Path(), "SmsSFRWarningFile_fp", m_mc.sfrFp[0].smsTemplateFile) \
-    ROW(Flag(0), "SendSFRCriticalMsg_fp", m_mc.sfrFp[1].send) \
-    ROW(Number(0, 2), "SFRCriticalLevel_fp", m_mc.sfrFp[1].level) \
-    ROW(BodyPath("SFR2_fpBody.txt", false), "SFRFile2_fp", m_mc.sfrFp[1].templateFile) \
-    ROW(Flag(0), "UseSmsSFRCriticalFile_fp", m_mc.sfrFp[1].useSms) \
-    ROW(Path(), "SmsSFRCriticalFile_fp", m_mc.sfrFp[1].smsTemplateFile) \
-    ROW(Flag(0), "DontSendSFRifCLGO_fp", m_mc.dontSendSFRifCLGOFp) \
-    ROW(Number(1, 2), "ValCLGOforSFR_fp", m_mc.valCLGOforSFRFp) \
+    ROW(GetSendSFRMsgFp(0), Flag(0), "SendSFRWarningMsg_fp", m_mc.sfrFp[0].send) \
+    ROW(GetSFRLevelFp(0), Number(1, 2), "SFRWarningLevel_fp", m_mc.sfrFp[0].level) \
+    ROW(GetSFRFileFp(0), BodyPath("SFR_fpBody.txt", false), "SFRFile_fp", m_mc.sfrFp[0].templateFile) \
+    ROW(GetUseSmsSFRFileFp(0), Flag(0), "UseSmsSFRWarningFile_fp", m_mc.sfrFp[0].useSms) \
+    ROW(GetSmsSFRFileFp(0), Path(), "SmsSFRWarningFile_fp", m_mc.sfrFp[0].smsTemplateFile) \
+    ROW(GetSendSFRMsgFp(1), Flag(0), "SendSFRCriticalMsg_fp", m_mc.sfrFp[1].send) \
+    ROW(GetSFRLevelFp(1), Number(0, 2), "SFRCriticalLevel_fp", m_mc.sfrFp[1].level) \
+    ROW(GetSFRFileFp(1), BodyPath("SFR2_fpBody.txt", false), "SFRFile2_fp", m_mc.sfrFp[1].templateFile) \
+    ROW(GetUseSmsSFRFileFp(1), Flag(0), "UseSmsSFRCriticalFile_fp", m_mc.sfrFp[1].useSms) \
+    ROW(GetSmsSFRFileFp(1), Path(), "SmsSFRCriticalFile_fp", m_mc.sfrFp[1].smsTemplateFile) \
+    ROW(GetDontSendSFRifCLGOFp(), Flag(0), "DontSendSFRifCLGO_fp", m_mc.dontSendSFRifCLGOFp) \
+    ROW(GetValCLGOforSFRFp(), Number(1, 2), "ValCLGOforSFR_fp", m_mc.valCLGOforSFRFp) \
     RUN(SFRScheduleFp) \
     /* kind 7 */ \
-    ROW(Flag(0), "SendCLGOMsg", m_sendMCall[MCALL_COLLATERAL_RATIO]) \
-    ROW(Number(0, 2), "CLGOLevel", m_mc.clgoLevel) \
-    ROW(BodyPath("CLGOBody.txt", true), "CLGOFile", m_mcallTemplateFile[MCALL_COLLATERAL_RATIO]) \
-    ROW(Flag(0), "CLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COLLATERAL_RATIO]) \
-    ROW(Path(), "CLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COLLATERAL_RATIO]) \
+    ROW(GetSendMsg(MCALL_COLLATERAL_RATIO), Flag(0), "SendCLGOMsg", m_sendMCall[MCALL_COLLATERAL_RATIO]) \
+    ROW(GetCLGOLevel(), Number(0, 2), "CLGOLevel", m_mc.clgoLevel) \
+    ROW(GetTemplateFile(MCALL_COLLATERAL_RATIO), \
+        BodyPath("CLGOBody.txt", true), "CLGOFile", m_mcallTemplateFile[MCALL_COLLATERAL_RATIO]) \
+    ROW(GetUseSmsTemplate(MCALL_COLLATERAL_RATIO), \
+        Flag(0), "CLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COLLATERAL_RATIO]) \
+    ROW(GetSmsTemplateFile(MCALL_COLLATERAL_RATIO), \
+        Path(), "CLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COLLATERAL_RATIO]) \
     RUN(CLGOLimitType) \
-    ROW(Flag(0), "CLGOUseVMAI", m_mc.clgoUseVMAI) \
-    ROW(Schedule("CLGOSchedule", "CLGOTopic"), "UseCLGOSchedule", KindSendOptions(MCALL_COLLATERAL_RATIO)) \
+    ROW(GetCLGOUseVMAI(), Flag(0), "CLGOUseVMAI", m_mc.clgoUseVMAI) \
+    ROW(GetSendSchedule(MCALL_COLLATERAL_RATIO), \
+        Schedule("CLGOSchedule", "CLGOTopic"), "UseCLGOSchedule", KindSendOptions(MCALL_COLLATERAL_RATIO)) \
     /* kind 8 */ \
-    ROW(Flag(0), "SendECLGOMsg", m_sendMCall[MCALL_PLANNED_COLLATERAL_RATIO]) \
-    ROW(Number(0, 2), "ECLGOLevel", m_mc.eclgoLevel) \
-    ROW(BodyPath("ECLGOBody.txt", true), "ECLGOFile", m_mcallTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
-    ROW(Flag(0), "ECLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_PLANNED_COLLATERAL_RATIO]) \
-    ROW(Path(), "ECLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
-    ROW(Schedule("ECLGOSchedule", "ECLGOTopic"), "UseECLGOSchedule", \
+    ROW(GetSendMsg(MCALL_PLANNED_COLLATERAL_RATIO), \
+        Flag(0), "SendECLGOMsg", m_sendMCall[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(GetECLGOLevel(), Number(0, 2), "ECLGOLevel", m_mc.eclgoLevel) \
+    ROW(GetTemplateFile(MCALL_PLANNED_COLLATERAL_RATIO), \
+        BodyPath("ECLGOBody.txt", true), "ECLGOFile", m_mcallTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(GetUseSmsTemplate(MCALL_PLANNED_COLLATERAL_RATIO), \
+        Flag(0), "ECLGOUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(GetSmsTemplateFile(MCALL_PLANNED_COLLATERAL_RATIO), \
+        Path(), "ECLGOSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_PLANNED_COLLATERAL_RATIO]) \
+    ROW(GetSendSchedule(MCALL_PLANNED_COLLATERAL_RATIO), Schedule("ECLGOSchedule", "ECLGOTopic"), "UseECLGOSchedule", \
         KindSendOptions(MCALL_PLANNED_COLLATERAL_RATIO)) \
     /* kind 9: its criterion slots, each with its send flag */ \
     RUN(CompCriterion) \
-    ROW(BodyPath("MLBody.txt", true), "MLFile", m_mcallTemplateFile[MCALL_COMPOSITE_CRITERION]) \
-    ROW(Flag(0), "MLUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COMPOSITE_CRITERION]) \
-    ROW(Path(), "MLSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COMPOSITE_CRITERION]) \
-    ROW(Schedule("MLSchedule", "MLTopic"), "UseMLSchedule", KindSendOptions(MCALL_COMPOSITE_CRITERION)) \
+    ROW(GetTemplateFile(MCALL_COMPOSITE_CRITERION), \
+        BodyPath("MLBody.txt", true), "MLFile", m_mcallTemplateFile[MCALL_COMPOSITE_CRITERION]) \
+    ROW(GetUseSmsTemplate(MCALL_COMPOSITE_CRITERION), \
+        Flag(0), "MLUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_COMPOSITE_CRITERION]) \
+    ROW(GetSmsTemplateFile(MCALL_COMPOSITE_CRITERION), \
+        Path(), "MLSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_COMPOSITE_CRITERION]) \
+    ROW(GetSendSchedule(MCALL_COMPOSITE_CRITERION), \
+        Schedule("MLSchedule", "MLTopic"), "UseMLSchedule", KindSendOptions(MCALL_COMPOSITE_CRITERION)) \
     /* kind 10 */ \
-    ROW(Flag(0), "SendUPMsg", m_sendMCall[MCALL_RISK_PARAM]) \
+    ROW(GetSendMsg(MCALL_RISK_PARAM), Flag(0), "SendUPMsg", m_sendMCall[MCALL_RISK_PARAM]) \
     RUN(UPParam) \
-    ROW(Number(0, 2), "UPLevel", m_mc.upLevel) \
-    ROW(Flag(0), "OnlyUnitedPos", m_mc.onlyUnitedPos) \
-    ROW(BodyPath("UPBody.txt", true), "UPFile", m_mcallTemplateFile[MCALL_RISK_PARAM]) \
-    ROW(Flag(0), "UPUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_RISK_PARAM]) \
-    ROW(Path(), "UPSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_RISK_PARAM]) \
-    ROW(Schedule("UPSchedule", "UPTopic"), "UseUPSchedule", KindSendOptions(MCALL_RISK_PARAM)) \
+    ROW(GetUPLevel(), Number(0, 2), "UPLevel", m_mc.upLevel) \
+    ROW(GetOnlyUnitedPos(), Flag(0), "OnlyUnitedPos", m_mc.onlyUnitedPos) \
+    ROW(GetTemplateFile(MCALL_RISK_PARAM), \
+        BodyPath("UPBody.txt", true), "UPFile", m_mcallTemplateFile[MCALL_RISK_PARAM]) \
+    ROW(GetUseSmsTemplate(MCALL_RISK_PARAM), Flag(0), "UPUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_RISK_PARAM]) \
+    ROW(GetSmsTemplateFile(MCALL_RISK_PARAM), Path(), "UPSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_RISK_PARAM]) \
+    ROW(GetSendSchedule(MCALL_RISK_PARAM), \
+        Schedule("UPSchedule", "UPTopic"), "UseUPSchedule", KindSendOptions(MCALL_RISK_PARAM)) \
     /* kind 11: no schedule keys, only a subject */ \
-    ROW(Flag(0), "SendGrossLimit", m_sendMCall[MCALL_GROSS_LIMIT]) \
-    ROW(BodyPath("GrossLimitExceed.txt", false), "GrossLimitTemplateFile", m_mcallTemplateFile[MCALL_GROSS_LIMIT]) \
-    ROW(Flag(0), "GrossLimitUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_GROSS_LIMIT]) \
-    ROW(Path(), "GrossLimitSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_GROSS_LIMIT]) \
-    ROW(Number(0, 2).OfField(IDD_MC_GROSS_LIMIT_PAGE, IDC_GL_LIMIT), "GrossLimit", m_mc.grossLimit) \
-    ROW(Path(), "GrossLimitByClientFile", m_mc.grossLimitByClientFile) \
+    ROW(GetSendMsg(MCALL_GROSS_LIMIT), Flag(0), "SendGrossLimit", m_sendMCall[MCALL_GROSS_LIMIT]) \
+    ROW(GetTemplateFile(MCALL_GROSS_LIMIT), \
+        BodyPath("GrossLimitExceed.txt", false), "GrossLimitTemplateFile", m_mcallTemplateFile[MCALL_GROSS_LIMIT]) \
+    ROW(GetUseSmsTemplate(MCALL_GROSS_LIMIT), \
+        Flag(0), "GrossLimitUseSmsTemplate", m_mcallUseSmsTemplate[MCALL_GROSS_LIMIT]) \
+    ROW(GetSmsTemplateFile(MCALL_GROSS_LIMIT), \
+        Path(), "GrossLimitSmsTemplateFile", m_mcallSmsTemplateFile[MCALL_GROSS_LIMIT]) \
+    ROW(GetGrossLimit(), Number(0, 2).OfField(IDD_MC_GROSS_LIMIT_PAGE, IDC_GL_LIMIT), "GrossLimit", m_mc.grossLimit) \
+    ROW(GetGrossLimitByClientFile(), Path(), "GrossLimitByClientFile", m_mc.grossLimitByClientFile) \
     RUN(GrossLimitUIDs) \
-    ROW(Flag(0), "GrossLimitSendBySMS", m_mc.grossLimitSendBySMS) \
-    ROW(Schedule("", "GrossLimitEmailSubject"), "", KindSendOptions(MCALL_GROSS_LIMIT))
+    ROW(GetGrossLimitSendBySMS(), Flag(0), "GrossLimitSendBySMS", m_mc.grossLimitSendBySMS) \
+    ROW(GetSendSchedule(MCALL_GROSS_LIMIT), \
+        Schedule("", "GrossLimitEmailSubject"), "", KindSendOptions(MCALL_GROSS_LIMIT))
 
 class CVantrel_MarginCallKinds {
 public:

@@ -12,6 +12,7 @@
 #include "resources/mc_kind_pages_ids.h"
 #include "settings/ini_formats.h"
 #include "settings/margin_call_kinds.h"
+#include "settings/vantrel_settings.h"
 
 const char kMarginCallSection[] = "Vantrel";
 

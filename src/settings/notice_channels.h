@@ -42,10 +42,10 @@ constexpr int kDbLogCount = 2;
     KEY(GetSendMCBySMS, SetSendMCBySMS, Flag(0), "SendMCBySMS", m_sendMCBySMS) \
     KEY(GetCodeUIDsPairsFile, SetCodeUIDsPairsFile, Text(), "CodeUIDsPairsFile", m_codeUIDsPairsFile) \
     KEY(GetMC2YFolders, SetMC2YFolders, List(-1, nullptr, ';'), "MC2YFolders", m_mc2yFolders) \
-    ROW(Flag(0), "SaveMCToDB", m_dbLog[0].store) \
-    ROW(Text("MCalls"), "DBTableName", m_dbLog[0].tableName) \
-    ROW(Flag(0), "SaveCLosingLogToDB", m_dbLog[1].store) \
-    ROW(Text("PortfolioLog"), "ClosingLogDBTableName", m_dbLog[1].tableName) \
+    ROW(GetSaveToDB(0), Flag(0), "SaveMCToDB", m_dbLog[0].store) \
+    ROW(GetDBTableName(0), Text("MCalls"), "DBTableName", m_dbLog[0].tableName) \
+    ROW(GetSaveToDB(1), Flag(0), "SaveCLosingLogToDB", m_dbLog[1].store) \
+    ROW(GetDBTableName(1), Text("PortfolioLog"), "ClosingLogDBTableName", m_dbLog[1].tableName) \
     KEY(GetDbDSN, SetDbDSN, Text(), "DbDSN", m_dbDSN) \
     KEY(GetDbLogin, SetDbLogin, Text(), "DbLogin", m_dbLogin) \
     RUN(DbPwd)

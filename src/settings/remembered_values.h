@@ -17,11 +17,11 @@
 // The rollover dialog's remembered keys of section "Vantrel2" in the order of the file, one row each
 // (settings/setting_keys.h); the closing dialog's last kind of change has always followed them.
 #define VANTREL_REMEMBERED_ROLLOVER_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount) \
-    ROW(Text(), "LastDonorAccount", m_lastDonorAccount) \
-    ROW(TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount) \
-    ROW(Text(), "LastMatchRef", m_lastMatchRef) \
-    ROW(Text(), "LastPartnerCode", m_lastPartnerCode) \
+    ROW(GetLastDonorCodeAsAccount(), Flag(0), "LastDonorCodeAsAccount", m_lastDonorCodeAsAccount) \
+    ROW(GetLastDonorAccount(), Text(), "LastDonorAccount", m_lastDonorAccount) \
+    ROW(GetLastDiscount(), TextNumber("0", kNotSetValue, "", 6).EmptyWhenNotSet(), "LastDiscount", m_lastDiscount) \
+    ROW(GetLastMatchRef(), Text(), "LastMatchRef", m_lastMatchRef) \
+    ROW(GetLastPartnerCode(), Text(), "LastPartnerCode", m_lastPartnerCode) \
     KEY(GetLastChangePosType, SetLastChangePosType, Int(0), "LastChangePosType", m_lastChangePosType)
 
 // The closing dialogs' remembered keys of section "Vantrel2" in the order of the file.
@@ -39,8 +39,10 @@
         Number(25, 2), "ClosePosLastClosingMarginLevel", \
         m_closePosLastClosingMarginLevel) \
     KEY(GetClosePosLastFutParam, SetClosePosLastFutParam, Int(0), "ClosePosLastFutParam", m_closePosLastFutParam) \
-    ROW(Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel) \
-    ROW(Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel) \
+    ROW(GetClosePosLastMinFutParamLevel(), \
+        Number(kNotSetValue, 2), "ClosePosLastMinFutParamLevel", m_closePosLastMinFutParamLevel) \
+    ROW(GetClosePosLastMaxFutParamLevel(), \
+        Number(kNotSetValue, 2), "ClosePosLastMaxFutParamLevel", m_closePosLastMaxFutParamLevel) \
     KEY(GetSelCloseSecDlgShowSecName, SetSelCloseSecDlgShowSecName, \
         Flag(0), "SelCloseSecDlgShowSecName", m_selCloseSecShowSecName) \
     KEY(GetSelCloseSecDlgShowSpot, SetSelCloseSecDlgShowSpot, \

@@ -32,34 +32,15 @@ const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& 
 
 }  // namespace
 
-// The keys of the margin rollover kinds in section "Vantrel2": the margin positions' (kind 1) and the OTC
-// REPO's (kind 2) are read and written alike, each under its own names; a key that a kind lacks is null.
+// The lists of a margin rollover kind's keys, in the order of the file.
 struct CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS {
-    int kind;
-    const char* loadCodesFilter;
-    const char* codesFilterFile;
-    const char* classes;
-    const char* defaultClass;
+    const std::vector<setting_keys::ROW<KeySection>>& (*filter)();
+    const std::vector<setting_keys::ROW<KeySection>>& (*classes)();
     // The classes are a remembered value of the rollover dialog: read with its other remembered values
     // and written with them, not by a save.
     bool classesRemembered;
-    const char* repoRate;
-    const char* brokerRef;
-    const char* refundRate;
-    // The kind's one amount: the money coefficient, the OTC order's least value.
-    const char* amountKey;
-    const char* amountText;
-    double amountDefault;
-    double CVantrel_RolloverOptions::*amount;
-    // The page's field that gives the amount, whose range holds it at the load.
-    int amountTemplate;
-    int amountField;
-    const char* useRepoTemplates;
-    const char* repoTemplatesFile;
-    const char* takePrevVolume;
-    const char* autoSelectRepoRateSign;
-    const char* accounts;
-    // The kind's leverage templates, into the leverage filter the load is handed.
+    const std::vector<setting_keys::ROW<KeySection>>& (*rest)();
+    // The kind's leverage templates, into the leverage filter the load is handed; null for none.
     const char* leverageTemplates;
 
     static const MARGIN_ROLLOVER_KEYS kMarginPositions;
@@ -67,52 +48,9 @@ struct CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS {
 };
 
 const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS::kMarginPositions = {
-    1,
-    "LoadMoveMarginalCodesFilter",
-    "MoveMarginalCodesFilterFile",
-    "LastMoveMarginalClass",
-    "RPMA",
-    true,
-    "MoveMarginalRepoRate",
-    "MoveMarginalBrokerRef",
-    "MoveMarginalRefundRate",
-    "MoveMarginalMoneyCoeff",
-    "1.0",
-    1.0,
-    &CVantrel_RolloverOptions::m_moveMarginalMoneyCoeff,
-    IDD_PHASE1_ROLLOVER_PARAMS_PAGE,
-    IDC_MP_MONEY_COEFF,
-    "UseMarginalRolloverRepoTemplates",
-    "MarginalRolloverRepoTemplatesFile",
-    "MarginalRolloverTakePrevRoVolume",
-    "AutoSelectMarginalRepoRateSign",
-    "MoveMarginalAccounts",
-    "MarginalRolloverTemplates",
-};
-
+    &MarginalRolloverFilterKeys, &MarginalRolloverClassKeys, true, &MarginalRolloverKeys, "MarginalRolloverTemplates"};
 const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS::kOtc = {
-    2,
-    "LoadOTCCodesFilter",
-    "OTCCodesFilterFile",
-    "LastOTCClass",
-    "BPREN",
-    false,
-    "OTCRepoRate",
-    "OTCBrokerRef",
-    "OTCRefundRate",
-    "OTCMinOrderValue",
-    "0",
-    0,
-    &CVantrel_RolloverOptions::m_otcMinOrderValue,
-    IDD_PHASE2_ORDER_PARAMS_PAGE,
-    IDC_MP_MIN_ORDER_VALUE,
-    "UseMarginalRolloverOtcRepoTemplates",
-    "MarginalRolloverOtcRepoTemplatesFile",
-    nullptr,
-    "AutoSelectOTCRepoRateSign",
-    nullptr,
-    nullptr,
-};
+    &OtcRolloverFilterKeys, &OtcRolloverClassKeys, false, &OtcRolloverKeys, nullptr};
 
 const CVantrel_RolloverOptions::MARGIN_ROLLOVER_KEYS* const CVantrel_RolloverOptions::kMarginRolloverKinds[2] = {
     &MARGIN_ROLLOVER_KEYS::kMarginPositions, &MARGIN_ROLLOVER_KEYS::kOtc};
@@ -135,14 +73,6 @@ bool CVantrel_RolloverOptions::GetRolloverSpot() {
 void CVantrel_RolloverOptions::SetRolloverSpot(bool value) { m_rolloverSpot = value ? 1 : 0; }
 
 ROLLOVER_PARAM_VALUE& CVantrel_RolloverOptions::RolloverSlot(int kind, int slot) { return m_rolloverParams[kind][slot]; }
-
-void CVantrel_RolloverOptions::LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) value.refundRate = ReadTextNumber(file, Indexed(refundKey, slot).c_str(), "0", 0, "0");
-    if (repoKey) value.repoRate = ReadTextNumber(file, Indexed(repoKey, slot).c_str(), "0", 0, "0");
-    if (brokerKey) value.SetBrokerRef(ReadText(file, Indexed(brokerKey, slot).c_str()).c_str());
-}
 
 void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind) {
     RolloverOptionsTextMap texts;
@@ -244,42 +174,15 @@ void CVantrel_RolloverOptions::LoadSecPriorities(const char* file) {
 }
 
 bool CVantrel_RolloverOptions::LoadMarginRolloverClasses(const char* file, const MARGIN_ROLLOVER_KEYS& keys) {
-    const int kind = keys.kind;
-    m_clientFilters[kind]->SetEnabled(ReadFlag(file, keys.loadCodesFilter, 0));
-    m_clientFilters[kind]->SetFileName(ReadText(file, keys.codesFilterFile));
-    ReadIniSet(m_classes[kind], file, keys.classes, keys.defaultClass, ',', 12);
+    setting_keys::Load(kMainSection, keys.filter(), *this, file);
+    setting_keys::Load(kMainSection, keys.classes(), *this, file);
     return keys.classesRemembered;
 }
 
 void CVantrel_RolloverOptions::LoadMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
                                                       CVantrel_LeverageFilter& leverageFilter) {
-    const int kind = keys.kind;
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) LoadRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    this->*keys.amount = setting_keys::HeldToField(
-        keys.amountTemplate, keys.amountField, kMainSection, keys.amountKey, file,
-        ReadTextNumber(file, keys.amountKey, keys.amountText, keys.amountDefault, keys.amountText), keys.amountDefault,
-        keys.amountText);
-    m_useRepoTemplates[kind] = ReadFlag(file, keys.useRepoTemplates, 0);
-    m_repoTemplatesFile[kind] = ReadText(file, keys.repoTemplatesFile);
-    if (keys.takePrevVolume) m_takePrevRolloverVolume[kind] = ReadFlag(file, keys.takePrevVolume, 0);
-    LoadClientsRepoParams(file, kind);
-    m_autoSelectRepoRateSign[kind] = ReadFlag(file, keys.autoSelectRepoRateSign, 0);
-    if (keys.accounts) {
-        std::set<std::string> accounts;
-        SplitStringToSet(&accounts, ReadLongText(file, keys.accounts).c_str(), 12, ',', true);
-        m_moveMarginalAccounts = accounts;
-    }
+    setting_keys::Load(kMainSection, keys.rest(), *this, file);
     if (keys.leverageTemplates) ReadLeverageFilter(file, keys.leverageTemplates, leverageFilter);
-}
-
-void CVantrel_RolloverOptions::SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey,
-                                             const char* refundKey, const char* brokerKey) {
-    const ROLLOVER_PARAM_VALUE& value = RolloverSlot(kind, slot);
-    if (refundKey) WriteDouble(file, Indexed(refundKey, slot).c_str(), value.refundRate, 6);
-    if (repoKey) WriteDouble(file, Indexed(repoKey, slot).c_str(), value.repoRate, 6);
-    if (brokerKey) WriteText(file, Indexed(brokerKey, slot).c_str(), value.brokerRef.c_str());
 }
 
 void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind) const {
@@ -290,25 +193,38 @@ void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind)
 
 void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
                                                       const CVantrel_LeverageFilter& leverageFilter) {
-    const int kind = keys.kind;
-    WriteFlag(file, keys.loadCodesFilter, m_clientFilters[kind]->IsEnabled());
-    WriteText(file, keys.codesFilterFile, m_clientFilters[kind]->GetFileName());
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, keys.repoRate, nullptr, nullptr);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, nullptr, keys.brokerRef);
-    for (int slot : {kShortSlot, kLongSlot}) SaveRolloverSlotKeys(file, kind, slot, nullptr, keys.refundRate, nullptr);
-    WriteDouble(file, keys.amountKey, this->*keys.amount, 4);
-    WriteFlag(file, keys.useRepoTemplates, m_useRepoTemplates[kind]);
-    WriteText(file, keys.repoTemplatesFile, m_repoTemplatesFile[kind]);
-    if (keys.takePrevVolume) WriteFlag(file, keys.takePrevVolume, m_takePrevRolloverVolume[kind]);
-    SaveClientsRepoParams(file, kind);
-    WriteFlag(file, keys.autoSelectRepoRateSign, m_autoSelectRepoRateSign[kind]);
-    if (keys.accounts) WriteText(file, keys.accounts, Join(m_moveMarginalAccounts, ", "));
+    setting_keys::Save(kMainSection, keys.filter(), *this, file);
+    setting_keys::Save(kMainSection, keys.rest(), *this, file);
     if (keys.leverageTemplates) {
         WriteText(file, keys.leverageTemplates, FormatLeverageFilter(leverageFilter, '.', ",", -1));
     }
     // Remembered classes are written with the dialog's other remembered values, never by a save.
-    if (!keys.classesRemembered) WriteText(file, keys.classes, Join(m_classes[kind], ","));
+    if (!keys.classesRemembered) setting_keys::Save(kMainSection, keys.classes(), *this, file);
 }
+
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::MarginalRolloverFilterKeys() {
+    VANTREL_KEY_TABLE(VANTREL_MARGINAL_ROLLOVER_FILTER_KEYS);
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::MarginalRolloverClassKeys() {
+    VANTREL_KEY_TABLE(VANTREL_MARGINAL_ROLLOVER_CLASS_KEYS);
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::MarginalRolloverKeys() {
+    VANTREL_KEY_TABLE(VANTREL_MARGINAL_ROLLOVER_KEYS);
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::OtcRolloverFilterKeys() {
+    VANTREL_KEY_TABLE(VANTREL_OTC_ROLLOVER_FILTER_KEYS);
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::OtcRolloverClassKeys() {
+    VANTREL_KEY_TABLE(VANTREL_OTC_ROLLOVER_CLASS_KEYS);
+}
+const std::vector<setting_keys::ROW<CVantrel_RolloverOptions>>& CVantrel_RolloverOptions::OtcRolloverKeys() {
+    VANTREL_KEY_TABLE(VANTREL_OTC_ROLLOVER_KEYS);
+}
+
+void CVantrel_RolloverOptions::LoadMarginalClientsRepoParams(const char* file) { LoadClientsRepoParams(file, 1); }
+void CVantrel_RolloverOptions::SaveMarginalClientsRepoParams(const char* file) { SaveClientsRepoParams(file, 1); }
+void CVantrel_RolloverOptions::LoadOtcClientsRepoParams(const char* file) { LoadClientsRepoParams(file, 2); }
+void CVantrel_RolloverOptions::SaveOtcClientsRepoParams(const char* file) { SaveClientsRepoParams(file, 2); }
 
 // ----- access ----------------------------------------------------------------------------------------
 

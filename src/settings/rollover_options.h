@@ -23,11 +23,11 @@
 // The position rollover's keys of section "Vantrel2" (kind 0) with the internal closing's, in the order of
 // the file, one row each (settings/setting_keys.h). Its slot keys name the slot's index.
 #define VANTREL_POSITION_ROLLOVER_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(1), kRolloverSpotKey, m_rolloverSpot) \
-    ROW(Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled) \
-    ROW(Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
-    ROW(Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
-    ROW(Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
+    ROW(GetRolloverSpot(), Flag(1), kRolloverSpotKey, m_rolloverSpot) \
+    ROW(GetLoadCodesFilter(0), Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled) \
+    ROW(GetCodesFilterFile(0), Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
+    ROW(GetExcludeRolloverLongPositions(0), Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
+    ROW(GetOnlyMarginalClients(0), Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
     KEY(GetMoveShortPosWithValuationLessOne, SetMoveShortPosWithValuationLessOne, \
         Flag(0), "MoveShortPosWithValuationLessOne", \
         m_moveShortPosWithValuationLessOne) \
@@ -48,11 +48,12 @@
     KEY(GetEnableSimulClosingLongAndShortPos, SetEnableSimulClosingLongAndShortPos, \
         Flag(0), "EnableSimulClosingLongAndShortPos", \
         m_enableSimulClosingLongAndShortPos) \
-    ROW(Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
-    ROW(Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
-    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
-    ROW(Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
-    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
+    ROW(GetDonorMoneyPosCurrCode(), Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
+    ROW(GetDonorMoneyPosTag(), Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
+    ROW(GetUseRepoTemplates(0), Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
+    ROW(GetRepoTemplatesFile(0), Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
+    ROW(GetConsiderLongAndShortPosSummary(0), \
+        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
     KEY(GetUseDonorCodesFromFile, SetUseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
     RUN(Donors) \
     KEY(GetDonorCodesFile, SetDonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
@@ -61,42 +62,107 @@
     KEY(GetAdditionalShortCommission, SetAdditionalShortCommission, \
         TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
         m_additionalShortCommission) \
-    ROW(List(12), "MovingClasses", m_classes[0]) \
+    ROW(GetRolloverClasses(0), List(12), "MovingClasses", m_classes[0]) \
     RUN(SecPriorities) \
-    ROW(Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs) \
-    ROW(Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs) \
-    ROW(TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate) \
-    ROW(TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate) \
-    ROW(Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef) \
-    ROW(TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate) \
-    ROW(TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate) \
-    ROW(Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
+    ROW(GetAllowRolloverByOtherSecs(0, kShortSlot), \
+        Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs) \
+    ROW(GetAllowRolloverByOtherSecs(0, kLongSlot), \
+        Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs) \
+    ROW(GetRefundRate(0, kLongSlot), TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate) \
+    ROW(GetRepoRate(0, kLongSlot), TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(0, kLongSlot), Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(0, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate) \
+    ROW(GetRepoRate(0, kShortSlot), TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate) \
+    ROW(GetBrokerRef(0, kShortSlot), Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
     RUN(PositionClientsRepoParams) \
-    ROW(Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
-    ROW(Number(0, 4).OfField(IDD_POS_ORDER_PARAMS_PAGE, IDC_PO_MIN_DISCOUNT), "MinRolloverDiscount0", \
+    ROW(GetAutoRolloverDiscount(0, kLongSlot), \
+        Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
+    ROW(GetMinRolloverDiscount(0, kLongSlot), \
+        Number(0, 4).OfField(IDD_POS_ORDER_PARAMS_PAGE, IDC_PO_MIN_DISCOUNT), "MinRolloverDiscount0", \
         RolloverSlot(0, kLongSlot).minRolloverDiscount) \
-    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
-    ROW(Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
-    ROW(Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
+    ROW(GetAutoSelectRepoRateSign(0), Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
+    ROW(GetSaveDonorsOrdersTri(0), Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
+    ROW(GetDonorsOrdersTri(0), Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
     KEY(GetInternalClosing, SetInternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
     RUN(IntClientsQuotes)
+
+// The margin rollover kinds' keys of section "Vantrel2", the margin positions' (kind 1) and the OTC REPO's
+// (kind 2), each kind's in three lists that its load and its save take in the file's order: the client
+// filter's, the classes' and the rest. The margin positions' classes are a remembered value of its dialog:
+// read before the dialog's other remembered values and written with them, never by a save; the OTC
+// REPO's are written after the rest. The margin positions' leverage templates follow the rest.
+#define VANTREL_MARGINAL_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
+    ROW(GetLoadCodesFilter(1), Flag(0), "LoadMoveMarginalCodesFilter", m_clientFilters[1]->enabled) \
+    ROW(GetCodesFilterFile(1), Text(), "MoveMarginalCodesFilterFile", m_clientFilters[1]->fileName)
+#define VANTREL_MARGINAL_ROLLOVER_CLASS_KEYS(KEY, ROW, RUN) \
+    ROW(GetRolloverClasses(1), List(12, "RPMA"), "LastMoveMarginalClass", m_classes[1])
+#define VANTREL_MARGINAL_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(GetRepoRate(1, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate1", RolloverSlot(1, kShortSlot).repoRate) \
+    ROW(GetRepoRate(1, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate0", RolloverSlot(1, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(1, kShortSlot), Text(), "MoveMarginalBrokerRef1", RolloverSlot(1, kShortSlot).brokerRef) \
+    ROW(GetBrokerRef(1, kLongSlot), Text(), "MoveMarginalBrokerRef0", RolloverSlot(1, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(1, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate1", RolloverSlot(1, kShortSlot).refundRate) \
+    ROW(GetRefundRate(1, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate0", RolloverSlot(1, kLongSlot).refundRate) \
+    ROW(GetMoveMarginalMoneyCoeff(), \
+        TextNumber("1.0", 1.0, "1.0", 4).OfField(IDD_PHASE1_ROLLOVER_PARAMS_PAGE, IDC_MP_MONEY_COEFF), \
+        "MoveMarginalMoneyCoeff", m_moveMarginalMoneyCoeff) \
+    ROW(GetUseRepoTemplates(1), Flag(0), "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[1]) \
+    ROW(GetRepoTemplatesFile(1), Text(), "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[1]) \
+    ROW(GetMarginalRolloverTakePrevRoVolume(1), \
+        Flag(0), "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[1]) \
+    RUN(MarginalClientsRepoParams) \
+    ROW(GetAutoSelectRepoRateSign(1), Flag(0), "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[1]) \
+    ROW(GetMoveMarginalAccounts(), List(12, "").JoinedBy(", "), "MoveMarginalAccounts", m_moveMarginalAccounts)
+#define VANTREL_OTC_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
+    ROW(GetLoadCodesFilter(2), Flag(0), "LoadOTCCodesFilter", m_clientFilters[2]->enabled) \
+    ROW(GetCodesFilterFile(2), Text(), "OTCCodesFilterFile", m_clientFilters[2]->fileName)
+#define VANTREL_OTC_ROLLOVER_CLASS_KEYS(KEY, ROW, RUN) \
+    ROW(GetRolloverClasses(2), List(12, "BPREN"), "LastOTCClass", m_classes[2])
+#define VANTREL_OTC_ROLLOVER_KEYS(KEY, ROW, RUN) \
+    ROW(GetRepoRate(2, kShortSlot), TextNumber("0", 0, "0", 6), "OTCRepoRate1", RolloverSlot(2, kShortSlot).repoRate) \
+    ROW(GetRepoRate(2, kLongSlot), TextNumber("0", 0, "0", 6), "OTCRepoRate0", RolloverSlot(2, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(2, kShortSlot), Text(), "OTCBrokerRef1", RolloverSlot(2, kShortSlot).brokerRef) \
+    ROW(GetBrokerRef(2, kLongSlot), Text(), "OTCBrokerRef0", RolloverSlot(2, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(2, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRefundRate1", RolloverSlot(2, kShortSlot).refundRate) \
+    ROW(GetRefundRate(2, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRefundRate0", RolloverSlot(2, kLongSlot).refundRate) \
+    ROW(GetOTCMinOrderValue(), \
+        TextNumber("0", 0, "0", 4).OfField(IDD_PHASE2_ORDER_PARAMS_PAGE, IDC_MP_MIN_ORDER_VALUE), \
+        "OTCMinOrderValue", m_otcMinOrderValue) \
+    ROW(GetUseRepoTemplates(2), Flag(0), "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[2]) \
+    ROW(GetRepoTemplatesFile(2), Text(), "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[2]) \
+    RUN(OtcClientsRepoParams) \
+    ROW(GetAutoSelectRepoRateSign(2), Flag(0), "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[2])
 
 // The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
 // (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
 #define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
-    ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
+    ROW(GetLoadCodesFilter(kFxRolloverKind), \
+        Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
+    ROW(GetCodesFilterFile(kFxRolloverKind), \
+        Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
 #define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN) \
-    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
-    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
+    ROW(GetRepoRate(kFxRolloverKind, kLongSlot), \
+        Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
+    ROW(GetRepoRate(kFxRolloverKind, kShortSlot), \
+        Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
     RUN(FxBrokerRefs)
 #define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
-    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
-    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
-    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
+    ROW(GetUseRepoTemplates(kFxRolloverKind), Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
+    ROW(GetRepoTemplatesFile(kFxRolloverKind), \
+        TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
+    ROW(GetConsiderLongAndShortPosSummary(kFxRolloverKind), \
+        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
+    ROW(GetSummarizeCurrCode(kFxRolloverKind), Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
     RUN(FxClientsRepoParams) \
-    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
+    ROW(GetAutoSelectRepoRateSign(kFxRolloverKind), \
+        Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
 
 class CVantrel_RolloverOptions {
 public:
@@ -199,8 +265,16 @@ public:
     void SaveFxRepoKeys(const char* file);
 
 protected:
-    // The keys of a margin rollover kind (1 or 2) in section "Vantrel2".
+    // The lists of a margin rollover kind's keys (1 or 2) in section "Vantrel2".
     struct MARGIN_ROLLOVER_KEYS;
+    static const std::vector<setting_keys::ROW<KeySection>>& MarginalRolloverFilterKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& MarginalRolloverClassKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& MarginalRolloverKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& OtcRolloverFilterKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& OtcRolloverClassKeys();
+    static const std::vector<setting_keys::ROW<KeySection>>& OtcRolloverKeys();
+    VANTREL_MARGINAL_ROLLOVER_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
+    VANTREL_OTC_ROLLOVER_KEYS(VANTREL_KEY_NONE, VANTREL_KEY_NONE, VANTREL_KEY_RUN_DECLARED)
     // In the order of the file.
     static const MARGIN_ROLLOVER_KEYS* const kMarginRolloverKinds[2];
 
@@ -282,10 +356,6 @@ private:
     static const ROLLOVER_PARAM_VALUE* SlotValue(int kind, int slot);
     void LoadClientsRepoParams(const char* file, int kind);
     void SaveClientsRepoParams(const char* file, int kind) const;
-    void LoadRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
-                              const char* brokerKey);
-    void SaveRolloverSlotKeys(const char* file, int kind, int slot, const char* repoKey, const char* refundKey,
-                              const char* brokerKey);
 
 public:
     VANTREL_POSITION_ROLLOVER_KEYS(VANTREL_KEY_ACCESSORS, VANTREL_KEY_NONE, VANTREL_KEY_NONE)

@@ -128,9 +128,13 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
             break;
         case kTextNumber: {
             const std::string read = ReadIniText(iniSection, key, textNumber.missing, file);
+            const char* fallbackText = textNumber.fallbackText ? textNumber.fallbackText : "";
             above = read.empty() ? textNumber.fallback
-                                 : TakeIniNumberText(iniSection, key, read, textNumber.fallback,
-                                                     textNumber.fallbackText ? textNumber.fallbackText : "");
+                                 : TakeIniNumberText(iniSection, key, read, textNumber.fallback, fallbackText);
+            if (textNumber.fieldTemplate) {
+                above = HeldToField(textNumber.fieldTemplate, textNumber.field, iniSection, key, file, above,
+                                    textNumber.fallback, fallbackText);
+            }
             *static_cast<double*>(value) = above;
             break;
         }
@@ -181,7 +185,8 @@ void ReadValue(const KEY_RULE& rule, const char* iniSection, const char* file, v
 
 void WriteValue(const KEY_RULE& rule, const char* iniSection, const char* file, const void* value) {
     const char* key = rule.key;
-    const char separator[] = {rule.list.separator, '\0'};
+    const char separatorText[] = {rule.list.separator, '\0'};
+    const char* separator = rule.list.joint ? rule.list.joint : separatorText;
     switch (rule.form) {
         case kFlag:
             WriteIniFlag(iniSection, key, *static_cast<const bool*>(value), file);

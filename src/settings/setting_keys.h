@@ -6,7 +6,12 @@
 //                                 written out (a list of keys that only the file sets writes the getter's
 //                                 alone: KEY(GetName, rule, "Key", path)); `path` is the member the value
 //                                 is held in (`m_comment`, `m_filter->enabled`, `m_flags[3]`)
-//   ROW(rule, "Key", path)        a key whose value the section hands out otherwise
+//   ROW(Reader(args), rule, "Key", path)
+//                                 a key whose value the section hands out otherwise: the row names the
+//                                 call that hands it out (a getter of the settings object or a function
+//                                 of the settings, `GetSendMsg(MCALL_NEGATIVE_FUNDS)`), so that a search
+//                                 for the key finds its reader; a call that does not compile with the
+//                                 settings object's names fails the build
 //   RUN(Name)                     a run of keys in the file's order that the section's own LoadName and
 //                                 SaveName read and write: a companion section, or keys that are not one
 //                                 value each
@@ -96,11 +101,21 @@ struct TextNumber {
         rule.emptyWhenNotSet = true;
         return rule;
     }
+    // A value the field of the template that gives it would refuse takes the fallback and is said as out
+    // of range, as Number::OfField.
+    constexpr TextNumber OfField(int templateId, int fieldId) const {
+        TextNumber rule = *this;
+        rule.fieldTemplate = templateId;
+        rule.field = fieldId;
+        return rule;
+    }
     const char* missing;
     double fallback;
     const char* fallbackText;
     int decimals;
     bool emptyWhenNotSet = false;
+    int fieldTemplate = 0;
+    int field = 0;
 };
 // A text read into 1023 characters (a longer one is cut and said); into a code's buffer it is cut to the
 // buffer's room without a word.
@@ -141,9 +156,16 @@ struct Schedule {
 struct List {
     explicit constexpr List(int room, const char* fallback = nullptr, char separator = ',')
         : room(room), fallback(fallback), separator(separator) {}
+    // Written with the items joined by `joint` (", ") rather than by the separator alone.
+    constexpr List JoinedBy(const char* text) const {
+        List rule = *this;
+        rule.joint = text;
+        return rule;
+    }
     int room;
     const char* fallback;
     char separator;
+    const char* joint = nullptr;
 };
 // A set of short codes read as one text (within its 1023 characters) and refilled from it, each item at
 // most `room` characters; written joined by ",".
@@ -421,15 +443,23 @@ void Put(char (&target)[N], const char* value) {
 
 // The rows of the list as a section's table, in a member function of the section (where `KeySection` is
 // known).
-#define VANTREL_ROW_ROW(rule, key, path) \
+#define VANTREL_ROW_ROW(reader, rule, key, path) \
     setting_keys::ROW<KeySection>(setting_keys::rule, key, \
                                   [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
-#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
-#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_ROW_ROW(rule, key, path)
+#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) \
+    setting_keys::ROW<KeySection>(setting_keys::rule, key, \
+                                  [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
+#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_KEY_ROW(Getter, Getter, rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
+// A ROW's reader as a call within the settings object (its members and the settings' functions), which
+// the build checks and never makes.
+#define VANTREL_ROW_READER(reader, rule, key, path) static_cast<void>(reader);
 // The body of a section's function that hands out the table of a list, made once; of a list of keys that
-// only the file sets, VANTREL_GETTER_TABLE.
+// only the file sets, VANTREL_GETTER_TABLE. The list's readers are checked in a class of its own.
 #define VANTREL_ROWS_TABLE(LIST, KEY_ROW) \
+    struct ListReaders : CVantrel_Settings { \
+        void Named() { LIST(VANTREL_KEY_NONE, VANTREL_ROW_READER, VANTREL_KEY_NONE) } \
+    }; \
     static const std::vector<setting_keys::ROW<KeySection>> rows = {LIST(KEY_ROW, VANTREL_ROW_ROW, VANTREL_RUN_ROW)}; \
     return rows
 #define VANTREL_KEY_TABLE(LIST) VANTREL_ROWS_TABLE(LIST, VANTREL_KEY_ROW)

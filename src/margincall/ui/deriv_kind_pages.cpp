@@ -16,8 +16,6 @@ namespace {
 
 // ----- kind 4
 
-constexpr int kNegFundsKind = MCALL_NEGATIVE_FUNDS;
-
 const KIND_PAGE kNegFundsPage = {
     {{{0, IDC_NEGF_NOTIFY}}, {{0, IDC_NEGF_SCHEDULE}}, IDC_NEGF_TIMES, {{0, IDC_NEGF_SUBJECT}}},
     {IDC_NEGF_NOTIFY, IDC_MCP_SMS_TOGGLE},
@@ -30,9 +28,9 @@ const KIND_PAGE kNegFundsPage = {
 void NegFundBalancePage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind));
-    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kNegFundsKind));
-    LoadSendOptionsControls(settings->GetSendSchedule(kNegFundsKind), page, kNegFundsPage.schedule);
+    CheckButton(page, IDC_NEGF_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(MCALL_NEGATIVE_FUNDS));
+    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, MCALL_NEGATIVE_FUNDS));
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_NEGATIVE_FUNDS), page, kNegFundsPage.schedule);
 }
 
 void NegFundBalancePage_Enable(HWND page, void*) {
@@ -50,11 +48,11 @@ int NegFundBalancePage_Validate(HWND page, int report) {
 void NegFundBalancePage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kNegFundsKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(MCALL_NEGATIVE_FUNDS);
     const bool sending = IsButtonChecked(page, IDC_NEGF_NOTIFY);
-    settings->SetSendMsg(kNegFundsKind, sending);
-    SaveKindTemplateFields(page, kNegFundsKind, wasSending, sending, settings);
-    SaveKindSchedule(page, kNegFundsPage.schedule, *settings, kNegFundsKind);
+    settings->SetSendMsg(MCALL_NEGATIVE_FUNDS, sending);
+    SaveKindTemplateFields(page, MCALL_NEGATIVE_FUNDS, wasSending, sending, settings);
+    SaveKindSchedule(page, kNegFundsPage.schedule, *settings, MCALL_NEGATIVE_FUNDS);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -65,9 +63,6 @@ INT_PTR CALLBACK NegFundBalancePage_DialogProc(HWND page, UINT message, WPARAM w
 // ----- kinds 5 and 6
 
 namespace {
-
-constexpr int kFundsKind = MCALL_FUNDS_ADEQUACY;
-constexpr int kFundsOpenPosKind = MCALL_FUNDS_ADEQUACY_OPEN;
 
 // A status row of the funds adequacy page: 0 dangerous, 1 critical.
 struct FUNDS_STATUS_ROW {
@@ -147,8 +142,8 @@ void LoadFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
     SetPageNumber(
         page, IDC_SFR_CLGO_VALUE,
         openPositions ? CVantrel_MarginCallKinds::GetValCLGOforSFRFp() : CVantrel_MarginCallKinds::GetValCLGOforSFR());
-    LoadSendOptionsControls(settings->GetSendSchedule(openPositions ? kFundsOpenPosKind : kFundsKind), page,
-                            kFundsPage.schedule);
+    const int kind = openPositions ? MCALL_FUNDS_ADEQUACY_OPEN : MCALL_FUNDS_ADEQUACY;
+    LoadSendOptionsControls(settings->GetSendSchedule(kind), page, kFundsPage.schedule);
 }
 
 void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
@@ -182,7 +177,8 @@ void SaveFundsPage(HWND page, CVantrel_Settings* settings, bool openPositions) {
         settings->SetDontSendSFRifCLGO(dontSend);
         settings->SetValCLGOforSFR(ratio);
     }
-    SaveKindSchedule(page, kFundsPage.schedule, *settings, openPositions ? kFundsOpenPosKind : kFundsKind);
+    SaveKindSchedule(page, kFundsPage.schedule, *settings,
+                     openPositions ? MCALL_FUNDS_ADEQUACY_OPEN : MCALL_FUNDS_ADEQUACY);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -225,9 +221,6 @@ INT_PTR CALLBACK AdequacyFundsPage_DialogProc(HWND page, UINT message, WPARAM wP
 
 namespace {
 
-constexpr int kLiquidityKind = MCALL_COLLATERAL_RATIO;
-constexpr int kPlannedLiquidityKind = MCALL_PLANNED_COLLATERAL_RATIO;
-
 const KIND_PAGE kLiquidityPage = {
     {{{0, IDC_CLGO_NOTIFY}}, {{0, IDC_CLGO_SCHEDULE}}, IDC_CLGO_TIMES, {{0, IDC_CLGO_SUBJECT}}},
     {IDC_CLGO_NOTIFY, IDC_MCP_SMS_TOGGLE},
@@ -246,7 +239,7 @@ bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
     const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kind);
     const bool sending = IsButtonChecked(page, IDC_CLGO_NOTIFY);
     settings->SetSendMsg(kind, sending);
-    if (kind == kLiquidityKind) {
+    if (kind == MCALL_COLLATERAL_RATIO) {
         settings->SetCLGOLevel(PageNumber(page, IDC_CLGO_LEVEL, CVantrel_MarginCallKinds::GetCLGOLevel()));
     } else {
         settings->SetECLGOLevel(PageNumber(page, IDC_CLGO_LEVEL, CVantrel_MarginCallKinds::GetECLGOLevel()));
@@ -260,20 +253,20 @@ bool SaveLiquidityNotify(HWND page, CVantrel_Settings* settings, int kind) {
 void LiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    LoadLiquidityPage(page, settings, kLiquidityKind, CVantrel_MarginCallKinds::GetCLGOLevel());
+    LoadLiquidityPage(page, settings, MCALL_COLLATERAL_RATIO, CVantrel_MarginCallKinds::GetCLGOLevel());
     CheckDialogRadio(page, IDC_CLGO_TOTAL_CASH, IDC_CLGO_TOTAL_CASH_OPENING,
                      CVantrel_MarginCallKinds::GetCLGOLimitType() == kCLGOLimitTypeOpenLimits
                          ? IDC_CLGO_TOTAL_CASH
                          : IDC_CLGO_TOTAL_CASH_OPENING);
     CheckButton(page, IDC_CLGO_USE_VMAI, CVantrel_MarginCallKinds::GetCLGOUseVMAI());
-    LoadSendOptionsControls(settings->GetSendSchedule(kLiquidityKind), page, kLiquidityPage.schedule);
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_COLLATERAL_RATIO), page, kLiquidityPage.schedule);
 }
 
 void PlannedLiquidityRatioPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    LoadLiquidityPage(page, settings, kPlannedLiquidityKind, CVantrel_MarginCallKinds::GetECLGOLevel());
-    LoadSendOptionsControls(settings->GetSendSchedule(kPlannedLiquidityKind), page, kLiquidityPage.schedule);
+    LoadLiquidityPage(page, settings, MCALL_PLANNED_COLLATERAL_RATIO, CVantrel_MarginCallKinds::GetECLGOLevel());
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_PLANNED_COLLATERAL_RATIO), page, kLiquidityPage.schedule);
 }
 
 void LiquidityRatioPage_Enable(HWND page, void*) {
@@ -299,19 +292,19 @@ int LiquidityRatioPage_Validate(HWND page, int report) {
 void LiquidityRatioPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    SaveLiquidityNotify(page, settings, kLiquidityKind);
+    SaveLiquidityNotify(page, settings, MCALL_COLLATERAL_RATIO);
     settings->SetCLGOLimitType(IsButtonChecked(page, IDC_CLGO_TOTAL_CASH) ? kCLGOLimitTypeOpenLimits
                                                                           : kCLGOLimitTypeOpenPos);
     settings->SetCLGOUseVMAI(IsButtonChecked(page, IDC_CLGO_USE_VMAI));
-    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, kLiquidityKind);
+    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, MCALL_COLLATERAL_RATIO);
     OnSettingsPageClosed(page, settings);
 }
 
 void PlannedLiquidityRatioPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    SaveLiquidityNotify(page, settings, kPlannedLiquidityKind);
-    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, kPlannedLiquidityKind);
+    SaveLiquidityNotify(page, settings, MCALL_PLANNED_COLLATERAL_RATIO);
+    SaveKindSchedule(page, kLiquidityPage.schedule, *settings, MCALL_PLANNED_COLLATERAL_RATIO);
     OnSettingsPageClosed(page, settings);
 }
 

@@ -36,15 +36,15 @@ const KIND_PAGE kGrossLimitPage = MakeGrossLimitPage();
 void GrossLimitPage_Init(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_GL_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind));
-    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kGrossLimitKind));
+    CheckButton(page, IDC_GL_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(MCALL_GROSS_LIMIT));
+    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, MCALL_GROSS_LIMIT));
     SetPageNumber(page, IDC_GL_LIMIT, CVantrel_MarginCallKinds::GetGrossLimit());
     SetDialogItemText(page, IDC_GL_CLIENT_FILE, CVantrel_MarginCallKinds::GetGrossLimitByClientFile().c_str());
     std::string uids;
     settings->FormatGrossLimitUIDs(uids, true);
     SetDialogItemText(page, IDC_GL_UIDS, uids.c_str());
     CheckButton(page, IDC_GL_SEND_BY_SMS, CVantrel_MarginCallKinds::GetGrossLimitSendBySMS());
-    LoadSendOptionsControls(settings->GetSendSchedule(kGrossLimitKind), page, kGrossLimitPage.schedule);
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_GROSS_LIMIT), page, kGrossLimitPage.schedule);
 }
 
 void GrossLimitPage_Enable(HWND page, void*) {
@@ -65,18 +65,18 @@ int GrossLimitPage_Validate(HWND page, int report) {
 void GrossLimitPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kGrossLimitKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(MCALL_GROSS_LIMIT);
     const bool sending = IsButtonChecked(page, IDC_GL_NOTIFY);
     const std::string clientFile = GetDlgItemString(page, IDC_GL_CLIENT_FILE);
     const bool clientFileChanged = sending && clientFile != CVantrel_MarginCallKinds::GetGrossLimitByClientFile();
-    settings->SetSendMsg(kGrossLimitKind, sending);
-    SaveKindTemplateFields(page, kGrossLimitKind, wasSending, sending, settings);
+    settings->SetSendMsg(MCALL_GROSS_LIMIT, sending);
+    SaveKindTemplateFields(page, MCALL_GROSS_LIMIT, wasSending, sending, settings);
     settings->SetGrossLimit(PageNumber(page, IDC_GL_LIMIT, CVantrel_MarginCallKinds::GetGrossLimit()));
     settings->SetGrossLimitByClientFile(clientFile);
     if (clientFileChanged) settings->LoadGrossLimitByClientFile(false);
     settings->SetGrossLimitUIDs(GetDlgItemString(page, IDC_GL_UIDS).c_str(), true);
     settings->SetGrossLimitSendBySMS(IsButtonChecked(page, IDC_GL_SEND_BY_SMS));
-    SaveKindSchedule(page, kGrossLimitPage.schedule, *settings, kGrossLimitKind);
+    SaveKindSchedule(page, kGrossLimitPage.schedule, *settings, MCALL_GROSS_LIMIT);
     OnSettingsPageClosed(page, settings);
 }
 

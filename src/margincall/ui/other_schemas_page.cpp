@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kMarginLevelKind = MCALL_MARGIN_LEVEL;
-constexpr int kGlobalQuotaKind = MCALL_UNUSED_QUOTA;
-
 // A margin-level status: its check box, its template controls, and the host's levels shown beside it
 // for all clients and for qualified clients.
 struct MARGIN_LEVEL_STATUS_ROW {
@@ -83,10 +80,10 @@ void OtherSchemasPage_Load(HWND page, void* context) {
         CheckButton(page, row.checkId, CVantrel_MainMarginCalls::GetSendMLStatus(row.status));
         LoadTemplateControls(page, row.templates, MarginLevelTemplateValues(*settings, row.status));
     }
-    CheckButton(page, IDC_OS_SEND_QUOTA, CVantrel_MarginCallKinds::GetSendMsg(kGlobalQuotaKind));
-    LoadTemplateControls(page, kQuotaTemplates, KindTemplateValues(*settings, kGlobalQuotaKind));
+    CheckButton(page, IDC_OS_SEND_QUOTA, CVantrel_MarginCallKinds::GetSendMsg(MCALL_UNUSED_QUOTA));
+    LoadTemplateControls(page, kQuotaTemplates, KindTemplateValues(*settings, MCALL_UNUSED_QUOTA));
     SetPageNumber(page, IDC_OS_QUOTA, CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota() * 100);
-    LoadSendOptionsControls(settings->GetSendSchedule(kMarginLevelKind), page, kOtherSchemasPage.schedule);
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_MARGIN_LEVEL), page, kOtherSchemasPage.schedule);
 }
 
 void OtherSchemasPage_Enable(HWND page, void*) {
@@ -122,13 +119,13 @@ void OtherSchemasPage_Save(HWND page, void* context) {
         MarginLevelTemplateValues values(*settings, row.status);
         SaveTemplateControls(page, row.templates, wasSending, sending, values);
     }
-    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kGlobalQuotaKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(MCALL_UNUSED_QUOTA);
     const bool sending = IsButtonChecked(page, IDC_OS_SEND_QUOTA);
-    settings->SetSendMsg(kGlobalQuotaKind, sending);
-    KindTemplateValues values(*settings, kGlobalQuotaKind);
+    settings->SetSendMsg(MCALL_UNUSED_QUOTA, sending);
+    KindTemplateValues values(*settings, MCALL_UNUSED_QUOTA);
     SaveTemplateControls(page, kQuotaTemplates, wasSending, sending, values);
     settings->SetUnsedGlobalLimitQuota(PageNumber(page, IDC_OS_QUOTA, CVantrel_MainMarginCalls::GetUnsedGlobalLimitQuota()));
-    SaveKindSchedule(page, kOtherSchemasPage.schedule, *settings, kMarginLevelKind);
+    SaveKindSchedule(page, kOtherSchemasPage.schedule, *settings, MCALL_MARGIN_LEVEL);
     OnSettingsPageClosed(page, settings);
 }
 

@@ -67,8 +67,6 @@ int FillCompositeParamCombo(HWND combo, int group, bool withNotUsed, int dropWid
 
 namespace {
 
-constexpr int kCompositeKind = MCALL_COMPOSITE_CRITERION;
-
 // A client group's controls: its notify box, then per condition (the main one and the two
 // additional ones) the label and combo of the parameter and the label and edit of its value.
 struct COMPOSITE_CONDITION {
@@ -176,8 +174,8 @@ void CompositeCriterionPage_Load(HWND page, void* context) {
             }
         }
     }
-    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kCompositeKind));
-    LoadSendOptionsControls(settings->GetSendSchedule(kCompositeKind), page, kCompositePage.schedule);
+    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, MCALL_COMPOSITE_CRITERION));
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_COMPOSITE_CRITERION), page, kCompositePage.schedule);
 }
 
 void CompositeCriterionPage_Enable(HWND page, void*) {
@@ -223,8 +221,8 @@ void CompositeCriterionPage_Save(HWND page, void* context) {
             (settings->*kConditionAccess[i].setValue)(group.group, PageNumber(page, condition.valueId, stored));
         }
     }
-    SaveKindTemplateFields(page, kCompositeKind, wasSending, sending, settings);
-    SaveKindSchedule(page, kCompositePage.schedule, *settings, kCompositeKind);
+    SaveKindTemplateFields(page, MCALL_COMPOSITE_CRITERION, wasSending, sending, settings);
+    SaveKindSchedule(page, kCompositePage.schedule, *settings, MCALL_COMPOSITE_CRITERION);
     OnSettingsPageClosed(page, settings);
 }
 
@@ -261,8 +259,6 @@ INT_PTR CALLBACK CompositeCriterionPage_DialogProc(HWND page, UINT message, WPAR
 
 namespace {
 
-constexpr int kRiskParamKind = MCALL_RISK_PARAM;
-
 const KIND_PAGE kRiskParamPage = {
     {{{0, IDC_UP_NOTIFY}}, {{0, IDC_UP_SCHEDULE}}, IDC_UP_TIMES, {{0, IDC_UP_SUBJECT}}},
     {IDC_UP_NOTIFY, IDC_MCP_SMS_TOGGLE},
@@ -275,12 +271,12 @@ const KIND_PAGE kRiskParamPage = {
 void RiskParamPage_Load(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    CheckButton(page, IDC_UP_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind));
+    CheckButton(page, IDC_UP_NOTIFY, CVantrel_MarginCallKinds::GetSendMsg(MCALL_RISK_PARAM));
     SelectParam(page, IDC_UP_PARAM, CVantrel_MarginCallKinds::GetUPParam());
     SetPageNumber(page, IDC_UP_LEVEL, CVantrel_MarginCallKinds::GetUPLevel());
     CheckButton(page, IDC_UP_ONLY_UNITED_POS, CVantrel_MarginCallKinds::GetOnlyUnitedPos());
-    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, kRiskParamKind));
-    LoadSendOptionsControls(settings->GetSendSchedule(kRiskParamKind), page, kRiskParamPage.schedule);
+    LoadTemplateControls(page, kKindTemplateControls, KindTemplateValues(*settings, MCALL_RISK_PARAM));
+    LoadSendOptionsControls(settings->GetSendSchedule(MCALL_RISK_PARAM), page, kRiskParamPage.schedule);
 }
 
 void RiskParamPage_Enable(HWND page, void*) {
@@ -305,14 +301,14 @@ int RiskParamPage_Validate(HWND page, int report) {
 void RiskParamPage_Save(HWND page, void* context) {
     CVantrel_Settings* settings = PageSettings(context);
     if (!page || !settings) return;
-    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(kRiskParamKind);
+    const bool wasSending = CVantrel_MarginCallKinds::GetSendMsg(MCALL_RISK_PARAM);
     const bool sending = IsButtonChecked(page, IDC_UP_NOTIFY);
-    settings->SetSendMsg(kRiskParamKind, sending);
+    settings->SetSendMsg(MCALL_RISK_PARAM, sending);
     settings->SetUPParam(SelectedParam(page, IDC_UP_PARAM));
     settings->SetUPLevel(PageNumber(page, IDC_UP_LEVEL, CVantrel_MarginCallKinds::GetUPLevel()));
     settings->SetOnlyUnitedPos(IsButtonChecked(page, IDC_UP_ONLY_UNITED_POS));
-    SaveKindTemplateFields(page, kRiskParamKind, wasSending, sending, settings);
-    SaveKindSchedule(page, kRiskParamPage.schedule, *settings, kRiskParamKind);
+    SaveKindTemplateFields(page, MCALL_RISK_PARAM, wasSending, sending, settings);
+    SaveKindSchedule(page, kRiskParamPage.schedule, *settings, MCALL_RISK_PARAM);
     OnSettingsPageClosed(page, settings);
 }
 
