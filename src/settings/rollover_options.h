@@ -1,7 +1,7 @@
 // The rollovers' settings of section "Vantrel2" and its companion sections: the position rollover's
 // options (kind 0), what each rollover kind keeps of its own (client filter, classes, REPO templates,
 // parameter slots, clients' own parameters) and the margin rollover kinds' keys (kinds 1 and 2), read
-// and written through one table of keys per kind. The FX rollover's (kind 3) keys stand among those of
+// and written through the lists of rows of each kind. The FX rollover's (kind 3) keys stand among those of
 // section "VantrelFX", which reads and writes them through the Fx...Keys functions in the file's order.
 // A base of the settings object, whose static getters read the one object.
 #pragma once

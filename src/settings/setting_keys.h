@@ -156,7 +156,7 @@ struct Schedule {
 struct List {
     explicit constexpr List(int room, const char* fallback = nullptr, char separator = ',')
         : room(room), fallback(fallback), separator(separator) {}
-    // Written with the items joined by `joint` (", ") rather than by the separator alone.
+    // Written with the items joined by `text` (", ") rather than by the separator alone.
     constexpr List JoinedBy(const char* text) const {
         List rule = *this;
         rule.joint = text;
@@ -446,10 +446,8 @@ void Put(char (&target)[N], const char* value) {
 #define VANTREL_ROW_ROW(reader, rule, key, path) \
     setting_keys::ROW<KeySection>(setting_keys::rule, key, \
                                   [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
-#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) \
-    setting_keys::ROW<KeySection>(setting_keys::rule, key, \
-                                  [](KeySection& s) -> decltype(auto) { return setting_keys::Ref(s.path); }),
-#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_KEY_ROW(Getter, Getter, rule, key, path)
+#define VANTREL_KEY_ROW(Getter, Setter, rule, key, path) VANTREL_ROW_ROW(Getter, rule, key, path)
+#define VANTREL_GETTER_ROW(Getter, rule, key, path) VANTREL_ROW_ROW(Getter, rule, key, path)
 #define VANTREL_RUN_ROW(Name) setting_keys::ROW<KeySection>(&KeySection::Load##Name, &KeySection::Save##Name),
 // A ROW's reader as a call within the settings object (its members and the settings' functions), which
 // the build checks and never makes.
