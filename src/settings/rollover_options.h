@@ -84,19 +84,19 @@
 // The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
 // (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
 #define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
-    ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
+    ROW(Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kRolloverFx]->enabled) \
+    ROW(Text(), "RolloverCodesFilterFileFx", m_clientFilters[kRolloverFx]->fileName)
 #define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN) \
-    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
-    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
+    ROW(Number(0, 0, 6), "RepoRate0", RolloverSlot(kRolloverFx, kLongSlot).repoRate) \
+    ROW(Number(0, 0, 6), "RepoRate1", RolloverSlot(kRolloverFx, kShortSlot).repoRate) \
     RUN(FxBrokerRefs)
 #define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN) \
-    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
-    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
-    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
-    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
+    ROW(Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kRolloverFx]) \
+    ROW(TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kRolloverFx]) \
+    ROW(Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kRolloverFx]) \
+    ROW(Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kRolloverFx]) \
     RUN(FxClientsRepoParams) \
-    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
+    ROW(Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kRolloverFx])
 
 class CVantrel_RolloverOptions {
 public:

@@ -620,6 +620,27 @@ TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
     EXPECT_EQ(storage->FindById(3), nullptr);
 }
 
+// The notice of a run's orders counts them in the words of its rollover, under that rollover's caption.
+TEST_F(RolloverOrdersTest, ARunsOrdersAreCountedUnderItsRolloversCaption) {
+    const struct {
+        int kind;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {kRolloverPosition, "Created orders for positions rollover: 2.", "Rollover"},
+        {kRolloverFx, "Created orders for currency positions rollover: 2.", "Rollover (currency)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ROLLOVER_RESULT result(1);
+        result.front().emplace_back(Order("C1", "L01", true, c.kind), Order("D1", "L02", false, c.kind));
+        module->WriteRolloverOrders(c.kind, result, DONORS_ORDERS_FILE{});
+        ASSERT_FALSE(sim.MessageWindow().empty());
+        EXPECT_EQ(sim.MessageWindow().back().text, c.text);
+        EXPECT_EQ(sim.MessageWindow().back().label, c.caption);
+    }
+}
+
 // No rollover order of any kind is made with a quantity of 0 or less, a price that is not finite or beyond
 // what the host holds (nor, but for an FX swap's shift, one not above 0), or a second-part price that is
 // not finite; the store keeps no pair that holds one, for the position rollover and the FX one alike.
