@@ -609,6 +609,35 @@ TEST_F(RolloverOrdersTest, TheSecondGroupWaitsAsItsRunsSettingsSaidWhateverIsSav
     }
 }
 
+// The FX rollover's later stage goes with the first one; the position rollover's waits for the first
+// one's execution while its donors' orders go to the host.
+TEST_F(RolloverOrdersTest, ALaterStageWaitsAsItsRolloverSends) {
+    const struct {
+        int kind;
+        int waits;
+        const char* name;
+    } cases[] = {{kRolloverPosition, 1, "position rollover"}, {kRolloverFx, 0, "FX rollover"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> firsts;
+        for (const int stage : {0, 1}) {
+            MOVE_ORDER_PAIR pair(Order("C1", "L01", true, c.kind, stage), Order("D1", "L02", false, c.kind, stage));
+            pair.followUp.SetDonorCode("D1");
+            const ORDER_PAIR_KEY* key = storage->AddMoveOrderPair(pair);
+            ASSERT_NE(key, nullptr);
+            firsts.insert(key->first);
+        }
+        int waits = 0;
+        sim.Script().modalActions.clear();
+        sim.Script().modalActions.push_back([&](HWND) {
+            ++waits;
+            module->OnTransReplyReceived(LastRequestId(), 0, 6, 0, "");  // rejected: nothing left to wait for
+        });
+        SendPreparedOrders(*module->GetRolloverPorts(), firsts);
+        EXPECT_EQ(waits, c.waits);
+    }
+}
+
 TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
     ROLLOVER_RESULT result(1);
     CVantrel_MoveOrder other = Order("D2", "L03", false);
