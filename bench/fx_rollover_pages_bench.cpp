@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < clientCount; ++i) {
         snprintf(code, sizeof code, "CL%06d", i);
         CLIENT_REPO_PARAMS& record = records[code];
-        record.rolloverKind = kFxRolloverKind;
+        record.rolloverKind = kRolloverFx;
         record.clientCode = code;
         record.slots[1].repoRate = 0.005 * (i % 13);
     }
-    settings.SetClientsRepoParams(kFxRolloverKind, records);
+    settings.SetClientsRepoParams(kRolloverFx, records);
     CURRENCY_RECORD_SET pairs;
     for (int i = 0; i < pairCount; ++i) {
         snprintf(code, sizeof code, "C%03d", i);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         [&] { bench::Click(params, IDC_FRP_TWO_STEP); });
     const bench::Sample paramsSave = bench::MeasurePageSave(params, settings, FxRolloverParamsPage_Save);
     int copied = 0;
-    for (const auto& entry : settings.GetClientsRepoParams(kFxRolloverKind)) {
+    for (const auto& entry : settings.GetClientsRepoParams(kRolloverFx)) {
         const auto longSide = entry.second.slots.find(0);
         copied += longSide != entry.second.slots.end() && longSide->second.repoRate == entry.second.slots.at(1).repoRate;
     }

@@ -197,7 +197,8 @@ void CVantrel_ClientAssetPercentDlg::SaveControls() {
 CVantrel_ClientMoveParamsDlg::CVantrel_ClientMoveParamsDlg(CLIENT_REPO_PARAMS* record, NewClientTest test,
                                                            const void* testData, int rolloverKind)
     : CVantrel_EditClientCodeDlg(&record->clientCode, false, test, testData,
-                                 rolloverKind != 0 ? IDD_CLIENT_MOVE_PARAMS_SHORT : IDD_CLIENT_MOVE_PARAMS),
+                                 RolloverKindFacts(rolloverKind).clientTerms ? IDD_CLIENT_MOVE_PARAMS
+                                                                             : IDD_CLIENT_MOVE_PARAMS_SHORT),
       m_record(record),
       m_rolloverKind(rolloverKind) {}
 
@@ -239,7 +240,7 @@ bool CVantrel_ClientMoveParamsDlg::HasTerm(int comboId) const {
 
 bool CVantrel_ClientMoveParamsDlg::Validate(bool showErrors) {
     if (!CVantrel_EditClientCodeDlg::Validate(showErrors)) return false;
-    if (m_rolloverKind == 3) {
+    if (RolloverKindFacts(m_rolloverKind).clientRatesRequired) {
         if (!CheckRequiredItem(IDC_RATE_SHORT, showErrors, IDC_RATE_SHORT_LABEL)) return false;
         return m_record->slots.count(kLongSide) == 0 || CheckRequiredItem(IDC_RATE_LONG, showErrors, IDC_RATE_LONG_LABEL);
     }

@@ -77,7 +77,7 @@ protected:
     int FieldDecimals(int id) const override { return RateDecimals(); }
 
 private:
-    int RateDecimals() const { return m_rolloverKind == 3 ? 2 : 4; }
+    int RateDecimals() const { return RolloverKindFacts(m_rolloverKind).rateDecimals; }
     bool HasTerm(int comboId) const;
 
     CLIENT_REPO_PARAMS* m_record;

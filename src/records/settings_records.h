@@ -7,13 +7,12 @@
 #include <set>
 #include <string>
 
+#include "records/rollover_kinds.h"
+
 // Values that mean "not set": a double far outside any price or rate, and the largest int.
 constexpr double kNotSetValue = 1e50;
 constexpr int kNotSetInt = 0x7fffffff;
 
-// Rollover kinds: 0 position rollover, 1 margin-position rollover (phase 1, REPO), 2 its phase 2
-// (OTC REPO overnight), 3 FX rollover.
-constexpr int kRolloverKindCount = 4;
 // Parameter slots of a rollover kind: 0 long positions, 1 short positions, 2 transaction-file options.
 constexpr int kLongSlot = 0;
 constexpr int kShortSlot = 1;

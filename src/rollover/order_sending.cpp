@@ -46,11 +46,7 @@ constexpr int kTransTextSize = 1024;
 constexpr int kHostErrorSize = 513;
 constexpr unsigned long kMaxTransFileCounter = 10000;
 
-int RolloverCaptionId(int rolloverKind) {
-    if (IsMarginFamily(rolloverKind)) return IDS_ROLLOVER_MARGIN;
-    if (rolloverKind == kRolloverFx) return IDS_ROLLOVER_FX;
-    return IDS_ROLLOVER;
-}
+int RolloverCaptionId(int rolloverKind) { return RolloverKindFacts(rolloverKind).captionId; }
 
 void ShowRolloverMessage(const std::string& text, int kind, int rolloverKind) {
     PostNotice(text.c_str(), kind, kNoticeFlagSet, GetModuleCaption(),
@@ -130,15 +126,15 @@ void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVE
     int date = 0, time = 0;
     GetCurrentDateTime(&date, &time);
     std::string folder, fileName;
-    if (rolloverKind == kRolloverPosition && donorsOrders.toFile) {
+    if (RolloverKindFacts(rolloverKind).donorsOrdersFile && donorsOrders.toFile) {
         folder = donorsOrders.folder;
-        unsigned long counter = static_cast<unsigned long>(g_transFileCounters[kRolloverPosition]);
+        unsigned long counter = static_cast<unsigned long>(g_transFileCounters[rolloverKind]);
         fileName = TransFileName(date, counter);
         while (FileExists(CombinePath(folder, fileName)) && counter < kMaxTransFileCounter) {
             ++counter;
             if (counter < kMaxTransFileCounter) fileName = TransFileName(date, counter);
         }
-        g_transFileCounters[kRolloverPosition] = static_cast<int>(counter);
+        g_transFileCounters[rolloverKind] = static_cast<int>(counter);
     }
     std::map<std::string, std::string> classFirms;
     int count = 0;
@@ -165,8 +161,8 @@ void CreateRolloverOrders(const ROLLOVER_PORTS& ports, int rolloverKind, ROLLOVE
             ports.Notify(kNotifyMoveOrders, followUp);
         }
     }
-    const int textId = rolloverKind == kRolloverPosition ? IDS_ORDERS_CREATED_POSITION : IDS_ORDERS_CREATED_FX;
-    ShowRolloverMessage(FormatResText(textId, count), kNoticeInformation, rolloverKind);
+    ShowRolloverMessage(FormatResText(RolloverKindFacts(rolloverKind).ordersMadeTextId, count), kNoticeInformation,
+                        rolloverKind);
 }
 
 // ----- sending one order ---------------------------------------------------------------------------
@@ -366,10 +362,10 @@ void SendPrepared(const ROLLOVER_PORTS& ports, const std::set<int>& numbers, boo
         CVantrel_MoveOrder* order = marginFamily ? storage->FindMarginOrder(number) : storage->FindById(number);
         if (!order || order->HasNoNextOrder() || order->GetState() != kMoveOrderPrepared) continue;
         clients.insert(order->GetClientCode());
+        const ROLLOVER_KIND_FACTS& kind = RolloverKindFacts(order->GetRolloverKind());
         const bool first = order->GetStage() == 0 ||
-                           (!marginFamily && (order->GetRolloverKind() == kRolloverFx ||
-                                              (order->GetRolloverKind() == kRolloverPosition &&
-                                               FollowUpGoesToTransFile(*storage, *order))));
+                           (!marginFamily && (kind.followUpsWithFirst ||
+                                              (kind.donorsOrdersFile && FollowUpGoesToTransFile(*storage, *order))));
         (first ? firstGroup : secondGroup).push_back(order);
     }
     SendRolloverOrderGroups(ports, clients, firstGroup, secondGroup,

@@ -273,9 +273,7 @@ void TellCommentCut(const CVantrel_MoveOrder& order, const std::string& name, co
                                            whole.c_str(), value.c_str());
     LogWrite(2, "BuildTransText", __LINE__, "%s", text.c_str());
     const int rolloverKind = order.GetRolloverKind();
-    const int caption = IsMarginFamily(rolloverKind) ? IDS_ROLLOVER_MARGIN
-                        : rolloverKind == kRolloverFx ? IDS_ROLLOVER_FX
-                                                      : IDS_ROLLOVER;
+    const int caption = RolloverKindFacts(rolloverKind).captionId;
     PostNotice(text.c_str(), kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), LoadResString(caption).c_str(),
                false);
 }

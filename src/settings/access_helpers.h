@@ -14,7 +14,6 @@ namespace settings_access {
 inline const char* Text(const std::string& text) { return text.c_str(); }
 inline std::string TextOrEmpty(const char* text) { return text ? text : ""; }
 
-inline bool IsRolloverKind(int kind) { return kind >= 0 && kind < kRolloverKindCount; }
 inline bool IsParameterSlot(int slot) { return slot >= kLongSlot && slot <= kTriFileSlot; }
 
 // The settings file the host names; empty before the host named one.

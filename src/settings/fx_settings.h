@@ -13,8 +13,6 @@
 
 class CVantrel_Settings;
 
-// The rollover kind of the FX rollover in the settings object's per-kind stores.
-constexpr int kFxRolloverKind = 3;
 // The FX rollover's section. Its keys are interleaved with those of the records that keep the FX kind's
 // rollover options and leverage filter; LoadFxSettings and SaveFxSettings read and write them in the
 // file's order, each record's keys through that record.

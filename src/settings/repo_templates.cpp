@@ -160,12 +160,12 @@ bool ParseRepoTemplatesFile(const std::string& path, REPO_TEMPLATE_MAP& template
 }
 
 bool CVantrel_Settings::ReadRepoTemplatesFile(int rolloverKind, std::string& errorText) {
-    if (rolloverKind < 0 || rolloverKind >= kRolloverKindCount) return false;
+    if (!IsRolloverKind(rolloverKind)) return false;
     return ParseRepoTemplatesFile(m_repoTemplatesFile[rolloverKind], m_repoTemplates[rolloverKind], errorText);
 }
 
 bool CVantrel_Settings::ReadCodesFilterFile(int rolloverKind, std::string& errorText) {
-    if (rolloverKind < 0 || rolloverKind >= kRolloverKindCount) return false;
+    if (!IsRolloverKind(rolloverKind)) return false;
     return ReadClientFilterFile(*m_clientFilters[rolloverKind], errorText);
 }
 

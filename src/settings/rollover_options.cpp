@@ -20,9 +20,6 @@ namespace {
 const char kDonorsSection[] = "Vantrel2_Donors";
 const char kSecPrioritySection[] = "Vantrel2_ClientsSecPriority";
 const char kIntClientsQuotesSection[] = "Vantrel2_IntClientsQuotes";
-const char kFxClientsParamsSection[] = "VantrelFX_ClientsRolloverParams";
-const char* const kClientsRepoParamsSections[3] = {"Vantrel2_ClientsRepoParams", "Vantrel2_ClientsMarginalRepoParams",
-                                                   "Vantrel2_ClientsMarginalRepoOTCParams"};
 using RolloverOptionsTextMap = std::map<std::string, std::string>;
 
 const ROLLOVER_PARAM_VALUE* FindSlot(const std::map<int, ROLLOVER_PARAM_VALUE>& slots, int slot) {
@@ -76,7 +73,7 @@ ROLLOVER_PARAM_VALUE& CVantrel_RolloverOptions::RolloverSlot(int kind, int slot)
 
 void CVantrel_RolloverOptions::LoadClientsRepoParams(const char* file, int kind) {
     RolloverOptionsTextMap texts;
-    ReadCodeKeyedSection(texts, file, kClientsRepoParamsSections[kind]);
+    ReadCodeKeyedSection(texts, file, RolloverKindFacts(kind).clientParamsSection);
     m_clientsRepoParams[kind].clear();
     ParseClientsRepoParams(kind, texts, m_clientsRepoParams[kind]);
 }
@@ -95,8 +92,8 @@ void CVantrel_RolloverOptions::SavePositionRollover(const char* file) {
     setting_keys::Save(kMainSection, PositionRolloverKeys(), *this, file);
 }
 
-void CVantrel_RolloverOptions::LoadPositionClientsRepoParams(const char* file) { LoadClientsRepoParams(file, 0); }
-void CVantrel_RolloverOptions::SavePositionClientsRepoParams(const char* file) { SaveClientsRepoParams(file, 0); }
+void CVantrel_RolloverOptions::LoadPositionClientsRepoParams(const char* file) { LoadClientsRepoParams(file, kRolloverPosition); }
+void CVantrel_RolloverOptions::SavePositionClientsRepoParams(const char* file) { SaveClientsRepoParams(file, kRolloverPosition); }
 
 void CVantrel_RolloverOptions::LoadIntClientsQuotes(const char* file) {
     RolloverOptionsTextMap quotes;
@@ -188,7 +185,7 @@ void CVantrel_RolloverOptions::LoadMarginRolloverKind(const char* file, const MA
 void CVantrel_RolloverOptions::SaveClientsRepoParams(const char* file, int kind) const {
     RolloverOptionsTextMap texts;
     FormatClientsRepoParams(m_clientsRepoParams[kind], texts);
-    WriteMapToIniSection(texts, file, kClientsRepoParamsSections[kind]);
+    WriteMapToIniSection(texts, file, RolloverKindFacts(kind).clientParamsSection);
 }
 
 void CVantrel_RolloverOptions::SaveMarginRolloverKind(const char* file, const MARGIN_ROLLOVER_KEYS& keys,
@@ -310,8 +307,7 @@ const std::set<std::string>& CVantrel_RolloverOptions::GetRolloverClasses(int ki
     return SettingOr(&CVantrel_RolloverOptions::m_classes)[kind];
 }
 void CVantrel_RolloverOptions::SetRolloverClasses(int kind, const std::set<std::string>& classes) {
-    // The FX rollover takes its instruments from the currency pairs and keeps no class list.
-    if (IsRolloverKind(kind) && kind != kFxRolloverKind) m_classes[kind] = classes;
+    if (RolloverKindFacts(kind).rolloverClasses) m_classes[kind] = classes;
 }
 const std::map<std::string, CLIENT_REPO_PARAMS>& CVantrel_RolloverOptions::GetClientsRepoParams(int kind) {
     if (!IsRolloverKind(kind)) return EmptyValue<std::map<std::string, CLIENT_REPO_PARAMS>>();
@@ -322,40 +318,40 @@ void CVantrel_RolloverOptions::SetClientsRepoParams(int kind, const std::map<std
 }
 
 bool CVantrel_RolloverOptions::GetConsiderLongAndShortPosSummary(int kind) {
-    if (kind != 0 && kind != kFxRolloverKind) return false;
+    if (!RolloverKindFacts(kind).sumsLongAndShort) return false;
     return SettingOr(&CVantrel_RolloverOptions::m_considerLongAndShortPosSummary)[kind];
 }
 void CVantrel_RolloverOptions::SetConsiderLongAndShortPosSummary(int kind, bool value) {
-    if (kind == 0 || kind == kFxRolloverKind) m_considerLongAndShortPosSummary[kind] = value;
+    if (RolloverKindFacts(kind).sumsLongAndShort) m_considerLongAndShortPosSummary[kind] = value;
 }
 const char* CVantrel_RolloverOptions::GetSummarizeCurrCode(int kind) {
-    if (kind != kFxRolloverKind) return Text(g_emptyString);
+    if (!RolloverKindFacts(kind).summingCurrency) return Text(g_emptyString);
     return Text(SettingOr(&CVantrel_RolloverOptions::m_summarizeCurrCode)[kind]);
 }
 void CVantrel_RolloverOptions::SetSummarizeCurrCode(int kind, const char* code) {
-    if (kind == kFxRolloverKind && code) m_summarizeCurrCode[kind] = code;
+    if (RolloverKindFacts(kind).summingCurrency && code) m_summarizeCurrCode[kind] = code;
 }
 bool CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(int kind) {
-    if (kind != 1) return false;
+    if (!RolloverKindFacts(kind).takesPreviousVolumes) return false;
     return SettingOr(&CVantrel_RolloverOptions::m_takePrevRolloverVolume)[kind];
 }
 void CVantrel_RolloverOptions::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
-    if (kind == 1) m_takePrevRolloverVolume[kind] = value;
+    if (RolloverKindFacts(kind).takesPreviousVolumes) m_takePrevRolloverVolume[kind] = value;
 }
 bool CVantrel_RolloverOptions::GetOnlyMarginalClients(int kind) {
-    if (kind != 0) return false;
+    if (!RolloverKindFacts(kind).onlyMarginalClientsOption) return false;
     return SettingOr(&CVantrel_RolloverOptions::m_onlyMarginalClients)[kind];
 }
 void CVantrel_RolloverOptions::SetOnlyMarginalClients(int kind, bool value) {
-    if (kind == 0) m_onlyMarginalClients[kind] = value;
+    if (RolloverKindFacts(kind).onlyMarginalClientsOption) m_onlyMarginalClients[kind] = value;
 }
 bool CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(int kind) {
-    if (kind != 0) return false;
+    if (!RolloverKindFacts(kind).filterExcludesLong) return false;
     const CODES_FILTER* filter = SettingOr(&CVantrel_RolloverOptions::m_clientFilters)[kind].get();
     return filter && filter->GetExcludeLong();
 }
 void CVantrel_RolloverOptions::SetExcludeRolloverLongPositions(int kind, bool value) {
-    if (kind == 0) m_clientFilters[kind]->SetExcludeLong(value);
+    if (RolloverKindFacts(kind).filterExcludesLong) m_clientFilters[kind]->SetExcludeLong(value);
 }
 
 // ----- parameter slots -------------------------------------------------------------------------------
@@ -386,17 +382,17 @@ double CVantrel_RolloverOptions::GetMinRolloverDiscount(int kind, int slot) {
     return value ? value->minRolloverDiscount : 0.0;
 }
 bool CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(int kind, int slot) {
-    if (kind != 0) return true;
+    if (!RolloverKindFacts(kind).otherSecsBySlots) return true;
     const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, slot);
     return !value || value->allowRolloverByOtherSecs;
 }
 bool CVantrel_RolloverOptions::GetSaveDonorsOrdersTri(int kind) {
-    if (kind != 0) return false;
+    if (!RolloverKindFacts(kind).donorsOrdersFile) return false;
     const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, kTriFileSlot);
     return value && value->saveToTriFile;
 }
 const char* CVantrel_RolloverOptions::GetDonorsOrdersTri(int kind) {
-    if (kind != 0) return Text(g_emptyString);
+    if (!RolloverKindFacts(kind).donorsOrdersFile) return Text(g_emptyString);
     const ROLLOVER_PARAM_VALUE* value = SlotValue(kind, kTriFileSlot);
     return value ? Text(value->triFileFolder) : Text(g_emptyString);
 }
@@ -424,10 +420,10 @@ void CVantrel_RolloverOptions::SetAllowRolloverByOtherSecs(int kind, int slot, b
     if (IsRolloverKind(kind) && IsParameterSlot(slot)) RolloverSlot(kind, slot).allowRolloverByOtherSecs = value;
 }
 void CVantrel_RolloverOptions::SetSaveDonorsOrdersTri(int kind, bool value) {
-    if (kind == 0) RolloverSlot(kind, kTriFileSlot).saveToTriFile = value;
+    if (RolloverKindFacts(kind).donorsOrdersFile) RolloverSlot(kind, kTriFileSlot).saveToTriFile = value;
 }
 void CVantrel_RolloverOptions::SetDonorsOrdersTri(int kind, const char* folder) {
-    if (kind == 0) RolloverSlot(kind, kTriFileSlot).triFileFolder = TextOrEmpty(folder);
+    if (RolloverKindFacts(kind).donorsOrdersFile) RolloverSlot(kind, kTriFileSlot).triFileFolder = TextOrEmpty(folder);
 }
 
 // ----- margin-position rollover ----------------------------------------------------------------------
@@ -463,8 +459,8 @@ void CVantrel_RolloverOptions::LoadFxRepoKeys(const char* file) { setting_keys::
 void CVantrel_RolloverOptions::SaveFxRepoKeys(const char* file) { setting_keys::Save(kFxSection, FxRepoKeys(), *this, file); }
 
 void CVantrel_RolloverOptions::LoadFxBrokerRefs(const char* file) {
-    ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kFxRolloverKind, kLongSlot);
-    ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kFxRolloverKind, kShortSlot);
+    ROLLOVER_PARAM_VALUE& longSide = RolloverSlot(kRolloverFx, kLongSlot);
+    ROLLOVER_PARAM_VALUE& shortSide = RolloverSlot(kRolloverFx, kShortSlot);
     // An older file holds one comment, the short side's; the next save splits it into the two keys.
     const std::string singleRef = ReadIniText(kFxSection, "BrokerRef", "", file);
     if (!singleRef.empty()) {
@@ -475,21 +471,21 @@ void CVantrel_RolloverOptions::LoadFxBrokerRefs(const char* file) {
     }
 }
 void CVantrel_RolloverOptions::SaveFxBrokerRefs(const char* file) {
-    const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kFxRolloverKind], kLongSlot);
-    const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kFxRolloverKind], kShortSlot);
+    const ROLLOVER_PARAM_VALUE* longSide = FindSlot(m_rolloverParams[kRolloverFx], kLongSlot);
+    const ROLLOVER_PARAM_VALUE* shortSide = FindSlot(m_rolloverParams[kRolloverFx], kShortSlot);
     WriteIniText(kFxSection, "BrokerRef0", longSide ? longSide->brokerRef.c_str() : "", file);
     WriteIniText(kFxSection, "BrokerRef1", shortSide ? shortSide->brokerRef.c_str() : "", file);
 }
 
 void CVantrel_RolloverOptions::LoadFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
-    ReadCodeKeyedSection(texts, file, kFxClientsParamsSection);
+    ReadCodeKeyedSection(texts, file, RolloverKindFacts(kRolloverFx).clientParamsSection);
     std::map<std::string, CLIENT_REPO_PARAMS> clients;
-    ParseClientsRepoParams(kFxRolloverKind, texts, clients);
-    m_clientsRepoParams[kFxRolloverKind] = clients;
+    ParseClientsRepoParams(kRolloverFx, texts, clients);
+    m_clientsRepoParams[kRolloverFx] = clients;
 }
 void CVantrel_RolloverOptions::SaveFxClientsRepoParams(const char* file) {
     RolloverOptionsTextMap texts;
-    FormatClientsRepoParams(m_clientsRepoParams[kFxRolloverKind], texts);
-    WriteMapToIniSection(texts, file, kFxClientsParamsSection);
+    FormatClientsRepoParams(m_clientsRepoParams[kRolloverFx], texts);
+    WriteMapToIniSection(texts, file, RolloverKindFacts(kRolloverFx).clientParamsSection);
 }

@@ -24,10 +24,14 @@
 // the file, one row each (settings/setting_keys.h). Its slot keys name the slot's index.
 #define VANTREL_POSITION_ROLLOVER_KEYS(KEY, ROW, RUN) \
     ROW(GetRolloverSpot(), Flag(1), kRolloverSpotKey, m_rolloverSpot) \
-    ROW(GetLoadCodesFilter(0), Flag(0), "LoadMoveCodesFilter", m_clientFilters[0]->enabled) \
-    ROW(GetCodesFilterFile(0), Text(), "MoveCodesFilterFile", m_clientFilters[0]->fileName) \
-    ROW(GetExcludeRolloverLongPositions(0), Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[0]->excludeLong) \
-    ROW(GetOnlyMarginalClients(0), Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[0]) \
+    ROW(GetLoadCodesFilter(kRolloverPosition), \
+        Flag(0), "LoadMoveCodesFilter", m_clientFilters[kRolloverPosition]->enabled) \
+    ROW(GetCodesFilterFile(kRolloverPosition), \
+        Text(), "MoveCodesFilterFile", m_clientFilters[kRolloverPosition]->fileName) \
+    ROW(GetExcludeRolloverLongPositions(kRolloverPosition), \
+        Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[kRolloverPosition]->excludeLong) \
+    ROW(GetOnlyMarginalClients(kRolloverPosition), \
+        Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[kRolloverPosition]) \
     KEY(GetMoveShortPosWithValuationLessOne, SetMoveShortPosWithValuationLessOne, \
         Flag(0), "MoveShortPosWithValuationLessOne", \
         m_moveShortPosWithValuationLessOne) \
@@ -50,10 +54,12 @@
         m_enableSimulClosingLongAndShortPos) \
     ROW(GetDonorMoneyPosCurrCode(), Text("SUR"), "DonorMoneyPosCurrCode", m_donorMoneyPosCurrCode) \
     ROW(GetDonorMoneyPosTag(), Text("EQTV"), "DonorMoneyPosTag", m_donorMoneyPosTag) \
-    ROW(GetUseRepoTemplates(0), Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[0]) \
-    ROW(GetRepoTemplatesFile(0), Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[0]) \
-    ROW(GetConsiderLongAndShortPosSummary(0), \
-        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[0]) \
+    ROW(GetUseRepoTemplates(kRolloverPosition), \
+        Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kRolloverPosition]) \
+    ROW(GetRepoTemplatesFile(kRolloverPosition), \
+        Text(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kRolloverPosition]) \
+    ROW(GetConsiderLongAndShortPosSummary(kRolloverPosition), \
+        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kRolloverPosition]) \
     KEY(GetUseDonorCodesFromFile, SetUseDonorCodesFromFile, Flag(0), "UseDonorCodesFromFile", m_useDonorCodesFromFile) \
     RUN(Donors) \
     KEY(GetDonorCodesFile, SetDonorCodesFile, Text(), "DonorCodesFile", m_donorCodesFile) \
@@ -62,28 +68,36 @@
     KEY(GetAdditionalShortCommission, SetAdditionalShortCommission, \
         TextNumber("0", 0, "0", 2), "AdditionalShortCommission", \
         m_additionalShortCommission) \
-    ROW(GetRolloverClasses(0), List(12), "MovingClasses", m_classes[0]) \
+    ROW(GetRolloverClasses(kRolloverPosition), List(12), "MovingClasses", m_classes[kRolloverPosition]) \
     RUN(SecPriorities) \
-    ROW(GetAllowRolloverByOtherSecs(0, kShortSlot), \
-        Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(0, kShortSlot).allowRolloverByOtherSecs) \
-    ROW(GetAllowRolloverByOtherSecs(0, kLongSlot), \
-        Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(0, kLongSlot).allowRolloverByOtherSecs) \
-    ROW(GetRefundRate(0, kLongSlot), TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(0, kLongSlot).refundRate) \
-    ROW(GetRepoRate(0, kLongSlot), TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(0, kLongSlot).repoRate) \
-    ROW(GetBrokerRef(0, kLongSlot), Text(), "BrokerRef0", RolloverSlot(0, kLongSlot).brokerRef) \
-    ROW(GetRefundRate(0, kShortSlot), \
-        TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(0, kShortSlot).refundRate) \
-    ROW(GetRepoRate(0, kShortSlot), TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(0, kShortSlot).repoRate) \
-    ROW(GetBrokerRef(0, kShortSlot), Text(), "BrokerRef1", RolloverSlot(0, kShortSlot).brokerRef) \
+    ROW(GetAllowRolloverByOtherSecs(kRolloverPosition, kShortSlot), \
+        Flag(1), "AllowRolloverByOtherSecs1", RolloverSlot(kRolloverPosition, kShortSlot).allowRolloverByOtherSecs) \
+    ROW(GetAllowRolloverByOtherSecs(kRolloverPosition, kLongSlot), \
+        Flag(1), "AllowRolloverByOtherSecs0", RolloverSlot(kRolloverPosition, kLongSlot).allowRolloverByOtherSecs) \
+    ROW(GetRefundRate(kRolloverPosition, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "RefundRate0", RolloverSlot(kRolloverPosition, kLongSlot).refundRate) \
+    ROW(GetRepoRate(kRolloverPosition, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "RepoRate0", RolloverSlot(kRolloverPosition, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(kRolloverPosition, kLongSlot), \
+        Text(), "BrokerRef0", RolloverSlot(kRolloverPosition, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(kRolloverPosition, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "RefundRate1", RolloverSlot(kRolloverPosition, kShortSlot).refundRate) \
+    ROW(GetRepoRate(kRolloverPosition, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "RepoRate1", RolloverSlot(kRolloverPosition, kShortSlot).repoRate) \
+    ROW(GetBrokerRef(kRolloverPosition, kShortSlot), \
+        Text(), "BrokerRef1", RolloverSlot(kRolloverPosition, kShortSlot).brokerRef) \
     RUN(PositionClientsRepoParams) \
-    ROW(GetAutoRolloverDiscount(0, kLongSlot), \
-        Flag(0), "AutoRolloverDiscount0", RolloverSlot(0, kLongSlot).autoRolloverDiscount) \
-    ROW(GetMinRolloverDiscount(0, kLongSlot), \
+    ROW(GetAutoRolloverDiscount(kRolloverPosition, kLongSlot), \
+        Flag(0), "AutoRolloverDiscount0", RolloverSlot(kRolloverPosition, kLongSlot).autoRolloverDiscount) \
+    ROW(GetMinRolloverDiscount(kRolloverPosition, kLongSlot), \
         Number(0, 4).OfField(IDD_POS_ORDER_PARAMS_PAGE, IDC_PO_MIN_DISCOUNT), "MinRolloverDiscount0", \
-        RolloverSlot(0, kLongSlot).minRolloverDiscount) \
-    ROW(GetAutoSelectRepoRateSign(0), Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[0]) \
-    ROW(GetSaveDonorsOrdersTri(0), Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).saveToTriFile) \
-    ROW(GetDonorsOrdersTri(0), Text(), "DonorsOrdersTri2", RolloverSlot(0, kTriFileSlot).triFileFolder) \
+        RolloverSlot(kRolloverPosition, kLongSlot).minRolloverDiscount) \
+    ROW(GetAutoSelectRepoRateSign(kRolloverPosition), \
+        Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kRolloverPosition]) \
+    ROW(GetSaveDonorsOrdersTri(kRolloverPosition), \
+        Flag(0), "SaveDonorsOrdersTri2", RolloverSlot(kRolloverPosition, kTriFileSlot).saveToTriFile) \
+    ROW(GetDonorsOrdersTri(kRolloverPosition), \
+        Text(), "DonorsOrdersTri2", RolloverSlot(kRolloverPosition, kTriFileSlot).triFileFolder) \
     KEY(GetInternalClosing, SetInternalClosing, Flag(0), "InternalClosing", m_internalClosing) \
     RUN(IntClientsQuotes)
 
@@ -93,76 +107,93 @@
 // read before the dialog's other remembered values and written with them, never by a save; the OTC
 // REPO's are written after the rest. The margin positions' leverage templates follow the rest.
 #define VANTREL_MARGINAL_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
-    ROW(GetLoadCodesFilter(1), Flag(0), "LoadMoveMarginalCodesFilter", m_clientFilters[1]->enabled) \
-    ROW(GetCodesFilterFile(1), Text(), "MoveMarginalCodesFilterFile", m_clientFilters[1]->fileName)
+    ROW(GetLoadCodesFilter(kRolloverMarginPhase1), \
+        Flag(0), "LoadMoveMarginalCodesFilter", m_clientFilters[kRolloverMarginPhase1]->enabled) \
+    ROW(GetCodesFilterFile(kRolloverMarginPhase1), \
+        Text(), "MoveMarginalCodesFilterFile", m_clientFilters[kRolloverMarginPhase1]->fileName)
 #define VANTREL_MARGINAL_ROLLOVER_CLASS_KEYS(KEY, ROW, RUN) \
-    ROW(GetRolloverClasses(1), List(12, "RPMA"), "LastMoveMarginalClass", m_classes[1])
+    ROW(GetRolloverClasses(kRolloverMarginPhase1), \
+        List(12, "RPMA"), "LastMoveMarginalClass", m_classes[kRolloverMarginPhase1])
 #define VANTREL_MARGINAL_ROLLOVER_KEYS(KEY, ROW, RUN) \
-    ROW(GetRepoRate(1, kShortSlot), \
-        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate1", RolloverSlot(1, kShortSlot).repoRate) \
-    ROW(GetRepoRate(1, kLongSlot), \
-        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate0", RolloverSlot(1, kLongSlot).repoRate) \
-    ROW(GetBrokerRef(1, kShortSlot), Text(), "MoveMarginalBrokerRef1", RolloverSlot(1, kShortSlot).brokerRef) \
-    ROW(GetBrokerRef(1, kLongSlot), Text(), "MoveMarginalBrokerRef0", RolloverSlot(1, kLongSlot).brokerRef) \
-    ROW(GetRefundRate(1, kShortSlot), \
-        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate1", RolloverSlot(1, kShortSlot).refundRate) \
-    ROW(GetRefundRate(1, kLongSlot), \
-        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate0", RolloverSlot(1, kLongSlot).refundRate) \
+    ROW(GetRepoRate(kRolloverMarginPhase1, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate1", RolloverSlot(kRolloverMarginPhase1, kShortSlot).repoRate) \
+    ROW(GetRepoRate(kRolloverMarginPhase1, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRepoRate0", RolloverSlot(kRolloverMarginPhase1, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(kRolloverMarginPhase1, kShortSlot), \
+        Text(), "MoveMarginalBrokerRef1", RolloverSlot(kRolloverMarginPhase1, kShortSlot).brokerRef) \
+    ROW(GetBrokerRef(kRolloverMarginPhase1, kLongSlot), \
+        Text(), "MoveMarginalBrokerRef0", RolloverSlot(kRolloverMarginPhase1, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(kRolloverMarginPhase1, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate1", RolloverSlot(kRolloverMarginPhase1, kShortSlot).refundRate) \
+    ROW(GetRefundRate(kRolloverMarginPhase1, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "MoveMarginalRefundRate0", RolloverSlot(kRolloverMarginPhase1, kLongSlot).refundRate) \
     ROW(GetMoveMarginalMoneyCoeff(), \
         TextNumber("1.0", 1.0, "1.0", 4).OfField(IDD_PHASE1_ROLLOVER_PARAMS_PAGE, IDC_MP_MONEY_COEFF), \
         "MoveMarginalMoneyCoeff", m_moveMarginalMoneyCoeff) \
-    ROW(GetUseRepoTemplates(1), Flag(0), "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[1]) \
-    ROW(GetRepoTemplatesFile(1), Text(), "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[1]) \
-    ROW(GetMarginalRolloverTakePrevRoVolume(1), \
-        Flag(0), "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[1]) \
+    ROW(GetUseRepoTemplates(kRolloverMarginPhase1), \
+        Flag(0), "UseMarginalRolloverRepoTemplates", m_useRepoTemplates[kRolloverMarginPhase1]) \
+    ROW(GetRepoTemplatesFile(kRolloverMarginPhase1), \
+        Text(), "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[kRolloverMarginPhase1]) \
+    ROW(GetMarginalRolloverTakePrevRoVolume(kRolloverMarginPhase1), \
+        Flag(0), "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[kRolloverMarginPhase1]) \
     RUN(MarginalClientsRepoParams) \
-    ROW(GetAutoSelectRepoRateSign(1), Flag(0), "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[1]) \
+    ROW(GetAutoSelectRepoRateSign(kRolloverMarginPhase1), \
+        Flag(0), "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[kRolloverMarginPhase1]) \
     ROW(GetMoveMarginalAccounts(), List(12, "").JoinedBy(", "), "MoveMarginalAccounts", m_moveMarginalAccounts)
 #define VANTREL_OTC_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
-    ROW(GetLoadCodesFilter(2), Flag(0), "LoadOTCCodesFilter", m_clientFilters[2]->enabled) \
-    ROW(GetCodesFilterFile(2), Text(), "OTCCodesFilterFile", m_clientFilters[2]->fileName)
+    ROW(GetLoadCodesFilter(kRolloverMarginPhase2), \
+        Flag(0), "LoadOTCCodesFilter", m_clientFilters[kRolloverMarginPhase2]->enabled) \
+    ROW(GetCodesFilterFile(kRolloverMarginPhase2), \
+        Text(), "OTCCodesFilterFile", m_clientFilters[kRolloverMarginPhase2]->fileName)
 #define VANTREL_OTC_ROLLOVER_CLASS_KEYS(KEY, ROW, RUN) \
-    ROW(GetRolloverClasses(2), List(12, "BPREN"), "LastOTCClass", m_classes[2])
+    ROW(GetRolloverClasses(kRolloverMarginPhase2), List(12, "BPREN"), "LastOTCClass", m_classes[kRolloverMarginPhase2])
 #define VANTREL_OTC_ROLLOVER_KEYS(KEY, ROW, RUN) \
-    ROW(GetRepoRate(2, kShortSlot), TextNumber("0", 0, "0", 6), "OTCRepoRate1", RolloverSlot(2, kShortSlot).repoRate) \
-    ROW(GetRepoRate(2, kLongSlot), TextNumber("0", 0, "0", 6), "OTCRepoRate0", RolloverSlot(2, kLongSlot).repoRate) \
-    ROW(GetBrokerRef(2, kShortSlot), Text(), "OTCBrokerRef1", RolloverSlot(2, kShortSlot).brokerRef) \
-    ROW(GetBrokerRef(2, kLongSlot), Text(), "OTCBrokerRef0", RolloverSlot(2, kLongSlot).brokerRef) \
-    ROW(GetRefundRate(2, kShortSlot), \
-        TextNumber("0", 0, "0", 6), "OTCRefundRate1", RolloverSlot(2, kShortSlot).refundRate) \
-    ROW(GetRefundRate(2, kLongSlot), \
-        TextNumber("0", 0, "0", 6), "OTCRefundRate0", RolloverSlot(2, kLongSlot).refundRate) \
+    ROW(GetRepoRate(kRolloverMarginPhase2, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRepoRate1", RolloverSlot(kRolloverMarginPhase2, kShortSlot).repoRate) \
+    ROW(GetRepoRate(kRolloverMarginPhase2, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRepoRate0", RolloverSlot(kRolloverMarginPhase2, kLongSlot).repoRate) \
+    ROW(GetBrokerRef(kRolloverMarginPhase2, kShortSlot), \
+        Text(), "OTCBrokerRef1", RolloverSlot(kRolloverMarginPhase2, kShortSlot).brokerRef) \
+    ROW(GetBrokerRef(kRolloverMarginPhase2, kLongSlot), \
+        Text(), "OTCBrokerRef0", RolloverSlot(kRolloverMarginPhase2, kLongSlot).brokerRef) \
+    ROW(GetRefundRate(kRolloverMarginPhase2, kShortSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRefundRate1", RolloverSlot(kRolloverMarginPhase2, kShortSlot).refundRate) \
+    ROW(GetRefundRate(kRolloverMarginPhase2, kLongSlot), \
+        TextNumber("0", 0, "0", 6), "OTCRefundRate0", RolloverSlot(kRolloverMarginPhase2, kLongSlot).refundRate) \
     ROW(GetOTCMinOrderValue(), \
         TextNumber("0", 0, "0", 4).OfField(IDD_PHASE2_ORDER_PARAMS_PAGE, IDC_MP_MIN_ORDER_VALUE), \
         "OTCMinOrderValue", m_otcMinOrderValue) \
-    ROW(GetUseRepoTemplates(2), Flag(0), "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[2]) \
-    ROW(GetRepoTemplatesFile(2), Text(), "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[2]) \
+    ROW(GetUseRepoTemplates(kRolloverMarginPhase2), \
+        Flag(0), "UseMarginalRolloverOtcRepoTemplates", m_useRepoTemplates[kRolloverMarginPhase2]) \
+    ROW(GetRepoTemplatesFile(kRolloverMarginPhase2), \
+        Text(), "MarginalRolloverOtcRepoTemplatesFile", m_repoTemplatesFile[kRolloverMarginPhase2]) \
     RUN(OtcClientsRepoParams) \
-    ROW(GetAutoSelectRepoRateSign(2), Flag(0), "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[2])
+    ROW(GetAutoSelectRepoRateSign(kRolloverMarginPhase2), \
+        Flag(0), "AutoSelectOTCRepoRateSign", m_autoSelectRepoRateSign[kRolloverMarginPhase2])
 
 // The FX rollover kind's keys of section "VantrelFX", in three runs that stand in the section's order
 // (VANTREL_FX_KEYS): the client filter's, the parameter slots' and the REPO keys.
 #define VANTREL_FX_ROLLOVER_FILTER_KEYS(KEY, ROW, RUN) \
-    ROW(GetLoadCodesFilter(kFxRolloverKind), \
-        Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kFxRolloverKind]->enabled) \
-    ROW(GetCodesFilterFile(kFxRolloverKind), \
-        Text(), "RolloverCodesFilterFileFx", m_clientFilters[kFxRolloverKind]->fileName)
+    ROW(GetLoadCodesFilter(kRolloverFx), \
+        Flag(0), "UseRolloverCodesFilterFx", m_clientFilters[kRolloverFx]->enabled) \
+    ROW(GetCodesFilterFile(kRolloverFx), \
+        Text(), "RolloverCodesFilterFileFx", m_clientFilters[kRolloverFx]->fileName)
 #define VANTREL_FX_ROLLOVER_SLOT_KEYS(KEY, ROW, RUN) \
-    ROW(GetRepoRate(kFxRolloverKind, kLongSlot), \
-        Number(0, 0, 6), "RepoRate0", RolloverSlot(kFxRolloverKind, kLongSlot).repoRate) \
-    ROW(GetRepoRate(kFxRolloverKind, kShortSlot), \
-        Number(0, 0, 6), "RepoRate1", RolloverSlot(kFxRolloverKind, kShortSlot).repoRate) \
+    ROW(GetRepoRate(kRolloverFx, kLongSlot), \
+        Number(0, 0, 6), "RepoRate0", RolloverSlot(kRolloverFx, kLongSlot).repoRate) \
+    ROW(GetRepoRate(kRolloverFx, kShortSlot), \
+        Number(0, 0, 6), "RepoRate1", RolloverSlot(kRolloverFx, kShortSlot).repoRate) \
     RUN(FxBrokerRefs)
 #define VANTREL_FX_ROLLOVER_REPO_KEYS(KEY, ROW, RUN) \
-    ROW(GetUseRepoTemplates(kFxRolloverKind), Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kFxRolloverKind]) \
-    ROW(GetRepoTemplatesFile(kFxRolloverKind), \
-        TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kFxRolloverKind]) \
-    ROW(GetConsiderLongAndShortPosSummary(kFxRolloverKind), \
-        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kFxRolloverKind]) \
-    ROW(GetSummarizeCurrCode(kFxRolloverKind), Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kFxRolloverKind]) \
+    ROW(GetUseRepoTemplates(kRolloverFx), Flag(0), "UseMoveRepoTemplates", m_useRepoTemplates[kRolloverFx]) \
+    ROW(GetRepoTemplatesFile(kRolloverFx), \
+        TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kRolloverFx]) \
+    ROW(GetConsiderLongAndShortPosSummary(kRolloverFx), \
+        Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kRolloverFx]) \
+    ROW(GetSummarizeCurrCode(kRolloverFx), Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kRolloverFx]) \
     RUN(FxClientsRepoParams) \
-    ROW(GetAutoSelectRepoRateSign(kFxRolloverKind), \
-        Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kFxRolloverKind])
+    ROW(GetAutoSelectRepoRateSign(kRolloverFx), \
+        Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kRolloverFx])
 
 class CVantrel_RolloverOptions {
 public:

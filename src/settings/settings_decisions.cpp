@@ -104,7 +104,7 @@ double LookUpRepoTemplateRate(bool use, const std::map<std::string, REPO_TEMPLAT
 }
 
 double CVantrel_Settings::GetRepoTemplateRate(int kind, const char* clientCode, int64_t amount, bool isLong) {
-    if (kind < 0 || kind >= kRolloverKindCount) return 0.0;
+    if (!IsRolloverKind(kind)) return 0.0;
     return LookUpRepoTemplateRate(GetUseRepoTemplates(kind), GetRepoTemplates(kind), clientCode, amount, isLong);
 }
 
@@ -112,19 +112,19 @@ double CVantrel_Settings::GetRepoTemplateRate(int kind, const char* clientCode, 
 
 bool CVantrel_Settings::CodesFilterAllows(int kind, const char* clientCode) {
     const CVantrel_Settings* self = VantrelSettings();
-    if (!self || kind < 0 || kind >= kRolloverKindCount) return false;
+    if (!self || !IsRolloverKind(kind)) return false;
     return self->m_clientFilters[kind]->Allows(clientCode);
 }
 
 const CODES_FILTER* CVantrel_Settings::FindCodesFilter(int kind) {
     const CVantrel_Settings* self = VantrelSettings();
-    if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    if (!self || !IsRolloverKind(kind)) return nullptr;
     return self->m_clientFilters[kind].get();
 }
 
 bool CVantrel_Settings::IsExcludedFromLongRollover(int kind, const char* clientCode) {
     const CVantrel_Settings* self = VantrelSettings();
-    if (!self || kind != 0) return false;
+    if (!self || !RolloverKindFacts(kind).filterExcludesLong) return false;
     return self->m_clientFilters[kind]->IsExcludedForLong(clientCode);
 }
 
@@ -146,7 +146,7 @@ const ROLLOVER_PARAM_VALUE* LookUpClientRepoParam(const std::map<std::string, CL
 
 const ROLLOVER_PARAM_VALUE* CVantrel_Settings::FindClientRepoParam(int kind, const char* clientCode, int slot) {
     const CVantrel_Settings* self = VantrelSettings();
-    if (!self || kind < 0 || kind >= kRolloverKindCount) return nullptr;
+    if (!self || !IsRolloverKind(kind)) return nullptr;
     return LookUpClientRepoParam(self->m_clientsRepoParams[kind], clientCode, slot);
 }
 

@@ -281,7 +281,7 @@ bool IsSoundRolloverOrder(CVantrel_MoveOrder& order, const MOVE_ORDER_VALUE& val
     const int decimals = order.GetPriceDecimals();
     const double price = order.GetPrice();
     if (!FitsOrderPrice(price, decimals)) return false;
-    if (order.GetRolloverKind() != kRolloverFx && !(price > 0)) return false;
+    if (!RolloverKindFacts(order.GetRolloverKind()).priceIsRateShift && !(price > 0)) return false;
     if (!FitsOrderPrice(order.GetRepo2Price(), decimals)) return false;
     // A REPO rate read from a client's record or a run's settings may be none (an INI text such as
     // "1e400" reads as infinite); a rate of a million (a hundred million percent) is no rate either.

@@ -11,6 +11,7 @@
 
 #include "framework/host/host_rows.h"
 #include "framework/support/table_item.h"
+#include "records/rollover_kinds.h"
 
 // States of an order.
 enum MoveOrderState : int32_t {
@@ -22,18 +23,6 @@ enum MoveOrderState : int32_t {
     kMoveOrderPartlyFilled = 5,
     kMoveOrderKilled = 6,
 };
-
-// Rollover kinds: 0 and 3 are the position family, 1 and 2 the margin family.
-enum RolloverKind : int32_t {
-    kRolloverPosition = 0,
-    kRolloverMarginPhase1 = 1,
-    kRolloverMarginPhase2 = 2,
-    kRolloverFx = 3,
-};
-inline bool IsMarginFamily(int rolloverKind) { return rolloverKind == 1 || rolloverKind == 2; }
-
-// Transaction kinds: the host form an order is sent with and the line of the orders export.
-enum TransKind : int32_t { kTransRps = 1, kTransRpsCcp = 2, kTransRepo = 3, kTransRepoM = 4, kTransCcp = 5 };
 
 // Bits of the host record's flag word.
 constexpr int32_t kNegDealActive = 0x1;

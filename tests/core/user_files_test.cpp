@@ -548,10 +548,10 @@ std::vector<UserFileCase> UserFileCases() {
     };
     cases.push_back(RepoTemplatesCase(0, "REPO templates of the position rollover"));
     cases.push_back(RepoTemplatesCase(1, "REPO templates of the margin positions rollover"));
-    cases.push_back(RepoTemplatesCase(kFxRolloverKind, "REPO templates of the FX rollover"));
+    cases.push_back(RepoTemplatesCase(kRolloverFx, "REPO templates of the FX rollover"));
     cases.push_back(CodesFilterCase(0, "codes filter of the position rollover"));
     cases.push_back(CodesFilterCase(1, "codes filter of the margin positions rollover"));
-    cases.push_back(CodesFilterCase(kFxRolloverKind, "codes filter of the FX rollover"));
+    cases.push_back(CodesFilterCase(kRolloverFx, "codes filter of the FX rollover"));
     return cases;
 }
 

@@ -609,6 +609,35 @@ TEST_F(RolloverOrdersTest, TheSecondGroupWaitsAsItsRunsSettingsSaidWhateverIsSav
     }
 }
 
+// The FX rollover's later stage goes with the first one; the position rollover's waits for the first
+// one's execution while its donors' orders go to the host.
+TEST_F(RolloverOrdersTest, ALaterStageWaitsAsItsRolloverSends) {
+    const struct {
+        int kind;
+        int waits;
+        const char* name;
+    } cases[] = {{kRolloverPosition, 1, "position rollover"}, {kRolloverFx, 0, "FX rollover"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> firsts;
+        for (const int stage : {0, 1}) {
+            MOVE_ORDER_PAIR pair(Order("C1", "L01", true, c.kind, stage), Order("D1", "L02", false, c.kind, stage));
+            pair.followUp.SetDonorCode("D1");
+            const ORDER_PAIR_KEY* key = storage->AddMoveOrderPair(pair);
+            ASSERT_NE(key, nullptr);
+            firsts.insert(key->first);
+        }
+        int waits = 0;
+        sim.Script().modalActions.clear();
+        sim.Script().modalActions.push_back([&](HWND) {
+            ++waits;
+            module->OnTransReplyReceived(LastRequestId(), 0, 6, 0, "");  // rejected: nothing left to wait for
+        });
+        SendPreparedOrders(*module->GetRolloverPorts(), firsts);
+        EXPECT_EQ(waits, c.waits);
+    }
+}
+
 TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
     ROLLOVER_RESULT result(1);
     CVantrel_MoveOrder other = Order("D2", "L03", false);
@@ -618,6 +647,27 @@ TEST_F(RolloverOrdersTest, DonorsOfAnotherFirmCountOnceAndAreHidden) {
     module->WriteRolloverOrders(0, result, DONORS_ORDERS_FILE{});
     EXPECT_EQ(sim.MessageWindow().back().text, "Created orders for positions rollover: 3.");
     EXPECT_EQ(storage->FindById(3), nullptr);
+}
+
+// The notice of a run's orders counts them in the words of its rollover, under that rollover's caption.
+TEST_F(RolloverOrdersTest, ARunsOrdersAreCountedUnderItsRolloversCaption) {
+    const struct {
+        int kind;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {kRolloverPosition, "Created orders for positions rollover: 2.", "Rollover"},
+        {kRolloverFx, "Created orders for currency positions rollover: 2.", "Rollover (currency)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ROLLOVER_RESULT result(1);
+        result.front().emplace_back(Order("C1", "L01", true, c.kind), Order("D1", "L02", false, c.kind));
+        module->WriteRolloverOrders(c.kind, result, DONORS_ORDERS_FILE{});
+        ASSERT_FALSE(sim.MessageWindow().empty());
+        EXPECT_EQ(sim.MessageWindow().back().text, c.text);
+        EXPECT_EQ(sim.MessageWindow().back().label, c.caption);
+    }
 }
 
 // No rollover order of any kind is made with a quantity of 0 or less, a price that is not finite or beyond

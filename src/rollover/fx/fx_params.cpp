@@ -25,9 +25,9 @@ FX_ROLLOVER_SETTINGS FX_ROLLOVER_SETTINGS::FromSettings() {
     taken.useSmallLotClass = CVantrel_MarketSlots::GetUseSpecialLotsClass(kFxRolloverMarketSlot);
     taken.smallLotClassCode = CVantrel_MarketSlots::GetSpecialLotsClassCode(kFxRolloverMarketSlot);
     taken.currencyPairs = CVantrel_MarketSlots::GetCurrencyPairs(kFxRolloverMarketSlot);
-    taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kFxRolloverKind);
-    taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kFxRolloverKind);
-    taken.summarizeCurrCode = CVantrel_RolloverOptions::GetSummarizeCurrCode(kFxRolloverKind);
+    taken.kind = ROLLOVER_KIND_SETTINGS::FromSettings(kRolloverFx);
+    taken.repoRates = REPO_RATE_SETTINGS::FromSettings(kRolloverFx);
+    taken.summarizeCurrCode = CVantrel_RolloverOptions::GetSummarizeCurrCode(kRolloverFx);
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     return taken;
 }

@@ -573,13 +573,13 @@ bool RunFxRollover(const FX_ROLLOVER_PARAMS& params, const FX_ROLLOVER_SETTINGS&
             }
         }
         const int mode = anyShort && anyLong ? kRollAll : (anyShort ? kRollShort : kRollLong);
-        ApplyRepoTemplateRates(params.GetPorts().storage, settings.repoRates, kFxRolloverKind, mode, &shortVolumes,
+        ApplyRepoTemplateRates(params.GetPorts().storage, settings.repoRates, kRolloverFx, mode, &shortVolumes,
                                &longVolumes, params.GetCurrency(), groups);
     }
 
     ROLLOVER_RESULT result;
     ToRolloverResult(groups, result);
     // An FX run sends every follow-up to the host.
-    CreateRolloverOrders(params.GetPorts(), kFxRolloverKind, result, DONORS_ORDERS_FILE{});
+    CreateRolloverOrders(params.GetPorts(), kRolloverFx, result, DONORS_ORDERS_FILE{});
     return true;
 }

@@ -86,7 +86,7 @@ bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_Le
 }
 
 std::string MakeSettleCode(int orderKind, int term) {
-    if (orderKind == 4) return "Rb";
+    if (const char* fixed = OrderKindFacts(orderKind).fixedSettleCode) return fixed;
     char code[16];
     snprintf(code, sizeof code, "R%.2d", term);
     return code;

@@ -52,9 +52,13 @@ struct MARGIN_ROLLOVER_SETTINGS {
     // Null: the stage runs with a record's defaults.
     std::shared_ptr<const POSITION_ROLLOVER_SETTINGS> moneyDebtStage;
 
-    // Phase 2's for kind 2, phase 1's for any other.
-    const ROLLOVER_KIND_SETTINGS& OfKind(int kind) const { return kind == 2 ? phase2 : phase1; }
-    const REPO_RATE_SETTINGS& RatesOfKind(int kind) const { return kind == 2 ? phase2Rates : phase1Rates; }
+    // Phase 2's for the kind that runs it, phase 1's for any other.
+    const ROLLOVER_KIND_SETTINGS& OfKind(int kind) const {
+        return RolloverKindFacts(kind).marginPhase == 2 ? phase2 : phase1;
+    }
+    const REPO_RATE_SETTINGS& RatesOfKind(int kind) const {
+        return RolloverKindFacts(kind).marginPhase == 2 ? phase2Rates : phase1Rates;
+    }
 
     static MARGIN_ROLLOVER_SETTINGS FromSettings();
 };

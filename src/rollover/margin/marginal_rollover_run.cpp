@@ -393,7 +393,7 @@ std::map<int, std::set<std::string>> MarginalRolloverAlgorithm::MoneyDebtorsStag
     for (const std::string& code : run.phase1Classes) {
         const int kind = run.GetClassRolloverOrderKind(code.c_str());
         // A class that offers no REPO form has nothing for the engine to build.
-        if (kind != 0) groups[kind].insert(code);
+        if (IsOrderKind(kind)) groups[kind].insert(code);
     }
     return groups;
 }

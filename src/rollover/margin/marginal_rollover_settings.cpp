@@ -18,11 +18,11 @@ const CVantrel_LeverageFilter* SetLeverageFilter(int slot) {
 
 MARGIN_ROLLOVER_SETTINGS MARGIN_ROLLOVER_SETTINGS::FromSettings() {
     MARGIN_ROLLOVER_SETTINGS taken;
-    taken.phase1 = ROLLOVER_KIND_SETTINGS::FromSettings(1);
-    taken.phase2 = ROLLOVER_KIND_SETTINGS::FromSettings(2);
-    taken.phase1Rates = REPO_RATE_SETTINGS::FromSettings(1);
-    taken.phase2Rates = REPO_RATE_SETTINGS::FromSettings(2);
-    taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(1));
+    taken.phase1 = ROLLOVER_KIND_SETTINGS::FromSettings(kRolloverMarginPhase1);
+    taken.phase2 = ROLLOVER_KIND_SETTINGS::FromSettings(kRolloverMarginPhase2);
+    taken.phase1Rates = REPO_RATE_SETTINGS::FromSettings(kRolloverMarginPhase1);
+    taken.phase2Rates = REPO_RATE_SETTINGS::FromSettings(kRolloverMarginPhase2);
+    taken.moneyDebtStage = std::make_shared<const POSITION_ROLLOVER_SETTINGS>(POSITION_ROLLOVER_SETTINGS::FromSettings(kRolloverMarginPhase1));
     if (const CVantrel_LeverageFilter* filter = SetLeverageFilter(kMarginalLeverageSlot)) taken.leverageFilter = *filter;
     taken.offlineMode = CVantrel_FileOnlyValues::GetOfflineMode();
     if (const char* cross = CSettings::GetCurrencyForCrossRate()) taken.currencyForCrossRate = cross;

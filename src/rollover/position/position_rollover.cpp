@@ -23,7 +23,7 @@ bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
     CVantrel_MarginRow* row = FindMarginRow(params.GetPorts().storage, key.GetFirmCode(), key.GetClientCode(),
                                             key.GetTag(), params.GetSettlementDay());
     if (!row) return false;
-    if (kind == 0 && settings.onlyMarginalClients) {
+    if (RolloverKindFacts(kind).onlyMarginalClientsOption && settings.onlyMarginalClients) {
         const int type = row->GetClientType();
         if (type != 2 && type != 4 && type != 5) return false;
     }
@@ -33,7 +33,8 @@ bool IsSelectable(const ROLLOVER_PARAMS& params, const FIRM_CLIENT_TAG& key) {
             return false;
         }
     }
-    if (params.GetPositionsType() == kRollLong && kind == 0 && settings.excludeRolloverLongPositions &&
+    if (params.GetPositionsType() == kRollLong && RolloverKindFacts(kind).filterExcludesLong &&
+        settings.excludeRolloverLongPositions &&
         settings.IsExcludedFromLongRollover(key.GetClientCode())) {
         return false;
     }

@@ -26,8 +26,8 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.moveShortPosWithValuationLessOne = CVantrel_RolloverOptions::GetMoveShortPosWithValuationLessOne();
     s.minimizeCntTrade4MoveLongPos = CVantrel_RolloverOptions::GetMinimizeCntTrade4MoveLongPos();
     s.maxValue4MoveLongPos = CVantrel_RolloverOptions::GetMaxValue4MoveLongPos();
-    s.rolloverClasses = CVantrel_RolloverOptions::GetRolloverClasses(0);
-    s.minRolloverDiscount = CVantrel_RolloverOptions::GetMinRolloverDiscount(0, kLongSlot);
+    s.rolloverClasses = CVantrel_RolloverOptions::GetRolloverClasses(kRolloverPosition);
+    s.minRolloverDiscount = CVantrel_RolloverOptions::GetMinRolloverDiscount(kRolloverPosition, kLongSlot);
     for (int side = kLongSlot; side <= kShortSlot; ++side) {
         s.allowRolloverByOtherSecs[side] = CVantrel_RolloverOptions::GetAllowRolloverByOtherSecs(rolloverKind, side);
         s.refundRate[side] = CVantrel_RolloverOptions::GetRefundRate(rolloverKind, side);

@@ -100,7 +100,8 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
 
     // Only the position rollover leaves clients' long positions out.
     bool IsExcludedFromLongRollover(const char* clientCode) const {
-        return rolloverKind == 0 && codesFilter && codesFilter->IsExcludedForLong(clientCode);
+        return RolloverKindFacts(rolloverKind).filterExcludesLong && codesFilter &&
+               codesFilter->IsExcludedForLong(clientCode);
     }
     // The client's own priority list, else that of "DEFAULT_CLIENT"; null when neither is there.
     const std::vector<std::string>* FindClientSecPriority(const char* clientCode) const {

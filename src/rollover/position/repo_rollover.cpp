@@ -14,11 +14,7 @@
 #include "model/lots.h"
 #include "resources/resource.h"
 
-std::string RolloverLabel(int rolloverKind) {
-    if (rolloverKind == 1 || rolloverKind == 2) return LoadResString(IDS_ROLLOVER_MARGIN);
-    if (rolloverKind == 3) return LoadResString(IDS_ROLLOVER_FX);
-    return LoadResString(IDS_ROLLOVER);
-}
+std::string RolloverLabel(int rolloverKind) { return LoadResString(RolloverKindFacts(rolloverKind).captionId); }
 
 namespace {
 
@@ -154,7 +150,7 @@ InstrumentStep AskAboutEarlierOrder(ROLLOVER_INSTRUMENT& instrument, const SEC_I
                              nullptr)) {
         return InstrumentStep::kDone;
     }
-    if (checkPass || params.GetRolloverKind() == 1) {
+    if (checkPass || RolloverKindFacts(params.GetRolloverKind()).asksOfEarlierOrdersEveryPass) {
         char text[513];
         snprintf(text, sizeof text, LoadResString(IDS_ORDER_ALREADY_SENT).c_str(),
                  CFrontClient::ClientCodeToFio(clientCode.c_str()), RowText(sec.code).c_str(),
@@ -620,7 +616,8 @@ bool CashRollover::RollEntry(const FIRM_CLIENT_TAG_KIND& key, CVantrel_MarginRow
     }
     const ROLLOVER_INSTRUMENT_SOURCE source{key.GetFirmCode(), &m_classes, cashEntry.currency, m_params.GetClassesMode()};
     const double lowest =
-        m_params.GetRolloverKind() == 0 ? m_params.GetSettings().minRolloverDiscount : m_params.GetStartDiscount();
+        RolloverKindFacts(m_params.GetRolloverKind()).settingsMinDiscount ? m_params.GetSettings().minRolloverDiscount
+                                                                          : m_params.GetStartDiscount();
     EXCHANGE_START start = FindExchangeStart(source, currency, lowest);
     m_attemptParams.SetStartDiscount(m_params.GetStartDiscount());
     DISCOUNT_SEARCH search(lowest, m_attemptParams.HasStartDiscount() ? m_attemptParams.GetStartDiscount()
@@ -661,7 +658,10 @@ bool RolloverClientCash(HWND owner, const ROLLOVER_PARAMS& params, bool checkPas
     for (auto& entry : clients) {
         const FIRM_CLIENT_TAG_KIND& key = entry.first;
         CVantrel_MarginRow4Correct& row = entry.second;
-        if (params.GetRolloverKind() == 0 && settings.IsExcludedFromLongRollover(key.GetClientCode())) continue;
+        if (RolloverKindFacts(params.GetRolloverKind()).filterExcludesLong &&
+            settings.IsExcludedFromLongRollover(key.GetClientCode())) {
+            continue;
+        }
         if (!HasNegativeMoney(row) && !HasLongSecurityPosition(row)) continue;
         auto cash = cashEntries.find(key);
         if (cash == cashEntries.end()) cash = cashEntries.emplace(key, MakeCashEntries(settings, row)).first;

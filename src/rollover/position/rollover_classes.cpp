@@ -14,16 +14,11 @@ std::set<int> GetClassOrderKinds(const HOST_CLASS_ROW& row) {
     std::set<int> kinds;
     if ((row.flags2 & kClassRolloverKinds) == 0) return kinds;
     const int classIndex = CFrontClient::GetClassIndex(row.code);
-    struct KindMask {
-        int kind;
-        int64_t mask;
-    };
-    static const KindMask kMasks[] = {{5, kClassRepoCcpFlag}, {4, kClassRepoMFlag}, {3, kClassRepoFlag},
-                                      {2, kClassCcpFlag},     {1, kClassRpsFlag}};
-    for (const KindMask& m : kMasks) {
-        if ((row.flags & m.mask) != m.mask) continue;
-        if (m.kind == 1 && (row.flags & kClassCcpFlag) != 0) continue;
-        if (FindTransFormIndex(classIndex, m.kind) >= 0) kinds.insert(m.kind);
+    for (int kind = kFirstOrderKind; kind <= kLastOrderKind; ++kind) {
+        const ORDER_KIND_FACTS& facts = OrderKindFacts(kind);
+        if ((row.flags & facts.classFlags) != facts.classFlags) continue;
+        if (facts.notWithCcpClass && (row.flags & kClassCcpFlag) != 0) continue;
+        if (FindTransFormIndex(classIndex, kind) >= 0) kinds.insert(kind);
     }
     return kinds;
 }

@@ -7,15 +7,10 @@
 
 #include "framework/host/host_rows.h"
 #include "model/positions.h"
+#include "records/rollover_kinds.h"
 
 class CVantrel_StorageController;
 
-// The class row's kind masks (64-bit flags word) by order kind.
-constexpr int64_t kClassRpsFlag = 0x100;
-constexpr int64_t kClassCcpFlag = 0x200000000LL;
-constexpr int64_t kClassRepoFlag = 0x80;
-constexpr int64_t kClassRepoMFlag = 0x1000;
-constexpr int64_t kClassRepoCcpFlag = 0x40;
 // Bit of the class row's second flags word that lets the rollover use the class at all.
 constexpr int32_t kClassRolloverKinds = 0x400;
 // The form id of an exchange REPO class's form.

@@ -246,7 +246,8 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
     others.clear();
     const POSITION_ROLLOVER_SETTINGS& settings = params.GetSettings();
     const std::vector<std::string>* list = settings.FindClientSecPriority(client.GetClientCode());
-    const bool othersAllowed = params.GetRolloverKind() != 0 || settings.allowRolloverByOtherSecs[kLongSlot];
+    const bool othersAllowed =
+        !RolloverKindFacts(params.GetRolloverKind()).otherSecsBySlots || settings.allowRolloverByOtherSecs[kLongSlot];
     std::vector<CVantrel_DepoAsset*> qualifying;
     for (const CVantrel_DepoAsset& asset : assets) {
         if (IsRollableLongPosition(settings, asset, client.GetClientType(), client.GetTag())) {

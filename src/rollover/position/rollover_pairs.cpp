@@ -222,7 +222,7 @@ bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REP
                             const ROLLOVER_VOLUMES* shortVolumes, const ROLLOVER_VOLUMES* longVolumes,
                             const char* priceCurrency, CLIENT_MOVE_ORDERS_LIST& list) {
     if (!rates.useRepoTemplates) return false;
-    const bool together = (rolloverKind == 0 || rolloverKind == 3) && rates.considerLongAndShortPosSummary;
+    const bool together = RolloverKindFacts(rolloverKind).sumsLongAndShort && rates.considerLongAndShortPosSummary;
     auto volumeOf = [](const ROLLOVER_VOLUMES* map, const FIRM_CLIENT& key) {
         if (!map) return 0.0;
         auto found = map->find(key);
@@ -241,7 +241,7 @@ bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REP
             double rate = rates.RepoTemplateRate(order.GetClientCode().c_str(), WholeUnits(volume), isLong);
             if (!RolloverPairsIsNotGiven(rate)) {
                 rate = rates.SignedRate(side, rate);
-                if (rolloverKind == 3 && priceCurrency && *priceCurrency) {
+                if (RolloverKindFacts(rolloverKind).priceIsRateShift && priceCurrency && *priceCurrency) {
                     const double shift = CalcRatePriceDelta(rate * 100, order.GetSecurityIndex(), priceCurrency);
                     order.SetPrice(shift);
                     pair.followUp.SetPrice(shift);

@@ -10,17 +10,16 @@
 #include <utility>
 
 #include "records/client_keys.h"
+#include "records/rollover_kinds.h"
 #include "rollover/position/position_rollover_settings.h"
 #include "rollover/rollover_ports.h"
 
-// Order kinds a run makes (the "Use classes" choice).
-enum RolloverOrderKind : int {
-    kOrderKindRps = 1,
-    kOrderKindRpsCcp = 2,
-    kOrderKindRepo = 3,
-    kOrderKindRepoM = 4,
-    kOrderKindRepoCcp = 5,
-};
+// Order kinds a run makes (the "Use classes" choice), by the names of its dialog's choices.
+constexpr int kOrderKindRps = kTransRps;
+constexpr int kOrderKindRpsCcp = kTransRpsCcp;
+constexpr int kOrderKindRepo = kTransRepo;
+constexpr int kOrderKindRepoM = kTransRepoM;
+constexpr int kOrderKindRepoCcp = kTransCcp;
 
 // Price modes of a run.
 enum RolloverPriceMode : int {

@@ -293,7 +293,7 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
         const bool inLots = CFrontClient::IsFirmQtyInLots(firm.c_str()) != 0;
         const double rate = params.GetClientRepoRate(clientCode.c_str(), 1);
         const std::vector<std::string>* allowed = nullptr;
-        if (params.GetRolloverKind() != 0 || !settings.allowRolloverByOtherSecs[kShortSlot]) {
+        if (!RolloverKindFacts(params.GetRolloverKind()).otherSecsBySlots || !settings.allowRolloverByOtherSecs[kShortSlot]) {
             allowed = settings.FindClientSecPriority(clientCode.c_str());
         }
         if (!row.GetDepoAssets()) continue;

@@ -102,7 +102,7 @@ int ErrorBox(HWND owner, const std::string& text, int captionId) {
 
 int FxClientsComboFilter(const FIRM_CLIENT_TAG& client, LPARAM) {
     if (client.GetMarketType() == FIRM_CLIENT::kDerivativesMarket) return 0;
-    return CVantrel_Settings::CodesFilterAllows(kFxRolloverKind, client.GetClientCode()) ? 1 : 0;
+    return CVantrel_Settings::CodesFilterAllows(kRolloverFx, client.GetClientCode()) ? 1 : 0;
 }
 
 Vantrel_RolloverFxDlg::Vantrel_RolloverFxDlg(FX_ROLLOVER_PARAMS* params, const std::set<FIRM_CLIENT_TAG>& clients)
@@ -407,10 +407,10 @@ void Vantrel_RolloverFxDlg::GetDefaultRates(double* rate0, double* rate1) {
     const FIRM_CLIENT_TAG* one = m_selectedClients.size() == 1 ? &*m_selectedClients.begin() : nullptr;
     auto rate = [&](int side) {
         if (one) {
-            const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kFxRolloverKind, one->GetClientCode(), side);
+            const ROLLOVER_PARAM_VALUE* own = CVantrel_Settings::FindClientRepoParam(kRolloverFx, one->GetClientCode(), side);
             if (own && own->repoRate != kNotSetValue) return own->repoRate;
         }
-        return CVantrel_RolloverOptions::GetRepoRate(kFxRolloverKind, side);
+        return CVantrel_RolloverOptions::GetRepoRate(kRolloverFx, side);
     };
     *rate1 = rate(1);
     *rate0 = TwoSteps() ? rate(0) : 0;
@@ -419,7 +419,7 @@ void Vantrel_RolloverFxDlg::GetDefaultRates(double* rate0, double* rate1) {
 void Vantrel_RolloverFxDlg::UpdateRateLabels() {
     double rate0 = 0, rate1 = 0;
     GetDefaultRates(&rate0, &rate1);
-    const bool autoSign = CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kFxRolloverKind);
+    const bool autoSign = CVantrel_RolloverOptions::GetAutoSelectRepoRateSign(kRolloverFx);
     char text[kFxRolloverDlgMessageSize];
     if (!TwoSteps()) {
         const double rate = autoSign ? -std::fabs(rate1) : rate1;
@@ -808,20 +808,20 @@ int Vantrel_RolloverFxDlg::OnDestroy() {
 
 bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClients, FX_ROLLOVER_PARAMS& params) {
     CVantrel_Settings* settings = VantrelSettings();
-    const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kFxRolloverKind);
+    const bool codesFilter = CVantrel_RolloverOptions::GetLoadCodesFilter(kRolloverFx);
     const bool templatesFilter = CVantrel_LeverageFilters::HasLeverageFilter(kFxRolloverMarketSlot);
     std::set<FIRM_CLIENT_TAG> offered;
     if (codesFilter || templatesFilter) {
         if (codesFilter) {
             std::string error;
-            if (!settings || !settings->ReadCodesFilterFile(kFxRolloverKind, error)) {
+            if (!settings || !settings->ReadCodesFilterFile(kRolloverFx, error)) {
                 ErrorBox(owner, error, IDS_PAGE_FX_ROLLOVER);
                 return false;
             }
         }
         std::set<FIRM_CLIENT_TAG> chosen = params.GetClients();
         for (const FIRM_CLIENT_TAG& client : passClients) {
-            const bool passes = (!codesFilter || CVantrel_Settings::CodesFilterAllows(kFxRolloverKind, client.GetClientCode())) &&
+            const bool passes = (!codesFilter || CVantrel_Settings::CodesFilterAllows(kRolloverFx, client.GetClientCode())) &&
                                 (!templatesFilter || IsFxRolloverClient(params.GetPorts().storage, client));
             if (passes) {
                 offered.insert(client);
@@ -835,9 +835,9 @@ bool RunFxRolloverCommand(HWND owner, const std::set<FIRM_CLIENT_TAG>& passClien
         }
         params.SetClients(chosen);
     }
-    if (CVantrel_RolloverOptions::GetUseRepoTemplates(kFxRolloverKind)) {
+    if (CVantrel_RolloverOptions::GetUseRepoTemplates(kRolloverFx)) {
         std::string error;
-        if (!settings || !settings->ReadRepoTemplatesFile(kFxRolloverKind, error)) {
+        if (!settings || !settings->ReadRepoTemplatesFile(kRolloverFx, error)) {
             ErrorBox(owner, error, IDS_PAGE_FX_ROLLOVER);
             return false;
         }

@@ -41,8 +41,8 @@ void RequestRefresh() {
 }
 
 bool BothClientComments() {
-    const char* first = CVantrel_RolloverOptions::GetBrokerRef(1, 0);
-    const char* second = CVantrel_RolloverOptions::GetBrokerRef(2, 0);
+    const char* first = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase1, 0);
+    const char* second = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase2, 0);
     return first && *first && second && *second;
 }
 
@@ -60,7 +60,7 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     std::set<std::string> available;
     GetMarginRolloverClasses(0, available);
     std::set<std::string> chosen;
-    for (const std::string& code : CVantrel_RolloverOptions::GetRolloverClasses(1)) {
+    for (const std::string& code : CVantrel_RolloverOptions::GetRolloverClasses(kRolloverMarginPhase1)) {
         if (available.count(code)) chosen.insert(code);
     }
     SetItemText(IDC_MR_CLASSES, JoinAllStrings(chosen, ", ", true).c_str());
@@ -80,13 +80,13 @@ int CVantrel_MarginalRolloverDlg::OnInitDialog(WPARAM wParam, LPARAM lParam) {
         SetItemText(id, text);
     };
     show(IDC_MR_REFUND_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0),
-         CVantrel_RolloverOptions::GetRefundRate(1, 0), kMarginalRolloverDlgRefundDecimals);
+         CVantrel_RolloverOptions::GetRefundRate(kRolloverMarginPhase1, 0), kMarginalRolloverDlgRefundDecimals);
     show(IDC_MR_REPO_RATE_LONG, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0),
-         CVantrel_RolloverOptions::GetRepoRate(1, 0), kMarginalRolloverDlgRateDecimals);
+         CVantrel_RolloverOptions::GetRepoRate(kRolloverMarginPhase1, 0), kMarginalRolloverDlgRateDecimals);
     show(IDC_MR_REFUND_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(1),
-         CVantrel_RolloverOptions::GetRefundRate(1, 1), kMarginalRolloverDlgRefundDecimals);
+         CVantrel_RolloverOptions::GetRefundRate(kRolloverMarginPhase1, 1), kMarginalRolloverDlgRefundDecimals);
     show(IDC_MR_REPO_RATE_SHORT, CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1),
-         CVantrel_RolloverOptions::GetRepoRate(1, 1), kMarginalRolloverDlgRateDecimals);
+         CVantrel_RolloverOptions::GetRepoRate(kRolloverMarginPhase1, 1), kMarginalRolloverDlgRateDecimals);
     SetChecked(IDC_MR_PREVIOUS_VOLUMES, m_previousVolumes && *m_previousVolumes && BothClientComments() ? 1 : 0);
 
     UpdateButtons();
@@ -219,7 +219,7 @@ void CVantrel_MarginalRolloverDlg::SaveControls() {
     SplitStringToSet(&classes, GetItemText(IDC_MR_CLASSES).c_str(), 0, ',', true);
     const PARTNER_FIRM* firm = SelectedFirm();
     if (m_settings) {
-        m_settings->SetRolloverClasses(1, classes);
+        m_settings->SetRolloverClasses(kRolloverMarginPhase1, classes);
         m_settings->SetLastMoveMarginalFirm(firm ? firm->firmCode.c_str() : "");
         m_settings->SetLastMoveMarginalDonor(WithoutBlanks(GetItemText(IDC_MR_DONOR)).c_str());
         m_settings->SetLastMoveMarginalMatchref(WithoutBlanks(GetItemText(IDC_MR_MATCHREF)).c_str());
@@ -262,7 +262,8 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
                          const std::set<FIRM_CLIENT_TAG>& clients,
                                 MARGIN_ORDER_PAIRS& pairs, MARGIN_BALANCES& balances) {
     if (!settings) return false;
-    for (int kind = 1; kind <= 2; ++kind) {
+    for (int kind = 0; kind < kRolloverKindCount; ++kind) {
+        if (!IsMarginFamily(kind)) continue;
         std::string error;
         bool read = true;
         if (CVantrel_RolloverOptions::GetLoadCodesFilter(kind)) read = settings->ReadCodesFilterFile(kind, error);
@@ -274,7 +275,7 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
         }
     }
     PARTNER_FIRM partner;
-    bool previousVolumes = CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(1);
+    bool previousVolumes = CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(kRolloverMarginPhase1);
     {
         CVantrel_MarginalRolloverDlg dialog(settings, &partner, &previousVolumes);
         if (dialog.DoModal(owner) != IDOK) return false;
@@ -282,8 +283,8 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
     if (g_pluginModule) settings->SaveMarginalRolloverLastValues(g_pluginModule->GetIniFileName().c_str());
 
     MARGIN_ROLLOVER_RUN run;
-    run.clientComment1 = CVantrel_RolloverOptions::GetBrokerRef(1, 0);
-    run.donorComment1 = CVantrel_RolloverOptions::GetBrokerRef(1, 1);
+    run.clientComment1 = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase1, 0);
+    run.donorComment1 = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase1, 1);
     run.repoRateLong = CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(0);
     run.repoRateShort = CVantrel_RememberedValues::GetLastMoveMarginalRepoRate(1);
     run.refundRateLong = CVantrel_RememberedValues::GetLastMoveMarginalRefundRate(0);
@@ -294,18 +295,18 @@ bool RunMarginalRollover(HWND owner, CVantrel_Settings* settings, const std::sha
     run.repoTerm = CVantrel_RememberedValues::GetLastMoveMarginalRepoTerm();
     run.partnerFirmCode = partner.firmCode;
     run.partnerFirmName = partner.firmName;
-    run.phase1Classes = CVantrel_RolloverOptions::GetRolloverClasses(1);
+    run.phase1Classes = CVantrel_RolloverOptions::GetRolloverClasses(kRolloverMarginPhase1);
     run.moneyCoeff = CVantrel_RolloverOptions::GetMoveMarginalMoneyCoeff();
     run.accounts = CVantrel_RolloverOptions::GetMoveMarginalAccounts();
     run.defaultDonorAccount = settings->GetLastDonorAccount();
-    run.clientComment2 = CVantrel_RolloverOptions::GetBrokerRef(2, 0);
-    run.donorComment2 = CVantrel_RolloverOptions::GetBrokerRef(2, 1);
-    run.otcRefundRateLong = CVantrel_RolloverOptions::GetRefundRate(2, 0);
-    run.otcRefundRateShort = CVantrel_RolloverOptions::GetRefundRate(2, 1);
-    run.otcRepoRateLong = CVantrel_RolloverOptions::GetRepoRate(2, 0);
-    run.otcRepoRateShort = CVantrel_RolloverOptions::GetRepoRate(2, 1);
+    run.clientComment2 = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase2, 0);
+    run.donorComment2 = CVantrel_RolloverOptions::GetBrokerRef(kRolloverMarginPhase2, 1);
+    run.otcRefundRateLong = CVantrel_RolloverOptions::GetRefundRate(kRolloverMarginPhase2, 0);
+    run.otcRefundRateShort = CVantrel_RolloverOptions::GetRefundRate(kRolloverMarginPhase2, 1);
+    run.otcRepoRateLong = CVantrel_RolloverOptions::GetRepoRate(kRolloverMarginPhase2, 0);
+    run.otcRepoRateShort = CVantrel_RolloverOptions::GetRepoRate(kRolloverMarginPhase2, 1);
     run.minOtcOrderValue = CVantrel_RolloverOptions::GetOTCMinOrderValue() * 100;
-    run.phase2Classes = CVantrel_RolloverOptions::GetRolloverClasses(2);
+    run.phase2Classes = CVantrel_RolloverOptions::GetRolloverClasses(kRolloverMarginPhase2);
     run.considerPrevious = previousVolumes;
     run.settings = MARGIN_ROLLOVER_SETTINGS::FromSettings();
     run.ports = ports;

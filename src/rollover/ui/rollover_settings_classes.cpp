@@ -7,7 +7,7 @@
 #include "settings/rollover_options.h"
 
 void GetModeClasses(int orderKind, std::set<std::string>& classes) {
-    classes = FilterClassesByKind(CVantrel_RolloverOptions::GetRolloverClasses(0), orderKind);
+    classes = FilterClassesByKind(CVantrel_RolloverOptions::GetRolloverClasses(kRolloverPosition), orderKind);
 }
 
 bool RequestRolloverClassParams(void*, int rolloverKind, const std::set<std::string>* extraClasses, int) {

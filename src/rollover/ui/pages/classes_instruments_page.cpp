@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kClassesInstrumentsKind = kPositionRolloverKind;
+constexpr int kClassesInstrumentsKind = kRolloverPosition;
 constexpr int kClassesInstrumentsCodeLength = 12;
 
 using Entries = std::map<std::string, std::string>;

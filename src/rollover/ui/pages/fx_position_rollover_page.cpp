@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kFxPositionRolloverKind = kFxRolloverKind;
+constexpr int kFxPositionRolloverKind = kRolloverFx;
 constexpr int kCodesTextLength = 512;
 constexpr int kFxPositionRolloverCodeLength = 4;
 

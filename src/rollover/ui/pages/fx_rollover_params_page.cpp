@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFxRolloverParamsKind = kFxRolloverKind;
+constexpr int kFxRolloverParamsKind = kRolloverFx;
 constexpr int kPartnerLength = 12;
 constexpr int kCurrencyLength = 4;
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kPosOrderParamsKind = kPositionRolloverKind;
+constexpr int kPosOrderParamsKind = kRolloverPosition;
 constexpr int kDiscountDecimals = 2;
 
 void ChooseFolder(HWND page) {

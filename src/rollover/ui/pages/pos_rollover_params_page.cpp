@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kPosRolloverParamsKind = kPositionRolloverKind;
+constexpr int kPosRolloverParamsKind = kRolloverPosition;
 
 bool PosRolloverParamsRefuse(HWND page, bool show, int labelId, int focusId) {
     return RefusePageField(page, show, GetDlgItemString(page, labelId).c_str(), focusId, true);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kPositionRolloverPageKind = kPositionRolloverKind;
+constexpr int kPositionRolloverPageKind = kRolloverPosition;
 constexpr int kMoneyCodeLength = 4;
 
 // Every client the module has stored (and the default donors it has not), and the default donors as

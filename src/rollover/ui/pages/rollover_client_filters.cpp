@@ -12,7 +12,7 @@ bool HasSpotSide(const FIRM_CLIENT_TAG& client) {
 }  // namespace
 
 int FilterRolloverClient(const FIRM_CLIENT_TAG& client, LPARAM) {
-    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kPositionRolloverKind, client.GetClientCode());
+    return HasSpotSide(client) && CVantrel_Settings::CodesFilterAllows(kRolloverPosition, client.GetClientCode());
 }
 
 int FilterDonorClient(const FIRM_CLIENT_TAG& client, LPARAM) { return HasSpotSide(client); }

@@ -22,9 +22,6 @@ class CVantrel_Settings;
 using ClientRepoParamsMap = std::map<std::string, CLIENT_REPO_PARAMS>;
 using PageEnableFn = void (*)(HWND page, void* argument);
 
-// Rollover kinds: 0 position rollover, 1 and 2 the two phases of the margin rollover, 3 FX rollover.
-constexpr int kPositionRolloverKind = 0;
-
 // The host's dialog font on the page and its controls, at WM_INITDIALOG of a page that does not pass
 // its messages on to the sheet's scrolling procedure.
 void InitRolloverPageFont(HWND page);
@@ -45,7 +42,8 @@ void HandleRatesFileCommands(HWND page, UINT message, WPARAM wParam, LPARAM lPar
                              void* argument);
 
 // ----- the individual per-client parameters list 1056
-// The columns of the kind: rate and term by side for kind 0, the rates only for the others.
+// The columns of the kind: rate and term by side for a kind whose clients have terms, the rates only for
+// the others.
 bool SetupParamsList(HWND list, int kind);
 void FillParamsList(HWND list, const ClientRepoParamsMap& records);
 // The list's context is the list itself, which keeps each column's data id in its header.

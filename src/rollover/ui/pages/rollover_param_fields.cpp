@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kRolloverParamFieldsRateDecimals = 4;
-constexpr int kFxRateDecimals = 2;
 constexpr int kRolloverParamFieldsRefundDecimals = 2;
 
 const LIST_COLUMN_DESC kPositionColumns[] = {
@@ -54,7 +52,7 @@ void RateCell(const CLIENT_REPO_PARAMS& record, int slot, char* text, int size, 
     if (!text || size <= 0) return;
     text[0] = '\0';
     if (set) {
-        const int decimals = record.rolloverKind == kFxRolloverKind ? kFxRateDecimals : kRolloverParamFieldsRateDecimals;
+        const int decimals = RolloverKindFacts(record.rolloverKind).rateDecimals;
         CVemoPluginModule::FormatDouble(text, static_cast<size_t>(size), sortValue, decimals, true, true);
     }
 }
@@ -86,20 +84,23 @@ void InitRolloverPageFont(HWND page) {
 
 void LoadRolloverRateFields(int kind, CVantrel_Settings* settings, HWND page) {
     if (!settings || !page) return;
-    if (kind == kFxRolloverKind) {
+    const ROLLOVER_KIND_FACTS& facts = RolloverKindFacts(kind);
+    const int rateDecimals = facts.rateDecimals;
+    // The FX page: no refund rates, the comments beside the rates, the long side in the two-step schema only.
+    if (!facts.refundRates) {
         const bool twoStep = GetFxUseTwoStepSchema();
         if (twoStep)
             SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0,
-                             kFxRateDecimals, true);
+                             rateDecimals, true);
         SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0,
-                         kFxRateDecimals, true);
+                         rateDecimals, true);
         if (twoStep) SetDialogItemText(page, IDC_RP_COMMENT_LONG, CVantrel_RolloverOptions::GetBrokerRef(kind, 0));
         SetDialogItemText(page, IDC_RP_COMMENT_SHORT, CVantrel_RolloverOptions::GetBrokerRef(kind, 1));
         return;
     }
-    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0, kRolloverParamFieldsRateDecimals,
+    SetDlgItemNumber(page, IDC_RP_REPO_LONG, CVantrel_RolloverOptions::GetRepoRate(kind, 0) * 100.0, rateDecimals,
                      true);
-    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0, kRolloverParamFieldsRateDecimals,
+    SetDlgItemNumber(page, IDC_RP_REPO_SHORT, CVantrel_RolloverOptions::GetRepoRate(kind, 1) * 100.0, rateDecimals,
                      true);
     SetDlgItemNumber(page, IDC_RP_REFUND_LONG, CVantrel_RolloverOptions::GetRefundRate(kind, 0) * 100.0,
                      kRolloverParamFieldsRefundDecimals, true);
@@ -162,7 +163,7 @@ void HandleRatesFileCommands(HWND page, UINT message, WPARAM wParam, LPARAM, Pag
 }
 
 bool SetupParamsList(HWND list, int kind) {
-    if (kind == kPositionRolloverKind) {
+    if (RolloverKindFacts(kind).clientTerms) {
         return SetupList(list, ParamsListCellText, kPositionColumns, sizeof kPositionColumns / sizeof kPositionColumns[0],
                          CompareParamsRows, list);
     }
