@@ -10,8 +10,8 @@
 
 #include "records/client_keys.h"
 #include "records/currency_record.h"
-#include "rollover/position/position_rollover_settings.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/position_rollover_settings.h"
+#include "rollover/common/rollover_ports.h"
 #include "settings/rollover_kind_settings.h"
 
 // Step modes: which value the user entered, the other one being derived.

@@ -11,9 +11,9 @@
 
 #include "model/class_search.h"
 #include "rollover/margin/marginal_rollover_shared.h"
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_terms.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"

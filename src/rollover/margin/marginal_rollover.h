@@ -26,7 +26,7 @@
 #include "model/margin_row.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
-#include "rollover/position/position_rollover_settings.h"
+#include "rollover/common/position_rollover_settings.h"
 #include "settings/rollover_kind_settings.h"
 
 // Leverage test modes of a client for a rollover.

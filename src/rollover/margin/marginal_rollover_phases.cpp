@@ -21,7 +21,7 @@
 #include "model/lots.h"
 #include "model/position_flags.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_terms.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "rollover/position/rollover_classes.h"
+#include "rollover/common/rollover_classes.h"
 #include "store/storage_controller.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "rollover/position/rollover_sides.h"
+#include "rollover/common/rollover_sides.h"
 
 bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPass, ROLLOVER_RESULT& result);
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/support/dates.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 
 namespace {
 

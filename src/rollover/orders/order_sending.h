@@ -16,9 +16,9 @@
 
 #include "store/move_order.h"
 #include "rollover/margin/marginal_rollover.h"
-#include "rollover/position/rollover_pairs.h"
-#include "rollover/position/rollover_params.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/rollover_pairs.h"
+#include "rollover/common/rollover_params.h"
+#include "rollover/common/rollover_ports.h"
 
 struct HOST_NEG_DEAL_ORDER_ROW;
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "rollover/rollover_orders.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

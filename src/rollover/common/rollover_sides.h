@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "rollover/position/rollover_collect.h"
-#include "rollover/position/rollover_pairs.h"
+#include "rollover/common/rollover_collect.h"
+#include "rollover/common/rollover_pairs.h"
 
 // A client's money to cover: currency and tag (both empty for the client's money in one currency),
 // negative while the client is short.

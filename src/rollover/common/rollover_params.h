@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "records/client_keys.h"
-#include "rollover/position/position_rollover_settings.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/position_rollover_settings.h"
+#include "rollover/common/rollover_ports.h"
 
 // Order kinds a run makes (the "Use classes" choice).
 enum RolloverOrderKind : int {

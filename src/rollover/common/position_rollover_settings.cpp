@@ -1,4 +1,4 @@
-#include "rollover/position/position_rollover_settings.h"
+#include "rollover/common/position_rollover_settings.h"
 
 #include "framework/support/settings.h"
 #include "settings/vantrel_settings.h"

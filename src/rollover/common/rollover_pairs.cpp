@@ -1,14 +1,14 @@
-#include "rollover/position/rollover_pairs.h"
+#include "rollover/common/rollover_pairs.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "framework/support/dates.h"
 
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_terms.h"
 #include "framework/host/host_records.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 #include "model/lots.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // What a rollover puts before the user in the middle of a run. The engines show no window: each asks
-// through the ports its caller hands it (rollover/rollover_ports.h), so the run dialogs and a test drive
+// through the ports its caller hands it (rollover/common/rollover_ports.h), so the run dialogs and a test drive
 // a run alike. Without a callback a question takes the answer the user's refusal gives (each place says
 // which), and a notice that only tells is passed over.
 #pragma once

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_sides.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_sides.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/notices.h"
@@ -14,7 +14,7 @@
 #include "framework/support/numbers.h"
 #include "model/lots.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "rollover/rollover_orders.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/resources.h"
 #include "framework/support/file_replace.h"

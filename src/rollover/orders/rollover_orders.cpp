@@ -1,6 +1,6 @@
 // The rollover orders' windowless part: the orders' questions, the names of the transaction files, the
 // follow-ups' firm check and deleting pairs.
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 
 #include <cstdio>
 #include <map>

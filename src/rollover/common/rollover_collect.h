@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "rollover/position/rollover_terms.h"
-#include "rollover/rollover_questions.h"
+#include "rollover/common/rollover_terms.h"
+#include "rollover/common/rollover_questions.h"
 #include "model/margin_row.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 
 // Active negotiated-deal orders of the host by client code.
 using ROLLOVER_CLIENT_ORDERS = std::map<std::string, std::list<HOST_NEG_DEAL_ORDER_ROW>>;

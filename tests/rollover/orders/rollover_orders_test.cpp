@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "rollover/order_sending.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/order_sending.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "rollover/ui/wait_dialog.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_terms.h"
 #include "failing_disk.h"
 #include "framework/host/host_records.h"
 #include "framework/support/event_bus.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "rollover/position/rollover_sides.h"
+#include "rollover/common/rollover_sides.h"
 #include "framework/host/front_client.h"
 #include "framework/support/notices.h"
 #include "framework/host/module_identity.h"

@@ -1,4 +1,4 @@
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_collect.h"
 
 #include <algorithm>
 #include <cmath>

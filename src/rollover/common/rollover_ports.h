@@ -15,7 +15,7 @@
 #include <string>
 
 #include "store/move_order.h"
-#include "rollover/rollover_questions.h"
+#include "rollover/common/rollover_questions.h"
 
 class CVantrel_StorageController;
 class ROLLOVER_PARAMS;

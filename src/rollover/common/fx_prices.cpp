@@ -1,4 +1,4 @@
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 
 #include <cstring>
 #include <string>
@@ -11,7 +11,7 @@
 #include "model/fx_instruments.h"
 #include "model/market_table.h"
 #include "model/positions.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 #include "rollover/fx/fx_params.h"
 #include "settings/fx_settings.h"
 

@@ -9,7 +9,7 @@
 
 #include "host_test.h"
 #include "notice_recorder.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "temp_folder.h"
 #include "test_move_orders.h"

@@ -15,7 +15,7 @@
 #include "store/move_order.h"
 #include "framework/host/host_records.h"
 #include "model/positions.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 
 // Price kinds of a security row.
 constexpr int kPricePerUnit = 1;

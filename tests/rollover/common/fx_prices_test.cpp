@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host_test.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 
 #include <cmath>
 #include <cstdio>

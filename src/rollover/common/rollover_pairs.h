@@ -8,7 +8,7 @@
 #include <string>
 
 #include "store/move_order.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 
 // The pairs one pass of the builder made for one client.
 struct CLIENT_MOVE_ORDERS {

@@ -1,4 +1,4 @@
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "records/settings_records.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 #include "store/storage_controller.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "rollover/position/rollover_classes.h"
+#include "rollover/common/rollover_classes.h"
 
-#include "rollover/position/rollover_terms.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
 #include "framework/support/dates.h"
 #include "framework/host/text_utils.h"
 #include "model/market_table.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 
 std::set<int> GetClassOrderKinds(const HOST_CLASS_ROW& row) {
     std::set<int> kinds;

@@ -1,11 +1,11 @@
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_terms.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_collect.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"
@@ -15,7 +15,7 @@
 #include "framework/support/settings.h"
 #include "framework/host/text_utils.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 
 namespace {
 

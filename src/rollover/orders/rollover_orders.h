@@ -1,7 +1,7 @@
 // The rollover orders: transaction forms and texts, storing a run's orders, sending them, deleting and
 // exporting. The tables of the rollover features call the free functions with the own numbers of the
 // selected rows; storing, sending, the replies and the position rollover's timer are in
-// rollover/order_sending.
+// rollover/orders/order_sending.
 #pragma once
 
 #include <windows.h>
@@ -14,10 +14,10 @@
 #include <string>
 
 #include "store/move_order.h"
-#include "rollover/rollover_ports.h"
-#include "rollover/rollover_questions.h"
-#include "rollover/position/rollover_pairs.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_ports.h"
+#include "rollover/common/rollover_questions.h"
+#include "rollover/common/rollover_pairs.h"
+#include "rollover/common/rollover_params.h"
 #include "model/order_forms.h"
 
 struct TRANS_INFO;

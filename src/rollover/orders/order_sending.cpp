@@ -1,6 +1,6 @@
 // Storing a run's rollover orders, sending them, following the host's replies and order rows,
 // sending the follow-up orders.
-#include "rollover/order_sending.h"
+#include "rollover/orders/order_sending.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "model/closing_shared.h"
-#include "rollover/rollover_orders.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"
