@@ -1,5 +1,5 @@
-// The settlement dates, base price and rate-to-price shift of an FX swap instrument. Dates are ints
-// YYYYMMDD.
+// The settlement dates, base price and rate-to-price shift of an FX swap instrument, which the position
+// and FX rollovers price their orders by, and the host's currency-market classes. Dates are ints YYYYMMDD.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string>
 
 class CVantrel_MoneyAsset;
+
+// The class flag of the host's cross-rate class.
+constexpr int kCrossRateClassFlag = 0x2000;
 
 bool IsValidYmdDate(int date);
 
@@ -45,6 +48,3 @@ std::set<std::string> CollectFxClassCodes();
 // The codes of the classes the FX rollover trades in: currency-market classes that the host marks as
 // swap classes.
 std::set<std::string> CollectFxRolloverClassCodes();
-// Asks the host for the current parameters that the FX rollover reads (its step instruments, the cross
-// rates, the classes' base prices, settle dates and codes). Nothing while the FX market is off.
-int SubscribeFxParams();

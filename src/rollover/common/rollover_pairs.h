@@ -1,11 +1,12 @@
 // A quantity of one instrument made into rollover order pairs of the run's order kind against a donor,
-// the donor's mirror orders, and the REPO-template rates over a run's result.
+// the donor's mirror orders, the REPO-template rates over a run's result, and what the runs hand over.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "store/move_order.h"
 #include "rollover/common/rollover_params.h"
@@ -59,6 +60,10 @@ bool ApplyRepoTemplateRates(const CVantrel_StorageController* storage, const REP
 
 // What a position or FX run hands over: groups of pairs, taken in list order.
 using ROLLOVER_RESULT = std::list<std::list<MOVE_ORDER_PAIR>>;
+
+// What a margin rollover run hands over: pairs of heap orders (the store takes them) and balance rows by key.
+using MARGIN_ORDER_PAIRS = std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>;
+using MARGIN_BALANCES = std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>;
 
 // The pairs of the run in the module's form, one group per element.
 void ToRolloverResult(CLIENT_MOVE_ORDERS_LIST& list, ROLLOVER_RESULT& result);

@@ -74,3 +74,27 @@ bool RolloverShortPositions(HWND owner, const ROLLOVER_PARAMS& params, bool chec
 
 // The label of the rollover kind's notices in the message window.
 std::string RolloverLabel(int rolloverKind);
+
+// What the order groups of one margin-rollover stage share: the donors with what they still hold, the
+// clients' cash entries and whether the user was told of short donors.
+struct ROLLOVER_ORDERS_STATE {
+    DONOR_ASSETS_LIST donors;
+    ROLLOVER_CASH_ENTRIES cashEntries;
+    bool donorsShortWarned = false;
+    bool shortfallBoxShown = false;
+};
+
+// The donor check before the first group: the donors' assets go into the state. False when the user
+// stops at the question about donors without positions.
+bool CheckDonorPositions(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
+                         const char* tag, ROLLOVER_ORDERS_STATE& state);
+// The pairs of one class group for the clients short of money. The clients' cash left uncovered is
+// reported after the last group (`moreGroups` false). False when the user stopped in a question.
+bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGroups,
+                         const ROLLOVER_CLIENT_ORDERS& orders, const std::set<std::string>& classes,
+                         ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
+                         ROLLOVER_RESULT& result);
+// Each client still short of cash goes to the message window; the first of a run (`boxShown` false) is
+// also put to the user.
+void ReportRolloverShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_CASH_ENTRIES& entries,
+                              bool& boxShown);

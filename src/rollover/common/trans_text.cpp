@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/trans_text.h"
 #include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"

@@ -111,3 +111,7 @@ struct FX_ROLLOVER_SETTINGS {
 
     static FX_ROLLOVER_SETTINGS FromSettings();
 };
+
+// Asks the host for the current parameters that the FX rollover reads (its step instruments, the cross
+// rates, the classes' base prices, settle dates and codes). Nothing while the FX market is off.
+int SubscribeFxParams();

@@ -6,9 +6,9 @@
 #include <list>
 #include <vector>
 
-#include "rollover/margin/marginal_rollover.h"
 #include "rollover/common/rollover_classes.h"
 #include "rollover/common/rollover_collect.h"
+#include "rollover/common/rollover_leverage.h"
 #include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"

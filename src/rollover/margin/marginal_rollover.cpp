@@ -13,7 +13,6 @@
 #include "rollover/margin/marginal_rollover_shared.h"
 #include "rollover/common/rollover_classes.h"
 #include "rollover/common/rollover_terms.h"
-#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -64,32 +63,6 @@ void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& alg
         asset.values[3] *= lot;
         asset.values[4] *= lot;
     }
-}
-
-// ----- leverage
-
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter) {
-    const double leverage = row.GetLeverage();
-    const bool none = leverage == kMarginNoValue;
-    const bool positive = !none && DoubleGreaterPrec(leverage, 0, 2);
-    const bool filtered = filter && filter->IsActive();
-    switch (mode) {
-        case rmMarginal:
-            if (!filtered) return none || positive;
-            return !none && filter->Accept(leverage);
-        case rmMarginalOtc: return none || positive;
-        case rmFx:
-            if (!filtered) return true;
-            return !none && filter->Accept(leverage);
-        default: return false;
-    }
-}
-
-std::string MakeSettleCode(int orderKind, int term) {
-    if (orderKind == 4) return "Rb";
-    char code[16];
-    snprintf(code, sizeof code, "R%.2d", term);
-    return code;
 }
 
 // ----- the object

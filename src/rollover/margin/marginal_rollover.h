@@ -27,14 +27,9 @@
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
 #include "rollover/common/position_rollover_settings.h"
+#include "rollover/common/rollover_pairs.h"
+#include "rollover/common/rollover_leverage.h"
 #include "settings/rollover_kind_settings.h"
-
-// Leverage test modes of a client for a rollover.
-enum RolloverLeverageMode { rmMarginal = 1, rmMarginalOtc = 2, rmFx = 3 };
-// The test against the settings' leverage filter of the mode as it stands now.
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode);
-// The test against a filter taken for a run (null or empty: no filter is set).
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter);
 
 struct ROLLOVER_PORTS;
 
@@ -89,9 +84,6 @@ struct SECURITY_SUPPLY {
 using PREVIOUS_VOLUMES = std::map<FIRM_CLIENT, double>;
 using ROLLOVER_ORDER_PAIRS = std::vector<ROLLOVER_ORDER_PAIR>;
 using DONOR_POSITIONS = CVantrel_MarginRow4Correct::DepoAssets;
-
-// "Rb" for order kind 4, otherwise "R" and the term with at least two digits.
-std::string MakeSettleCode(int orderKind, int term);
 
 // The securities' indexes of the positions a run looks at, each asked of the terminal once per run: the
 // run looks up the same positions on every pass of its lending loop, and the terminal's answers do not
@@ -452,10 +444,6 @@ private:
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).
 void GetMarginRolloverClasses(int unused, std::set<std::string>& classes);
-
-// What a margin rollover run hands over: pairs of heap orders (the store takes them) and balance rows by key.
-using MARGIN_ORDER_PAIRS = std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>;
-using MARGIN_BALANCES = std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>;
 
 // What one margin rollover run takes: the launch dialog's choices and the settings it reads, made once
 // per run (the algorithm's inputs of the same names).

@@ -8,7 +8,7 @@
 
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/margin/marginal_rollover_shared.h"
-#include "rollover/position/position_rollover.h"
+#include "rollover/common/rollover_sides.h"
 #include "rollover/common/rollover_collect.h"
 #include "framework/support/numbers.h"
 #include "model/lots.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "store/move_order.h"
-#include "rollover/margin/marginal_rollover.h"
 #include "rollover/common/rollover_pairs.h"
 #include "rollover/common/rollover_params.h"
 #include "rollover/common/rollover_ports.h"

@@ -18,6 +18,7 @@
 #include "rollover/common/rollover_questions.h"
 #include "rollover/common/rollover_pairs.h"
 #include "rollover/common/rollover_params.h"
+#include "rollover/common/trans_text.h"
 #include "model/order_forms.h"
 
 struct TRANS_INFO;
@@ -26,19 +27,6 @@ struct TRANS_INFO;
 // through the ports' `askOrders`; `refused` without it.
 int AskRolloverOrders(const ROLLOVER_PORTS& ports, RolloverQuestion question, const std::string& text, int captionId,
                       UINT flags, int refused);
-
-// The form flags a transaction kind requires, and its form number through the pointer for kinds that
-// have one.
-int GetTransFormFlags(int transKind, int* formNumber);
-// The first transaction of the class for the kind; negative when none.
-int FindTransFormIndex(int classIndex, int transKind);
-
-// The transaction text of an order in a form: NAME=value pairs, each followed by ";" in file mode and
-// by "[]|" for the host's send service. False (the output empty, the reason in `error`) when the text
-// does not fit or a value holds the separator, which would add fields of its own. The first order of a
-// follow-up is the one `storage` keeps (null: none is found).
-bool BuildTransText(const TRANS_INFO& form, CVantrel_MoveOrder& order, CVantrel_StorageController* storage,
-                    bool fileMode, char* out, size_t size, std::string* error);
 
 // "RolloverOrders_%08d_%03lu.tri".
 std::string TransFileName(int date, unsigned long counter);
