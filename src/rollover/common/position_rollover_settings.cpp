@@ -51,3 +51,7 @@ POSITION_ROLLOVER_SETTINGS POSITION_ROLLOVER_SETTINGS::FromSettings(int rollover
     s.clientsSecPriority = CVantrel_RolloverOptions::GetClientsSecPriority();
     return s;
 }
+
+std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings) {
+    return settings.currencyForCrossRate.empty() ? settings.donorMoneyPosCurrCode : settings.currencyForCrossRate;
+}

@@ -111,3 +111,7 @@ struct POSITION_ROLLOVER_SETTINGS : ROLLOVER_KIND_SETTINGS {
     // a record starts with.
     static POSITION_ROLLOVER_SETTINGS FromSettings(int rolloverKind);
 };
+
+// The currency the donors' money is counted in: the terminal's currency for cross rates, else the
+// donors' money position's.
+std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings);

@@ -1,7 +1,6 @@
 #include "rollover/common/rollover_classes.h"
 
-#include "rollover/common/rollover_terms.h"
-#include "rollover/common/trans_text.h"
+#include "rollover/common/trans_forms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

@@ -227,10 +227,6 @@ bool LoadRolloverDonors(HWND owner, ROLLOVER_PARAMS& params) {
     return true;
 }
 
-std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings) {
-    return settings.currencyForCrossRate.empty() ? settings.donorMoneyPosCurrCode : settings.currencyForCrossRate;
-}
-
 double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,
                                      const CVantrel_MarginRow4Correct::MoneyAssets& money) {
     const std::string currency = GetDonorCurrency(settings);

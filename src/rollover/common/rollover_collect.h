@@ -70,7 +70,6 @@ bool CollectLongPositionInstruments(const ROLLOVER_PARAMS& params, const FIRM_CL
 // The client's money in the donors' currency.
 double GetClientMoneyInDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings,
                                      const CVantrel_MarginRow4Correct::MoneyAssets& money);
-std::string GetDonorCurrency(const POSITION_ROLLOVER_SETTINGS& settings);
 
 // The answer to one question of the position rollover (under the caption of `captionId`), through the
 // ports of the run's parameters; `refused` without their `askPosition`.

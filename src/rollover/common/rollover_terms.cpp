@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "rollover/common/rollover_classes.h"
-#include "rollover/common/rollover_collect.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/resources.h"

@@ -1,4 +1,4 @@
-// Transaction forms of rollover orders and their transaction texts.
+// The transaction texts of rollover orders.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -64,38 +64,6 @@ std::string TranslateListValue(const HOST_TRANS_FIELD& field, const std::string&
 
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-}  // namespace
-
-int GetTransFormFlags(int transKind, int* formNumber) {
-    switch (transKind) {
-        case kTransRps:
-        case kTransRpsCcp:
-            if (formNumber) *formNumber = 96;
-            return 0x8;
-        case kTransRepo: return 0x8000;
-        case kTransRepoM:
-            if (formNumber) *formNumber = 133;
-            return 0x20000000;
-        case kTransCcp:
-            if (formNumber) *formNumber = 126;
-            return 0x20000000;
-        default: return 0;
-    }
-}
-
-int FindTransFormIndex(int classIndex, int transKind) {
-    int number = -1;
-    const int flags = GetTransFormFlags(transKind, &number);
-    const bool online = CFrontClient::IsConnected() != 0;
-    int position = 0;
-    if (number < 0) return FindTransaction(classIndex, flags, nullptr, &position, online);
-    int found = FindTransactionOfKind(classIndex, flags, nullptr, number, &position, online);
-    if (found >= 0) return found;
-    position = 0;
-    return FindTransactionOfKind(classIndex, flags, nullptr, 0, &position, online);
-}
-
-namespace {
 
 // What every field of an order's transaction text is worked out from: the order, its kind, whether it
 // is the follow-up of a first order (and that order, when the store has it), the form's make-up and the

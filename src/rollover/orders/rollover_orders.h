@@ -18,6 +18,7 @@
 #include "rollover/common/rollover_questions.h"
 #include "rollover/common/rollover_pairs.h"
 #include "rollover/common/rollover_params.h"
+#include "rollover/common/trans_forms.h"
 #include "rollover/common/trans_text.h"
 #include "model/order_forms.h"
 
