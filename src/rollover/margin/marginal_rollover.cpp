@@ -165,8 +165,7 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_otc.holders.clear();
     m_otc.holdings.clear();
     m_otc.found = false;
-    m_supply.lenderIndex.clear();
-    m_supply.lenderIndexRows = static_cast<size_t>(-1);
+    m_supply.Reset();
     m_clientRows.reserve(rows.size());
     m_donor = &donor;
 

@@ -269,7 +269,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 
     std::vector<SECURITY_SUPPLY> supply;
     std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
-    m_supply.keepSupply = true;
+    m_supply.Keep(true);
     while (true) {
         const size_t before = m_pairs.size();
         BuildSecuritySupply(supply, singles);
@@ -279,7 +279,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
         MatchFirstSecurity(*donor, supply, phase1Map.get());
         if (m_uncovered.empty() || m_pairs.size() == before) break;
     }
-    m_supply.keepSupply = false;
+    m_supply.Keep(false);
     ChargeSellCommissions();
 
     cursor.Pause();
