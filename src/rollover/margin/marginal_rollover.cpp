@@ -162,9 +162,7 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientIndex.clear();
     m_rowByClient.clear();
     m_loadedRows.clear();
-    m_otc.holders.clear();
-    m_otc.holdings.clear();
-    m_otc.found = false;
+    m_otc.Reset();
     m_supply.Reset();
     m_clientRows.reserve(rows.size());
     m_donor = &donor;

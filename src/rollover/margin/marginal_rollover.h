@@ -30,6 +30,7 @@
 #include "rollover/common/rollover_pairs.h"
 #include "rollover/common/rollover_leverage.h"
 #include "rollover/margin/marginal_lender_supply.h"
+#include "rollover/margin/marginal_otc_holders.h"
 #include "settings/rollover_kind_settings.h"
 
 struct ROLLOVER_PORTS;
@@ -119,28 +120,6 @@ private:
 };
 
 // ----- what a margin rollover run keeps of its own between its steps (MarginalRolloverAlgorithm's state)
-
-// A position of a row that may offer in phase 2.
-struct OTC_HOLDING {
-    size_t holder;
-    CVantrel_DepoAsset* position;
-    // The position's quantity when the holders were found; only an offered position changes after.
-    double quantity;
-    bool offered = false;
-    bool resolved = false;  // the phase-2 index and lot below were asked
-    int phase2 = -1;
-    int lot = 0;
-};
-
-// The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
-// positions by security, each holder's in its positions' order; the holders in the rows' order.
-struct MARGIN_OTC_HOLDERS {
-    std::vector<CVantrel_MarginRow4Correct*> holders;
-    std::unordered_map<std::string, std::vector<OTC_HOLDING>> holdings;
-    // Set while Run passes the holders from phase 2 to the balances.
-    bool keep = false;
-    bool found = false;
-};
 
 // A security's facts the terminal answered once in a run: its order kind, class flags, lot size and
 // code by its index, and the REPO price and unit value of a (main, rollover) pair of indexes.
@@ -308,7 +287,8 @@ private:
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                           std::map<std::string, int64_t>* totals);
     void FindOtcHolders();
-    MARGIN_OTC_HOLDERS m_otc;
+    // Phase 2's holders and what they offer (marginal_otc_holders.h).
+    MarginOtcHolders m_otc{*this};
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;

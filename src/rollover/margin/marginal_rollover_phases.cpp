@@ -423,8 +423,7 @@ void MarginalRolloverAlgorithm::CollectOtcLenders(std::map<std::string, std::vec
 }
 
 void MarginalRolloverAlgorithm::FindOtcHolders() {
-    m_otc.holders.clear();
-    m_otc.holdings.clear();
+    m_otc.Clear();
     MARGIN_ROW_SET* rows = marginRows ? marginRows : GetMarginRows(Storage());
     if (!rows) return;
     for (const CVantrel_MarginRow& margin : *rows) {
@@ -454,87 +453,14 @@ void MarginalRolloverAlgorithm::FindOtcHolders() {
             client = copy.release();
             AddClientRow(client);
         }
-        DONOR_POSITIONS* positions = client->GetDepoAssets();
-        if (!positions) continue;
-        const size_t holder = m_otc.holders.size();
-        m_otc.holders.push_back(client);
-        for (const CVantrel_DepoAsset& item : *positions) {
-            if (item.limitKind != 0 || !IsNonEmptyAccountSelected(CodeOf(item.tradeAccount).c_str())) continue;
-            m_otc.holdings[CodeOf(item.secCode)].push_back({holder, &Mutable(item), item.Position()});
-        }
+        m_otc.AddHolder(*client);
     }
 }
 
 void MarginalRolloverAlgorithm::CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                                                  std::map<std::string, int64_t>* totals) {
-    // Within a run the holders are found once: between phase 2 and the balances nothing the terminal
-    // answers about them is asked again, and their positions are read as phase 2 left them.
-    if (!m_otc.keep || !m_otc.found) FindOtcHolders();
-    m_otc.found = true;
-    const bool minimum = DoubleGreater(minOtcOrderValue, 0);
-    std::vector<LENDER_POSITION> offered;
-    for (auto offer = offers.begin(); offer != offers.end(); ++offer) {
-        auto held = m_otc.holdings.find(offer->first);
-        if (held == m_otc.holdings.end()) continue;
-        std::vector<OTC_HOLDING>& holdings = held->second;
-        int64_t offeredTotal = 0;
-        // The phase-2 index is the security's in the account's firm: holdings of the same firm and
-        // account share it.
-        const OTC_HOLDING* resolved = nullptr;
-        // A holder's positions in the security, in the positions' order.
-        for (size_t h = 0; h < holdings.size();) {
-            const size_t holder = holdings[h].holder;
-            offered.clear();
-            int64_t total = 0;
-            for (; h < holdings.size() && holdings[h].holder == holder; ++h) {
-                OTC_HOLDING& holding = holdings[h];
-                CVantrel_DepoAsset& position = *holding.position;
-                const double quantity = holding.offered ? position.Position() : holding.quantity;
-                if (IsBelowZero8(quantity)) {
-                    offered.clear();
-                    total = 0;
-                    while (h < holdings.size() && holdings[h].holder == holder) ++h;
-                    break;
-                }
-                if (DoubleEqualPrec(quantity, 0, 8)) continue;
-                if (!holding.resolved) {
-                    holding.resolved = true;
-                    if (resolved && strncmp(resolved->position->firmCode, position.firmCode, kCodeSize) == 0 &&
-                        strncmp(resolved->position->tradeAccount, position.tradeAccount, kCodeSize) == 0) {
-                        holding.phase2 = resolved->phase2;
-                        holding.lot = resolved->lot;
-                    } else {
-                        holding.phase2 = Phase2Index(position);
-                        holding.lot = holding.phase2 >= 0 ? LotSizeOf(holding.phase2) : 0;
-                    }
-                }
-                resolved = &holding;
-                const int phase2 = holding.phase2;
-                const int lot = holding.lot;
-                if (phase2 < 0 || lot <= 0) continue;
-                const int64_t rounded = RoundQtyToLot(WholeUnits(quantity), lot, false);
-                if (minimum) {
-                    const int main = MainIndex(position);
-                    if (main < 0) continue;
-                    const double value = static_cast<double>(WholeUnits(GetUnitValue(main, phase2) * static_cast<double>(rounded)));
-                    if (value < minOtcOrderValue) continue;
-                }
-                offered.push_back({WholeUnits(quantity), rounded, &position});
-                total += rounded;
-                if (!totals) holding.offered = true;
-            }
-            if (offered.empty()) continue;
-            if (totals) {
-                offeredTotal += total;
-                continue;
-            }
-            LENDER_CLIENT lender(*m_otc.holders[holder]);
-            lender.positions = offered;
-            lender.total = total;
-            offer->second.push_back(std::move(lender));
-        }
-        if (totals && offeredTotal != 0) (*totals)[offer->first] += offeredTotal;
-    }
+    if (m_otc.ToFind()) FindOtcHolders();
+    m_otc.Offer(offers, totals);
 }
 
 void MarginalRolloverAlgorithm::CreateOtcOrders(std::vector<LENDER_CLIENT>& offers, CVantrel_DepoAsset& donorPosition,

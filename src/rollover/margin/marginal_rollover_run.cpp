@@ -292,12 +292,11 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
     if (settings.phase2Rates.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
-    m_otc.keep = true;
+    m_otc.Keep(true);
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
 
     BuildBalances(tag, *donorCopy->GetDepoAssets());
-    m_otc.keep = false;
-    m_otc.found = false;
+    m_otc.Keep(false);
     AddPhase1OrdersToBalances(*donorCopy->GetDepoAssets(), m_pairs);
     AddPhase2OrdersToBalances(*donorCopy->GetDepoAssets(), phase2);
     if (phase2Map) ApplyMarginalRepoTemplateRates(2, *phase2Map, phase2);
