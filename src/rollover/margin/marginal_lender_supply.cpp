@@ -10,7 +10,6 @@
 
 #include "framework/support/numbers.h"
 #include "model/lots.h"
-#include "rollover/margin/marginal_rollover.h"
 #include "rollover/margin/marginal_rollover_shared.h"
 
 namespace {
@@ -50,7 +49,7 @@ void DropOffers(std::vector<size_t>& offers, std::map<size_t, size_t>& dropped) 
 
 }  // namespace
 
-MarginLenderSupply::MarginLenderSupply(MarginalRolloverAlgorithm& run) : m_run(run) {}
+MarginLenderSupply::MarginLenderSupply(MarginRolloverLookups& run) : m_run(run) {}
 
 void MarginLenderSupply::Reset() {
     m_supply.lenderIndex.clear();

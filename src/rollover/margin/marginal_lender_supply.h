@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "model/margin_row.h"
+#include "rollover/margin/marginal_rollover_lookups.h"
 #include "records/client_keys.h"
 
-class MarginalRolloverAlgorithm;
 
 struct LENDER_POSITION {
     int64_t quantity = 0;
@@ -98,11 +98,11 @@ struct MARGIN_LENDER_SUPPLY {
 class MarginLenderSupply {
 public:
     // The run whose client rows, needs and lookups the supply reads.
-    explicit MarginLenderSupply(MarginalRolloverAlgorithm& run);
+    explicit MarginLenderSupply(MarginRolloverLookups& run);
     MarginLenderSupply(const MarginLenderSupply&) = delete;
     MarginLenderSupply& operator=(const MarginLenderSupply&) = delete;
 
-    // The lenders of every security still to cover (MarginalRolloverAlgorithm::BuildSecuritySupply).
+    // The lenders of every security still to cover (the run's BuildSecuritySupply).
     void Build(std::vector<SECURITY_SUPPLY>& supply, LENDER_SINGLES& singles);
     // What an order of the lending loop changed: the lender's position and the debt of `moneyRow`.
     void Changed(const CVantrel_MarginRow4Correct& moneyRow, const CVantrel_DepoAsset& position);
@@ -140,6 +140,6 @@ private:
     // Whether a row's present debt would make another item of the security than the one it has.
     bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
 
-    MarginalRolloverAlgorithm& m_run;
+    MarginRolloverLookups& m_run;
     MARGIN_LENDER_SUPPLY m_supply;
 };

@@ -6,10 +6,9 @@
 
 #include "framework/support/numbers.h"
 #include "model/lots.h"
-#include "rollover/margin/marginal_rollover.h"
 #include "rollover/margin/marginal_rollover_shared.h"
 
-MarginOtcHolders::MarginOtcHolders(MarginalRolloverAlgorithm& run) : m_run(run) {}
+MarginOtcHolders::MarginOtcHolders(MarginRolloverLookups& run) : m_run(run) {}
 
 void MarginOtcHolders::Clear() {
     m_otc.holders.clear();
@@ -35,7 +34,7 @@ bool MarginOtcHolders::ToFind() {
 }
 
 void MarginOtcHolders::AddHolder(CVantrel_MarginRow4Correct& row) {
-    DONOR_POSITIONS* positions = row.GetDepoAssets();
+    CVantrel_MarginRow4Correct::DepoAssets* positions = row.GetDepoAssets();
     if (!positions) return;
     const size_t holder = m_otc.holders.size();
     m_otc.holders.push_back(&row);
@@ -47,7 +46,7 @@ void MarginOtcHolders::AddHolder(CVantrel_MarginRow4Correct& row) {
 
 void MarginOtcHolders::Offer(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                              std::map<std::string, int64_t>* totals) {
-    const bool minimum = DoubleGreater(m_run.minOtcOrderValue, 0);
+    const bool minimum = DoubleGreater(m_run.MinOtcOrderValue(), 0);
     std::vector<LENDER_POSITION> offered;
     for (auto offer = offers.begin(); offer != offers.end(); ++offer) {
         auto held = m_otc.holdings.find(offer->first);
@@ -93,7 +92,7 @@ void MarginOtcHolders::Offer(std::map<std::string, std::vector<LENDER_CLIENT>>& 
                     const int main = m_run.MainIndex(position);
                     if (main < 0) continue;
                     const double value = static_cast<double>(WholeUnits(m_run.GetUnitValue(main, phase2) * static_cast<double>(rounded)));
-                    if (value < m_run.minOtcOrderValue) continue;
+                    if (value < m_run.MinOtcOrderValue()) continue;
                 }
                 offered.push_back({WholeUnits(quantity), rounded, &position});
                 total += rounded;

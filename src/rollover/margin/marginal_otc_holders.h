@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "model/margin_row.h"
+#include "rollover/margin/marginal_rollover_lookups.h"
 #include "rollover/margin/marginal_lender_supply.h"
 
-class MarginalRolloverAlgorithm;
 
 // A position of a row that may offer in phase 2.
 struct OTC_HOLDING {
@@ -38,7 +38,7 @@ struct MARGIN_OTC_HOLDERS {
 class MarginOtcHolders {
 public:
     // The run whose inputs, accounts and lookups the offers read.
-    explicit MarginOtcHolders(MarginalRolloverAlgorithm& run);
+    explicit MarginOtcHolders(MarginRolloverLookups& run);
     MarginOtcHolders(const MarginOtcHolders&) = delete;
     MarginOtcHolders& operator=(const MarginOtcHolders&) = delete;
 
@@ -56,6 +56,6 @@ public:
     void Offer(std::map<std::string, std::vector<LENDER_CLIENT>>& offers, std::map<std::string, int64_t>* totals);
 
 private:
-    MarginalRolloverAlgorithm& m_run;
+    MarginRolloverLookups& m_run;
     MARGIN_OTC_HOLDERS m_otc;
 };

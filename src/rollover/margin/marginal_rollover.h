@@ -31,6 +31,7 @@
 #include "rollover/common/rollover_leverage.h"
 #include "rollover/margin/marginal_lender_supply.h"
 #include "rollover/margin/marginal_otc_holders.h"
+#include "rollover/margin/marginal_rollover_lookups.h"
 #include "settings/rollover_kind_settings.h"
 
 struct ROLLOVER_PORTS;
@@ -133,7 +134,7 @@ struct MARGIN_SECURITY_FACTS {
     std::map<std::pair<int, int>, Terms> terms;
 };
 
-class MarginalRolloverAlgorithm {
+class MarginalRolloverAlgorithm : public MarginRolloverLookups {
 public:
     // The filter is the set of clients the run is for; empty: every client. Not owned.
     explicit MarginalRolloverAlgorithm(const std::set<FIRM_CLIENT_TAG>* clientFilter);
@@ -178,6 +179,7 @@ public:
     std::set<std::string> phase2Classes;
     bool considerPrevious = false;
     double minOtcOrderValue = 0;
+    double MinOtcOrderValue() const { return minOtcOrderValue; }
     // The margin rows the run reads; the rows of the ports' store when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
