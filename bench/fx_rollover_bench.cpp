@@ -15,7 +15,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "rollover/fx/fx_rollover.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"

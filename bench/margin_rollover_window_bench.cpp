@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "rollover/ui/margin_rollover_window.h"
 #include "rollover/margin/marginal_rollover.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"

@@ -20,7 +20,7 @@
 #include "bench_support.h"
 #include "core/journal_tables.h"
 #include "rollover/ui/move_orders_table.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "core/vantrel_module.h"
 #include "framework/ui/base_wnd.h"

@@ -20,7 +20,7 @@
 #include "records/time_windows.h"
 #include "model/market_table.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/fx/fx_params.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "closing/ui/close_pos_command.h"
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_collect.h"
 #include "store/storage_controller.h"
 #include "core/table_registry.h"
 #include "core/vantrel_module.h"

@@ -1,13 +1,13 @@
 // The module's side of the rollovers: the run dialogs on the values remembered between runs, the margin
 // rollover's command with its tables, and the members through which the host's replies and rows and
-// the module's callers reach the rollover orders (rollover/order_sending).
+// the module's callers reach the rollover orders (rollover/orders/order_sending).
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "rollover/order_sending.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/order_sending.h"
+#include "rollover/orders/rollover_orders.h"
 #include "rollover/ui/fx_rollover_dlg.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
 #include "rollover/ui/move_pos_dlg.h"
@@ -103,7 +103,7 @@ void CVantrel_Module::CreateMarginRolloverOrders(HWND owner, const char* firmCod
     m_registry->RestoreWindow(kTableMarginRollover, false, nullptr);
 }
 
-// ----- the rollover orders, through rollover/order_sending -----------------------------------------------
+// ----- the rollover orders, through rollover/orders/order_sending ----------------------------------------
 
 void CVantrel_Module::WriteRolloverOrders(int rolloverKind, ROLLOVER_RESULT& result,
                                           const DONORS_ORDERS_FILE& donorsOrders) {

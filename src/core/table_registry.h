@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "rollover/rollover_ports.h"
+#include "rollover/common/rollover_ports.h"
 
 class CTablePlugin;
 class CVantrel_StorageController;

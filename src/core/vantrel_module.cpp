@@ -9,7 +9,7 @@
 #include "framework/support/module_clock.h"
 #include "store/storage_controller.h"
 #include "rollover/position/position_rollover.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "rollover/ui/rollover_questions_ui.h"
 #include "core/table_registry.h"
 #include "framework/host/front_client.h"

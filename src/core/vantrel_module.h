@@ -23,7 +23,7 @@
 #include "records/client_keys.h"
 #include "records/sorted_keys.h"
 #include "rollover/fx/fx_params.h"
-#include "rollover/order_sending.h"
+#include "rollover/orders/order_sending.h"
 #include "model/positions.h"
 #include "model/stored_rows.h"
 
@@ -209,7 +209,7 @@ public:
     // Sending by hand with one text to the listed or all clients (40064, 40065 and their kinds).
     void SendCommonMarginCalls(int command);
 
-    // ----- rollover orders (rollover/order_sending does the work)
+    // ----- rollover orders (rollover/orders/order_sending does the work)
     // The follow-ups of a position run go where `donorsOrders`, its settings at its start, sends them.
     void WriteRolloverOrders(int rolloverKind, std::list<std::list<MOVE_ORDER_PAIR>>& result,
                              const DONORS_ORDERS_FILE& donorsOrders);

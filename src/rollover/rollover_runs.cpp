@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "rollover/order_sending.h"
+#include "rollover/orders/order_sending.h"
 #include "rollover/position/position_rollover.h"
-#include "rollover/position/position_rollover_settings.h"
-#include "rollover/rollover_orders.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/position_rollover_settings.h"
+#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"

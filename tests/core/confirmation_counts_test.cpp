@@ -14,7 +14,7 @@
 #include "closing/ui/close_pos_dlg.h"
 #include "module_fixture.h"
 #include "resources/resource.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "trans_roles.h"
 

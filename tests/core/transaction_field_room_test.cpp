@@ -15,7 +15,7 @@
 #include "resources/resource.h"
 #include "resources/rollover_pages_ids.h"
 #include "rollover/margin/marginal_rollover.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 #include "rollover/ui/marginal_rollover_dlg.h"
 #include "rollover/ui/move_pos_dlg.h"
 #include "settings/fx_settings.h"

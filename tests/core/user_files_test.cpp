@@ -13,7 +13,7 @@
 #include "module_fixture.h"
 #include "settings/codes_filter.h"
 #include "settings/pair_files.h"
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_collect.h"
 #include "temp_folder.h"
 
 namespace {

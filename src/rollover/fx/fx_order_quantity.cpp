@@ -9,7 +9,7 @@
 #include "model/fx_instruments.h"
 #include "model/positions.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 #include "rollover/fx/fx_quantity.h"
 
 bool SetFxOrderQuantity(const CVantrel_MoneyAsset& row, bool quote, int secIndex, double position, double available,

@@ -1,6 +1,16 @@
 #include "rollover/fx/fx_params.h"
 
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "framework/host/front_client.h"
+#include "framework/host/host_records.h"
 #include "framework/host/plugin_module.h"
+#include "framework/host/text_utils.h"
+#include "model/fx_instruments.h"
+#include "model/market_table.h"
+#include "rollover/common/fx_prices.h"
 #include "records/settings_records.h"
 #include "settings/market_slots.h"
 #include "settings/rollover_options.h"
@@ -107,4 +117,52 @@ double FX_ROLLOVER_PARAMS::GetStepValue2(int step, int side) const {
 }
 void FX_ROLLOVER_PARAMS::SetStepValue2(int step, int side, double rate) {
     if (Step* s = StepAt(step)) s->rate[Side(side)] = rate;
+}
+
+int SubscribeFxParams() {
+    if (!IsMarketEnabled(kFxMarketId)) return 0;
+    std::set<std::string> classes = CollectFxRolloverClassCodes();
+    const FX_ROLLOVER_SETTINGS settings = FX_ROLLOVER_SETTINGS::FromSettings();
+    const bool twoSteps = settings.useTwoStepSchema;
+    const bool smallLots = settings.useSmallLotClass;
+    const std::string& smallLotClass = settings.smallLotClassCode;
+    CLASS_INFO crossRate;
+    const int crossIndex = FindClassByFlags(kCrossRateClassFlag);
+    const bool hasCrossRate = crossIndex >= 0 && crossRate.Load(crossIndex, false);
+    const std::string crossClass = hasCrossRate ? RowText(crossRate.code) : "";
+    auto request = [](const char* classCode, int secIndex) {
+        SEC_INFO security;
+        if (secIndex >= 0 && security.Load(secIndex, false)) CFrontClient::RequestSecParams(classCode, RowText(security.code).c_str());
+    };
+    for (const std::string& classCode : classes) {
+        for (const CURRENCY_RECORD& record : settings.currencyPairs) {
+            for (int step = 0; step < (twoSteps ? 2 : 1); ++step) {
+                int main = -1, small = -1;
+                ResolveStepInstruments(record, classCode.c_str(), smallLots ? smallLotClass.c_str() : nullptr, step, &main,
+                                       &small);
+                request(classCode.c_str(), main);
+                request(smallLotClass.c_str(), small);
+            }
+            if (!hasCrossRate) continue;
+            CFrontClient::RequestSecParams(crossClass.c_str(), record.GetCode());
+            if (!IsRoubleCode(record.GetCode())) continue;
+            for (const char* name : {"RUR", "RUB", "SUR"}) {
+                if (_stricmp(name, record.GetCode()) != 0) CFrontClient::RequestSecParams(crossClass.c_str(), name);
+            }
+        }
+        if (!twoSteps) {
+            for (const std::string& currency : settings.currencies) {
+                if (FindCurrencyRecord(settings.currencyPairs, currency.c_str())) continue;
+                request(classCode.c_str(), FindSecurity(classCode.c_str(), (currency + "_TODTOM").c_str(), 0, nullptr));
+            }
+        }
+        if (hasCrossRate) CFrontClient::RequestClassParam(crossClass.c_str(), "CROSSRATE");
+    }
+    if (smallLots) classes.insert(smallLotClass);
+    for (const std::string& classCode : classes) {
+        for (const char* name : {"BASEPRICE", "settledate1", "SETTLEDATE", "SETTLECODE"}) {
+            CFrontClient::RequestClassParam(classCode.c_str(), name);
+        }
+    }
+    return 0;
 }

@@ -10,8 +10,8 @@
 
 #include "records/client_keys.h"
 #include "records/currency_record.h"
-#include "rollover/position/position_rollover_settings.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/position_rollover_settings.h"
+#include "rollover/common/rollover_ports.h"
 #include "settings/rollover_kind_settings.h"
 
 // Step modes: which value the user entered, the other one being derived.
@@ -111,3 +111,7 @@ struct FX_ROLLOVER_SETTINGS {
 
     static FX_ROLLOVER_SETTINGS FromSettings();
 };
+
+// Asks the host for the current parameters that the FX rollover reads (its step instruments, the cross
+// rates, the classes' base prices, settle dates and codes). Nothing while the FX market is off.
+int SubscribeFxParams();

@@ -6,10 +6,10 @@
 #include <list>
 #include <vector>
 
-#include "rollover/margin/marginal_rollover.h"
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_collect.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_collect.h"
+#include "rollover/common/rollover_leverage.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/support/notices.h"
@@ -27,9 +27,9 @@
 #include "model/order_forms.h"
 #include "model/positions.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 #include "rollover/fx/fx_quantity.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_terms.h"
 #include "settings/fx_settings.h"
 
 namespace {

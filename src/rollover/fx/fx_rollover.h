@@ -7,8 +7,8 @@
 #include <string>
 
 #include "store/move_order.h"
-#include "rollover/position/rollover_pairs.h"
-#include "rollover/rollover_questions.h"
+#include "rollover/common/rollover_pairs.h"
+#include "rollover/common/rollover_questions.h"
 #include "rollover/fx/fx_params.h"
 
 class CVantrel_MarginRow;

@@ -11,9 +11,8 @@
 
 #include "model/class_search.h"
 #include "rollover/margin/marginal_rollover_shared.h"
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_terms.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -64,32 +63,6 @@ void ScaleByLots(CVantrel_MarginRow4Correct& row, MarginalRolloverAlgorithm& alg
         asset.values[3] *= lot;
         asset.values[4] *= lot;
     }
-}
-
-// ----- leverage
-
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter) {
-    const double leverage = row.GetLeverage();
-    const bool none = leverage == kMarginNoValue;
-    const bool positive = !none && DoubleGreaterPrec(leverage, 0, 2);
-    const bool filtered = filter && filter->IsActive();
-    switch (mode) {
-        case rmMarginal:
-            if (!filtered) return none || positive;
-            return !none && filter->Accept(leverage);
-        case rmMarginalOtc: return none || positive;
-        case rmFx:
-            if (!filtered) return true;
-            return !none && filter->Accept(leverage);
-        default: return false;
-    }
-}
-
-std::string MakeSettleCode(int orderKind, int term) {
-    if (const char* fixed = OrderKindFacts(orderKind).fixedSettleCode) return fixed;
-    char code[16];
-    snprintf(code, sizeof code, "R%.2d", term);
-    return code;
 }
 
 // ----- the object
@@ -189,11 +162,8 @@ void MarginalRolloverAlgorithm::Init(MARGIN_ROW_SET& rows, CVantrel_MarginRow4Co
     m_clientIndex.clear();
     m_rowByClient.clear();
     m_loadedRows.clear();
-    m_otc.holders.clear();
-    m_otc.holdings.clear();
-    m_otc.found = false;
-    m_supply.lenderIndex.clear();
-    m_supply.lenderIndexRows = static_cast<size_t>(-1);
+    m_otc.Reset();
+    m_supply.Reset();
     m_clientRows.reserve(rows.size());
     m_donor = &donor;
 

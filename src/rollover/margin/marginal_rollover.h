@@ -26,15 +26,13 @@
 #include "model/margin_row.h"
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
-#include "rollover/position/position_rollover_settings.h"
+#include "rollover/common/position_rollover_settings.h"
+#include "rollover/common/rollover_pairs.h"
+#include "rollover/common/rollover_leverage.h"
+#include "rollover/margin/marginal_lender_supply.h"
+#include "rollover/margin/marginal_otc_holders.h"
+#include "rollover/margin/marginal_rollover_lookups.h"
 #include "settings/rollover_kind_settings.h"
-
-// Leverage test modes of a client for a rollover.
-enum RolloverLeverageMode { rmMarginal = 1, rmMarginalOtc = 2, rmFx = 3 };
-// The test against the settings' leverage filter of the mode as it stands now.
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode);
-// The test against a filter taken for a run (null or empty: no filter is set).
-bool HasLeverage(const CVantrel_MarginRowBasic& row, int mode, const CVantrel_LeverageFilter* filter);
 
 struct ROLLOVER_PORTS;
 
@@ -69,33 +67,9 @@ struct ROLLOVER_ORDER_PAIR {
     CVantrel_MoveOrder* donor = nullptr;
 };
 
-struct LENDER_POSITION {
-    int64_t quantity = 0;
-    int64_t rounded = 0;  // the quantity in whole lots
-    CVantrel_DepoAsset* position = nullptr;
-};
-
-struct LENDER_CLIENT {
-    FIRM_CLIENT key;
-    std::vector<LENDER_POSITION> positions;
-    int64_t total = 0;
-    explicit LENDER_CLIENT(const FIRM_CLIENT& client) : key(client) {}
-};
-
-struct SECURITY_SUPPLY {
-    std::string secCode;
-    int mainIndex = -1;
-    int rolloverIndex = -1;
-    std::vector<LENDER_CLIENT> clients;
-    int64_t total = 0;
-};
-
 using PREVIOUS_VOLUMES = std::map<FIRM_CLIENT, double>;
 using ROLLOVER_ORDER_PAIRS = std::vector<ROLLOVER_ORDER_PAIR>;
 using DONOR_POSITIONS = CVantrel_MarginRow4Correct::DepoAssets;
-
-// "Rb" for order kind 4, otherwise "R" and the term with at least two digits.
-std::string MakeSettleCode(int orderKind, int term);
 
 // The securities' indexes of the positions a run looks at, each asked of the terminal once per run: the
 // run looks up the same positions on every pass of its lending loop, and the terminal's answers do not
@@ -152,86 +126,6 @@ private:
 
 // ----- what a margin rollover run keeps of its own between its steps (MarginalRolloverAlgorithm's state)
 
-// A position of a client row that may lend. What the terminal answers about it (its indexes, the value of
-// a unit, the lot) is read on its first use and kept with it: the lending loop looks at every candidate on
-// every pass.
-struct LENDER_CANDIDATE {
-    size_t row;
-    CVantrel_DepoAsset* position;
-    bool resolved = false;
-    int mainIndex = -1;
-    int phase1Index = -1;
-    int lot = 0;
-    double unitValue = 0;
-    // What the last item made of it: whether its row owed money, and the quantity it could offer.
-    bool offeredAsDebtor = false;
-    double offered = 0;
-};
-
-// One security's candidates and what the supply last made of them: its item, the need it was made
-// for and the lender group of each position it offers (counted in `offered`). Within a run's lending
-// loop an item is made again only when its need, a candidate's position or a candidate row's debt
-// changed since; the loop's own orders are the only changes there.
-struct LENDER_SECURITY {
-    std::vector<LENDER_CANDIDATE> candidates;
-    size_t rows = 0;  // the client rows among the candidates
-    size_t ordinal = 0;
-    bool current = false;
-    int64_t need = 0;
-    SECURITY_SUPPLY item;
-    std::vector<size_t> offers;
-    std::vector<size_t> lenderRows;   // the client row of each lender of the item, in its order
-    std::vector<size_t> changedRows;  // set while only these rows' debts made the item out of date
-};
-
-// The lending loop's supply of lenders as its last build made it (BuildSecuritySupply), for the next
-// build to make again only what changed.
-struct MARGIN_LENDER_SUPPLY {
-    // The positions of the client rows that may lend, by security, and how many rows they were read from.
-    std::map<std::string, LENDER_SECURITY> lenderIndex;
-    size_t lenderIndexRows = static_cast<size_t>(-1);
-    // Client rows of one firm and client share a lender group (the single lenders are counted by client).
-    std::vector<size_t> lenderGroups;
-    std::vector<size_t> lenderGroupRows;  // each group's first row
-    // Per group: the positions offered over all securities and the sum of their securities' ordinals
-    // (the security itself when only one is offered).
-    std::vector<int> offered;
-    std::vector<size_t> offeredOrdinals;
-    std::vector<const std::string*> lenderSecurityCodes;  // by ordinal
-    // The securities each client row has candidates in, and each row's place among the client rows.
-    std::vector<std::vector<LENDER_SECURITY*>> rowSecurities;
-    std::map<const CVantrel_MarginRow4Correct*, size_t> rowPlaces;
-    // Set while Run's lending loop passes its supply from one build to the next.
-    bool keepSupply = false;
-    const std::vector<SECURITY_SUPPLY>* supplyGiven = nullptr;
-    // The single lenders of the last build, until the supply is matched.
-    const std::map<FIRM_CLIENT, std::map<std::string, int>>* singlesGiven = nullptr;
-    // The rows whose debt the loop's orders changed since the last build (LendingChanged).
-    std::vector<size_t> debtChangedRows;
-};
-
-// A position of a row that may offer in phase 2.
-struct OTC_HOLDING {
-    size_t holder;
-    CVantrel_DepoAsset* position;
-    // The position's quantity when the holders were found; only an offered position changes after.
-    double quantity;
-    bool offered = false;
-    bool resolved = false;  // the phase-2 index and lot below were asked
-    int phase2 = -1;
-    int lot = 0;
-};
-
-// The rows that may offer in phase 2 (loaded and made client rows where they were not) and their
-// positions by security, each holder's in its positions' order; the holders in the rows' order.
-struct MARGIN_OTC_HOLDERS {
-    std::vector<CVantrel_MarginRow4Correct*> holders;
-    std::unordered_map<std::string, std::vector<OTC_HOLDING>> holdings;
-    // Set while Run passes the holders from phase 2 to the balances.
-    bool keep = false;
-    bool found = false;
-};
-
 // A security's facts the terminal answered once in a run: its order kind, class flags, lot size and
 // code by its index, and the REPO price and unit value of a (main, rollover) pair of indexes.
 struct MARGIN_SECURITY_FACTS {
@@ -244,7 +138,7 @@ struct MARGIN_SECURITY_FACTS {
     std::map<std::pair<int, int>, Terms> terms;
 };
 
-class MarginalRolloverAlgorithm {
+class MarginalRolloverAlgorithm : public MarginRolloverLookups {
 public:
     // The filter is the set of clients the run is for; empty: every client. Not owned.
     explicit MarginalRolloverAlgorithm(const std::set<FIRM_CLIENT_TAG>* clientFilter);
@@ -289,6 +183,7 @@ public:
     std::set<std::string> phase2Classes;
     bool considerPrevious = false;
     double minOtcOrderValue = 0;
+    double MinOtcOrderValue() const { return minOtcOrderValue; }
     // The margin rows the run reads; the rows of the ports' store when not set.
     MARGIN_ROW_SET* marginRows = nullptr;
     MARGIN_ROLLOVER_SETTINGS settings;
@@ -346,6 +241,8 @@ public:
     int MainIndex(const CVantrel_DepoAsset& position);
     int Phase1Index(const CVantrel_DepoAsset& position);
     int Phase2Index(const CVantrel_DepoAsset& position);
+    // A security's lot size, asked once per security.
+    int LotSizeOf(int secIndex);
     double GetRepoPrice(int mainIndex, int rolloverIndex);
     double GetUnitValue(int mainIndex, int rolloverIndex);
     CVantrel_MoveOrder* CreateClientOrder(int phase, const char* clientCode, const char* firmCode,
@@ -396,7 +293,8 @@ private:
     void CollectOtcOffers(std::map<std::string, std::vector<LENDER_CLIENT>>& offers,
                           std::map<std::string, int64_t>* totals);
     void FindOtcHolders();
-    MARGIN_OTC_HOLDERS m_otc;
+    // Phase 2's holders and what they offer (marginal_otc_holders.h).
+    MarginOtcHolders m_otc{*this};
 
     ROLLOVER_ORDER_PAIRS m_pairs;
     std::vector<CVantrel_MarginRow4Correct*> m_clientRows;
@@ -410,40 +308,16 @@ private:
     // What the terminal answered once in this run: positions' main and phase indexes, and below,
     // securities' facts and terms (m_securityFacts).
     MarginalRolloverIndexes m_positionIndexes;
-    // A security's order kind, class flags and lot size, asked once per security.
+    // A security's order kind and class flags, asked once per security.
     int OrderKindOf(int secIndex);
     int ClassFlagsOf(int secIndex);
-    int LotSizeOf(int secIndex);
     // A security's code, asked once per security: every order applied to a row or a balance looks it up.
     const std::string& SecurityCodeOf(int secIndex);
     // An order's lot size (1 without a security).
     int LotOf(CVantrel_MoveOrder& order);
     MARGIN_SECURITY_FACTS m_securityFacts;
-    // The lending loop's supply, and its steps.
-    MARGIN_LENDER_SUPPLY m_supply;
-    // The candidates of the client rows that may lend, by security (`fromFile`: the clients are those of
-    // phase 1's list), with the rows' lender groups and places.
-    void IndexLenderCandidates(bool fromFile);
-    // The supply handed out by the last build comes back to its securities; the items a changed debt put
-    // out of date are marked to be made again.
-    void TakeBackSupply(std::vector<SECURITY_SUPPLY>& supply);
-    void MakeSupplyItem(LENDER_SECURITY& security, const std::string& secCode, int64_t need,
-                        std::vector<double>& debts, std::vector<char>& debtsRead);
-    // Offers the changed rows again in an item that is otherwise as it was made.
-    void PatchSupplyItem(LENDER_SECURITY& security, std::vector<double>& debts, std::vector<char>& debtsRead);
-    // The candidates of one row from the k-th on, offered to `lender` (null: the row owes nothing);
-    // the index after them.
-    size_t OfferRow(LENDER_SECURITY& security, size_t k, double debt, LENDER_CLIENT* lender);
-    void SetSupplyItemIndexes(LENDER_SECURITY& security);
-    // A client row's money position as the build reads it, read once per build.
-    double SupplyDebt(size_t row, std::vector<double>& debts, std::vector<char>& debtsRead);
-    void DropSupplyItem(LENDER_SECURITY& security);
-    // The security's offers no longer count and its item is no longer current; the item stays.
-    void ForgetSupplyOffers(LENDER_SECURITY& security);
-    // Whether a row's present debt would make another item of the security than the one it has.
-    bool DebtChangesItem(const LENDER_SECURITY& security, size_t row, double debt);
-    // What an order of the lending loop changed: the lender's position and the debt of `moneyRow`.
-    void LendingChanged(const CVantrel_MarginRow4Correct& moneyRow, const CVantrel_DepoAsset& position);
+    // The lending loop's supply of lenders (marginal_lender_supply.h).
+    MarginLenderSupply m_supply{*this};
     // The first client row of each firm and client, as FindClientRow answers.
     std::map<FIRM_CLIENT, CVantrel_MarginRow4Correct*> m_rowByClient;
     void AddClientRow(CVantrel_MarginRow4Correct* row);
@@ -456,10 +330,6 @@ private:
 
 // The classes whose order kinds hold 3 or 4 (the first argument is not used).
 void GetMarginRolloverClasses(int unused, std::set<std::string>& classes);
-
-// What a margin rollover run hands over: pairs of heap orders (the store takes them) and balance rows by key.
-using MARGIN_ORDER_PAIRS = std::list<std::pair<CVantrel_MoveOrder*, CVantrel_MoveOrder*>>;
-using MARGIN_BALANCES = std::map<std::string, MARGINAL_ROLLOVER_BALANCE*>;
 
 // What one margin rollover run takes: the launch dialog's choices and the settings it reads, made once
 // per run (the algorithm's inputs of the same names).

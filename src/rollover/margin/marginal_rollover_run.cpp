@@ -8,8 +8,8 @@
 
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/margin/marginal_rollover_shared.h"
-#include "rollover/position/position_rollover.h"
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_sides.h"
+#include "rollover/common/rollover_collect.h"
 #include "framework/support/numbers.h"
 #include "model/lots.h"
 #include "framework/host/front_client.h"
@@ -269,7 +269,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
 
     std::vector<SECURITY_SUPPLY> supply;
     std::map<FIRM_CLIENT, std::map<std::string, int>> singles;
-    m_supply.keepSupply = true;
+    m_supply.Keep(true);
     while (true) {
         const size_t before = m_pairs.size();
         BuildSecuritySupply(supply, singles);
@@ -279,7 +279,7 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
         MatchFirstSecurity(*donor, supply, phase1Map.get());
         if (m_uncovered.empty() || m_pairs.size() == before) break;
     }
-    m_supply.keepSupply = false;
+    m_supply.Keep(false);
     ChargeSellCommissions();
 
     cursor.Pause();
@@ -292,12 +292,11 @@ bool MarginalRolloverAlgorithm::Run(std::string* message) {
     std::unique_ptr<PREVIOUS_VOLUMES> phase2Map;
     if (settings.phase2Rates.useRepoTemplates) phase2Map = std::make_unique<PREVIOUS_VOLUMES>(previous2);
     ROLLOVER_ORDER_PAIRS phase2;
-    m_otc.keep = true;
+    m_otc.Keep(true);
     RunPhase2(*donor->GetDepoAssets(), phase2, phase2Map.get());
 
     BuildBalances(tag, *donorCopy->GetDepoAssets());
-    m_otc.keep = false;
-    m_otc.found = false;
+    m_otc.Keep(false);
     AddPhase1OrdersToBalances(*donorCopy->GetDepoAssets(), m_pairs);
     AddPhase2OrdersToBalances(*donorCopy->GetDepoAssets(), phase2);
     if (phase2Map) ApplyMarginalRepoTemplateRates(2, *phase2Map, phase2);

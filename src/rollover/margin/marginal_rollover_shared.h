@@ -1,7 +1,12 @@
 // What the margin rollover's files share and nothing else needs.
 #pragma once
 
-#include "rollover/margin/marginal_rollover.h"
+#include <string>
+
+#include "model/margin_row.h"
+
+class CVantrel_MoveOrder;
+class MarginalRolloverAlgorithm;
 
 // A code field's text, cut at kCodeSize characters when the terminal left it unterminated.
 std::string CodeOf(const char* text);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "rollover/position/rollover_classes.h"
+#include "rollover/common/rollover_classes.h"
 #include "store/storage_controller.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
@@ -57,24 +57,6 @@ bool IsRowTaken(const ROLLOVER_PARAMS& params, CVantrel_MarginRow4Correct& row) 
 void LoadRow(CVantrel_MarginRow4Correct& row) {
     row.LoadMoneyAssets();
     row.LoadDepoAssets();
-}
-
-void ReportShortfalls(HWND owner, const ROLLOVER_PARAMS& params, const ROLLOVER_CASH_ENTRIES& entries,
-                      bool& boxShown) {
-    for (const auto& client : entries) {
-        bool shortOfCash = false;
-        for (const ROLLOVER_CASH_ENTRY& entry : client.second) shortOfCash |= entry.amount < -kDoubleTolerance;
-        if (!shortOfCash) continue;
-        char text[513];
-        snprintf(text, sizeof text, "%s (%s: %s)", LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS).c_str(),
-                 LoadResString(IDS_CLIENT_WORD).c_str(), CFrontClient::ClientCodeToFio(client.first.GetClientCode()));
-        PostNotice(text, kNoticeWarning, kNoticeFlagSet, GetModuleCaption(), RolloverLabel(params.GetRolloverKind()).c_str(), false);
-        if (!boxShown) {
-            boxShown = true;
-            AskPositionRollover(params, RolloverQuestion::kNotEnoughAssets, owner, LoadResString(IDS_NOT_ENOUGH_ROLLOVER_ASSETS),
-                                IDS_ATTENTION, MB_OK | MB_ICONWARNING, IDOK);
-        }
-    }
 }
 
 }  // namespace
@@ -145,23 +127,5 @@ bool RunPositionRollover(HWND owner, const ROLLOVER_PARAMS& params, bool checkPa
     }
     if (ok && checkPass && CFrontClient::IsConnected()) CallHost<host_entry::RequestDataRefresh>();
     ToRolloverResult(list, out);
-    return ok;
-}
-
-bool CheckDonorPositions(const ROLLOVER_PARAMS& params, HWND owner, const ROLLOVER_CLIENT_ROWS& donorRows,
-                         const char* tag, ROLLOVER_ORDERS_STATE& state) {
-    state.donors.clear();
-    return CollectDonorAssets(params, owner, donorRows, tag, state.donors);
-}
-
-bool BuildRolloverOrders(HWND owner, const ROLLOVER_PARAMS& params, bool moreGroups,
-                         const ROLLOVER_CLIENT_ORDERS& orders, const std::set<std::string>& classes,
-                         ROLLOVER_CLIENT_ROWS& clients, ROLLOVER_ORDERS_STATE& state, ROLLOVER_VOLUMES* volumes,
-                         ROLLOVER_RESULT& result) {
-    CLIENT_MOVE_ORDERS_LIST list;
-    const bool ok = RolloverClientCash(owner, params, false, orders, classes, clients, state.donors,
-                                       state.donorsShortWarned, state.cashEntries, volumes, list, false);
-    ToRolloverResult(list, result);
-    if (ok && !moreGroups) ReportShortfalls(owner, params, state.cashEntries, state.shortfallBoxShown);
     return ok;
 }

@@ -23,8 +23,8 @@
 #include "resources/fx_rollover_dlg_ids.h"
 #include "resources/number_fields.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/fx_prices.h"
+#include "rollover/common/rollover_dates.h"
 #include "settings/fx_settings.h"
 #include "settings/vantrel_settings.h"
 

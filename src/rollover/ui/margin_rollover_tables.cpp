@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rollover/ui/move_orders_table.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "framework/host/framework_resource.h"
 #include "framework/host/front_client.h"
 #include "framework/host/plugin_module.h"

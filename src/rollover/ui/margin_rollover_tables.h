@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "store/move_order.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/rollover_ports.h"
 #include "framework/ui/table_view.h"
 #include "platform/vovuv.h"
 

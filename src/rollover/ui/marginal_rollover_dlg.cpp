@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "rollover/margin/marginal_rollover.h"
-#include "rollover/position/rollover_classes.h"
+#include "rollover/common/rollover_classes.h"
 #include "rollover/ui/rollover_settings_classes.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"

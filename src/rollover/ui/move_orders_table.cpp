@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "rollover/rollover_orders.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/orders/rollover_orders.h"
+#include "rollover/common/rollover_terms.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/module_identity.h"

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "store/move_order.h"
-#include "rollover/rollover_ports.h"
+#include "rollover/common/rollover_ports.h"
 #include "framework/ui/base_wnd.h"
 
 // The string id of a sent order's state ("Sended" to "Killed"); 0 for a prepared order or another state.

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_collect.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_collect.h"
 #include "rollover/ui/rollover_settings_classes.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "store/storage_controller.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_api.h"
@@ -29,7 +29,7 @@
 #include "resources/move_pos_dlg_ids.h"
 #include "resources/number_fields.h"
 #include "resources/resource.h"
-#include "rollover/position/rollover_dates.h"
+#include "rollover/common/rollover_dates.h"
 #include "settings/vantrel_settings.h"
 
 namespace {

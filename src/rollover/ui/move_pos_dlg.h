@@ -12,7 +12,7 @@
 
 #include "framework/ui/base_dlg.h"
 #include "records/client_keys.h"
-#include "rollover/position/rollover_params.h"
+#include "rollover/common/rollover_params.h"
 
 // Item data of the partner combo box.
 struct PARTNER_ITEM {

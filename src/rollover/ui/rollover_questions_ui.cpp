@@ -4,8 +4,8 @@
 
 #include "pickers/file_choice.h"
 #include "pickers/price_dlg.h"
-#include "rollover/order_sending.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/order_sending.h"
+#include "rollover/orders/rollover_orders.h"
 #include "rollover/ui/wait_dialog.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_rows.h"

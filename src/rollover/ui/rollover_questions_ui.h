@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "rollover/rollover_ports.h"
-#include "rollover/rollover_questions.h"
+#include "rollover/common/rollover_ports.h"
+#include "rollover/common/rollover_questions.h"
 
 // The question as a message box over `owner` (with its own buttons when it has them); the box's answer.
 int ShowRolloverQuestion(HWND owner, const ROLLOVER_QUESTION& question);

@@ -2,8 +2,8 @@
 
 #include "framework/host/host_records.h"
 #include "model/market_table.h"
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_terms.h"
 #include "settings/rollover_options.h"
 
 void GetModeClasses(int orderKind, std::set<std::string>& classes) {

@@ -14,13 +14,13 @@
 
 #include "rollover/fx/fx_rollover.h"
 #include "rollover/ui/fx_rollover_dlg.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "data_store.h"
 #include "framework/host/text_utils.h"
 #include "module_fixture.h"
 #include "model/positions.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
 
 namespace {
 

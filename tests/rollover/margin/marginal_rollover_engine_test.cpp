@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "rollover/margin/marginal_rollover.h"
-#include "rollover/rollover_ports.h"
-#include "rollover/position/rollover_terms.h"
+#include "rollover/common/rollover_ports.h"
+#include "rollover/common/rollover_terms.h"
 #include "module_fixture.h"
 
 namespace {

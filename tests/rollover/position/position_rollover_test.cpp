@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "rollover/position/position_rollover.h"
-#include "rollover/position/rollover_classes.h"
-#include "rollover/position/rollover_collect.h"
-#include "rollover/order_sending.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/common/rollover_classes.h"
+#include "rollover/common/rollover_collect.h"
+#include "rollover/orders/order_sending.h"
+#include "rollover/orders/rollover_orders.h"
 #include "data_store.h"
 #include "framework/host/front_client.h"
 #include "module_fixture.h"

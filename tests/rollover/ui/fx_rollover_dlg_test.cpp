@@ -18,7 +18,8 @@
 #include "number_field_cases.h"
 #include "resources/fx_rollover_dlg_ids.h"
 #include "resources/resource.h"
-#include "rollover/fx/fx_prices.h"
+#include "rollover/common/fx_prices.h"
+#include "rollover/fx/fx_params.h"
 #include "settings/fx_settings.h"
 
 namespace {

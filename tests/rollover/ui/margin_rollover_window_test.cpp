@@ -9,7 +9,7 @@
 #include "rollover/ui/margin_rollover_window.h"
 #include "rollover/margin/marginal_rollover.h"
 #include "core/vantrel_module.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"
 #include "framework/ui/base_wnd.h"

@@ -9,7 +9,7 @@
 
 #include "core/journal_tables.h"
 #include "rollover/ui/move_orders_table.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "core/table_registry.h"
 #include "framework/host/plugin_module.h"
 #include "framework/host/resources.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rollover/ui/move_pos_dlg.h"
-#include "rollover/rollover_orders.h"
+#include "rollover/orders/rollover_orders.h"
 #include "core/vantrel_module.h"
 #include "data_store.h"
 #include "framework/host/resources.h"

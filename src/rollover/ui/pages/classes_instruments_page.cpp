@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings/ui/settings_pages.h"
-#include "rollover/position/rollover_classes.h"
+#include "rollover/common/rollover_classes.h"
 #include "rollover/ui/pages/rollover_pages.h"
 #include "framework/host/front_client.h"
 #include "framework/host/host_records.h"

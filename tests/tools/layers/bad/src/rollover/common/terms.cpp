@@ -1,0 +1,2 @@
+#include "terms.h"
+#include "rollover/orders/orders.h"

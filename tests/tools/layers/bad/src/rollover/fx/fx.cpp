@@ -1,0 +1,3 @@
+#include "fx.h"
+#include "rollover/margin/margin.h"
+#include "rollover/position/position.h"

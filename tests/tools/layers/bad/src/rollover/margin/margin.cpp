@@ -1,0 +1,2 @@
+#include "margin.h"
+#include "rollover/fx/fx.h"

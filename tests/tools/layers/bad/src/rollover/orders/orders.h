@@ -1,0 +1,2 @@
+#pragma once
+#include "rollover/common/terms.h"

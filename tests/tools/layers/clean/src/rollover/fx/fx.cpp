@@ -1,0 +1,2 @@
+#include "fx.h"
+#include "rollover/orders/orders.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "rollover/orders/orders.h"
+#include "rollover/common/terms.h"

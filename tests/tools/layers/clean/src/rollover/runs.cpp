@@ -1,0 +1,3 @@
+#include "rollover/position/position.h"
+#include "rollover/margin/margin.h"
+#include "rollover/orders/orders.h"

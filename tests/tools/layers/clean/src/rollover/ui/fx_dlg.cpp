@@ -1,0 +1,2 @@
+#include "rollover/fx/fx.h"
+#include "rollover/common/terms.h"
