@@ -64,7 +64,6 @@ public:
 namespace journal_fields {
 // The number's offset: a log record has none (its offset 0 is the record's kind).
 constexpr size_t kNotInLog = 0;
-constexpr size_t kCount = 11;
 
 template <typename Entry, typename Visit>
 void ForEach(Entry& entry, Visit&& visit) {
