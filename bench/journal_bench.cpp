@@ -6,7 +6,8 @@
 // (a flush waits for the disk rather than using the processor); and a long day, 300 passes of a third of
 // ENTRIES changes each, whose log is folded into the journal as it passes its bound, then a restart after
 // the terminal was killed; and the same days spaced, at 75, 150, 300 and 600 passes (or the PASSES
-// given), with the processor time of the passes that started a fold.
+// given), with the processor time of the passes that started a fold; and the memory a journal's entries
+// hold at a start, the module's and the terminal's apart, against the bytes they take on disk.
 //
 //   journal_bench.exe [ENTRIES [PASSES...]]      (default 40000)
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "counted_heap.h"
 #include "store/storage_controller.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
@@ -54,6 +56,50 @@ WriteAndFlush WriteThenFlush(const std::string& path, const std::string& bytes) 
     return took;
 }
 
+// A data entry of the simulated terminal whose allocations count as the terminal's.
+template <int N, typename Fn = typename HostEntry<N>::Fn>
+struct TerminalEntry;
+template <int N, typename R, typename... A>
+struct TerminalEntry<N, R (*)(A...)> {
+    static inline R (*s_entry)(A...) = nullptr;
+    static R Call(A... arguments) {
+        bench::heap::TerminalScope scope;
+        return s_entry(arguments...);
+    }
+    static void Install(HOST_FUNCTION_TABLE& table) {
+        s_entry = GetHostEntry<N>(table);
+        SetHostEntry<N>(table, &Call);
+    }
+};
+
+// The terminal's data entries, each telling its allocations apart while the benchmark asks it to.
+void CountTerminalDataApart(HOST_FUNCTION_TABLE& table) {
+    TerminalEntry<host_entry::CloseDataObject>::Install(table);
+    TerminalEntry<host_entry::OpenHostData>::Install(table);
+    TerminalEntry<host_entry::GetDataFieldCount>::Install(table);
+    TerminalEntry<host_entry::ReadDataField>::Install(table);
+    TerminalEntry<host_entry::OpenDataBlock>::Install(table);
+    TerminalEntry<host_entry::AppendDataField>::Install(table);
+    TerminalEntry<host_entry::FreeDataBlock>::Install(table);
+    TerminalEntry<host_entry::GetDataStringLength>::Install(table);
+    TerminalEntry<host_entry::IsDataObjectEnd>::Install(table);
+}
+
+// The bytes the terminal holds: its heap, and its blocks of data-object bytes.
+long long TerminalBytes() {
+    return bench::heap::Live(bench::heap::kTerminal) + static_cast<long long>(HostSim::Instance().Data().BlockBytes());
+}
+
+// What a start over a journal holds for each entry: the module's heap and the terminal's once the journal
+// was read, the most while reading it, and after the journal was written whole (the list's data object,
+// which the terminal keeps for the passes after); and the bytes an entry takes in the journal and its log.
+struct HeldPerEntry {
+    double module = 0, modulePeak = 0, terminal = 0, terminalPeak = 0;
+    double moduleWritten = 0, terminalWritten = 0;
+    double disk = 0;
+    size_t read = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +111,7 @@ int main(int argc, char** argv) {
     HostSim& sim = HostSim::Instance();
     sim.Reset();
     sim.SetRecording(false);
+    CountTerminalDataApart(sim.Functions());
     auto module = std::make_unique<CVemoPluginModule>(GetModuleHandleA(nullptr));
     PLUGIN_CALLBACK_TABLE callbacks = {};
     callbacks.size = sizeof callbacks;
@@ -188,6 +235,65 @@ int main(int argc, char** argv) {
         bench::Counted("journal", "  written", written ? 1 : 0, "1", written);
     }
     session.reset();
+
+    // The memory a start holds for each entry of a journal of ten times ENTRIES entries, the file alone as a
+    // shut-down leaves it, and half of them in the log, as a kill leaves them. The log is kept from folding.
+    const int heldEntries = entries * 10;
+    storage_testing::SetJournalFoldBytes(UINT64_MAX / 2);
+    const auto heldAtStart = [&](bool halfInLog) {
+        removeJournal();
+        {
+            CVantrel_StorageController writer;
+            writer.LoadStatusChanges();
+            add(writer, halfInLog ? heldEntries / 2 : heldEntries);
+            writer.SaveStatusChanges();
+            if (halfInLog) {
+                add(writer, heldEntries - heldEntries / 2);
+                writer.SaveChangedStatusChanges();
+            }
+        }
+        HeldPerEntry held;
+        held.disk = static_cast<double>(FileBytes(path) + FileBytes(log)) / heldEntries;
+        const long long module = bench::heap::Live(bench::heap::kModule), terminal = TerminalBytes();
+        bench::heap::TellTerminalApart(true);
+        auto started = std::make_unique<CVantrel_StorageController>();
+        started->LoadStatusChanges();
+        held.read = started->GetStatusChanges().size();
+        const double per = 1.0 / heldEntries;
+        held.module = (bench::heap::Live(bench::heap::kModule) - module) * per;
+        held.modulePeak = (bench::heap::Peak(bench::heap::kModule) - module) * per;
+        held.terminal = (TerminalBytes() - terminal) * per;
+        held.terminalPeak = (bench::heap::Peak(bench::heap::kTerminal) + HostSim::Instance().Data().BlockBytes() -
+                             terminal) * per;
+        started->SaveStatusChanges();
+        held.moduleWritten = (bench::heap::Live(bench::heap::kModule) - module) * per;
+        held.terminalWritten = (TerminalBytes() - terminal) * per;
+        bench::heap::TellTerminalApart(false);
+        started.reset();
+        return held;
+    };
+    for (const bool halfInLog : {false, true}) {
+        const HeldPerEntry held = heldAtStart(halfInLog);
+        const std::string of = std::to_string(heldEntries) + " entries" + (halfInLog ? ", half in the log" : "");
+        printf("journal_bench held_entries=%d half_in_log=%d read_back=%zu disk=%.1f module=%.1f module_peak=%.1f "
+               "terminal=%.1f terminal_peak=%.1f module_written=%.1f terminal_written=%.1f\n",
+               heldEntries, halfInLog ? 1 : 0, held.read, held.disk, held.module, held.modulePeak, held.terminal,
+               held.terminalPeak, held.moduleWritten, held.terminalWritten);
+        bench::Line("journal", "bytes an entry takes on disk, journal and log: " + of, bench::Format("%.1f", held.disk),
+                    "-", "-");
+        // Counted: what the module holds for an entry, once read and while reading, is about what it takes on disk.
+        bench::Counted("journal", "  the module's heap an entry holds after the start", held.module,
+                       bench::Format("<= %.0f", 2 * held.disk), held.module <= 2 * held.disk);
+        bench::Counted("journal", "  the module's heap an entry took at the most during the start", held.modulePeak,
+                       bench::Format("<= %.0f", 2 * held.disk), held.modulePeak <= 2 * held.disk);
+        bench::Line("journal", "  the terminal's after the start, and at the most during it",
+                    bench::Format("%.1f and %.1f", held.terminal, held.terminalPeak), "-", "-");
+        bench::Line("journal", "  the module's and the terminal's once the journal was written whole",
+                    bench::Format("%.1f and %.1f", held.moduleWritten, held.terminalWritten), "-", "-");
+        bench::Counted("journal", "  entries read back", static_cast<double>(held.read), "all",
+                       held.read == static_cast<size_t>(heldEntries));
+    }
+    storage_testing::SetJournalFoldBytes(0);
 
     // The long days: each pass's journal part on the wall clock (the median, and the largest: a pass that
     // starts a fold copies the whole list into the new journal's object), the folds that ended and the

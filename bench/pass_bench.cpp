@@ -38,42 +38,20 @@
 
 #include "bench_module.h"
 #include "bench_support.h"
+#include "counted_heap.h"
 #include "store/storage_controller.h"
 #include "framework/support/module_clock.h"
 #include "core/vantrel_module.h"
 #include "hostsim.h"
 
-// ----- the heap, counted: every allocation carries its size in front of it.
+// ----- the heap, counted (counted_heap.h): every allocation carries its size in front of it.
 
-namespace pass_bench {
-namespace {
-std::atomic<long long> g_liveBytes{0};
-constexpr size_t kHeader = 16;
-
-void* CountedAlloc(size_t size) {
-    void* block = malloc(size + kHeader);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    g_liveBytes += static_cast<long long>(size);
-    return static_cast<char*>(block) + kHeader;
-}
-
-void CountedFree(void* pointer) {
-    if (!pointer) return;
-    char* block = static_cast<char*>(pointer) - kHeader;
-    g_liveBytes -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
-    free(block);
-}
-}  // namespace
-}  // namespace pass_bench
-
-// The whole program's heap, counted.
-void* operator new(size_t size) { return pass_bench::CountedAlloc(size); }
-void* operator new[](size_t size) { return pass_bench::CountedAlloc(size); }
-void operator delete(void* pointer) noexcept { pass_bench::CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { pass_bench::CountedFree(pointer); }
-void operator delete(void* pointer, size_t) noexcept { pass_bench::CountedFree(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { pass_bench::CountedFree(pointer); }
+void* operator new(size_t size) { return bench::heap::Allocate(size); }
+void* operator new[](size_t size) { return bench::heap::Allocate(size); }
+void operator delete(void* pointer) noexcept { bench::heap::Release(pointer); }
+void operator delete[](void* pointer) noexcept { bench::heap::Release(pointer); }
+void operator delete(void* pointer, size_t) noexcept { bench::heap::Release(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { bench::heap::Release(pointer); }
 
 // ----- the terminal's entries, recorded once and replayed
 //
@@ -423,9 +401,9 @@ int main(int argc, char** argv) {
 
     // The first pass, recorded: the rows are created. Its replays start each from no rows.
     Recording first;
-    const long long before = g_liveBytes;
+    const long long before = bench::heap::Live(bench::heap::kModule);
     const int reported = Pass(callbacks, first, false);
-    const long long afterFirst = g_liveBytes;
+    const long long afterFirst = bench::heap::Live(bench::heap::kModule);
     const size_t stored = storage->GetMarginRows().size();
     // Steady passes, "Margin Call" mode off: the same answers each time. Their terminal's part is the
     // floor of the first pass too.
@@ -543,10 +521,10 @@ int main(int argc, char** argv) {
     module->SwitchMarginCallMode(false, 0);
 
     const size_t storedAfter = storage->GetMarginRows().size();
-    const long long withRows = g_liveBytes;
+    const long long withRows = bench::heap::Live(bench::heap::kModule);
     // The rows go with their memory, which a reconnection would keep for the next pass.
     storage->ClearMarginRows(false);
-    const long long rowBytes = withRows - g_liveBytes;
+    const long long rowBytes = withRows - bench::heap::Live(bench::heap::kModule);
     const double marginRowBytes = static_cast<double>(rowBytes) / rows;
     const double moduleBytes = static_cast<double>(afterFirst - before) / rows;
 

@@ -80,6 +80,8 @@ public:
 
     size_t LiveObjects() const { return m_objects.size(); }
     size_t LiveBlocks() const { return m_blockBytes.size(); }
+    // The bytes allocated for the blocks made by Append and not freed yet.
+    size_t BlockBytes() const;
 
 private:
     struct Object {

@@ -214,6 +214,12 @@ bool SimDataStore::Append(DATA_BLOCK* block, uint16_t type, const void* value, i
     return true;
 }
 
+size_t SimDataStore::BlockBytes() const {
+    size_t bytes = 0;
+    for (const auto& entry : m_blockBytes) bytes += entry.second;
+    return bytes;
+}
+
 void SimDataStore::FreeBlock(DATA_BLOCK* block) {
     if (!block || !m_blockBytes.erase(block->bytes)) return;
     free(block->bytes);

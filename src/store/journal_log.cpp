@@ -1,6 +1,7 @@
 #include "store/journal_log.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -82,22 +83,35 @@ bool Sealed(const unsigned char* record, size_t length) {
     return Get32(record + length - 4) == Checksum(record, length - 4);
 }
 
-// Offsets of a record's fields.
+// A record: its kind, the fields of an entry where journal_fields places them, and its checksum.
 enum : size_t {
     kKindAt = 0,
-    kFirmAt = 4,
-    kClientAt = kFirmAt + kCodeBytes,
-    kDateAt = kClientAt + kCodeBytes,
-    kTimeAt = kDateAt + 4,
-    kViewAt = kTimeAt + 4,
-    kClientTypeAt = kViewAt + 4,
-    kPreviousLevelAt = kClientTypeAt + 4,
-    kNewLevelAt = kPreviousLevelAt + 4,
-    kPreviousValueAt = kNewLevelAt + 4,
-    kNewValueAt = kPreviousValueAt + 8,
-    kChecksumAt = kNewValueAt + 8,
+    kChecksumAt = journal_log::kRecordBytes - 4,
 };
-static_assert(kChecksumAt + 4 == journal_log::kRecordBytes, "a record's fields fill it");
+
+// An entry's field put at its offset in a record, and read from it.
+void PutField(unsigned char* at, int32_t value) { Put32(at, static_cast<uint32_t>(value)); }
+void PutField(unsigned char* at, double value) { PutDouble(at, value); }
+// The entry's codes are cut at 12 characters and end with their terminator.
+void PutField(unsigned char* at, const char (&code)[13]) { memcpy(at, code, strnlen(code, 12)); }
+bool GetField(const unsigned char* at, int32_t* value) {
+    *value = static_cast<int32_t>(Get32(at));
+    return true;
+}
+bool GetField(const unsigned char* at, double* value) {
+    *value = GetDouble(at);
+    return true;
+}
+bool GetField(const unsigned char* at, char (*code)[13]) { return GetCode(at, *code); }
+
+// The fields of an entry record; false when a code in it is not one.
+bool GetEntry(const unsigned char* record, CVantrel_StatusChange* entry) {
+    bool sound = true;
+    journal_fields::ForEach(*entry, [&](auto& field, size_t at) {
+        if (at != journal_fields::kNotInLog) sound = GetField(record + at, &field) && sound;
+    });
+    return sound;
+}
 
 // A fold record's fields, the rest zero; the earlier version's end before its count of entries.
 enum : size_t {
@@ -116,59 +130,21 @@ enum : size_t {
     kHeaderEntriesAt = 24,  // the earlier version's size of a record
 };
 
-bool ReadRecord(const unsigned char* at, bool earlier, JOURNAL_LOG_RECORD* record) {
+// Whether a record is sound: sealed, of a kind the log has, nothing but zeros where its kind holds nothing,
+// and an entry's codes each of at most 12 characters, its terminator and nothing after it.
+bool SoundRecord(const unsigned char* at, bool earlier) {
     if (!Sealed(at, journal_log::kRecordBytes)) return false;
     const uint32_t kind = Get32(at + kKindAt);
-    if (kind == kClearing) {
-        for (size_t i = kFirmAt; i < kChecksumAt; ++i) {
+    if (kind == kClearing || kind == kFold) {
+        const size_t end = kind == kClearing ? kKindAt + 4 : earlier ? kEarlierFoldEnd : kFoldEnd;
+        for (size_t i = end; i < kChecksumAt; ++i) {
             if (at[i] != 0) return false;
         }
-        *record = JOURNAL_LOG_RECORD();
-        record->clearing = true;
-        return true;
-    }
-    if (kind == kFold) {
-        for (size_t i = earlier ? kEarlierFoldEnd : kFoldEnd; i < kChecksumAt; ++i) {
-            if (at[i] != 0) return false;
-        }
-        *record = JOURNAL_LOG_RECORD();
-        record->fold = true;
-        record->folded.size = static_cast<int64_t>(Get64(at + kFoldSizeAt));
-        record->folded.hash = Get64(at + kFoldHashAt);
-        record->foldedRecords = Get64(at + kFoldRecordsAt);
-        if (!earlier) record->foldedEntries = static_cast<int64_t>(Get64(at + kFoldEntriesAt) & INT64_MAX);
         return true;
     }
     if (kind != kEntry) return false;
-    JOURNAL_LOG_RECORD read;
-    if (!GetCode(at + kFirmAt, read.firmCode) || !GetCode(at + kClientAt, read.clientCode)) return false;
-    read.date = static_cast<int32_t>(Get32(at + kDateAt));
-    read.time = static_cast<int32_t>(Get32(at + kTimeAt));
-    read.view = static_cast<int32_t>(Get32(at + kViewAt));
-    read.clientType = static_cast<int32_t>(Get32(at + kClientTypeAt));
-    read.previousLevel = static_cast<int32_t>(Get32(at + kPreviousLevelAt));
-    read.newLevel = static_cast<int32_t>(Get32(at + kNewLevelAt));
-    read.previousValue = GetDouble(at + kPreviousValueAt);
-    read.newValue = GetDouble(at + kNewValueAt);
-    *record = read;
-    return true;
-}
-
-// An entry as the log holds it.
-JOURNAL_LOG_RECORD RecordOf(const CVantrel_StatusChange& entry) {
-    JOURNAL_LOG_RECORD record;
-    // The entry's codes are cut at 12 characters and end with their terminator.
-    memcpy(record.firmCode, entry.firmCode, strnlen(entry.firmCode, 12));
-    memcpy(record.clientCode, entry.clientCode, strnlen(entry.clientCode, 12));
-    record.date = entry.date;
-    record.time = entry.time;
-    record.view = entry.view;
-    record.clientType = entry.clientType;
-    record.previousLevel = entry.previousLevel;
-    record.newLevel = entry.newLevel;
-    record.previousValue = entry.previousValue;
-    record.newValue = entry.newValue;
-    return record;
+    CVantrel_StatusChange entry{CVantrel_StatusChange::Unread{}};
+    return GetEntry(at, &entry);
 }
 
 }  // namespace
@@ -195,21 +171,12 @@ void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base, uint64_t bas
     bytes->append(reinterpret_cast<const char*>(header), sizeof header);
 }
 
-void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) { AppendRecord(bytes, RecordOf(entry)); }
-
-void AppendRecord(std::string* bytes, const JOURNAL_LOG_RECORD& entry) {
+void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry) {
     unsigned char record[kRecordBytes] = {};
     Put32(record + kKindAt, kEntry);
-    memcpy(record + kFirmAt, entry.firmCode, strnlen(entry.firmCode, 12));
-    memcpy(record + kClientAt, entry.clientCode, strnlen(entry.clientCode, 12));
-    Put32(record + kDateAt, static_cast<uint32_t>(entry.date));
-    Put32(record + kTimeAt, static_cast<uint32_t>(entry.time));
-    Put32(record + kViewAt, static_cast<uint32_t>(entry.view));
-    Put32(record + kClientTypeAt, static_cast<uint32_t>(entry.clientType));
-    Put32(record + kPreviousLevelAt, static_cast<uint32_t>(entry.previousLevel));
-    Put32(record + kNewLevelAt, static_cast<uint32_t>(entry.newLevel));
-    PutDouble(record + kPreviousValueAt, entry.previousValue);
-    PutDouble(record + kNewValueAt, entry.newValue);
+    journal_fields::ForEach(entry, [&](const auto& field, size_t at) {
+        if (at != journal_fields::kNotInLog) PutField(record + at, field);
+    });
     Seal(record, sizeof record);
     bytes->append(reinterpret_cast<const char*>(record), sizeof record);
 }
@@ -232,31 +199,60 @@ void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t fol
     bytes->append(reinterpret_cast<const char*>(record), sizeof record);
 }
 
-JOURNAL_LOG_CONTENT Read(const char* data, size_t length) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-    JOURNAL_LOG_CONTENT content;
-    content.restBytes = length;
-    if (length < kHeaderBytes) return content;
-    content.headerWhole = true;
-    const bool earlier = memcmp(bytes, kEarlierMagic, sizeof kEarlierMagic) == 0;
+}  // namespace journal_log
+
+JOURNAL_LOG_CONTENT::JOURNAL_LOG_CONTENT(std::vector<char> data) : m_bytes(std::move(data)) {
+    using journal_log::kHeaderBytes;
+    using journal_log::kRecordBytes;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_bytes.data());
+    const size_t length = m_bytes.size();
+    restBytes = length;
+    if (length < kHeaderBytes) return;
+    headerWhole = true;
+    earlier = memcmp(bytes, kEarlierMagic, sizeof kEarlierMagic) == 0;
     if (earlier ? Get32(bytes + kHeaderEntriesAt) != kRecordBytes : memcmp(bytes, kMagic, sizeof kMagic) != 0) {
-        return content;
+        earlier = false;
+        return;
     }
-    if (!Sealed(bytes, kHeaderBytes)) return content;
-    content.headerSound = true;
-    content.earlier = earlier;
-    content.base.size = static_cast<int64_t>(Get64(bytes + kHeaderSizeAt));
-    content.base.hash = Get64(bytes + kHeaderHashAt);
-    if (!earlier) content.baseEntries = Get32(bytes + kHeaderEntriesAt);
+    if (!Sealed(bytes, kHeaderBytes)) {
+        earlier = false;
+        return;
+    }
+    headerSound = true;
+    base.size = static_cast<int64_t>(Get64(bytes + kHeaderSizeAt));
+    base.hash = Get64(bytes + kHeaderHashAt);
+    if (!earlier) baseEntries = Get32(bytes + kHeaderEntriesAt);
     size_t at = kHeaderBytes;
-    JOURNAL_LOG_RECORD record;
-    while (at + kRecordBytes <= length && ReadRecord(bytes + at, earlier, &record)) {
-        content.records.push_back(record);
-        at += kRecordBytes;
-    }
-    content.soundBytes = at;
-    content.restBytes = length - at;
-    return content;
+    while (at + kRecordBytes <= length && SoundRecord(bytes + at, earlier)) at += kRecordBytes;
+    m_records = (at - kHeaderBytes) / kRecordBytes;
+    soundBytes = at;
+    restBytes = length - at;
+    // What follows the sound records is never read: only its count of bytes is kept.
+    m_bytes.resize(at);
 }
 
-}  // namespace journal_log
+const char* JOURNAL_LOG_CONTENT::RecordBytes(size_t record) const {
+    return m_bytes.data() + journal_log::kHeaderBytes + record * journal_log::kRecordBytes;
+}
+
+bool JOURNAL_LOG_CONTENT::IsClearing(size_t record) const {
+    return Get32(reinterpret_cast<const unsigned char*>(RecordBytes(record)) + kKindAt) == kClearing;
+}
+
+bool JOURNAL_LOG_CONTENT::IsFold(size_t record) const {
+    return Get32(reinterpret_cast<const unsigned char*>(RecordBytes(record)) + kKindAt) == kFold;
+}
+
+JOURNAL_FOLD JOURNAL_LOG_CONTENT::Fold(size_t record) const {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(RecordBytes(record));
+    JOURNAL_FOLD fold;
+    fold.folded.size = static_cast<int64_t>(Get64(at + kFoldSizeAt));
+    fold.folded.hash = Get64(at + kFoldHashAt);
+    fold.records = Get64(at + kFoldRecordsAt);
+    if (!earlier) fold.entries = static_cast<int64_t>(Get64(at + kFoldEntriesAt) & INT64_MAX);
+    return fold;
+}
+
+void JOURNAL_LOG_CONTENT::ReadEntry(size_t record, CVantrel_StatusChange* entry) const {
+    GetEntry(reinterpret_cast<const unsigned char*>(RecordBytes(record)), entry);
+}

@@ -30,29 +30,34 @@ JOURNAL_IDENTITY IdentifyJournal(const void* bytes, size_t length);
 // No journal file.
 inline JOURNAL_IDENTITY NoJournal() { return JOURNAL_IDENTITY{}; }
 
-// One record of the log: an entry, the list emptied by the user, or a fold: the journal `folded` was
-// written whole holding the log's first `foldedRecords` records, `foldedEntries` entries in all (-1: a log
-// of the earlier version, which does not say).
-struct JOURNAL_LOG_RECORD {
-    bool clearing = false;
-    bool fold = false;
+// A fold record of the log: the journal `folded` was written whole holding the log's first `records`
+// records, `entries` entries in all (-1: a log of the earlier version, which does not say).
+struct JOURNAL_FOLD {
     JOURNAL_IDENTITY folded;
-    uint64_t foldedRecords = 0;
-    int64_t foldedEntries = -1;
-    char firmCode[13] = {};
-    char clientCode[13] = {};
-    int32_t date = 0;
-    int32_t time = 0;
-    int32_t view = 0;
-    int32_t clientType = 0;
-    int32_t previousLevel = 0;
-    int32_t newLevel = 0;
-    double previousValue = 0;
-    double newValue = 0;
+    uint64_t records = 0;
+    int64_t entries = -1;
 };
 
-// What a log's bytes hold.
-struct JOURNAL_LOG_CONTENT {
+// What a log's bytes hold. It keeps the bytes of the header and the sound records, and reads a record from
+// them when asked: a start over a long log holds the log once, not the log and a copy of each record.
+class JOURNAL_LOG_CONTENT {
+public:
+    JOURNAL_LOG_CONTENT() = default;
+    // Reads the bytes it is given.
+    explicit JOURNAL_LOG_CONTENT(std::vector<char> bytes);
+
+    // The sound records from the header on, up to the first that is not: each an entry, the list emptied
+    // by the user, or a fold.
+    size_t Records() const { return m_records; }
+    bool IsClearing(size_t record) const;
+    bool IsFold(size_t record) const;
+    bool IsEntry(size_t record) const { return !IsClearing(record) && !IsFold(record); }
+    JOURNAL_FOLD Fold(size_t record) const;
+    // An entry's fields into `entry`; its number stays as it is.
+    void ReadEntry(size_t record, CVantrel_StatusChange* entry) const;
+    // A record's bytes as the log holds them.
+    const char* RecordBytes(size_t record) const;
+
     // The header is there whole and sound; `base` is then the journal it extends, of `baseEntries` entries
     // (-1 in a log of the earlier version, which does not say; `earlier` then).
     bool headerWhole = false;
@@ -60,11 +65,13 @@ struct JOURNAL_LOG_CONTENT {
     bool earlier = false;
     JOURNAL_IDENTITY base;
     int64_t baseEntries = -1;
-    // The sound records from the header on, up to the first that is not.
-    std::vector<JOURNAL_LOG_RECORD> records;
-    // The bytes of the header and those records, and the bytes after them.
+    // The bytes of the header and the sound records, and the bytes after them.
     size_t soundBytes = 0;
     size_t restBytes = 0;
+
+private:
+    std::vector<char> m_bytes;
+    size_t m_records = 0;
 };
 
 namespace journal_log {
@@ -75,8 +82,6 @@ std::string PathFor(const std::string& journalPath);
 // The header of a log that extends the journal `base` of `baseEntries` entries.
 void AppendHeader(std::string* bytes, const JOURNAL_IDENTITY& base, uint64_t baseEntries);
 void AppendEntry(std::string* bytes, const CVantrel_StatusChange& entry);
-void AppendRecord(std::string* bytes, const JOURNAL_LOG_RECORD& record);
 void AppendClearing(std::string* bytes);
 void AppendFold(std::string* bytes, const JOURNAL_IDENTITY& folded, uint64_t foldedRecords, uint64_t foldedEntries);
-JOURNAL_LOG_CONTENT Read(const char* bytes, size_t length);
 }  // namespace journal_log

@@ -71,6 +71,24 @@ CVantrel_StatusChange::CVantrel_StatusChange(const char* firm, const char* clien
     StatusChangeCopyCode(firmCode, firm);
 }
 
+CVantrel_StatusChange::CVantrel_StatusChange(Unread)
+    : clientCode(),
+      firmCode(),
+      sequenceNumber(0),
+      time(0),
+      date(0),
+      view(0),
+      clientType(0),
+      previousLevel(0),
+      newLevel(0),
+      previousValue(0),
+      newValue(0) {}
+
+CVantrel_StatusChange::CVantrel_StatusChange(Numbered, const CVantrel_StatusChange& read)
+    : CVantrel_StatusChange(read) {
+    sequenceNumber = g_nextSequenceNumber++;
+}
+
 const ROW_STYLE* CVantrel_StatusChange::GetRowColors() const {
     // One record per level; the colours are read again at each call, so a changed option shows at once.
     static ROW_STYLE derivatives[3];

@@ -27,6 +27,12 @@ public:
     // An entry read back: it takes a new number. Codes are cut at 12 characters.
     CVantrel_StatusChange(const char* firmCode, const char* clientCode, int clientType, int view, int date, int time,
                           int previousLevel, double previousValue, int newLevel, double newValue);
+    // An entry to read back into, each field zero (the number too), until it is numbered as it joins a list.
+    struct Unread {};
+    explicit CVantrel_StatusChange(Unread);
+    // The fields of an entry read back; it takes a new number.
+    struct Numbered {};
+    CVantrel_StatusChange(Numbered, const CVantrel_StatusChange& read);
     // Every field, the number included.
     CVantrel_StatusChange(const CVantrel_StatusChange& other) = default;
     CVantrel_StatusChange& operator=(const CVantrel_StatusChange& other) = default;
@@ -50,6 +56,30 @@ public:
     double previousValue;
     double newValue;
 };
+
+// The fields of an entry as the journal keeps them, described once: the journal file holds an entry as a
+// data object of these fields in this order, and a record of its log holds each of them but the number at
+// the offset given (a code in 16 bytes, an int in 4, a double in 8). The journal's writer and reader and
+// its log's records all go through it: `visit(field, logOffset)` for each field of `entry`.
+namespace journal_fields {
+// The number's offset: a log record has none (its offset 0 is the record's kind).
+constexpr size_t kNotInLog = 0;
+
+template <typename Entry, typename Visit>
+void ForEach(Entry& entry, Visit&& visit) {
+    visit(entry.sequenceNumber, kNotInLog);
+    visit(entry.date, 36);
+    visit(entry.time, 40);
+    visit(entry.firmCode, 4);
+    visit(entry.clientCode, 20);
+    visit(entry.view, 44);
+    visit(entry.clientType, 48);
+    visit(entry.previousLevel, 52);
+    visit(entry.previousValue, 60);
+    visit(entry.newLevel, 56);
+    visit(entry.newValue, 68);
+}
+}  // namespace journal_fields
 
 // The journal's entries in the order they were made. Entries never move while kept (windows point at
 // them) and go only all at once. They lie in chunks of hundreds, one after the other: a pass that

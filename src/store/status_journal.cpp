@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/host/module_identity.h"
 #include "framework/host/resources.h"
@@ -29,21 +31,19 @@ void FoldStep(int step) {
 
 uint64_t JournalFoldBytes() { return g_journalFoldBytes ? g_journalFoldBytes : kJournalFoldBytes; }
 
-// One journal entry appended to the list's object: 11 fields, in this order. False when the host did
-// not take it.
+// A field of an entry appended to its object.
+bool AppendJournalField(DATA_BLOCK* block, const int32_t& value) { return AppendDataInt(block, &value); }
+bool AppendJournalField(DATA_BLOCK* block, const double& value) { return AppendDataDouble(block, &value); }
+bool AppendJournalField(DATA_BLOCK* block, const char (&code)[13]) { return AppendDataString(block, code); }
+
+// One journal entry appended to the list's object: its fields, as journal_fields describes them. False
+// when the host did not take it.
 bool AppendJournalEntry(DATA_BLOCK* list, const CVantrel_StatusChange& entry) {
     DATA_BUFFER object;
     CreateDataBuffer(&object);
     DATA_BLOCK* block = GetDataHandle(object);
     bool added = block != nullptr;
-    int number = entry.sequenceNumber, date = entry.date, time = entry.time, view = entry.view;
-    int type = entry.clientType, previousLevel = entry.previousLevel, newLevel = entry.newLevel;
-    double previousValue = entry.previousValue, newValue = entry.newValue;
-    added = added && AppendDataInt(block, &number) && AppendDataInt(block, &date) && AppendDataInt(block, &time) &&
-            AppendDataString(block, entry.firmCode) && AppendDataString(block, entry.clientCode) &&
-            AppendDataInt(block, &view) && AppendDataInt(block, &type) && AppendDataInt(block, &previousLevel) &&
-            AppendDataDouble(block, &previousValue) && AppendDataInt(block, &newLevel) &&
-            AppendDataDouble(block, &newValue);
+    journal_fields::ForEach(entry, [&](const auto& field, size_t) { added = added && AppendJournalField(block, field); });
     added = added && AppendDataComposite(list, block);
     FreeDataBuffer(&object);
     return added;
@@ -65,8 +65,9 @@ bool BuildJournalRoot(const DATA_BLOCK* list, DATA_BUFFER* root) {
 DWORD CopyJournalLogRecords(const std::string& logPath, uint64_t begin, uint64_t end, std::string* cut) {
     if (end <= begin) return 0;
     // Read back behind a header, so that the log's reader parses them.
-    std::string bytes;
-    journal_log::AppendHeader(&bytes, NoJournal(), 0);
+    std::string header;
+    journal_log::AppendHeader(&header, NoJournal(), 0);
+    std::vector<char> bytes(header.begin(), header.end());
     bytes.resize(journal_log::kHeaderBytes + (end - begin));
     HANDLE log = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -80,12 +81,11 @@ DWORD CopyJournalLogRecords(const std::string& logPath, uint64_t begin, uint64_t
     const DWORD error = read ? 0 : GetLastError() ? GetLastError() : ERROR_READ_FAULT;
     CloseHandle(log);
     if (!read) return error;
-    const JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    const JOURNAL_LOG_CONTENT content(std::move(bytes));
     // Each of them reached the disk whole: one that does not read back is not cut away with those after it.
     if (content.restBytes != 0) return ERROR_INVALID_DATA;
-    for (const JOURNAL_LOG_RECORD& record : content.records) {
-        if (record.clearing) journal_log::AppendClearing(cut);
-        else if (!record.fold) journal_log::AppendRecord(cut, record);
+    for (size_t i = 0; i < content.Records(); ++i) {
+        if (!content.IsFold(i)) cut->append(content.RecordBytes(i), journal_log::kRecordBytes);
     }
     return 0;
 }

@@ -25,6 +25,14 @@ constexpr int64_t kMaxJournalBytes = INT32_MAX;
 // fewer entries than it holds records.
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
 
+// The log a start replays after the journal file: its records from `first` on, folds left out; `clears`
+// when they empty the list.
+struct REPLAYED_LOG {
+    JOURNAL_LOG_CONTENT log;
+    size_t first = 0;
+    bool clears = false;
+};
+
 class CVantrel_StatusJournal {
 public:
     CVantrel_StatusJournal() = default;
@@ -96,10 +104,10 @@ private:
     bool SettleJournalLogEnd(const std::string& logPath, const JOURNAL_LOG_CONTENT& content);
     // The log of appends of the journal just read: replayed when it extends the file read (`base`), or
     // from the fold that wrote the file read; a last record cut short cut off and said. A log that
-    // extends another file is held in `m_foreignLog` until the file's entries are read. Its records,
-    // and whether it empties the entries read from the file, come back through `replayed`.
-    void ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base,
-                        std::vector<JOURNAL_LOG_RECORD>* replayed, bool* clears);
+    // extends another file is held in `m_foreignLog` until the file's entries are read. The log whose
+    // records from `replayed.first` on are replayed (folds left out), and whether they empty the entries
+    // read from the file, come back through `replayed`.
+    void ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base, REPLAYED_LOG* replayed);
     // A log that could not be read whole is said, and left as it is for the next start.
     void JournalLogNotRead(const std::string& logPath, DWORD error);
     // A log that extends another journal file: removed when the entries read from `from` on hold every
@@ -118,8 +126,9 @@ private:
     void PutJournalLogAside(const std::string& path);
     // The log's entries after its last emptying appended to the list; the journal is then what the list
     // begins with when the list was empty before the journal was read.
-    void ReplayJournalLog(const std::vector<JOURNAL_LOG_RECORD>& records, bool listWasEmpty);
-    void AddJournalLogEntry(const JOURNAL_LOG_RECORD& record);
+    void ReplayJournalLog(const REPLAYED_LOG& replayed, bool listWasEmpty);
+    // The entry of the log's record appended to the list, numbered.
+    void AddJournalLogEntry(const JOURNAL_LOG_CONTENT& log, size_t record);
     // Appends what the journal does not hold to its log; false when the log could not take it all
     // (then cut back to where it stood).
     bool AppendStatusChanges(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,17 @@ JournalFile ReadJournalFile(const std::string& path, std::vector<char>* bytes) {
     return ok && read == bytes->size() ? JournalFile::kRead : JournalFile::kUnread;
 }
 
+// A field of an entry read from its object; throws as the reads do.
+void ReadJournalField(void* handle, int32_t* value) { ReadDataInt(handle, value); }
+void ReadJournalField(void* handle, double* value) { ReadDataDouble(handle, value); }
+// A code is cut at 12 characters.
+void ReadJournalField(void* handle, char (*code)[13]) {
+    std::string text;
+    ReadDataString(handle, &text);
+    memset(*code, 0, sizeof *code);
+    strncpy(*code, text.c_str(), sizeof *code - 1);
+}
+
 // What reading the journal's entries came to: the entries read, the field of the next one reading
 // stopped in (0: between entries), the entries no status change can have (left out; the first of them
 // said) and whether the file was read to its end.
@@ -101,29 +113,16 @@ JOURNAL_FILE_READING ReadJournalEntries(std::vector<char>* bytes, STATUS_CHANGE_
             field = 0;
             OpenNestedDataObject(&entry, &entries);
             void* handle = GetDataHandle(entry);
-            int number, date, time, view, type, previousLevel, newLevel;
-            double previousValue, newValue;
-            std::string firm, client;
-            ++field, ReadDataInt(handle, &number);
-            ++field, ReadDataInt(handle, &date);
-            ++field, ReadDataInt(handle, &time);
-            ++field, ReadDataString(handle, &firm);
-            ++field, ReadDataString(handle, &client);
-            ++field, ReadDataInt(handle, &view);
-            ++field, ReadDataInt(handle, &type);
-            ++field, ReadDataInt(handle, &previousLevel);
-            ++field, ReadDataDouble(handle, &previousValue);
-            ++field, ReadDataInt(handle, &newLevel);
-            ++field, ReadDataDouble(handle, &newValue);
+            CVantrel_StatusChange read{CVantrel_StatusChange::Unread{}};
+            journal_fields::ForEach(read, [&](auto& value, size_t) { ++field, ReadJournalField(handle, &value); });
             field = 0;
-            if (!PossibleStatusChange(type, view, date, time)) {
+            if (!PossibleStatusChange(read.clientType, read.view, read.date, read.time)) {
                 if (reading.impossible++ == 0) {
-                    reading.firstType = type, reading.firstView = view, reading.firstDate = date;
-                    reading.firstTime = time;
+                    reading.firstType = read.clientType, reading.firstView = read.view, reading.firstDate = read.date;
+                    reading.firstTime = read.time;
                 }
             } else if (list) {
-                list->emplace_back(firm.c_str(), client.c_str(), type, view, date, time, previousLevel, previousValue,
-                                   newLevel, newValue);
+                list->emplace_back(CVantrel_StatusChange::Numbered{}, read);
             }
             ++reading.entries;
             CloseDataObject(&entry);
@@ -144,18 +143,16 @@ JOURNAL_FILE_READING ReadJournalEntries(std::vector<char>* bytes, STATUS_CHANGE_
 
 // Which of the log's entries from `begin` to `end` the list's entries from `from` on hold, compared by their
 // bytes in the log, each entry of the list holding one.
-std::vector<bool> RecordsHeld(const std::vector<JOURNAL_LOG_RECORD>& records, size_t begin, size_t end,
-                              const STATUS_CHANGE_LIST& list, size_t from) {
+std::vector<bool> RecordsHeld(const JOURNAL_LOG_CONTENT& log, size_t begin, size_t end, const STATUS_CHANGE_LIST& list,
+                              size_t from) {
     std::map<std::string, std::vector<size_t>> owed;
     size_t missing = 0;
     for (size_t i = begin; i < end; ++i) {
-        if (records[i].clearing || records[i].fold) continue;
-        std::string key;
-        journal_log::AppendRecord(&key, records[i]);
-        owed[key].push_back(i);
+        if (!log.IsEntry(i)) continue;
+        owed[std::string(log.RecordBytes(i), journal_log::kRecordBytes)].push_back(i);
         ++missing;
     }
-    std::vector<bool> held(records.size(), false);
+    std::vector<bool> held(log.Records(), false);
     for (size_t i = from; i < list.size() && missing > 0; ++i) {
         std::string key;
         journal_log::AppendEntry(&key, list[i]);
@@ -175,19 +172,22 @@ void storage_testing::SetJournalOpenRetries(int tries, std::function<void()> wai
     g_journalOpenWait = std::move(wait);
 }
 
-void CVantrel_StatusJournal::AddJournalLogEntry(const JOURNAL_LOG_RECORD& record) {
-    m_statusChanges.emplace_back(record.firmCode, record.clientCode, record.clientType, record.view, record.date,
-                                 record.time, record.previousLevel, record.previousValue, record.newLevel,
-                                 record.newValue);
+void CVantrel_StatusJournal::AddJournalLogEntry(const JOURNAL_LOG_CONTENT& log, size_t record) {
+    CVantrel_StatusChange read{CVantrel_StatusChange::Unread{}};
+    log.ReadEntry(record, &read);
+    m_statusChanges.emplace_back(CVantrel_StatusChange::Numbered{}, read);
 }
 
-void CVantrel_StatusJournal::ReplayJournalLog(const std::vector<JOURNAL_LOG_RECORD>& records, bool listWasEmpty) {
+void CVantrel_StatusJournal::ReplayJournalLog(const REPLAYED_LOG& replayed, bool listWasEmpty) {
     // What the log holds after its last emptying; the file's entries were left out when there is one.
-    size_t from = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].clearing) from = i + 1;
+    const JOURNAL_LOG_CONTENT& log = replayed.log;
+    size_t from = replayed.first;
+    for (size_t i = from; i < log.Records(); ++i) {
+        if (log.IsClearing(i)) from = i + 1;
     }
-    for (size_t i = from; i < records.size(); ++i) AddJournalLogEntry(records[i]);
+    for (size_t i = from; i < log.Records(); ++i) {
+        if (log.IsEntry(i)) AddJournalLogEntry(log, i);
+    }
     if (listWasEmpty) {
         // The list is the journal's: nothing to write until it changes.
         m_journalFileEntries = m_statusChanges.size();
@@ -243,7 +243,7 @@ bool CVantrel_StatusJournal::ReadJournalLogBytes(const std::string& logPath, std
 }
 
 bool CVantrel_StatusJournal::SettleJournalLogEnd(const std::string& logPath, const JOURNAL_LOG_CONTENT& content) {
-    const int records = static_cast<int>(content.records.size());
+    const int records = static_cast<int>(content.Records());
     // Less than a record after the last whole one is an append a kill cut short; anything more is damage,
     // whose file is kept as it is before the log is cut back.
     const bool torn = content.headerSound ? content.restBytes < journal_log::kRecordBytes : !content.headerWhole;
@@ -284,20 +284,22 @@ bool CVantrel_StatusJournal::SettleJournalLogEnd(const std::string& logPath, con
 }
 
 void CVantrel_StatusJournal::ReadJournalLog(const std::string& path, const JOURNAL_IDENTITY& base,
-                                            std::vector<JOURNAL_LOG_RECORD>* replayed, bool* clears) {
+                                            REPLAYED_LOG* replayed) {
     const std::string logPath = journal_log::PathFor(path);
     std::vector<char> bytes;
     if (!ReadJournalLogBytes(logPath, &bytes)) return;
-    JOURNAL_LOG_CONTENT content = journal_log::Read(bytes.data(), bytes.size());
+    JOURNAL_LOG_CONTENT content(std::move(bytes));
     // The records it replays: from its header on when it extends the file read; when a fold wrote that
     // file and died before cutting the log, from the records the fold did not hold.
     size_t first = 0;
     if (content.headerSound && !(content.base == base)) {
         bool folded = false;
-        for (const JOURNAL_LOG_RECORD& record : content.records) {
-            if (record.fold && record.folded == base) {
+        for (size_t i = 0; i < content.Records(); ++i) {
+            if (!content.IsFold(i)) continue;
+            const JOURNAL_FOLD fold = content.Fold(i);
+            if (fold.folded == base) {
                 folded = true;
-                first = static_cast<size_t>(std::min<uint64_t>(record.foldedRecords, content.records.size()));
+                first = static_cast<size_t>(std::min<uint64_t>(fold.records, content.Records()));
             }
         }
         if (!folded) {
@@ -310,10 +312,9 @@ void CVantrel_StatusJournal::ReadJournalLog(const std::string& path, const JOURN
     // A log of the earlier version takes no appends, whose header and folds would not say how many entries
     // their journals hold: the next write is whole, and its passes start a log of this version.
     if (content.earlier) m_journalLogBaseKnown = false;
-    for (size_t i = first; i < content.records.size(); ++i) {
-        if (!content.records[i].fold) replayed->push_back(content.records[i]);
-    }
-    for (const JOURNAL_LOG_RECORD& record : *replayed) *clears = *clears || record.clearing;
+    for (size_t i = first; i < content.Records(); ++i) replayed->clears = replayed->clears || content.IsClearing(i);
+    replayed->log = std::move(content);
+    replayed->first = first;
 }
 
 void CVantrel_StatusJournal::JournalLogNotRead(const std::string& logPath, DWORD error) {
@@ -330,13 +331,13 @@ void CVantrel_StatusJournal::SettleForeignJournalLog(const std::string& path, si
     const std::string logPath = journal_log::PathFor(path);
     // The entries it holds after its last emptying that the journal does not.
     size_t first = 0;
-    for (size_t i = 0; i < log->records.size(); ++i) {
-        if (log->records[i].clearing) first = i + 1;
+    for (size_t i = 0; i < log->Records(); ++i) {
+        if (log->IsClearing(i)) first = i + 1;
     }
-    const std::vector<bool> held = RecordsHeld(log->records, first, log->records.size(), m_statusChanges, from);
+    const std::vector<bool> held = RecordsHeld(*log, first, log->Records(), m_statusChanges, from);
     int missing = 0;
-    for (size_t i = first; i < log->records.size(); ++i) {
-        if (!log->records[i].fold && !held[i]) ++missing;
+    for (size_t i = first; i < log->Records(); ++i) {
+        if (log->IsEntry(i) && !held[i]) ++missing;
     }
     if (missing == 0 && log->restBytes == 0) {
         // Written into the journal by a shut-down that died before removing it.
@@ -361,18 +362,19 @@ void CVantrel_StatusJournal::SettleForeignJournalLog(const std::string& path, si
 
 bool CVantrel_StatusJournal::ReadLogOfDamagedJournal(const std::string& path, size_t from, int entriesRead) {
     std::unique_ptr<JOURNAL_LOG_CONTENT> log = std::move(m_foreignLog);
-    const std::vector<JOURNAL_LOG_RECORD>& records = log->records;
+    const size_t records = log->Records();
     // The journal it names last: its header's, or that of a fold a kill ended before the log was cut, which
     // holds the log's records before `first`.
     JOURNAL_IDENTITY whole = log->base;
     int64_t wholeEntries = log->baseEntries;
     size_t first = 0, afterClearing = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].clearing) afterClearing = i + 1;
-        if (!records[i].fold) continue;
-        whole = records[i].folded;
-        wholeEntries = records[i].foldedEntries;
-        first = static_cast<size_t>(std::min<uint64_t>(records[i].foldedRecords, records.size()));
+    for (size_t i = 0; i < records; ++i) {
+        if (log->IsClearing(i)) afterClearing = i + 1;
+        if (!log->IsFold(i)) continue;
+        const JOURNAL_FOLD fold = log->Fold(i);
+        whole = fold.folded;
+        wholeEntries = fold.entries;
+        first = static_cast<size_t>(std::min<uint64_t>(fold.records, records));
     }
     // A log of the earlier version does not say how many entries its journal held (-1), and a log begun
     // without a journal file extends none.
@@ -388,14 +390,14 @@ bool CVantrel_StatusJournal::ReadLogOfDamagedJournal(const std::string& path, si
     // After an emptying the log's entries since are the list, the file's left out. Else the records the
     // journal held before `first` follow the file's entries only where the damage took them from it.
     const bool clears = afterClearing > 0;
-    const std::vector<bool> held = clears ? std::vector<bool>(records.size(), false)
-                                          : RecordsHeld(records, 0, first, m_statusChanges, from);
+    const std::vector<bool> held = clears ? std::vector<bool>(records, false)
+                                          : RecordsHeld(*log, 0, first, m_statusChanges, from);
     const size_t fromJournal = m_statusChanges.size() - from;
     int64_t recovered = 0, appended = 0;
-    for (size_t i = afterClearing; i < records.size(); ++i) {
-        if (records[i].fold || records[i].clearing || held[i]) continue;
+    for (size_t i = afterClearing; i < records; ++i) {
+        if (!log->IsEntry(i) || held[i]) continue;
         if (i < first && !clears) ++recovered;
-        AddJournalLogEntry(records[i]);
+        AddJournalLogEntry(*log, i);
         ++appended;
     }
     const int64_t lost = clears ? 0 : std::max<int64_t>(0, wholeEntries - entriesRead - recovered);
@@ -443,24 +445,23 @@ bool CVantrel_StatusJournal::ReadJournal() {
         return false;
     }
     // The log extends the file as read: the file's entries come first, unless the log empties them.
-    std::vector<JOURNAL_LOG_RECORD> logRecords;
-    bool logClears = false;
+    REPLAYED_LOG replayed;
     m_journalLogBase = file == JournalFile::kMissing ? NoJournal() : IdentifyJournal(bytes.data(), bytes.size());
     m_journalLogBaseEntries = 0;
     m_journalLogBaseKnown = true;
-    ReadJournalLog(path, m_journalLogBase, &logRecords, &logClears);
+    ReadJournalLog(path, m_journalLogBase, &replayed);
     // No journal yet is no loss, and an empty file holds nothing to lose, unless it is a journal the disk cut
     // to nothing beside its log.
     if (bytes.empty()) {
         if (file == JournalFile::kRead && m_foreignLog && ReadLogOfDamagedJournal(path, from, 0)) return false;
-        ReplayJournalLog(logRecords, listWasEmpty);
+        ReplayJournalLog(replayed, listWasEmpty);
         return false;
     }
     // Beside a log of another journal that empties the list, the file's entries are only counted until it
     // is known whether the file is that journal damaged, whose entries the log leaves out.
-    const bool foreignClears = m_foreignLog && std::any_of(m_foreignLog->records.begin(), m_foreignLog->records.end(),
-                                                           [](const JOURNAL_LOG_RECORD& r) { return r.clearing; });
-    const bool countOnly = logClears || foreignClears;
+    bool foreignClears = false;
+    for (size_t i = 0; m_foreignLog && i < m_foreignLog->Records(); ++i) foreignClears |= m_foreignLog->IsClearing(i);
+    const bool countOnly = replayed.clears || foreignClears;
     const JOURNAL_FILE_READING reading = ReadJournalEntries(&bytes, countOnly ? nullptr : &m_statusChanges);
     if (reading.impossible) {
         char text[1024];
@@ -472,7 +473,9 @@ bool CVantrel_StatusJournal::ReadJournal() {
     if (reading.complete) {
         if (foreignClears) ReadJournalEntries(&bytes, &m_statusChanges);
         m_journalLogBaseEntries = static_cast<uint64_t>(reading.entries);
-        ReplayJournalLog(logRecords, listWasEmpty);
+        // The file's bytes go before the log's entries join the list.
+        std::vector<char>().swap(bytes);
+        ReplayJournalLog(replayed, listWasEmpty);
         return true;
     }
     char where[64];
@@ -489,8 +492,8 @@ bool CVantrel_StatusJournal::ReadJournal() {
     m_journalLogBaseKnown = false;
     if (m_foreignLog && ReadLogOfDamagedJournal(path, from, reading.entries)) return false;
     if (foreignClears) ReadJournalEntries(&bytes, &m_statusChanges);
-    for (const JOURNAL_LOG_RECORD& record : logRecords) {
-        if (!record.clearing) AddJournalLogEntry(record);
+    for (size_t i = replayed.first; i < replayed.log.Records(); ++i) {
+        if (replayed.log.IsEntry(i)) AddJournalLogEntry(replayed.log, i);
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -418,6 +419,116 @@ TEST_F(JournalTest, EntriesReadBackAfterTheListsOwnWithNewNumbers) {
     // A copy keeps its number.
     CVantrel_StatusChange copy = reader.GetStatusChanges().back();
     EXPECT_EQ(copy.sequenceNumber, reader.GetStatusChanges().back().sequenceNumber);
+}
+
+// Each field of an entry lies where the journal and its log have always held it, whatever its value: the
+// file's entry is a data object of its eleven fields in their order (the number, date, time, firm, client,
+// view, client type, previous level and value, new level and value), and a log record holds its kind, the
+// codes in 16 bytes each, the date, time, view, client type and both levels in 4, both values in 8 and
+// the checksum. A journal of those bytes, as the module always wrote them, and the log read back whole.
+TEST_F(JournalTest, AnEntrysFieldsLieWhereTheJournalAndItsLogAlwaysHeldThem) {
+    struct Case {
+        const char* firm;
+        const char* client;
+        int type, view, date, time, previousLevel;
+        double previousValue;
+        int newLevel;
+        double newValue;
+    };
+    const Case cases[] = {
+        {"FIRM01", "C7", 7, 0, 20240131, 101502, 2, 1.25, 3, -0.5},
+        {"MC0001X", "CLIENT000012", 255, 1, 20231229, 235959, -1, kStatusValueNone, 0, 1e-3},
+    };
+    const auto put32 = [](std::string* bytes, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<char>(value >> (8 * i)));
+    };
+    const auto putDouble = [&](std::string* bytes, double value) {
+        uint64_t bits;
+        memcpy(&bits, &value, 8);
+        put32(bytes, static_cast<uint32_t>(bits));
+        put32(bytes, static_cast<uint32_t>(bits >> 32));
+    };
+    const auto putCode = [](std::string* bytes, const char* code) {
+        std::string slot(code);
+        slot.resize(16, '\0');
+        *bytes += slot;
+    };
+    SimDataWriter list;
+    std::string records;
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const Case& c : cases) {
+            const CVantrel_StatusChange& entry =
+                session.GetStatusChanges().emplace_back(c.firm, c.client, c.type, c.view, c.date, c.time,
+                                                        c.previousLevel, c.previousValue, c.newLevel, c.newValue);
+            list.Composite(SimDataWriter()
+                               .Long(entry.sequenceNumber)
+                               .Long(c.date)
+                               .Long(c.time)
+                               .String(c.firm)
+                               .String(c.client)
+                               .Long(c.view)
+                               .Long(c.type)
+                               .Long(c.previousLevel)
+                               .Double(c.previousValue)
+                               .Long(c.newLevel)
+                               .Double(c.newValue));
+            std::string record;
+            put32(&record, 1);
+            putCode(&record, c.firm);
+            putCode(&record, c.client);
+            for (const int value : {c.date, c.time, c.view, c.type, c.previousLevel, c.newLevel}) put32(&record, value);
+            putDouble(&record, c.previousValue);
+            putDouble(&record, c.newValue);
+            records += record;
+        }
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+        const std::string log = LogBytes();
+        ASSERT_EQ(log.size(), 32 + 80 * std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_EQ(log.substr(32 + 80 * i, 76), records.substr(76 * i, 76)) << "the log's record " << i;
+        }
+        ASSERT_TRUE(session.SaveStatusChanges());
+    }
+    const std::vector<uint8_t> file = SimDataWriter().Composite(list).Composite(SimDataWriter()).Bytes();
+    EXPECT_EQ(JournalBytes(), std::string(file.begin(), file.end()));
+    // Each entry read back takes a new number, after those taken before.
+    const auto readBack = [&](const char* what) {
+        CVantrel_StorageController reader;
+        int number = CVantrel_StatusChange("F", "C", 0, 0, 20240131, 0, 0, 0, 0, 0).sequenceNumber;
+        reader.LoadStatusChanges();
+        ASSERT_EQ(reader.GetStatusChanges().size(), std::size(cases)) << what;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const CVantrel_StatusChange& entry = reader.GetStatusChanges()[i];
+            EXPECT_STREQ(entry.firmCode, c.firm) << what;
+            EXPECT_STREQ(entry.clientCode, c.client) << what;
+            EXPECT_EQ(entry.clientType, c.type) << what;
+            EXPECT_EQ(entry.view, c.view) << what;
+            EXPECT_EQ(entry.date, c.date) << what;
+            EXPECT_EQ(entry.time, c.time) << what;
+            EXPECT_EQ(entry.previousLevel, c.previousLevel) << what;
+            EXPECT_EQ(entry.previousValue, c.previousValue) << what;
+            EXPECT_EQ(entry.newLevel, c.newLevel) << what;
+            EXPECT_EQ(entry.newValue, c.newValue) << what;
+            EXPECT_GT(entry.sequenceNumber, number) << what;
+            number = entry.sequenceNumber;
+        }
+    };
+    readBack("the journal");
+    // The same entries from the log alone, as a kill leaves them before the journal was ever written.
+    DeleteFileA(folder.File("Vantrel.dat").c_str());
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (const Case& c : cases) {
+            session.GetStatusChanges().emplace_back(c.firm, c.client, c.type, c.view, c.date, c.time, c.previousLevel,
+                                                    c.previousValue, c.newLevel, c.newValue);
+        }
+        ASSERT_TRUE(session.SaveChangedStatusChanges());
+    }
+    readBack("the log");
 }
 
 TEST_F(JournalTest, EmptyJournalAndMissingFile) {
