@@ -24,6 +24,8 @@ constexpr int64_t kMaxJournalBytes = INT32_MAX;
 // The size past which a pass's append starts folding the log into the journal, while the journal holds
 // fewer entries than it holds records.
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
+// The log's records a pass writes at a time (320 KiB), from one buffer reused for each chunk.
+constexpr size_t kJournalAppendChunkRecords = 4096;
 
 class CVantrel_StatusJournal {
 public:
@@ -126,6 +128,9 @@ private:
     // Appends the bytes at the log's end and flushes them; the log is cut back to where it stood when
     // they did not all reach the disk. 0, or the failed step's error. Under the log's lock.
     DWORD AppendToJournalLog(const std::string& logPath, const std::string& bytes);
+    // The same with the bytes a chunk at a time: `fill` appends the next chunk's bytes to its empty
+    // buffer, and none once all were given. One flush after the last.
+    DWORD AppendToJournalLog(const std::string& logPath, const std::function<void(std::string* chunk)>& fill);
     // The fold of the log into the journal: started by a pass whose append took the log past its
     // bound, run on its own thread, collected (its root freed, a failure said) by a later pass, or
     // waited for by whatever writes the journal whole or reads it.
