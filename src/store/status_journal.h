@@ -55,8 +55,8 @@ public:
     // once the list is in the journal: what it held is in the file now. A fold in progress ends first.
     bool SaveStatusChanges() { return WriteJournalWhole(false); }
     // Once the journal was read (a write before would replace entries not read back yet), the entries
-    // the journal does not hold yet are appended to its log, in one write and one flush, so that the
-    // terminal dying, or the machine losing power, loses at most the pass in progress. Each
+    // the journal does not hold yet are appended to its log, a chunk of records a write, with one flush,
+    // so that the terminal dying, or the machine losing power, loses at most the pass in progress. Each
     // marginal-calculation pass calls it; a pass that changed nothing writes nothing. When the log
     // cannot take them the whole list is written instead. A log that passed its bound is folded into
     // the journal on a thread of its own (the entries turned into the terminal's fields here, the
