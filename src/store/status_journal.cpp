@@ -297,9 +297,7 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
     // After an emptying, or over entries the list does not begin with, the log empties the journal and
     // then holds the whole list.
     const bool extends = JournalHoldsListStart();
-    std::string bytes;
     size_t from = extends ? m_journalFileEntries : 0;
-    bytes.reserve(journal_log::kHeaderBytes + (m_statusChanges.size() - from + 1) * journal_log::kRecordBytes);
     // A fold's thread may be cutting the log: the log's state is read and changed under its lock.
     std::unique_lock<std::mutex> lock(m_journalLogLock, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -310,13 +308,25 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
         QueryPerformanceFrequency(&frequency);
         if (g_journalLogWait) g_journalLogWait(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
     }
-    if (m_journalLogBytes == 0) journal_log::AppendHeader(&bytes, m_journalLogBase, m_journalLogBaseEntries);
-    if (!extends) journal_log::AppendClearing(&bytes);
-    for (; from < m_statusChanges.size(); ++from) journal_log::AppendEntry(&bytes, m_statusChanges[from]);
-    if (const DWORD error = AppendToJournalLog(logPath, bytes)) {
+    const size_t count = m_statusChanges.size() - from;
+    bool opened = false;
+    // The records go out a chunk at a time from one buffer of a chunk's size: a pass of a hundred thousand
+    // changes writes megabytes, which a buffer of their own would take from memory never used before
+    // each time, the system clearing every page of it for the pass.
+    const auto fill = [&](std::string* chunk) {
+        if (!opened) {
+            chunk->reserve(journal_log::kHeaderBytes + (kJournalAppendChunkRecords + 1) * journal_log::kRecordBytes);
+            if (m_journalLogBytes == 0) journal_log::AppendHeader(chunk, m_journalLogBase, m_journalLogBaseEntries);
+            if (!extends) journal_log::AppendClearing(chunk);
+            opened = true;
+        }
+        const size_t last = std::min(m_statusChanges.size(), from + kJournalAppendChunkRecords);
+        for (; from < last; ++from) journal_log::AppendEntry(chunk, m_statusChanges[from]);
+    };
+    if (const DWORD error = AppendToJournalLog(logPath, fill)) {
         LogWrite(1, "CVantrel_StatusJournal::AppendStatusChanges", __LINE__,
-                 "the journal's log '%s' did not take %llu bytes (error %lu); the whole journal is written instead",
-                 logPath.c_str(), static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long>(error));
+                 "the journal's log '%s' did not take %llu entries (error %lu); the whole journal is written instead",
+                 logPath.c_str(), static_cast<unsigned long long>(count), static_cast<unsigned long>(error));
         return false;
     }
     NoteListJournalled();
@@ -324,6 +334,15 @@ bool CVantrel_StatusJournal::AppendStatusChanges(const std::string& path) {
 }
 
 DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath, const std::string& bytes) {
+    bool given = false;
+    return AppendToJournalLog(logPath, [&](std::string* chunk) {
+        if (!given) chunk->append(bytes);
+        given = true;
+    });
+}
+
+DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath,
+                                                 const std::function<void(std::string* chunk)>& fill) {
     DWORD error = 0;
     if (m_journalLog == INVALID_HANDLE_VALUE) {
         m_journalLog = CreateFileA(logPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -334,12 +353,21 @@ DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath, con
     LARGE_INTEGER end = {};
     end.QuadPart = static_cast<LONGLONG>(m_journalLogBytes);
     if (!error && !SetFilePointerEx(m_journalLog, end, nullptr, FILE_BEGIN)) error = GetLastError();
-    DWORD written = 0;
-    if (!error && !WriteFile(m_journalLog, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-        error = GetLastError();
+    uint64_t added = 0;
+    std::string chunk;
+    while (!error) {
+        chunk.clear();
+        fill(&chunk);
+        if (chunk.empty()) break;
+        DWORD written = 0;
+        if (!WriteFile(m_journalLog, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) {
+            error = GetLastError();
+        } else if (written != chunk.size()) {
+            // A write may store fewer bytes than asked and still answer success.
+            error = ERROR_DISK_FULL;
+        }
+        added += written;
     }
-    // A write may store fewer bytes than asked and still answer success.
-    if (!error && written != bytes.size()) error = ERROR_DISK_FULL;
     // One flush a pass: the pass's changes reach the disk together.
     if (!error && !FlushFileBuffers(m_journalLog)) error = GetLastError();
     if (error) {
@@ -350,7 +378,7 @@ DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath, con
         if (m_journalLogBytes == 0) DeleteFileA(logPath.c_str());
         return error;
     }
-    m_journalLogBytes += bytes.size();
+    m_journalLogBytes += added;
     return 0;
 }
 

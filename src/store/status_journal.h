@@ -24,6 +24,8 @@ constexpr int64_t kMaxJournalBytes = INT32_MAX;
 // The size past which a pass's append starts folding the log into the journal, while the journal holds
 // fewer entries than it holds records.
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
+// The log's records a pass writes at a time (320 KiB), from one buffer reused for each chunk.
+constexpr size_t kJournalAppendChunkRecords = 4096;
 
 // The log a start replays after the journal file: its records from `first` on, folds left out; `clears`
 // when they empty the list.
@@ -61,8 +63,8 @@ public:
     // once the list is in the journal: what it held is in the file now. A fold in progress ends first.
     bool SaveStatusChanges() { return WriteJournalWhole(false); }
     // Once the journal was read (a write before would replace entries not read back yet), the entries
-    // the journal does not hold yet are appended to its log, in one write and one flush, so that the
-    // terminal dying, or the machine losing power, loses at most the pass in progress. Each
+    // the journal does not hold yet are appended to its log, a chunk of records a write, with one flush,
+    // so that the terminal dying, or the machine losing power, loses at most the pass in progress. Each
     // marginal-calculation pass calls it; a pass that changed nothing writes nothing. When the log
     // cannot take them the whole list is written instead. A log that passed its bound is folded into
     // the journal on a thread of its own (the entries turned into the terminal's fields here, the
@@ -135,6 +137,9 @@ private:
     // Appends the bytes at the log's end and flushes them; the log is cut back to where it stood when
     // they did not all reach the disk. 0, or the failed step's error. Under the log's lock.
     DWORD AppendToJournalLog(const std::string& logPath, const std::string& bytes);
+    // The same with the bytes a chunk at a time: `fill` appends the next chunk's bytes to its empty
+    // buffer, and none once all were given. One flush after the last.
+    DWORD AppendToJournalLog(const std::string& logPath, const std::function<void(std::string* chunk)>& fill);
     // The fold of the log into the journal: started by a pass whose append took the log past its
     // bound, run on its own thread, collected (its root freed, a failure said) by a later pass, or
     // waited for by whatever writes the journal whole or reads it.

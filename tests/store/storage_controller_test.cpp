@@ -1053,18 +1053,25 @@ TEST_F(JournalTest, AFailingDiskKeepsThePreviousJournalWhole) {
 
 // The disk under the journal fills, turns read-only or fails its flushes during a pass's append to a
 // log that holds entries: the log is cut back to what it held, the whole journal cannot be written either and that is
-// said, and once the disk is sound again the next pass loses nothing.
+// said, and once the disk is sound again the next pass loses nothing, nor does the pass after it. A pass of
+// more records than the log takes in one write writes them a chunk at a time: the disk filling after the
+// first chunk cuts the log back to what it held before the pass, not before the chunk.
 TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
+    const size_t chunk = kJournalAppendChunkRecords;
     const struct {
         const char* name;
         DiskFault fault;
         uint64_t room;
+        size_t changes;  // the pass's
     } cases[] = {
-        {"full, part of the append fits", DiskFault::Full, 100},
-        {"full, nothing fits", DiskFault::Full, 0},
-        {"read-only", DiskFault::ReadOnly, 0},
+        {"full, part of the append fits", DiskFault::Full, 100, 4},
+        {"full, nothing fits", DiskFault::Full, 0, 4},
+        {"read-only", DiskFault::ReadOnly, 0, 4},
         // The bytes reach the file but not the disk: as lost as a refused write.
-        {"the flush fails", DiskFault::FlushFails, 0},
+        {"the flush fails", DiskFault::FlushFails, 0, 4},
+        {"full after the first of the pass's chunks", DiskFault::Full, chunk * journal_log::kRecordBytes + 40,
+         chunk + 100},
+        {"the flush of a pass of several chunks fails", DiskFault::FlushFails, 0, chunk * 2 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1081,7 +1088,7 @@ TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
         CVantrel_StorageController storage;
         storage.LoadStatusChanges();
         ASSERT_EQ(storage.GetStatusChanges().size(), 3u);
-        for (const char* client : {"C004", "C005", "C006", "C007"}) Add(storage, client, 0, 1);
+        for (size_t i = 0; i < c.changes; ++i) Add(storage, ("C" + std::to_string(4 + i)).c_str(), 0, 1);
         const size_t messages = sim.MessageWindow().size();
         {
             FailingDisk failing(nullptr, disk.Path(), c.fault, c.room);
@@ -1093,9 +1100,14 @@ TEST_F(JournalTest, AnAppendTheDiskRefusesIsCutBackAndWrittenByALaterPass) {
         EXPECT_EQ(GetFileAttributesA(disk.File("Vantrel.dat.new").c_str()), INVALID_FILE_ATTRIBUTES);
         ASSERT_EQ(sim.MessageWindow().size(), messages + 1);
         EXPECT_TRUE(storage.SaveChangedStatusChanges());
+        Add(storage, "LAST", 0, 1);
+        EXPECT_TRUE(storage.SaveChangedStatusChanges());
         CVantrel_StorageController reader;
         reader.LoadStatusChanges();
-        EXPECT_EQ(reader.GetStatusChanges().size(), 7u);
+        ASSERT_EQ(reader.GetStatusChanges().size(), 3 + c.changes + 1);
+        const std::string lastOfPass = "C" + std::to_string(3 + c.changes);
+        EXPECT_STREQ(reader.GetStatusChanges()[3 + c.changes - 1].clientCode, lastOfPass.c_str());
+        EXPECT_STREQ(reader.GetStatusChanges().back().clientCode, "LAST");
         EXPECT_EQ(sim.MessageWindow().size(), messages + 1);
     }
 }
