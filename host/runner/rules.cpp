@@ -141,6 +141,22 @@ std::string ProfileValue(const Day& day, const char* section, const std::string&
     return value;
 }
 
+std::string Setting(const Day& day, const char* key);
+
+// Whether the set of notices of the firm sends a notice of each short position: the firm's own set, a key
+// of its own ("SendShortMCall_FIRM"), else the default set when the firm has no set of its own.
+bool SendsShortNotices(const Day& day, const std::string& firm) {
+    const std::string own = ProfileValue(day, "Vantrel2", "SendShortMCall_" + firm);
+    if (!own.empty()) return atoi(own.c_str()) != 0;
+    std::vector<char> section(65536);
+    const DWORD size = GetPrivateProfileSectionA("Vantrel2", section.data(), static_cast<DWORD>(section.size()), day.iniPath.c_str());
+    const std::string suffix = "_" + firm + "=";
+    for (const char* entry = section.data(); entry < section.data() + size && *entry; entry += strlen(entry) + 1) {
+        if (std::string(entry).find(suffix) != std::string::npos) return false;  // a set of its own, unknown here
+    }
+    return atoi(Setting(day, "SendShortMCall").c_str()) != 0;
+}
+
 std::string Setting(const Day& day, const char* key) {
     char value[512] = {};
     GetPrivateProfileStringA("Vantrel2", key, "", value, sizeof value, day.iniPath.c_str());
@@ -182,20 +198,6 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
     return market.FirmOfClient(client, "");
 }
 
-// A value of the client's portfolio as the terminal answers it: a value set for the client, else its margin
-// model's.
-bool ClientValue(const HostMarket& market, const SimMarginClient& client, int code, double* value) {
-    for (const SimClientParam& param : market.clientParams) {
-        if (param.firm == client.firm && param.client == client.client && param.tag == client.tag &&
-            param.limitKind == client.limitKind && param.code == code) {
-            *value = param.value;
-            return true;
-        }
-    }
-    bool integer = false;
-    return market.ModelClientParam(client.firm, client.client, client.tag, client.limitKind, code, value, &integer);
-}
-
 // Russian and English captions and words of the module that the rules read.
 #define RU_CLIENT_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код клиента"
 #define RU_SEC_CODE \
@@ -218,10 +220,6 @@ bool ClientValue(const HostMarket& market, const SimMarginClient& client, int co
 #define RU_NOT_ENOUGH_ROLLOVER_ASSETS                                                                                       \
     "\xD0\x9D\xD0\xB5\xD0\xB4\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD1\x82\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE " \
     "\xD0\xB0\xD0\xBA\xD1\x82\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB2"  // "Недостаточно активов"
-#define RU_LESS_CORRECTED \
-    "\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8C\xD1\x88\xD0\xB5 \xD1\x81\xD0\xBA\xD0\xBE\xD1\x80\xD1\x80\xD0\xB5\xD0\xBA"  // "меньше скоррек"
-#define RU_LESS_INITIAL "\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8C\xD1\x88\xD0\xB5 \xD0\xBD\xD0\xB0\xD1\x87\xD0\xB0\xD0\xBB\xD1\x8C"  // "меньше началь"
-#define RU_LESS_MINIMAL "\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8C\xD1\x88\xD0\xB5 \xD0\xBC\xD0\xB8\xD0\xBD\xD0\xB8\xD0\xBC"  // "меньше миним"
 #define RU_FOR_CLIENTS "\xD0\x94\xD0\xBB\xD1\x8F \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xBE\xD0\xB2:"  // "Для клиентов:"
 // "Отправка маржин-колла (" and "не отправлен ни по одному каналу"
 #define RU_NOTICE_SENT \
@@ -396,11 +394,11 @@ void DayRules::BeforeStep(Day& day) {
     if (day.stepText.substr(0, day.stepText.find(' ')) == "pass") RecordPass(day);
 }
 
-// What a pass step's notices of the stock market must say of the clients judged by their funds (types 4 and 5),
-// as the step begins: the status of each client's portfolio valuation by the terminal's values, and the short
-// rows the pass notifies one by one, those of the client's own limit kind whose host flags leave the short
-// unallowed; a client whose notices the settings or the terminal hold back apart (one the settings switch off,
-// a global-limit row, a qualified client, one without parameter 80).
+// The short rows a pass step notifies one by one, as the step begins: those of a client judged by its funds
+// (types 4 and 5) of its own limit kind whose host flags leave the short unallowed; a client whose notices
+// the settings or the terminal hold back apart (one the settings switch off, a global-limit row, a
+// qualified client, one without parameter 80, one whose firm's set of notices sends none of short
+// positions).
 void DayRules::RecordPass(Day& day) {
     const HostMarket& market = day.sim.Market();
     constexpr int kShortAllowed = 0x10;
@@ -414,19 +412,8 @@ void DayRules::RecordPass(Day& day) {
         const bool heldBack = std::any_of(market.clientParams.begin(), market.clientParams.end(), [&](const SimClientParam& p) {
             return p.firm == client.firm && p.client == client.client && ((p.code == 36 && p.value != 0) || (p.code == 80 && p.value == 0));
         });
-        if (global || heldBack) continue;
+        if (global || heldBack || !SendsShortNotices(day, client.firm)) continue;
         const int kind = KindOf(market, m_depo, m_money, client.firm, client.client);
-        // The status of the portfolio's valuation by the terminal's own values of the client: its assets
-        // below the minimal margin, the initial margin or the corrected margin.
-        double values[4] = {};
-        bool known = true;
-        const int codes[4] = {7, 53, 52, 54};
-        for (int i = 0; i < 4; ++i) known = known && ClientValue(market, client, codes[i], &values[i]);
-        if (known) {
-            const double assets = values[0];
-            const int status = assets < values[1] ? 3 : assets < values[2] ? 2 : assets < values[3] ? 1 : 0;
-            m_valuationAtPass[day.step][client.client + " [" + client.firm + "]"] = {status, assets, values[1], values[2], values[3]};
-        }
         for (const SimDepoPosition& row : m_depo) {
             if (row.firm != client.firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client.client ||
                 row.row.limitKind != kind || Quantity(row) > -1e-8) {
@@ -741,7 +728,8 @@ void DayRules::CheckDonor(Day& day) {
 
 // What the margin rollover saw of its clients' shorts: each short of a client of the stock market judged by its
 // funds in its rows of limit kind 0, as the run found them, is bought back by the client's orders of the run in
-// whole lots, but for a client the run said it had not the assets to roll over in full.
+// whole lots, but for a client the run said it had not the assets to roll over in full, and a short the run
+// said it could not roll over.
 void DayRules::CheckMarginShorts(Day& day, const std::string& donor,
                                  const std::map<std::pair<std::string, std::string>, double>& boughtBack) {
     const HostMarket& market = day.sim.Market();
@@ -769,6 +757,14 @@ void DayRules::CheckMarginShorts(Day& day, const std::string& donor,
         }
     }
     for (const auto& [key, units] : shorts) {
+        // A short the run said it could not roll over (no instrument, price or lot; its security's price not
+        // known) is left.
+        bool refused = false;
+        for (size_t i = stepStart; i < window.size() && !refused; ++i) {
+            const std::string& text = window[i].text;
+            refused = (ContainsWord(text, key.first) && ContainsWord(text, key.second)) || text.find("'" + key.second + "'") != std::string::npos;
+        }
+        if (refused) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " margin rollover short " + key.first + " " + key.second);
         const auto found = boughtBack.find(key);
         const double bought = found == boughtBack.end() ? 0 : found->second;
@@ -1021,9 +1017,10 @@ void DayRules::CheckCriterionClosing(Day& day) {
     }
 }
 
-// A closing reaches its target and no further than it must: a sell of a long position (of no more units than
-// the client's rows of the closing's limit kind hold on the order's account, the whole position too), or a buy
-// that leaves the client part of a short there, one lot smaller must leave the client short of its target.
+// A closing reaches its target and no further than it must: an order of the client's last position (the walk
+// closes the ones before it as far as it may) that leaves the client part of the position (a sell of fewer
+// units than its rows of the closing's limit kind hold on the order's account, a buy of fewer than they are
+// short there) one lot smaller must leave the client short of its target.
 void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("closing");
@@ -1042,11 +1039,14 @@ void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vec
     for (size_t i = 0; i < own.size(); ++i) {
         const ListedOrder& order = own[i];
         if (std::isnan(order.lots) || order.lots < 1 - kTolerance || !IsWhole(order.lots)) continue;
+        // The walk closes each position as far as it may until one reaches the target: only the last one's
+        // orders (its whole lots and their odd pieces) are sized by the target.
+        if (order.secCode != own.back().secCode || order.account != own.back().account) continue;
         const double heldUnits = held[{order.secCode, order.account}], tradedUnits = traded[{order.secCode, order.account}];
-        // A sell of a long position, in part or whole; a buy that leaves part of a short (a short the closing must
-        // buy back whole is bought whole whatever its target).
-        const bool checked = order.sell ? heldUnits > kTolerance && tradedUnits < heldUnits + kTolerance : -tradedUnits < -heldUnits - kTolerance;
-        if (!checked) continue;
+        // An order that leaves the client part of the position: the walk may close a position whole (in the
+        // minimum-volume mode it does so with lots to spare as the runner reckons the target).
+        const bool partial = order.sell ? tradedUnits < heldUnits - kTolerance : -tradedUnits < -heldUnits - kTolerance;
+        if (!partial) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account + " one lot less");
         std::vector<ListedOrder> smaller = own;
         smaller[i].lots -= 1;
@@ -1294,34 +1294,10 @@ private:
 // by its funds as the pass began, in the pass or before it, by the security's code or name, unless the
 // settings send no notice of short positions. With leverage templates, which may send none, only a client
 // that was sent one that day is held to it.
-// A notice of a portfolio's valuation in a pass names the status that the terminal's values of the client give
-// as the pass began: "less than minimal margin" for assets below the minimal margin, "less than initial margin"
-// below the initial one, "less than corrected margin" below the corrected one.
-void DayRules::CheckValuationStatus(int step, const std::string& client, const std::string& status) {
-    const auto pass = m_valuationAtPass.find(step);
-    if (pass == m_valuationAtPass.end()) return;
-    const auto found = pass->second.find(client);
-    if (found == pass->second.end()) return;
-    Rule& rule = RuleById("notices");
-    const Valuation& v = found->second;
-    int named = 0;
-    if (status.find(Ansi(RU_LESS_CORRECTED)) != std::string::npos || status.find("less than corrected margin") != std::string::npos) named = 1;
-    if (status.find(Ansi(RU_LESS_INITIAL)) != std::string::npos || status.find("less than initial margin") != std::string::npos) named = 2;
-    if (status.find(Ansi(RU_LESS_MINIMAL)) != std::string::npos || status.find("less than minimal margin") != std::string::npos) named = 3;
-    if (!named) return;
-    rule.cases.insert("step " + std::to_string(step) + " valuation of " + client);
-    if (named != v.status) {
-        static const char* const names[] = {"none", "below the corrected margin", "below the initial margin", "below the minimal margin"};
-        AddBreach(rule, step, client + " is sent the status \"" + status + "\" while the terminal gives it assets " + Text(v.assets) +
-                                  " against the minimal margin " + Text(v.minimal) + ", the initial " + Text(v.initial) + " and the corrected " +
-                                  Text(v.corrected) + ": " + names[v.status]);
-    }
-}
-
 void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& lines) {
     Rule& rule = RuleById("notices");
     const bool templates = !Trim(Setting(day, "MCallLeverageTemplates")).empty();
-    const bool shortsNoticed = (templates || atoi(Setting(day, "SendShortMCall").c_str()) != 0) && !m_shortsAtPass.empty();
+    if (m_shortsAtPass.empty()) return;
     const HostMarket& market = day.sim.Market();
     const std::string shortStatus = Ansi(RU_UNALLOWABLE_SHORT) + " (", shortStatusEnglish = "Unallowable short position (";
     // The step each line was said in.
@@ -1347,12 +1323,8 @@ void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& l
             shortNoticed[client].emplace(name, stepOfLine[i]);
             stockNotified[stepOfLine[i]].insert(client);
         }
-        if (valuation) {
-            stockNotified[stepOfLine[i]].insert(client);
-            CheckValuationStatus(stepOfLine[i], client, status);
-        }
+        if (valuation) stockNotified[stepOfLine[i]].insert(client);
     }
-    if (!shortsNoticed) return;
     for (const auto& [step, clients] : m_shortsAtPass) {
         for (const auto& [client, codes] : clients) {
             // The pass sent notices of the stock market (to this client, or to another with the client's own

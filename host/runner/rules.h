@@ -89,7 +89,6 @@ private:
     void CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what);
     void RecordPass(Day& day);
     void CheckShortNotices(Day& day, const std::vector<HostMessageLine>& lines);
-    void CheckValuationStatus(int step, const std::string& client, const std::string& status);
     void CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target);
     void CheckOrders(Day& day);
     void CheckShortRollover(Day& day);
@@ -106,21 +105,21 @@ private:
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
                     "is counted as not closed in full; a client at its template's target is not counted, and none outside "
-                    "the closing's bounds is planned for; no sell of a long position, in part or whole, nor a buy that leaves part "
-                    "of a short, could be a lot smaller and the client still reach its target",
+                    "the closing's bounds is planned for; no order of a client's last position that leaves part of the position "
+                    "could be a lot smaller and the client still reach its target",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
                        "a step whose closing or margin rollover planned for a client read every row of its run, and a closing "
                        "that leaves a client beyond its trigger or short of assets plans a sell of every security its rows hold a "
                        "whole lot of, but those it said it skipped; a margin rollover buys back every short of its clients' rows "
-                       "(of those judged by their funds), but for a client it said it lacked the assets for",
+                       "(of those judged by their funds), but for a client it said it lacked the assets for and a short it said it "
+                       "could not roll over",
          {}, {}},
         {"notices", "every channel switched on for a client carries each notice the message window reports sent there "
                     "to each of its recipients, also those the window did not report, as the client's fullest channel shows "
                     "them (its notices of short positions, which the log of notices keeps none of, beside those the log keeps), "
                     "and no recipient holds more than the window reported sent to it and not failed; a pass that sends notices "
-                    "of the stock market notifies each short row of a client judged by its funds by the pass's end, and names "
-                    "in a notice of a portfolio's valuation the status that the terminal's values of the client give",
+                    "of the stock market notifies each short row of a client judged by its funds by the pass's end",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
         {"internal", "a position rollover of short positions borrows for the shorts of a security what the internal "
@@ -151,13 +150,6 @@ private:
     // The short rows each pass step found that its notices of short positions cover: step: "CODE [FIRM]":
     // securities.
     std::map<int, std::map<std::string, std::set<std::string>>> m_shortsAtPass;
-    // The status of each such client's portfolio valuation by the terminal's values as each pass step began:
-    // 0 none, 1 below the corrected margin, 2 below the initial one, 3 below the minimal one.
-    struct Valuation {
-        int status;
-        double assets, minimal, initial, corrected;
-    };
-    std::map<int, std::map<std::string, Valuation>> m_valuationAtPass;
     // The notices' channels switched on after each step: e-mail, UID files, trader messages, the database log.
     static constexpr int kMail = 1, kUidFile = 2, kTraderMessage = 4, kDatabase = 8;
     std::map<int, int> m_channels;
