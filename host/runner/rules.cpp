@@ -135,6 +135,28 @@ std::string Text(double value) {
     return text;
 }
 
+std::string ProfileValue(const Day& day, const char* section, const std::string& key) {
+    char value[4096] = {};
+    GetPrivateProfileStringA(section, key.c_str(), "", value, sizeof value, day.iniPath.c_str());
+    return value;
+}
+
+std::string Setting(const Day& day, const char* key);
+
+// Whether the set of notices of the firm sends a notice of each short position: the firm's own set, a key
+// of its own ("SendShortMCall_FIRM"), else the default set when the firm has no set of its own.
+bool SendsShortNotices(const Day& day, const std::string& firm) {
+    const std::string own = ProfileValue(day, "Vantrel2", "SendShortMCall_" + firm);
+    if (!own.empty()) return atoi(own.c_str()) != 0;
+    std::vector<char> section(65536);
+    const DWORD size = GetPrivateProfileSectionA("Vantrel2", section.data(), static_cast<DWORD>(section.size()), day.iniPath.c_str());
+    const std::string suffix = "_" + firm + "=";
+    for (const char* entry = section.data(); entry < section.data() + size && *entry; entry += strlen(entry) + 1) {
+        if (std::string(entry).find(suffix) != std::string::npos) return false;  // a set of its own, unknown here
+    }
+    return atoi(Setting(day, "SendShortMCall").c_str()) != 0;
+}
+
 std::string Setting(const Day& day, const char* key) {
     char value[512] = {};
     GetPrivateProfileStringA("Vantrel2", key, "", value, sizeof value, day.iniPath.c_str());
@@ -191,6 +213,13 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
 #define RU_SEND_FAILED \
     "\xD0\x9E\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB8 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0"
 #define RU_BY_MAIL "\xD0\xBF\xD0\xBE e-mail"
+#define RU_UNALLOWABLE_SHORT \
+    "\xD0\x9D\xD0\xB5\xD0\xB4\xD0\xBE\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD0\xBC\xD0\xB0\xD1\x8F \xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82\xD0\xBA\xD0\xB0\xD1\x8F " \
+    "\xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD1\x8F"  // "Недопустимая короткая позиция"
+#define RU_LESS_MARGIN "(\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8C\xD1\x88\xD0\xB5 "  // "(меньше " of "(меньше начальной маржи)"
+#define RU_NOT_ENOUGH_ROLLOVER_ASSETS                                                                                       \
+    "\xD0\x9D\xD0\xB5\xD0\xB4\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD1\x82\xD0\xBE\xD1\x87\xD0\xBD\xD0\xBE " \
+    "\xD0\xB0\xD0\xBA\xD1\x82\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB2"  // "Недостаточно активов"
 #define RU_FOR_CLIENTS "\xD0\x94\xD0\xBB\xD1\x8F \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xBE\xD0\xB2:"  // "Для клиентов:"
 // "Отправка маржин-колла (" and "не отправлен ни по одному каналу"
 #define RU_NOTICE_SENT \
@@ -362,6 +391,40 @@ void DayRules::BeforeStep(Day& day) {
     m_planned.clear();
     m_tables = Tables(market);
     CheckCollectors(day);
+    if (day.stepText.substr(0, day.stepText.find(' ')) == "pass") RecordPass(day);
+}
+
+// The short rows a pass step notifies one by one, as the step begins: those of a client judged by its funds
+// (types 4 and 5) of its own limit kind whose host flags leave the short unallowed; a client whose notices
+// the settings or the terminal hold back apart (one the settings switch off, a global-limit row, a
+// qualified client, one without parameter 80, one whose firm's set of notices sends none of short
+// positions).
+void DayRules::RecordPass(Day& day) {
+    const HostMarket& market = day.sim.Market();
+    constexpr int kShortAllowed = 0x10;
+    for (const SimMarginClient& client : market.marginClients) {
+        if ((client.clientType != 4 && client.clientType != 5) || client.marketType == 2 || m_donors.count(client.client)) continue;
+        const std::vector<std::string> disabled = SplitText(ProfileValue(day, "Vantrel2_DisabledClients", client.firm), ',');
+        if (std::find(disabled.begin(), disabled.end(), client.client) != disabled.end()) continue;
+        const bool global = std::any_of(market.clients.begin(), market.clients.end(), [&](const SimClient& c) {
+            return c.firm == client.firm && c.code == client.client && (c.globalLimit || !c.globalLimitKinds.empty());
+        });
+        const bool heldBack = std::any_of(market.clientParams.begin(), market.clientParams.end(), [&](const SimClientParam& p) {
+            return p.firm == client.firm && p.client == client.client && ((p.code == 36 && p.value != 0) || (p.code == 80 && p.value == 0));
+        });
+        if (global || heldBack || !SendsShortNotices(day, client.firm)) continue;
+        const int kind = KindOf(market, m_depo, m_money, client.firm, client.client);
+        for (const SimDepoPosition& row : m_depo) {
+            if (row.firm != client.firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client.client ||
+                row.row.limitKind != kind || Quantity(row) > -1e-8) {
+                continue;
+            }
+            const std::string code = Code(row.row.secCode, sizeof row.row.secCode);
+            const SimDiscount* discount = market.discounts.FindDiscount(client.firm, client.client, code, kind);
+            if (discount && (discount->flags & kShortAllowed)) continue;
+            m_shortsAtPass[day.step][client.client + " [" + client.firm + "]"].insert(code);
+        }
+    }
 }
 
 void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& args) {
@@ -372,7 +435,10 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
     }
     if (verb == "rollover") {
         const std::vector<std::string> words = SplitText(args, ' ');
-        if (std::find(words.begin(), words.end(), "internal") != words.end()) {
+        RolloverChoice choice;
+        m_shortRollover = ReadRolloverChoice(words, choice) && (choice.side == "short" || choice.side == "all");
+        m_internalShares.clear();
+        if (m_shortRollover && choice.internal) {
             // The step ticks every client the dialog offers for it: those the settings give a share, a
             // client of the derivatives market apart. The shares as the run reads them.
             std::vector<char> section(32768);
@@ -390,8 +456,9 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
             }
         }
     }
-    if (verb == "orderstable" && args.rfind("send", 0) == 0 && !m_internalShares.empty()) {
-        CheckInternalClosing(day);
+    if (verb == "orderstable" && args.rfind("send", 0) == 0 && m_shortRollover) {
+        CheckShortRollover(day);
+        m_shortRollover = false;
         m_internalShares.clear();
     }
     if (verb == "fxrollover") {
@@ -593,6 +660,7 @@ void DayRules::CheckDonor(Day& day) {
     std::map<std::pair<std::string, std::string>, Security> securities;  // by security and donor account
     std::map<std::string, double> lent;  // by security: the units the lenders' overnight orders take
     std::vector<DonorOrder> donorOrders;  // the donor's, in the window's order
+    std::map<std::pair<std::string, std::string>, double> boughtBack;  // by client and security: the units its buys take
     Rule& lots = RuleById("lots");
     for (size_t i = 1 + from; i < orders.size(); ++i) {
         const std::vector<std::string> cells = Cells(orders[i]);
@@ -610,6 +678,7 @@ void DayRules::CheckDonor(Day& day) {
         const bool sells = Cell(cells, side) == Ansi(RU_SELL) || Cell(cells, side) == "Sell";
         if (Cell(cells, client) != donor) {
             if (overnightClass && sells && known) lent[secCode] += quantity * LotOf(market, market.SecIndex(classCode, secCode));
+            if (!sells && known) boughtBack[{Cell(cells, client), secCode}] += quantity * LotOf(market, market.SecIndex(classCode, secCode));
             continue;
         }
         Security& s = securities[{secCode, Cell(cells, account)}];
@@ -654,6 +723,56 @@ void DayRules::CheckDonor(Day& day) {
         }
     }
     CheckDonorAccounts(day, donor, partner, donorOrders, minimalValue);
+    CheckMarginShorts(day, donor, boughtBack);
+}
+
+// What the margin rollover saw of its clients' shorts: each short of a client of the stock market judged by its
+// funds in its rows of limit kind 0, as the run found them, is bought back by the client's orders of the run in
+// whole lots, but for a client the run said it had not the assets to roll over in full, and a short the run
+// said it could not roll over.
+void DayRules::CheckMarginShorts(Day& day, const std::string& donor,
+                                 const std::map<std::pair<std::string, std::string>, double>& boughtBack) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("collectors");
+    const std::vector<HostMessageLine> window = day.sim.MessageWindowCopy();
+    const size_t stepStart = m_messageEnds.empty() ? 0 : std::min(m_messageEnds.back().second, window.size());
+    const std::string lacking = Ansi(RU_NOT_ENOUGH_ROLLOVER_ASSETS);
+    std::map<std::pair<std::string, std::string>, double> shorts;
+    for (const SimMarginClient& client : market.marginClients) {
+        // A client judged by its margin level rolls over its marginal positions only, as the terminal marks them.
+        if ((client.clientType != 4 && client.clientType != 5) || client.marketType == 2 || client.client == donor ||
+            m_donors.count(client.client)) {
+            continue;
+        }
+        bool said = false;
+        for (size_t i = stepStart; i < window.size() && !said; ++i) {
+            said = (window[i].text.find(lacking) != std::string::npos || window[i].text.find("Not enough assets") != std::string::npos) &&
+                   ContainsWord(window[i].text, client.client);
+        }
+        if (said) continue;
+        for (const SimDepoPosition& row : m_depo) {
+            if (row.firm != client.firm || Code(row.row.clientCode, sizeof row.row.clientCode) != client.client || row.row.limitKind != 0) continue;
+            const double units = Quantity(row);
+            if (units <= -1) shorts[{client.client, Code(row.row.secCode, sizeof row.row.secCode)}] += -std::floor(units + kTolerance);
+        }
+    }
+    for (const auto& [key, units] : shorts) {
+        // A short the run said it could not roll over (no instrument, price or lot; its security's price not
+        // known) is left.
+        bool refused = false;
+        for (size_t i = stepStart; i < window.size() && !refused; ++i) {
+            const std::string& text = window[i].text;
+            refused = (ContainsWord(text, key.first) && ContainsWord(text, key.second)) || text.find("'" + key.second + "'") != std::string::npos;
+        }
+        if (refused) continue;
+        rule.cases.insert("step " + std::to_string(day.step) + " margin rollover short " + key.first + " " + key.second);
+        const auto found = boughtBack.find(key);
+        const double bought = found == boughtBack.end() ? 0 : found->second;
+        if (bought < units - kTolerance) {
+            AddBreach(rule, day.step, "the margin rollover leaves " + key.first + " short: its rows hold " + Text(-units) + " units of " +
+                                          key.second + " and its orders of the run buy " + Text(bought));
+        }
+    }
 }
 
 // The donor over all its accounts in the partner firm, as the run found them: a covering sell goes to an
@@ -898,9 +1017,10 @@ void DayRules::CheckCriterionClosing(Day& day) {
     }
 }
 
-// A closing reaches its target and no further than it must: an order that leaves the client part of a
-// position (a sell of fewer units than its rows of the closing's limit kind hold on the order's account, a
-// buy of fewer than they are short there) one lot smaller must leave the client short of its target.
+// A closing reaches its target and no further than it must: an order of the client's last position (the walk
+// closes the ones before it as far as it may) that leaves the client part of the position (a sell of fewer
+// units than its rows of the closing's limit kind hold on the order's account, a buy of fewer than they are
+// short there) one lot smaller must leave the client short of its target.
 void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("closing");
@@ -919,7 +1039,12 @@ void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vec
     for (size_t i = 0; i < own.size(); ++i) {
         const ListedOrder& order = own[i];
         if (std::isnan(order.lots) || order.lots < 1 - kTolerance || !IsWhole(order.lots)) continue;
+        // The walk closes each position as far as it may until one reaches the target: only the last one's
+        // orders (its whole lots and their odd pieces) are sized by the target.
+        if (order.secCode != own.back().secCode || order.account != own.back().account) continue;
         const double heldUnits = held[{order.secCode, order.account}], tradedUnits = traded[{order.secCode, order.account}];
+        // An order that leaves the client part of the position: the walk may close a position whole (in the
+        // minimum-volume mode it does so with lots to spare as the runner reckons the target).
         const bool partial = order.sell ? tradedUnits < heldUnits - kTolerance : -tradedUnits < -heldUnits - kTolerance;
         if (!partial) continue;
         rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account + " one lot less");
@@ -1019,20 +1144,21 @@ void DayRules::CheckOrders(Day& day) {
     }
 }
 
-// The position rollover's short side with internal closing, as the rollover orders window sends its
-// orders: per security, the internal clients' shares of their long rows of limit kind 0 (the run's
-// settlement day) pool what covers the shorts with no order, and only what the pool leaves of them is
-// borrowed, each short row's rest raised to whole units and then to whole lots on its own. So the units the
-// short clients buy on the first legs are no fewer than the rest and fewer than the rest plus a lot per short
-// row; nothing when the pool covers every short.
-void DayRules::CheckInternalClosing(Day& day) {
+// The position rollover's short side, as the rollover orders window sends its orders: every short row of
+// limit kind 0 (the run's settlement day) is borrowed for, each one's rest raised to whole units and then to
+// whole lots on its own. With internal closing, per security, the internal clients' shares of their long
+// rows pool what covers the shorts with no order first, and only what the pool leaves of them is borrowed.
+// So the units the short clients buy on the first legs are no fewer than the rest and fewer than the rest
+// plus a lot per short row; nothing when the pool covers every short. Without internal closing the pool is
+// empty, and each short client buys no less than its own shorts of the security.
+void DayRules::CheckShortRollover(Day& day) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("internal");
     struct Security {
         double pool = 0, shorts = 0, borrowed = 0;
         int shortRows = 0;
         int lot = 1;  // of the class the orders borrow in
-        std::set<std::string> clients;  // the short ones
+        std::map<std::string, std::pair<double, double>> clients;  // the short ones: their shorts, what they bought
     };
     std::map<std::string, Security> securities;
     std::map<std::string, std::string> firms;  // each client's own firm, looked up once
@@ -1049,7 +1175,7 @@ void DayRules::CheckInternalClosing(Day& day) {
         if (units <= -1 && !m_donors.count(client)) {
             security.shorts += -std::floor(units + kTolerance);
             ++security.shortRows;
-            security.clients.insert(client);
+            security.clients[client].first += -std::floor(units + kTolerance);
         }
     }
     for (const SentOrder& order : SentOrders(market, m_sentBefore)) {
@@ -1058,6 +1184,7 @@ void DayRules::CheckInternalClosing(Day& day) {
         if (security == securities.end() || !security->second.clients.count(order.client)) continue;
         security->second.lot = LotOf(market, order.secIndex);
         security->second.borrowed += order.lots * security->second.lot;
+        security->second.clients[order.client].second += order.lots * security->second.lot;
     }
     // A run with no short to borrow for makes no order, rightly: the run is the case.
     bool anyShort = false;
@@ -1074,6 +1201,13 @@ void DayRules::CheckInternalClosing(Day& day) {
             AddBreach(rule, day.step, code + ": shorts of " + Text(security.shorts) + " units in " + std::to_string(security.shortRows) +
                                           " row(s) against a pool of " + Text(security.pool) + " borrowed " + Text(security.borrowed) +
                                           " units, where " + Text(rest) + " to " + Text(most) + " are left");
+        }
+        if (!m_internalShares.empty()) continue;
+        for (const auto& [client, own] : security.clients) {
+            if (own.second < own.first - kTolerance) {
+                AddBreach(rule, day.step, client + " is short of " + Text(own.first) + " units of " + code + " and buys " + Text(own.second) +
+                                              " of them on the rollover's first legs");
+            }
         }
     }
 }
@@ -1155,7 +1289,93 @@ private:
 
 }  // namespace
 
+// Each short position a pass notifies on its own: a pass that sent notices of the stock market (of a
+// portfolio's valuation or of a short position) has noticed each short row the terminal gave a client judged
+// by its funds as the pass began, in the pass or before it, by the security's code or name, unless the
+// settings send no notice of short positions. With leverage templates, which may send none, only a client
+// that was sent one that day is held to it.
+void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& lines) {
+    Rule& rule = RuleById("notices");
+    const bool templates = !Trim(Setting(day, "MCallLeverageTemplates")).empty();
+    if (m_shortsAtPass.empty()) return;
+    const HostMarket& market = day.sim.Market();
+    const std::string shortStatus = Ansi(RU_UNALLOWABLE_SHORT) + " (", shortStatusEnglish = "Unallowable short position (";
+    // The step each line was said in.
+    std::vector<int> stepOfLine(lines.size(), 0);
+    for (size_t i = 0, s = 0; i < lines.size(); ++i) {
+        while (s < m_messageEnds.size() && i >= m_messageEnds[s].second) ++s;
+        if (s < m_messageEnds.size()) stepOfLine[i] = m_messageEnds[s].first;
+    }
+    std::map<int, std::set<std::string>> stockNotified;               // step: clients sent a notice of kind 0 or 1
+    std::map<std::string, std::map<std::string, int>> shortNoticed;   // client: security: the first step it was noticed in
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i].text;
+        if (text.find(Ansi(RU_NOTICE_SENT)) == std::string::npos && text.find("Sending Margin Call (") == std::string::npos) continue;
+        std::vector<size_t> quotes;
+        for (size_t at = text.find('"'); at != std::string::npos && quotes.size() < 4; at = text.find('"', at + 1)) quotes.push_back(at);
+        if (quotes.size() < 4) continue;
+        const std::string client = text.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1);
+        const std::string status = text.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
+        const bool valuation = status.find(Ansi(RU_LESS_MARGIN)) != std::string::npos || status.find("(less than ") != std::string::npos;
+        for (const std::string& heading : {shortStatus, shortStatusEnglish}) {
+            if (status.compare(0, heading.size(), heading) != 0 || status.back() != ')') continue;
+            const std::string name = status.substr(heading.size(), status.size() - heading.size() - 1);
+            shortNoticed[client].emplace(name, stepOfLine[i]);
+            stockNotified[stepOfLine[i]].insert(client);
+        }
+        if (valuation) stockNotified[stepOfLine[i]].insert(client);
+    }
+    for (const auto& [step, clients] : m_shortsAtPass) {
+        for (const auto& [client, codes] : clients) {
+            // The pass sent notices of the stock market (to this client, or to another with the client's own
+            // due only to its shorts); with leverage templates, the client's own template sends them.
+            if (stockNotified[step].empty() || (templates && !shortNoticed.count(client))) continue;
+            for (const std::string& code : codes) {
+                rule.cases.insert("step " + std::to_string(step) + " short " + client + " " + code);
+                const int index = FindSecurity(market, "", code);
+                std::set<std::string> names = {code};
+                if (index >= 0) {
+                    names.insert(Code(market.securities[index].row.shortName, sizeof market.securities[index].row.shortName));
+                    names.insert(Code(market.securities[index].row.name, sizeof market.securities[index].row.name));
+                }
+                bool noticed = false;
+                for (const std::string& name : names) {
+                    const auto found = shortNoticed[client].find(name);
+                    noticed = noticed || (found != shortNoticed[client].end() && found->second <= step);
+                }
+                if (!noticed) {
+                    AddBreach(rule, step, client + " is short of " + code + " as the pass begins, which sends notices of the stock market, "
+                                          "yet it has no notice of its short position in " + code + " by the pass's end");
+                }
+            }
+        }
+    }
+}
+
+// The longest text of the template of short positions' notices between its placeholders, which every
+// notice of a short position holds and no other notice; empty when the template cannot be read.
+static std::string ShortNoticeText(const Day& day) {
+    std::string path = Setting(day, "ShortMCallTemplateFile");
+    const std::string folder = day.iniPath.substr(0, day.iniPath.find_last_of("\\/") + 1);
+    if (path.empty()) path = "VantrelTemplates\\ForbShortBody.txt";
+    if (path.size() < 2 || (path[1] != ':' && path[0] != '\\')) path = folder + path;
+    const std::string text = CodePageText(path);
+    std::string longest;
+    const std::vector<std::string> pieces = SplitText(text, '%');
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        size_t start = 0;  // a placeholder's name begins each piece but the first
+        while (i > 0 && start < pieces[i].size() && (std::isalnum(static_cast<unsigned char>(pieces[i][start])) || pieces[i][start] == '.')) {
+            ++start;
+        }
+        std::string literal = pieces[i].substr(start);
+        literal = literal.substr(0, literal.find_first_of("\r\n"));
+        if (literal.size() > longest.size()) longest = literal;
+    }
+    return longest.size() >= 8 ? longest : std::string();
+}
+
 void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
+    CheckShortNotices(day, outputs.messageLines);
     Rule& rule = RuleById("notices");
     auto stepOf = [this](size_t line) {
         for (const auto& [step, end] : m_messageEnds) {
@@ -1322,6 +1542,24 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
         }
         for (const auto& [uid, owners] : uidLines.Owners()) {
             if (owners.size() == 1) show(*owners.begin(), heldBy("trader message", uid));
+        }
+        // The log of notices keeps no notice of a short position: a client's notices are at least its rows
+        // there and the notices of its short positions that the trader messages to a user id of its alone hold.
+        const std::string shortText = ShortNoticeText(day);
+        if (!shortText.empty()) {
+            std::map<std::string, int> logged, shorts;  // client: rows in the log; short notices to one user id
+            for (const std::string& row : outputs.databaseRows) {
+                const std::vector<std::string> cells = SplitText(row, '|');
+                if (cells.size() > 3 && Trim(cells[2]) != "11") ++logged[Trim(cells[3])];
+            }
+            std::map<std::string, int> byUid;
+            for (const std::string& message : outputs.traderMessages) {
+                if (message.find(shortText) != std::string::npos) ++byUid[message.substr(0, message.find('|'))];
+            }
+            for (const auto& [uid, owners] : uidLines.Owners()) {
+                if (owners.size() == 1) shorts[*owners.begin()] = std::max(shorts[*owners.begin()], byUid[uid]);
+            }
+            for (const auto& [client, count] : shorts) show(client, logged[client] + count);
         }
         for (const auto& [client, count] : shown) {
             const int unreported = count - reported[client];

@@ -76,6 +76,7 @@ private:
     };
     void CheckDonorAccounts(Day& day, const std::string& donor, const std::string& partner, const std::vector<DonorOrder>& orders,
                             double minimalValue);
+    void CheckMarginShorts(Day& day, const std::string& donor, const std::map<std::pair<std::string, std::string>, double>& boughtBack);
     static double AboveNeed(const HostMarket& market, const std::string& code, int lot, double lastOvernightUnits, double minimalValue);
     void CheckClosing(Day& day);
     struct ClosingSays {
@@ -86,9 +87,11 @@ private:
     void CheckClosingSaw(Day& day, const std::string& client, const std::vector<ListedOrder>& own, const ClosingSays& says);
     void CheckCriterionClosing(Day& day);
     void CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what);
+    void RecordPass(Day& day);
+    void CheckShortNotices(Day& day, const std::vector<HostMessageLine>& lines);
     void CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target);
     void CheckOrders(Day& day);
-    void CheckInternalClosing(Day& day);
+    void CheckShortRollover(Day& day);
     void AddBreach(Rule& rule, int step, const std::string& what);
     // The units of the security the client held as the step began: its own firm's rows of the limit kind
     // that holds the most (each kind's rows are the same holding as of another settlement day).
@@ -102,22 +105,27 @@ private:
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
                     "is counted as not closed in full; a client at its template's target is not counted, and none outside "
-                    "the closing's bounds is planned for; no order that leaves part of a position could be a lot smaller and the "
-                    "client still reach its target",
+                    "the closing's bounds is planned for; no order of a client's last position that leaves part of the position "
+                    "could be a lot smaller and the client still reach its target",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
                        "a step whose closing or margin rollover planned for a client read every row of its run, and a closing "
                        "that leaves a client beyond its trigger or short of assets plans a sell of every security its rows hold a "
-                       "whole lot of, but those it said it skipped",
+                       "whole lot of, but those it said it skipped; a margin rollover buys back every short of its clients' rows "
+                       "(of those judged by their funds), but for a client it said it lacked the assets for and a short it said it "
+                       "could not roll over",
          {}, {}},
         {"notices", "every channel switched on for a client carries each notice the message window reports sent there "
                     "to each of its recipients, also those the window did not report, as the client's fullest channel shows "
-                    "them, and no recipient holds more than the window reported sent to it and not failed",
+                    "them (its notices of short positions, which the log of notices keeps none of, beside those the log keeps), "
+                    "and no recipient holds more than the window reported sent to it and not failed; a pass that sends notices "
+                    "of the stock market notifies each short row of a client judged by its funds by the pass's end",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
-        {"internal", "a position rollover with internal closing borrows for the shorts of a security what the internal "
-                     "clients' shares of their holdings leave of them, each short's rest in whole lots: no less, and less "
-                     "than a lot more per short; a run that finds no short is a case of its own",
+        {"internal", "a position rollover of short positions borrows for the shorts of a security what the internal "
+                     "clients' shares of their holdings leave of them (all of them, each client its own, without internal "
+                     "closing), each short's rest in whole lots: no less, and less than a lot more per short; a run that "
+                     "finds no short is a case of its own",
          {}, {}},
     };
     Rule& RuleById(const char* id);
@@ -134,10 +142,14 @@ private:
     std::set<std::string> m_hiddenRows;          // rows already found out of the walk
     std::vector<std::pair<int, size_t>> m_messageEnds;  // the message window's size after each step
     std::set<std::string> m_donors;              // clients that sell as the donor of a rollover
-    // The internal clients and their shares of a position rollover with internal closing whose orders
-    // have not been sent yet.
+    // A position rollover of short positions whose orders have not been sent yet, and with internal closing
+    // its internal clients and their shares.
+    bool m_shortRollover = false;
     std::map<std::string, double> m_internalShares;
     std::map<int, std::string> m_stepTexts;      // each step as the book writes it
+    // The short rows each pass step found that its notices of short positions cover: step: "CODE [FIRM]":
+    // securities.
+    std::map<int, std::map<std::string, std::set<std::string>>> m_shortsAtPass;
     // The notices' channels switched on after each step: e-mail, UID files, trader messages, the database log.
     static constexpr int kMail = 1, kUidFile = 2, kTraderMessage = 4, kDatabase = 8;
     std::map<int, int> m_channels;
