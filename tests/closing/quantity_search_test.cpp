@@ -137,25 +137,33 @@ TEST_F(QuantitySearch, PositionBelowALotIsSearchedInPiecesInTheSpecialLotClass) 
 
 // The odd pieces that go to the special-lot class beside the whole lots are held to the room the client
 // has there, the part below a lot of the position's largest order: a position of 105 whose largest order
-// holds 102 sends at most 2 odd pieces, whatever the host's largest sale in whole lots. The target is
-// never reached, so the search gives its whole closing.
+// holds 102 sends at most 2 odd pieces, whatever the host's largest sale in whole lots. A largest order
+// that holds the whole position (the client's order over all its accounts, say) leaves room for every odd
+// piece, whatever its own part below a lot: 105 with 110 or 200, 9 with 11 where the host sells no whole
+// lot. The target is never reached, so the search gives its whole closing.
 TEST_F(QuantitySearch, TheOddPiecesStayWithinTheClientsRoomInTheSpecialLotClass) {
     const struct {
         bool special;
-        int64_t activeSells;  // the host's largest sale is the 105 held less these
+        int64_t held;
+        int64_t limit;        // the position's largest order
+        int64_t activeSells;  // the host's largest sale is the pieces held less these
         int64_t planned;
     } cases[] = {
-        {true, 0, 102},  {true, 5, 102},  {true, 15, 92},  {true, 35, 72},
-        {false, 0, 100}, {false, 15, 90},
+        {true, 105, 102, 0, 102}, {true, 105, 102, 5, 102}, {true, 105, 102, 15, 92}, {true, 105, 102, 35, 72},
+        {false, 105, 102, 0, 100}, {false, 105, 102, 15, 90},
+        {true, 105, 110, 5, 105},  {true, 105, 200, 5, 105},  {true, 105, 200, 15, 95}, {true, 105, 107, 5, 105},
+        {false, 105, 200, 5, 100}, {true, 9, 11, 9, 9},       {true, 9, 20, 9, 9},
     };
-    Hold(105);
     const Response response = [](double s) { return 500 - s; };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.activeSells) + (c.special ? " special" : ""));
+        SCOPED_TRACE(std::to_string(c.held) + " of " + std::to_string(c.limit) + " less " + std::to_string(c.activeSells) +
+                     (c.special ? " special" : ""));
         settings->SetUseSpecialLotsClass(kCloseMarketStock, c.special);
+        market.depoPositions.clear();
+        Hold(c.held);
         market.activeSellPieces["F1|C1"] = static_cast<double>(c.activeSells);
         bool failed = true;
-        EXPECT_EQ(Search(105, response, CLOSE_RUN_OPTIONS(), &failed, 102), c.planned);
+        EXPECT_EQ(Search(c.held, response, CLOSE_RUN_OPTIONS(), &failed, c.limit), c.planned);
         EXPECT_FALSE(failed);
     }
 }

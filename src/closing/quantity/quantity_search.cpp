@@ -75,14 +75,17 @@ double OrderUnits(const CLOSE_ORDER* order) {
 }
 
 // The odd pieces below a lot of a security position that its orders may send to the special-lot class
-// besides the whole lots: the position's own odd part, within the room that class leaves the client,
-// which the position's largest order holds as its part below a lot. 0 where no odd-lot order can be made.
+// besides the whole lots: the position's own odd part, within the room that class leaves the client.
+// A largest order that holds the whole position (one counted over all the client's accounts, say) leaves
+// room for all of it, as the order maker does; a smaller one, its own part below a lot. 0 where no
+// odd-lot order can be made.
 int64_t OddLotRoom(const PositionRecord& position, const CLOSING_RUN_SETTINGS& settings, int lot) {
     if (position.Kind != kPositionSecurity || position.GetLinkedClientCode() || lot <= 1) return 0;
     if (!IsInSpecialLotsClass(settings.Market(position.MarketCode()), position.InstrumentCode)) return 0;
-    const int64_t odd = static_cast<int64_t>(std::fabs(position.GetQty())) % lot;
-    const int64_t room = static_cast<int64_t>(std::max(position.QtyLimit, 0.0)) % lot;
-    return std::min(odd, room);
+    const int64_t held = static_cast<int64_t>(std::fabs(position.GetQty()));
+    const int64_t limit = static_cast<int64_t>(std::max(position.QtyLimit, 0.0));
+    const int64_t odd = held % lot;
+    return limit >= held ? odd : std::min(odd, limit % lot);
 }
 
 // The search's bracket over steps of the position: `lo` steps fall short of the target, `hi` reach it.
