@@ -529,6 +529,12 @@ void MarginalRolloverAlgorithm::MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs, CVa
             for (size_t b = next[a]; b != kNone; b = next[b]) {
                 ROLLOVER_ORDER_PAIR& later = pairs[b];
                 if (!later.client->IsValid() || !SameTerms(*first.client, *later.client)) continue;
+                // The donor's sale stays on the account the short cover gave it, which holds what it
+                // sells: a later pair whose donor sells on another account is not joined.
+                if (first.donor && later.donor && later.donor->IsSell() &&
+                    first.donor->GetAccount() != later.donor->GetAccount()) {
+                    continue;
+                }
                 MergeInto(*first.client, *later.client);
                 if (first.donor && later.donor) {
                     // The key is the client's: the donor's later order may have gone to another of the

@@ -221,7 +221,8 @@ public:
     // With addPosition (the donor's row) an order on an account where the row holds nothing of its
     // security opens the position there.
     void ApplyOrderToRow(CVantrel_MarginRow4Correct& row, CVantrel_MoveOrder& order, bool addPosition = false);
-    // With a donor row, a mirror merged into a mirror of another account moves its units with it.
+    // With a donor row, a mirror merged into a mirror of another account moves its units with it; a
+    // later mirror that sells on another account is not merged (its account holds what it sells).
     void MergeOrderPairs(ROLLOVER_ORDER_PAIRS& pairs, CVantrel_MarginRow4Correct* donor = nullptr);
     void ApplyMarginalRepoTemplateRates(int kind, const PREVIOUS_VOLUMES& volumes, ROLLOVER_ORDER_PAIRS& pairs);
     void CollectPreviousRolloverVolumes(PREVIOUS_VOLUMES& phase1, PREVIOUS_VOLUMES& phase2);
@@ -271,6 +272,7 @@ private:
     int PhaseIndex(int phase, const CVantrel_DepoAsset& position);
     const MARGIN_SECURITY_FACTS::Terms& TermsOf(int mainIndex, int rolloverIndex);
     CVantrel_MarginRow4Correct* FindClientRow(const FIRM_CLIENT& key);
+    // The donor's first position in the security that holds some, else its last (null: none).
     CVantrel_DepoAsset* FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode);
     CVantrel_DepoAsset* AddDonorPosition(CVantrel_MarginRow4Correct& donor, const char* account, const char* secCode);
     // The row's position in the order's security on the order's account (opened there for the donor
@@ -280,6 +282,17 @@ private:
     // The donor's order `from` now goes on the account of `to`: the donor's row follows.
     void MoveDonorUnits(CVantrel_MarginRow4Correct& donor, CVantrel_MoveOrder& from, CVantrel_MoveOrder& to);
     CVantrel_DepoAsset* DonorPositionFor(CVantrel_MarginRow4Correct& donor, const CVantrel_DepoAsset& position);
+    // The short cover's instrument: the main and phase-1 indexes, the lot and the REPO price.
+    struct ShortCoverTerms {
+        int main, phase1, lot;
+        double price;
+    };
+    // The pairs in which the client buys back `quantity` units of its short from the donor, the donor's
+    // sale shared out over its accounts by what each holds; the units covered (fewer where an order
+    // could not stand).
+    int64_t CoverShortFromDonor(CVantrel_MarginRow4Correct& donor, CVantrel_DepoAsset& position,
+                                const ShortCoverTerms& terms, int64_t quantity, ROLLOVER_ORDER_PAIRS& pairs,
+                                double& commissionSum, double& volumeSum);
     bool PassesFlagsTest(CVantrel_MarginRowBasic& row, CVantrel_DepoAsset& position);
     // Makes the lending order and its mirror and books them; false when none can be made.
     bool MakeLendingPair(CVantrel_MarginRow4Correct& donor, CVantrel_MarginRow4Correct& row,

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "rollover/margin/marginal_rollover.h"
 #include "rollover/margin/marginal_rollover_shared.h"
@@ -60,18 +61,73 @@ bool MarginalRolloverAlgorithm::KeepSoundOrder(CVantrel_MoveOrder*& order) {
 
 // ----- donor positions
 
-CVantrel_DepoAsset* MarginalRolloverAlgorithm::FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode) {
-    if (!positions || positions->empty()) return nullptr;
+namespace {
+
+// The donor's positions in a security, one per account, in the accounts' order.
+std::vector<CVantrel_DepoAsset*> DonorPositionsOf(DONOR_POSITIONS* positions, const char* secCode) {
+    std::vector<CVantrel_DepoAsset*> found;
+    if (!positions) return found;
     DEPO_ROW probe;
     strncpy(probe.secCode, secCode, sizeof probe.secCode - 1);
     probe.limitKind = INT_MIN;
-    CVantrel_DepoAsset* last = nullptr;
     for (auto it = positions->lower_bound(CVantrel_DepoAsset(probe, "")); it != positions->end(); ++it) {
         if (strncmp(it->secCode, secCode, kCodeSize) != 0) break;
-        if (DoubleGreaterPrec(it->Position(), 0, 8)) return &Mutable(*it);
-        last = &Mutable(*it);
+        found.push_back(&Mutable(*it));
     }
-    return last;
+    return found;
+}
+
+// A part of the donor's sale: the account's position it comes from and its units.
+struct DONOR_SALE {
+    CVantrel_DepoAsset* position;
+    int64_t units;
+};
+
+// The donor's sale of `units` (whole lots of `lot`) from its positions in the security, account by
+// account: the first account that holds the whole sale sells it. Where none does, the accounts sell the
+// whole lots they hold in turn, as the position rollover takes its donors, and what they lack together
+// goes where the most is left (else on the first that sold): the one account that goes short, which
+// phase 2 borrows for, and only by what the accounts together lack in whole lots. Empty where no account
+// holds any.
+std::vector<DONOR_SALE> PlanDonorSale(const std::vector<CVantrel_DepoAsset*>& held, int64_t units, int lot) {
+    for (CVantrel_DepoAsset* position : held) {
+        if (WholeUnits(position->Position()) >= units) return {{position, units}};
+    }
+    std::vector<int64_t> sold(held.size(), 0);
+    int64_t left = units;
+    size_t first = held.size();
+    for (size_t i = 0; i < held.size() && left > 0; ++i) {
+        const int64_t whole = RoundQtyToLot(std::max<int64_t>(0, WholeUnits(held[i]->Position())), lot, false);
+        sold[i] = std::min(whole, left);
+        left -= sold[i];
+        if (sold[i] > 0 && first == held.size()) first = i;
+    }
+    size_t most = held.size();
+    for (size_t i = 0; i < held.size() && left > 0; ++i) {
+        const double rest = held[i]->Position() - static_cast<double>(sold[i]);
+        if (!DoubleGreaterPrec(rest, 0, 8)) continue;
+        if (most == held.size() || DoubleGreater(rest, held[most]->Position() - static_cast<double>(sold[most]))) most = i;
+    }
+    if (left > 0) {
+        if (most == held.size()) most = first;
+        if (most == held.size()) return {};
+        sold[most] += left;
+    }
+    std::vector<DONOR_SALE> parts;
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (sold[i] > 0) parts.push_back({held[i], sold[i]});
+    }
+    return parts;
+}
+
+}  // namespace
+
+CVantrel_DepoAsset* MarginalRolloverAlgorithm::FindDonorPosition(DONOR_POSITIONS* positions, const char* secCode) {
+    const std::vector<CVantrel_DepoAsset*> found = DonorPositionsOf(positions, secCode);
+    for (CVantrel_DepoAsset* position : found) {
+        if (DoubleGreaterPrec(position->Position(), 0, 8)) return position;
+    }
+    return found.empty() ? nullptr : found.back();
 }
 
 CVantrel_DepoAsset* MarginalRolloverAlgorithm::AddDonorPosition(CVantrel_MarginRow4Correct& donor,
@@ -126,29 +182,44 @@ void MarginalRolloverAlgorithm::CoverClientShortPositions(CVantrel_MarginRow4Cor
             ReportUncovered(position, shortQty);
             continue;
         }
-        CVantrel_DepoAsset* donorPosition = DonorPositionFor(donor, position);
         const int64_t quantity = RoundQtyToLot(shortQty, lot, true);
+        const int64_t covered =
+            CoverShortFromDonor(donor, position, {main, phase1, lot, price}, quantity, pairs, commissionSum, volumeSum);
+        // Left short in part or in full without an order: the user must see it, the settlement would fail
+        // otherwise.
+        if (covered < quantity) ReportUncovered(position, shortQty - covered);
+        if (covered > 0) quantities[CodeOf(position.secCode)] += covered;
+    }
+}
+
+int64_t MarginalRolloverAlgorithm::CoverShortFromDonor(CVantrel_MarginRow4Correct& donor, CVantrel_DepoAsset& position,
+                                                       const ShortCoverTerms& terms, int64_t quantity,
+                                                       ROLLOVER_ORDER_PAIRS& pairs, double& commissionSum,
+                                                       double& volumeSum) {
+    std::vector<DONOR_SALE> sales =
+        PlanDonorSale(DonorPositionsOf(donor.GetDepoAssets(), position.secCode), quantity, terms.lot);
+    if (sales.empty()) sales.push_back({DonorPositionFor(donor, position), quantity});
+    int64_t covered = 0;
+    for (const DONOR_SALE& sale : sales) {
         CVantrel_MoveOrder* order =
             CreateClientOrder(1, position.clientCode, CodeOf(position.firmCode).c_str(),
-                              CodeOf(position.tradeAccount).c_str(), 1, quantity / lot, price, phase1, main,
-                              donorCode.c_str(), partnerFirmCode.c_str(), partnerFirmName.c_str(), false);
-        if (!KeepSoundOrder(order)) {
-            ReportUncovered(position, shortQty);
-            continue;
-        }
-        ChangeBalance(position, static_cast<double>(quantity));
+                              CodeOf(position.tradeAccount).c_str(), 1, sale.units / terms.lot, terms.price,
+                              terms.phase1, terms.main, donorCode.c_str(), partnerFirmCode.c_str(),
+                              partnerFirmName.c_str(), false);
+        if (!KeepSoundOrder(order)) break;
+        ChangeBalance(position, static_cast<double>(sale.units));
         commissionSum += CalcOrderCommission(*order);
         volumeSum += order->CalcVolume(true, {CalcOrderValue, Storage()});
-        const std::string account =
-            CodeOf(donorPosition ? donorPosition->tradeAccount : position.tradeAccount);
+        const std::string account = CodeOf(sale.position ? sale.position->tradeAccount : position.tradeAccount);
         auto* mirror = new CVantrel_MoveOrder(*order);
         const double repo2Price = order->GetRepo2Price();
-        MakeDonorOrder(1, *mirror, ClassFlagsOf(phase1), donorCode.c_str(), account.c_str(), &repo2Price);
-        if (donorPosition) ChangeBalance(*donorPosition, -static_cast<double>(quantity));
+        MakeDonorOrder(1, *mirror, ClassFlagsOf(terms.phase1), donorCode.c_str(), account.c_str(), &repo2Price);
+        if (sale.position) ChangeBalance(*sale.position, -static_cast<double>(sale.units));
         pairs.push_back({order, mirror});
         donorAccountFound = account;
-        quantities[CodeOf(position.secCode)] += quantity;
+        covered += sale.units;
     }
+    return covered;
 }
 
 // ----- phase 1: lending

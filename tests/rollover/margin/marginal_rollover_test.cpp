@@ -716,6 +716,72 @@ TEST_F(MarginalRolloverTest, PhaseTwoBorrowsWhatPhaseOneLeftTheDonorShortOf) {
     }
 }
 
+// The donor covers a client's short over all its accounts: an account that holds the whole sale sells it;
+// where none does, each sells the whole lots it holds, and only what they lack together goes short on
+// one account, which phase 2 borrows for. Whatever the accounts, the client buys its whole short back.
+TEST_F(MarginalRolloverTest, TheDonorSellsFromTheAccountsThatHoldTheSecurity) {
+    struct Held {
+        const char* account;
+        double quantity;
+    };
+    struct Case {
+        const char* name;
+        int lot;
+        std::vector<Held> donor;
+        double clientShort;
+        std::map<std::string, int64_t> soldLots;  // by the donor's account
+        int64_t borrowedLots;                     // what the OTC lender sells the donor
+    } cases[] = {
+        {"one account holds the sale", 1, {{"D01", 5}}, -3, {{"D01", 3}}, 0},
+        {"the first account short, the second holds the sale", 1, {{"D01", 1}, {"L01", 188}}, -2, {{"L01", 2}}, 0},
+        {"none holds the sale, together they do", 1, {{"D01", 1}, {"L01", 2}}, -3, {{"D01", 1}, {"L01", 2}}, 0},
+        // The one unit they lack goes short on the first account, which asks for 2.
+        {"together they lack one", 1, {{"D01", 1}, {"L01", 1}}, -3, {{"D01", 2}, {"L01", 1}}, 2},
+        {"equal holdings, each enough", 1, {{"D01", 5}, {"L01", 5}}, -3, {{"D01", 3}}, 0},
+        {"equal holdings, neither enough", 1, {{"D01", 2}, {"L01", 2}}, -3, {{"D01", 2}, {"L01", 1}}, 0},
+        {"whole lots from each account", 10, {{"D01", 15}, {"L01", 15}}, -20, {{"D01", 1}, {"L01", 1}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Reset();
+        Begin("");
+        MarginalRolloverAlgorithm::ForgetBalanceCandidates();
+        SetLot("AAA", c.lot);
+        Money("DONOR", 0);
+        for (const Held& held : c.donor) Position("DONOR", "AAA", held.quantity, held.account);
+        AddMarginClient("C1");
+        Money("C1", 1e6);
+        Position("C1", "AAA", c.clientShort);
+        AddMarginClient("O1");  // owes nothing, holds AAA in the OTC class
+        Money("O1", 10);
+        Position("O1", "AAA", 300);
+        for (const char* client : {"DONOR", "C1", "O1"}) Row(client);
+        Make();
+        algorithm->phase2Classes = {"OTCR"};
+        std::string message;
+        ASSERT_TRUE(algorithm->Run(&message));
+        std::map<std::string, int64_t> soldLots;
+        int64_t boughtBackLots = 0, borrowedLots = 0;
+        for (const PairView& pair : Pairs()) {
+            if (pair.phase == 2) {
+                borrowedLots += pair.lots;
+                continue;
+            }
+            EXPECT_EQ("C1", pair.client);
+            EXPECT_FALSE(pair.clientSells);
+            EXPECT_TRUE(pair.donorSells);
+            boughtBackLots += pair.lots;
+            soldLots[pair.donorAccount] += pair.lots;
+        }
+        EXPECT_EQ(static_cast<int64_t>(-c.clientShort) / c.lot, boughtBackLots);
+        EXPECT_EQ(c.soldLots, soldLots);
+        EXPECT_EQ(c.borrowedLots, borrowedLots);
+        FreeBalances();
+        algorithm.reset();
+        rows.clear();
+    }
+}
+
 TEST_F(MarginalRolloverTest, NothingToRollGivesTheMessageAndTheDonorsBalances) {
     Position("DONOR", "AAA", 10, "D01");
     AddMarginClient("RICH");
