@@ -326,24 +326,24 @@ void CVantrel_RolloverOptions::SetConsiderLongAndShortPosSummary(int kind, bool 
 }
 const char* CVantrel_RolloverOptions::GetSummarizeCurrCode(int kind) {
     if (!RolloverKindFacts(kind).summingCurrency) return Text(g_emptyString);
-    return Text(SettingOr(&CVantrel_RolloverOptions::m_summarizeCurrCode)[kind]);
+    return Text(SettingOr(&CVantrel_RolloverOptions::m_summarizeCurrCode));
 }
 void CVantrel_RolloverOptions::SetSummarizeCurrCode(int kind, const char* code) {
-    if (RolloverKindFacts(kind).summingCurrency && code) m_summarizeCurrCode[kind] = code;
+    if (RolloverKindFacts(kind).summingCurrency && code) m_summarizeCurrCode = code;
 }
 bool CVantrel_RolloverOptions::GetMarginalRolloverTakePrevRoVolume(int kind) {
     if (!RolloverKindFacts(kind).takesPreviousVolumes) return false;
-    return SettingOr(&CVantrel_RolloverOptions::m_takePrevRolloverVolume)[kind];
+    return SettingOr(&CVantrel_RolloverOptions::m_takePrevRolloverVolume);
 }
 void CVantrel_RolloverOptions::SetMarginalRolloverTakePrevRoVolume(int kind, bool value) {
-    if (RolloverKindFacts(kind).takesPreviousVolumes) m_takePrevRolloverVolume[kind] = value;
+    if (RolloverKindFacts(kind).takesPreviousVolumes) m_takePrevRolloverVolume = value;
 }
 bool CVantrel_RolloverOptions::GetOnlyMarginalClients(int kind) {
     if (!RolloverKindFacts(kind).onlyMarginalClientsOption) return false;
-    return SettingOr(&CVantrel_RolloverOptions::m_onlyMarginalClients)[kind];
+    return SettingOr(&CVantrel_RolloverOptions::m_onlyMarginalClients);
 }
 void CVantrel_RolloverOptions::SetOnlyMarginalClients(int kind, bool value) {
-    if (RolloverKindFacts(kind).onlyMarginalClientsOption) m_onlyMarginalClients[kind] = value;
+    if (RolloverKindFacts(kind).onlyMarginalClientsOption) m_onlyMarginalClients = value;
 }
 bool CVantrel_RolloverOptions::GetExcludeRolloverLongPositions(int kind) {
     if (!RolloverKindFacts(kind).filterExcludesLong) return false;

@@ -15,6 +15,7 @@
 
 #include "records/client_keys.h"
 #include "records/leverage_filter.h"
+#include "records/rollover_kinds.h"
 #include "records/settings_records.h"
 #include "settings/codes_filter.h"
 #include "settings/repo_templates.h"
@@ -31,7 +32,7 @@
     ROW(GetExcludeRolloverLongPositions(kRolloverPosition), \
         Flag(0), "ExcludeRolloverLongPositions", m_clientFilters[kRolloverPosition]->excludeLong) \
     ROW(GetOnlyMarginalClients(kRolloverPosition), \
-        Flag(0), "OnlyMarginalClients", m_onlyMarginalClients[kRolloverPosition]) \
+        Flag(0), "OnlyMarginalClients", m_onlyMarginalClients) \
     KEY(GetMoveShortPosWithValuationLessOne, SetMoveShortPosWithValuationLessOne, \
         Flag(0), "MoveShortPosWithValuationLessOne", \
         m_moveShortPosWithValuationLessOne) \
@@ -135,7 +136,7 @@
     ROW(GetRepoTemplatesFile(kRolloverMarginPhase1), \
         Text(), "MarginalRolloverRepoTemplatesFile", m_repoTemplatesFile[kRolloverMarginPhase1]) \
     ROW(GetMarginalRolloverTakePrevRoVolume(kRolloverMarginPhase1), \
-        Flag(0), "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume[kRolloverMarginPhase1]) \
+        Flag(0), "MarginalRolloverTakePrevRoVolume", m_takePrevRolloverVolume) \
     RUN(MarginalClientsRepoParams) \
     ROW(GetAutoSelectRepoRateSign(kRolloverMarginPhase1), \
         Flag(0), "AutoSelectMarginalRepoRateSign", m_autoSelectRepoRateSign[kRolloverMarginPhase1]) \
@@ -190,10 +191,25 @@
         TemplatePath(), "MoveRepoTemplatesFile", m_repoTemplatesFile[kRolloverFx]) \
     ROW(GetConsiderLongAndShortPosSummary(kRolloverFx), \
         Flag(0), "ConsiderLongAndShortPosSummary", m_considerLongAndShortPosSummary[kRolloverFx]) \
-    ROW(GetSummarizeCurrCode(kRolloverFx), Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode[kRolloverFx]) \
+    ROW(GetSummarizeCurrCode(kRolloverFx), Text("SUR"), "SummarizeCurrCode", m_summarizeCurrCode) \
     RUN(FxClientsRepoParams) \
     ROW(GetAutoSelectRepoRateSign(kRolloverFx), \
         Flag(0), "AutoSelectRepoRateSign", m_autoSelectRepoRateSign[kRolloverFx])
+
+namespace rollover_option_rows {
+// How many rollover kinds have the fact.
+constexpr int KindsWith(bool ROLLOVER_KIND_FACTS::*fact) {
+    int count = 0;
+    for (const ROLLOVER_KIND_FACTS& kind : kRolloverKindFacts) count += kind.*fact ? 1 : 0;
+    return count;
+}
+}  // namespace rollover_option_rows
+
+// A key that one kind only has keeps one value: a second kind with the fact would share it.
+static_assert(rollover_option_rows::KindsWith(&ROLLOVER_KIND_FACTS::onlyMarginalClientsOption) == 1 &&
+                  rollover_option_rows::KindsWith(&ROLLOVER_KIND_FACTS::takesPreviousVolumes) == 1 &&
+                  rollover_option_rows::KindsWith(&ROLLOVER_KIND_FACTS::summingCurrency) == 1,
+              "\"OnlyMarginalClients\", \"MarginalRolloverTakePrevRoVolume\" and \"SummarizeCurrCode\" of one kind each");
 
 class CVantrel_RolloverOptions {
 public:
@@ -335,8 +351,9 @@ protected:
 
     // "RolloverSpot": kNotSetInt until read.
     int m_rolloverSpot = kNotSetInt;
+    // "OnlyMarginalClients" of the one kind that has the option.
+    bool m_onlyMarginalClients = false;
     // Per rollover kind.
-    bool m_onlyMarginalClients[kRolloverKindCount] = {};
     std::unique_ptr<CODES_FILTER> m_clientFilters[kRolloverKindCount];
     // Position rollover options.
     int m_alwaysMoveLongPos = 0;
@@ -355,9 +372,11 @@ protected:
     bool m_useRepoTemplates[kRolloverKindCount] = {};
     std::string m_repoTemplatesFile[kRolloverKindCount];
     std::map<std::string, REPO_TEMPLATE> m_repoTemplates[kRolloverKindCount];
-    bool m_takePrevRolloverVolume[kRolloverKindCount] = {};
+    // Kinds 0 and 3, each under its own section's key.
     bool m_considerLongAndShortPosSummary[kRolloverKindCount] = {};
-    std::string m_summarizeCurrCode[kRolloverKindCount];
+    // "MarginalRolloverTakePrevRoVolume" and "SummarizeCurrCode" of the one kind that has each.
+    bool m_takePrevRolloverVolume = false;
+    std::string m_summarizeCurrCode;
     // Donors.
     bool m_useDonorCodesFromFile = false;
     std::vector<FIRM_CLIENT> m_donors;

@@ -74,7 +74,7 @@ TEST_F(FxSettingsTest, NewFileGivesTheDefaults) {
     EXPECT_STREQ(fx.fractQtyClassCode, "CNGD_SU");
     EXPECT_STREQ(GetFxPartner(), "");
     EXPECT_FALSE(GetFxUseTwoStepSchema());
-    EXPECT_EQ(settings.m_summarizeCurrCode[kFx], "SUR");
+    EXPECT_EQ(settings.m_summarizeCurrCode, "SUR");
     EXPECT_DOUBLE_EQ(settings.m_rolloverParams[kFx][0].repoRate, 0.0);
     EXPECT_DOUBLE_EQ(settings.m_rolloverParams[kFx][1].repoRate, 0.0);
     EXPECT_TRUE(settings.m_clientsRepoParams[kFx].empty());

@@ -1055,6 +1055,59 @@ TEST_F(MarginalRolloverTest, PreviousRolloverVolumesFromTheTradesComments) {
     EXPECT_TRUE(phase2.empty());
 }
 
+// A REPO template's rate moves the pairs of its own phase, and the client's own rate in the settings of
+// the pair's phase keeps it off them; the other phase's templates and own rates do not count.
+TEST_F(MarginalRolloverTest, TemplateRatesAndOwnRatesAreThoseOfThePairsPhase) {
+    const auto templates = [](double rate) {
+        REPO_TEMPLATE any;
+        any.name = "Any";
+        any.clients = {"__TEMPLATE__"};
+        any.rates = {{0, rate}};
+        return std::map<std::string, REPO_TEMPLATE>{{"Any", any}};
+    };
+    const struct {
+        int kind;
+        int ownRateIn;  // the kind whose settings give C1 a rate of its own; 0: none
+        double rate;    // the pair's rate after the templates: the run's 0.05, phase 1's 0.11, phase 2's 0.22
+    } cases[] = {
+        {kRolloverMarginPhase1, 0, 0.11},
+        {kRolloverMarginPhase2, 0, 0.22},
+        {kRolloverMarginPhase1, kRolloverMarginPhase1, 0.05},
+        {kRolloverMarginPhase2, kRolloverMarginPhase1, 0.22},
+        {kRolloverMarginPhase1, kRolloverMarginPhase2, 0.11},
+        {kRolloverMarginPhase2, kRolloverMarginPhase2, 0.05},
+    };
+    Make();
+    algorithm->settings.phase1Rates.useRepoTemplates = true;
+    algorithm->settings.phase1Rates.repoTemplates = templates(0.11);
+    algorithm->settings.phase2Rates.useRepoTemplates = true;
+    algorithm->settings.phase2Rates.repoTemplates = templates(0.22);
+    const PREVIOUS_VOLUMES volumes{{FIRM_CLIENT(kFirm, "C1"), 1000}};
+    const int secIndex = sim.Market().SecIndex("RPMA", "AAA");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", own rate in kind " << c.ownRateIn);
+        CLIENT_REPO_PARAMS own;
+        own.rolloverKind = c.ownRateIn;
+        own.clientCode = "C1";
+        own.slots[0].repoRate = 0.07;
+        algorithm->settings.phase1.clientsRepoParams.clear();
+        algorithm->settings.phase2.clientsRepoParams.clear();
+        if (c.ownRateIn == kRolloverMarginPhase1) algorithm->settings.phase1.clientsRepoParams = {{"C1", own}};
+        if (c.ownRateIn == kRolloverMarginPhase2) algorithm->settings.phase2.clientsRepoParams = {{"C1", own}};
+        CVantrel_MoveOrder order(c.kind, kTransRepo, 1, 0, 0, secIndex, secIndex);
+        order.SetFirmCode(kFirm);
+        order.SetClientCode("C1");
+        order.SetPrice(50);
+        order.SetRepoRate(0.05);
+        CVantrel_MoveOrder mirror(order);
+        mirror.SetClientCode("DONOR");
+        ROLLOVER_ORDER_PAIRS pairs{{&order, &mirror}};
+        algorithm->ApplyMarginalRepoTemplateRates(c.kind, volumes, pairs);
+        EXPECT_DOUBLE_EQ(c.rate, order.GetRepoRate());
+        EXPECT_DOUBLE_EQ(c.rate, mirror.GetRepoRate());
+    }
+}
+
 TEST_F(MarginalRolloverTest, DonorTagFromTheFirstSecurityThatHasOne) {
     Make();
     EXPECT_EQ("", algorithm->FindDonorTag()) << "no answer: no tag";

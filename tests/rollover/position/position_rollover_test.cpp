@@ -98,8 +98,8 @@ protected:
         }
     }
 
-    ROLLOVER_PARAMS Params(int kind, int priceMode) {
-        ROLLOVER_PARAMS params(0);
+    ROLLOVER_PARAMS Params(int kind, int priceMode, int rolloverKind = kRolloverPosition) {
+        ROLLOVER_PARAMS params(rolloverKind);
         params.SetPorts(module->GetRolloverPorts());
         params.SetClassesMode(kind);
         params.SetPriceMode(priceMode);
@@ -489,8 +489,8 @@ protected:
         std::set<std::string> classes{"RPEQ"};
         settings->SetRolloverClasses(0, classes);
     }
-    ROLLOVER_PARAMS RunParams() {
-        ROLLOVER_PARAMS params = Params(3, 1);
+    ROLLOVER_PARAMS RunParams(int rolloverKind = kRolloverPosition) {
+        ROLLOVER_PARAMS params = Params(3, 1, rolloverKind);
         params.SetPositionsType(kRollAll);
         params.SetClients({FIRM_CLIENT_TAG(kFirm, "A", kTag), FIRM_CLIENT_TAG(kFirm, "B", kTag)});
         params.SetDonors({FIRM_CLIENT(kFirm, "D1"), FIRM_CLIENT(kFirm, "D2")});
@@ -868,6 +868,83 @@ INSTANTIATE_TEST_SUITE_P(
         WindowlessRunCase{"ShortDonorsUnansweredStopTheShortSide", false, true, false, {}, false, true, {},
                           {"A/SBER/D1", "B/OFZ/D2"}}}),
     [](const testing::TestParamInfo<WindowlessRunCase>& info) { return std::string(info.param.name); });
+
+// An order the client already sent for the instrument: the position rollover asks about it in its
+// checking run only, a run of the margin rollover (its money debtors' stage, which has no checking run)
+// in the run that makes the orders too.
+TEST_F(RolloverRunTest, AnOrderAlreadySentIsAskedAboutInTheRunsOfItsKind) {
+    const struct {
+        int kind;
+        bool checkPass;
+        bool asks;
+    } cases[] = {
+        {kRolloverPosition, true, true},
+        {kRolloverPosition, false, false},
+        {kRolloverMarginPhase1, true, true},
+        {kRolloverMarginPhase1, false, true},
+    };
+    HOST_NEG_DEAL_ORDER_ROW& row = sim.Market().AddNegDealOrder(kFirm, "A", "A", true);
+    row.secIndex = rpSber;
+    SetText(row.clientCode, "A");
+    memcpy(reinterpret_cast<char*>(&row) + 192, "ROLL1", 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.checkPass ? ", checking run" : ", making run"));
+        std::vector<RolloverQuestion> asked;
+        auto answering = std::make_shared<ROLLOVER_PORTS>();
+        answering->storage = storage;
+        answering->askPosition = [&asked](const ROLLOVER_QUESTION& question) {
+            asked.push_back(question.question);
+            return IDYES;
+        };
+        ROLLOVER_PARAMS params = RunParams(c.kind);
+        params.SetPorts(answering);
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, c.checkPass, result));
+        const size_t orderQuestions = std::count(asked.begin(), asked.end(), RolloverQuestion::kOrderAlreadySent);
+        EXPECT_EQ(c.asks, orderQuestions > 0) << orderQuestions << " questions about the order";
+    }
+}
+
+// A client short of money lends its one lot of shares in a REPO class with the central counterparty, at
+// the exchange's discount less what the run may lower it by to cover the money: the position rollover
+// searches down to the settings' lowest discount ("MinRolloverDiscount0") and finds the one that just
+// covers, a run of the margin rollover only down to its own start discount, here none.
+TEST_F(PositionRolloverTest, TheLowestDiscountOfTheSearchIsTheKinds) {
+    const struct {
+        int kind;
+        double discount;
+    } cases[] = {{kRolloverPosition, 0.0873}, {kRolloverMarginPhase1, 0.15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        Begin("MinRolloverDiscount0=0.05\r\n");
+        HostMarket& m = sim.Market();
+        m.AddRepoClass("RPEX", kFirm, {5}, true);
+        AddShare("RPEX", "SBER");
+        m.AddClass("EQRP_INFO", "Repo info", kFirm);
+        const int info = m.AddSecurity("EQRP_INFO", "SBER").row.ownIndex;
+        m.SetSecParam(info, "RCRUB", 252);
+        m.SetSecParam(info, "REPODISCOUNT", 15);
+        // 10 shares at 252 less 15 % are 2,142, short of the 2,300 owed; less 8.73 % they are 2,300.
+        AddRolloverClient("L", -2300, {{"SBER", 10}});
+        AddRolloverClient("D", 100000, {});
+        Pass();
+        settings->SetRolloverClasses(kRolloverPosition, {"RPEX"});
+        ROLLOVER_PARAMS params = Params(kOrderKindRepoCcp, kPriceViaDiscount, c.kind);
+        params.SetPositionsType(kRollLong);
+        params.SetClients({FIRM_CLIENT_TAG(kFirm, "L", kTag)});
+        params.SetDonors({FIRM_CLIENT(kFirm, "D")});
+        params.SetAccountMatchesClientCode(true);
+        params.SetAutoDiscountForLong(true);
+        ROLLOVER_RESULT result;
+        ASSERT_TRUE(RunPositionRollover(nullptr, params, true, result));
+        std::vector<double> discounts;
+        for (auto& group : result) {
+            for (MOVE_ORDER_PAIR& pair : group) discounts.push_back(pair.first.GetDiscount());
+        }
+        ASSERT_EQ(discounts.size(), 1u);
+        EXPECT_NEAR(discounts[0], c.discount, 1e-9);
+    }
+}
 
 // A run goes on with the settings it started with: while the short side asks about the order already
 // sent, the rollover classes are emptied, and the long side still rolls in the class the run started with.
