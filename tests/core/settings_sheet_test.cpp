@@ -246,8 +246,12 @@ TEST_F(SettingsSheetTest, ASettingsFileHeldOverTheStartIsReadWholeOrSaidUnreadAn
         // The hold ends later.
         if (!readAtLoad) CloseHandle(held);
         // The load waits four and a half seconds at least, and not for ever.
-        if (heldMs <= 4000) EXPECT_TRUE(readAtLoad);
-        if (heldMs >= 45000) EXPECT_FALSE(readAtLoad);
+        if (heldMs <= 4000) {
+            EXPECT_TRUE(readAtLoad);
+        }
+        if (heldMs >= 45000) {
+            EXPECT_FALSE(readAtLoad);
+        }
         bool saidUnread = false;
         for (const auto& message : sim.MessageWindow()) {
             saidUnread |= message.text.find("could not be read") != std::string::npos;
@@ -263,10 +267,14 @@ TEST_F(SettingsSheetTest, ASettingsFileHeldOverTheStartIsReadWholeOrSaidUnreadAn
         sim.SetPluginCallbacks(&callbacks);
         module->OpenSettings();
         ASSERT_TRUE(sheet.IsOpen());
-        if (readAtLoad) EXPECT_EQ(sheet.Pages().size(), 36u);
+        if (readAtLoad) {
+            EXPECT_EQ(sheet.Pages().size(), 36u);
+        }
         EXPECT_EQ(sheet.PressOk(), -1);
         // A file not read at the load is read at the OK instead of written.
-        if (!readAtLoad) EXPECT_EQ(DifferingLine(ReadFile(iniPath), unheld), "");
+        if (!readAtLoad) {
+            EXPECT_EQ(DifferingLine(ReadFile(iniPath), unheld), "");
+        }
         module->Shutdown();
         EXPECT_EQ(DifferingLine(ReadFile(iniPath), unheld), "");
     }

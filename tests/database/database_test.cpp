@@ -1379,7 +1379,9 @@ TEST_F(WriterProcess, QueuesAndWaitsToBeEnded) {
         }));
         Row row;
         for (int i = 0; i <= kMeanwhileNotices; ++i) {
-            if (i == 1) ASSERT_TRUE(WaitUntil([&] { return inCommit.load(); }));
+            if (i == 1) {
+                ASSERT_TRUE(WaitUntil([&] { return inCommit.load(); }));
+            }
             row.client = "M" + std::to_string(i);
             ASSERT_TRUE(client.EnqueueMarginCall(4, 0, MeanwhileNoticeText(i).c_str(), kSubject, "", row, 100000));
         }

@@ -230,7 +230,9 @@ TEST_F(CalculatorDialog, EveryNumberFieldCalculatesWithWhatItsRuleHoldsAndNothin
             double shown = 0;
             EXPECT_EQ(ReadNumberText(Text(field.id), field.rule, &shown), kNumberGiven) << Text(field.id);
             EXPECT_EQ(shown, typed.kept);
-            if (field.id == IDC_CALC_CHANGE) EXPECT_NE(values(), before);
+            if (field.id == IDC_CALC_CHANGE) {
+                EXPECT_NE(values(), before);
+            }
         }
     }
 }

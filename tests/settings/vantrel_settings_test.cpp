@@ -1279,7 +1279,9 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
         SCOPED_TRACE(c.name);
         const std::string original = folder.NewFile("original", ".ini", c.content);
         NewFile(c.content);
-        if (c.attributes) ASSERT_TRUE(SetFileAttributesA(ini.c_str(), c.attributes));
+        if (c.attributes) {
+            ASSERT_TRUE(SetFileAttributesA(ini.c_str(), c.attributes));
+        }
         const DWORD attributes = GetFileAttributesA(ini.c_str());
         Start(sim.Functions(), ini);
         std::string once;
@@ -1297,7 +1299,9 @@ TEST_F(VantrelSettingsTest, SettingsFilesKeepWhatThePlatformReadsInThemThroughLo
             ASSERT_TRUE(settings->Save(ini.c_str()));
             settings->SaveLastValues();
             EXPECT_EQ(settings->GetLastSaveError(), 0u);
-            if (pass == 1) EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            if (pass == 1) {
+                EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            }
             once = ReadFileBytes(ini);
         }
         const PlatformReader was(original), is(ini);
@@ -1379,14 +1383,18 @@ TEST_F(VantrelSettingsTest, ASaveWritesOnlyTheLinesOfTheModulesKeys) {
             }
             ASSERT_TRUE(settings->Save(ini.c_str()));
             settings->SaveLastValues();
-            if (pass) EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            if (pass) {
+                EXPECT_EQ(FirstDifference(ReadFileBytes(ini), once), "");
+            }
             once = ReadFileBytes(ini);
         }
         for (std::string kept : c.kept) {
             std::replace(kept.begin(), kept.end(), '@', '\0');
             EXPECT_NE(once.find(kept), std::string::npos) << kept << "\n" << once.substr(0, 200);
         }
-        if (content.find('\r') == std::string::npos) EXPECT_EQ(once.find('\r'), std::string::npos);
+        if (content.find('\r') == std::string::npos) {
+            EXPECT_EQ(once.find('\r'), std::string::npos);
+        }
     }
 }
 

@@ -56,7 +56,9 @@ TEST_F(UserFileTest, AFileIsReadWholeInTheEncodingItsBytesAreIn) {
         size_t lacking = 99;
         EXPECT_EQ(UserFileText(file, &whole, &lacking).substr(0, c.whole ? std::string::npos : 1), c.text);
         EXPECT_EQ(whole, c.whole);
-        if (c.whole) EXPECT_EQ(lacking, c.lacking);
+        if (c.whole) {
+            EXPECT_EQ(lacking, c.lacking);
+        }
     }
 }
 

@@ -81,7 +81,9 @@ TEST_F(NumberFieldsTest, ATextIsReadByItsRuleOrRefused) {
         SCOPED_TRACE(c.what);
         double kept = -12345;
         EXPECT_EQ(ReadNumberText(c.text, c.rule, &kept), c.reading);
-        if (c.reading != kNumberRefused) EXPECT_EQ(kept, c.kept);
+        if (c.reading != kNumberRefused) {
+            EXPECT_EQ(kept, c.kept);
+        }
     }
 }
 
