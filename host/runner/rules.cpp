@@ -1135,8 +1135,8 @@ void DayRules::CheckDerivativesPlan(Day& day, const std::vector<ListedOrder>& or
 // closes the ones before it as far as it may) one lot smaller must leave the client short of its target,
 // whether it leaves the client part of the position (a sell of fewer units than its rows of the closing's
 // limit kind hold on the order's account, a buy of fewer than they are short there) or closes it whole. The
-// walk searches a position's whole lots and closes its odd pieces only with all of them: an order of the odd
-// pieces beside a closing of the whole position is not weighed on its own.
+// walk searches a position's whole lots and closes its odd pieces only with all of them, where the whole lots
+// alone fall short: an order of the odd pieces beside a closing of the whole position must be needed whole.
 void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("closing");
@@ -1159,26 +1159,30 @@ void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vec
         // orders (its whole lots and their odd pieces) are sized by the target.
         if (order.secCode != own.back().secCode || order.account != own.back().account) continue;
         const double heldUnits = held[{order.secCode, order.account}], tradedUnits = traded[{order.secCode, order.account}];
-        // A closing of the whole position weighs its whole lots only: the odd pieces below a lot that go to
-        // the special-lot class beside them are sold with them or not at all.
+        // A closing of the whole position weighs its whole lots one by one, and the odd pieces below a lot
+        // that go to the special-lot class beside them all at once: they are sold with all of them or not at all.
         const bool partial = order.sell ? tradedUnits < heldUnits - kTolerance : -tradedUnits < -heldUnits - kTolerance;
         const int lot = LotOf(market, FindSecurity(market, order.classCode, order.secCode));
         const bool oddPieces = std::any_of(own.begin(), own.end(), [&](const ListedOrder& other) {
             return other.secCode == order.secCode && other.account == order.account &&
                    LotOf(market, FindSecurity(market, other.classCode, other.secCode)) > lot;
         });
-        if (!partial && oddPieces) continue;
-        rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account + " one lot less");
+        // The odd pieces beside a whole closing go only where all the whole lots fall short of the target.
+        const bool odd = !partial && oddPieces;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account +
+                          (odd ? " odd pieces" : " one lot less"));
         std::vector<ListedOrder> smaller = own;
-        smaller[i].lots -= 1;
+        smaller[i].lots -= odd ? order.lots : 1;
         if (order.hasVolume) smaller[i].volume = order.volume * smaller[i].lots / order.lots;
         const Standing standing = LevelAfter(market, m_depo, m_money, firm, client, smaller);
         if (standing.base <= kTolerance) continue;
         const double level = standing.assets / standing.base;
         if (level >= target + 1e-9 * std::max(1.0, std::fabs(target))) {
             AddBreach(rule, day.step, client + " " + (order.sell ? "sells " : "buys ") + Text(order.lots) + " lots of " + order.secCode +
-                                          ", and one lot less would leave it at the level " + Text(std::round(level * 10000) / 10000) +
-                                          ", at its target " + Text(target) + ": a whole lot to spare");
+                                          (odd ? " in odd pieces beside all its whole lots, and without them it would be at the level "
+                                               : ", and one lot less would leave it at the level ") +
+                                          Text(std::round(level * 10000) / 10000) +
+                                          ", at its target " + Text(target) + (odd ? ": odd pieces to spare" : ": a whole lot to spare"));
         }
     }
 }

@@ -111,8 +111,8 @@ private:
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
                     "is counted as not closed in full; a client at its template's target is not counted, and none outside "
-                    "the closing's bounds is planned for; no order of a client's last position (but the odd pieces beside its "
-                    "whole closing) could be a lot smaller and the client still reach its target; a derivatives closing's orders "
+                    "the closing's bounds is planned for; no order of a client's last position could be a lot smaller (the odd "
+                    "pieces beside its whole closing: left out) and the client still reach its target; a derivatives closing's orders "
                     "each close part or all of a holding of their account, and bring its net positions within the template's "
                     "reserve (or close every holding they touch), not a lot further",
          {}, {}},
