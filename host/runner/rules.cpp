@@ -224,6 +224,9 @@ std::string FirmOf(const HostMarket& market, const std::string& client) {
 // "Отправка маржин-колла (" and "не отправлен ни по одному каналу"
 #define RU_NOTICE_SENT \
     "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0 ("
+#define RU_SHORT_KIND \
+    "\xD0\x9F\xD0\xBE \xD0\xBD\xD0\xB5\xD0\xB4\xD0\xBE\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD0\xBC\xD0\xBE\xD0\xB9 " \
+    "\xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82\xD0\xBA\xD0\xBE\xD0\xB9 \xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD0\xB8"  // "По недопустимой короткой позиции"
 #define RU_NOT_DELIVERED                                                                                    \
     "\xD0\xBD\xD0\xB5 \xD0\xBE\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD \xD0\xBD\xD0\xB8 " \
     "\xD0\xBF\xD0\xBE \xD0\xBE\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xBC\xD1\x83 \xD0\xBA\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x83"
@@ -382,8 +385,18 @@ double DayRules::Held(const HostMarket& market, const std::string& client, const
     return held;
 }
 
+namespace {
+
+double ModuleSeconds() {
+    const FILETIME now = HostSim::ModuleClock();
+    return static_cast<double>((static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 1e7;
+}
+
+}  // namespace
+
 void DayRules::BeforeStep(Day& day) {
     const HostMarket& market = day.sim.Market();
+    m_clocks[day.step] = {ModuleSeconds(), ModuleSeconds()};
     m_depo = market.depoPositions;
     m_money = market.moneyPositions;
     m_sentBefore = market.sentTransactions.size();
@@ -429,6 +442,7 @@ void DayRules::RecordPass(Day& day) {
 
 void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& args) {
     m_stepTexts[day.step] = day.stepText;
+    m_clocks[day.step].second = ModuleSeconds();
     if (verb == "marginrollover") {
         m_donors.insert(Setting(day, "LastMoveMarginalDonor"));
         CheckDonor(day);
@@ -1007,6 +1021,7 @@ void DayRules::CheckCriterionClosing(Day& day) {
     std::vector<std::string> qtyTexts;
     const std::vector<ListedOrder> orders = ClosingRows(day.criterionRows, 0, &qtyTexts);
     CheckPlanLots(day, orders, qtyTexts, "criterion closing");
+    CheckDerivativesPlan(day, orders, qtyTexts);
     const ClosingSays says = StepClosingSays(day);
     for (const std::string& client : says.short_) {
         std::vector<ListedOrder> own;
@@ -1017,10 +1032,111 @@ void DayRules::CheckCriterionClosing(Day& day) {
     }
 }
 
+// A closing's orders of the derivatives market (they name the derivatives account and no client): each in
+// whole lots, closing part or all of a holding the account has (a sell of a long one, a buy of a short one,
+// no more contracts than it holds). Where the derivatives template of every client closes by the net
+// positions (k x the sum of |net| x the deposit per contract of each holding, as the terminal reckons them),
+// the account's orders bring that value to the template's reserve or close every holding they touch, and
+// their last one a lot smaller would not.
+void DayRules::CheckDerivativesPlan(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts) {
+    const HostMarket& market = day.sim.Market();
+    Rule& rule = RuleById("closing");
+    Rule& lots = RuleById("lots");
+    // The net contracts of each holding of an account, by security.
+    auto holdingsOf = [&market](const std::string& account, std::string* firm) {
+        std::map<std::string, double> nets;
+        for (const SimHolding& holding : market.holdings) {
+            if (Code(holding.row.tradeAccount, sizeof holding.row.tradeAccount) != account) continue;
+            nets[Code(holding.row.secCode, sizeof holding.row.secCode)] += holding.row.netPosition;
+            *firm = holding.firm;
+        }
+        return nets;
+    };
+    std::map<std::string, std::vector<size_t>> byAccount;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const ListedOrder& order = orders[i];
+        const int index = FindSecurity(market, order.classCode, order.secCode);
+        if (!order.client.empty() || index < 0 || (market.securities[index].row.type != 3 && market.securities[index].row.type != 4)) continue;
+        const std::string what = "the derivatives closing's order " + std::to_string(i + 1) + " for " + order.account + " in " + order.secCode;
+        lots.cases.insert("step " + std::to_string(day.step) + " derivatives order " + std::to_string(i + 1));
+        if (std::isnan(order.lots) || order.lots <= 0 || !IsWhole(order.lots)) {
+            AddBreach(lots, day.step, what + " has the quantity \"" + qtyTexts[i] + "\", not a whole number of lots");
+            continue;
+        }
+        std::string firm;
+        const double net = holdingsOf(order.account, &firm)[order.secCode];
+        const double contracts = order.lots * LotOf(market, index);
+        if (net == 0 || order.sell != (net > 0) || contracts > std::fabs(net) + kTolerance) {
+            AddBreach(lots, day.step, what + (order.sell ? " sells " : " buys ") + Text(contracts) + " contracts, where the account holds " +
+                                          Text(net) + ": it does not close that holding");
+            continue;
+        }
+        byAccount[order.account].push_back(i);
+    }
+    // The templates of the derivatives market: reckoned only when the one for all clients is the only one
+    // and closes by the net positions.
+    std::vector<char> names(65536);
+    const DWORD size = GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), day.iniPath.c_str());
+    int templates = 0;
+    for (const char* name = names.data(); name < names.data() + size && *name; name += strlen(name) + 1) {
+        templates += strncmp(name, "Vantrel2_ClosePosRules_F_", 25) == 0;
+    }
+    const char* section = "Vantrel2_ClosePosRules_F_AllClients";
+    char reserveText[64] = {};
+    GetPrivateProfileStringA(section, "Reserve", "", reserveText, sizeof reserveText, day.iniPath.c_str());
+    double reserve = 0;
+    if (templates != 1 || !Number(reserveText, &reserve) || GetPrivateProfileIntA(section, "FutRiskParam", 6, day.iniPath.c_str()) != 6) return;
+    for (const auto& [account, indices] : byAccount) {
+        std::string firm;
+        const std::map<std::string, double> nets = holdingsOf(account, &firm);
+        double k = 1;
+        for (const SimClientAccount& entry : market.clientAccounts) {
+            if (entry.firm == firm && Code(entry.row.code, sizeof entry.row.code) == account && entry.row.value26 == 0) {
+                k = entry.row.value44 / 100.0;
+                break;
+            }
+        }
+        // The net positions after the orders, the last one `less` lots smaller; whether they close every
+        // holding they touch.
+        auto after = [&](double less, bool* whole) {
+            std::map<std::string, double> left = nets;
+            for (size_t n = 0; n < indices.size(); ++n) {
+                const ListedOrder& order = orders[indices[n]];
+                const double lotsOrdered = order.lots - (n + 1 == indices.size() ? less : 0);
+                const double contracts = lotsOrdered * LotOf(market, FindSecurity(market, order.classCode, order.secCode));
+                left[order.secCode] += order.sell ? -contracts : contracts;
+            }
+            double value = 0;
+            *whole = true;
+            for (const auto& [code, net] : left) {
+                const int index = FindSecurity(market, "", code);
+                if (index < 0) continue;
+                const bool touched = std::any_of(indices.begin(), indices.end(), [&](size_t i) { return orders[i].secCode == code; });
+                if (touched && std::fabs(net) > kTolerance) *whole = false;
+                const bool option = market.securities[index].row.type == 4;
+                const SimSecParam* deposit = market.FindSecParam(index, option ? "BGONP" : net > 0 ? "SELLDEPO" : "BUYDEPO");
+                value += k * std::fabs(net) * (deposit ? deposit->number : 0);
+            }
+            return value;
+        };
+        rule.cases.insert("step " + std::to_string(day.step) + " derivatives " + account);
+        bool whole = false, wholeSmaller = false;
+        const double value = after(0, &whole), smaller = after(1, &wholeSmaller);
+        const std::string told = account + "'s " + std::to_string(indices.size()) + " derivatives order(s) leave net positions of " + Text(value);
+        if (value > reserve + 0.005 && !whole) AddBreach(rule, day.step, told + ", above the template's reserve " + Text(reserve) + ", with contracts left to close");
+        if (smaller <= reserve + 0.005) {
+            AddBreach(rule, day.step, told + ", and one lot less would leave " + Text(smaller) + ", within the template's reserve " + Text(reserve) +
+                                          ": a whole lot to spare");
+        }
+    }
+}
+
 // A closing reaches its target and no further than it must: an order of the client's last position (the walk
-// closes the ones before it as far as it may) that leaves the client part of the position (a sell of fewer
-// units than its rows of the closing's limit kind hold on the order's account, a buy of fewer than they are
-// short there) one lot smaller must leave the client short of its target.
+// closes the ones before it as far as it may) one lot smaller must leave the client short of its target,
+// whether it leaves the client part of the position (a sell of fewer units than its rows of the closing's
+// limit kind hold on the order's account, a buy of fewer than they are short there) or closes it whole. The
+// walk searches a position's whole lots and closes its odd pieces only with all of them, where the whole lots
+// alone fall short: an order of the odd pieces beside a closing of the whole position must be needed whole.
 void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target) {
     const HostMarket& market = day.sim.Market();
     Rule& rule = RuleById("closing");
@@ -1043,21 +1159,30 @@ void DayRules::CheckSpareLot(Day& day, const std::string& client, const std::vec
         // orders (its whole lots and their odd pieces) are sized by the target.
         if (order.secCode != own.back().secCode || order.account != own.back().account) continue;
         const double heldUnits = held[{order.secCode, order.account}], tradedUnits = traded[{order.secCode, order.account}];
-        // An order that leaves the client part of the position: the walk may close a position whole (in the
-        // minimum-volume mode it does so with lots to spare as the runner reckons the target).
+        // A closing of the whole position weighs its whole lots one by one, and the odd pieces below a lot
+        // that go to the special-lot class beside them all at once: they are sold with all of them or not at all.
         const bool partial = order.sell ? tradedUnits < heldUnits - kTolerance : -tradedUnits < -heldUnits - kTolerance;
-        if (!partial) continue;
-        rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account + " one lot less");
+        const int lot = LotOf(market, FindSecurity(market, order.classCode, order.secCode));
+        const bool oddPieces = std::any_of(own.begin(), own.end(), [&](const ListedOrder& other) {
+            return other.secCode == order.secCode && other.account == order.account &&
+                   LotOf(market, FindSecurity(market, other.classCode, other.secCode)) > lot;
+        });
+        // The odd pieces beside a whole closing go only where all the whole lots fall short of the target.
+        const bool odd = !partial && oddPieces;
+        rule.cases.insert("step " + std::to_string(day.step) + " " + client + " " + order.secCode + " " + order.account +
+                          (odd ? " odd pieces" : " one lot less"));
         std::vector<ListedOrder> smaller = own;
-        smaller[i].lots -= 1;
+        smaller[i].lots -= odd ? order.lots : 1;
         if (order.hasVolume) smaller[i].volume = order.volume * smaller[i].lots / order.lots;
         const Standing standing = LevelAfter(market, m_depo, m_money, firm, client, smaller);
         if (standing.base <= kTolerance) continue;
         const double level = standing.assets / standing.base;
         if (level >= target + 1e-9 * std::max(1.0, std::fabs(target))) {
             AddBreach(rule, day.step, client + " " + (order.sell ? "sells " : "buys ") + Text(order.lots) + " lots of " + order.secCode +
-                                          ", and one lot less would leave it at the level " + Text(std::round(level * 10000) / 10000) +
-                                          ", at its target " + Text(target) + ": a whole lot to spare");
+                                          (odd ? " in odd pieces beside all its whole lots, and without them it would be at the level "
+                                               : ", and one lot less would leave it at the level ") +
+                                          Text(std::round(level * 10000) / 10000) +
+                                          ", at its target " + Text(target) + (odd ? ": odd pieces to spare" : ": a whole lot to spare"));
         }
     }
 }
@@ -1289,6 +1414,102 @@ private:
 
 }  // namespace
 
+// A client's notice of short positions that no channel took is tried again only by the first pass after the
+// retry delay that the window's line "not delivered by any channel" names, counted from the last attempt that
+// no channel took; one that a channel took ends the wait. A pass step is in the wait when the line was said
+// for the client before it, no notice of short positions to the client is said in the step, and the module's
+// clock as the step begins may still be within the delay of the end of that last attempt's step. An attempt
+// no channel took is one each of whose channels switched on (e-mail, those by user id) said it failed; the
+// log of notices keeps none of short positions. Once the delay has passed, a whole pass is the one the line
+// said would try again (`due`), whatever else it sends.
+std::set<std::pair<int, std::string>> DayRules::ShortNoticesHeld(const std::vector<HostMessageLine>& lines, const std::vector<int>& stepOfLine,
+                                                                 std::set<std::pair<int, std::string>>* due) const {
+    const std::string shortStatus = Ansi(RU_UNALLOWABLE_SHORT) + " (", shortStatusEnglish = "Unallowable short position (";
+    const std::string failed = Ansi(RU_SEND_FAILED), failedByMail = Ansi(RU_SEND_FAILED " " RU_BY_MAIL);
+    // What the window says of each client's notices of short positions, in its order: an attempt (whether
+    // no channel took it), or the line "not delivered by any channel" with its delay.
+    struct Said {
+        int step;
+        bool line;
+        bool none;
+        double delay;
+    };
+    std::map<std::string, std::vector<Said>> said;
+    auto quoted = [](const std::string& text, size_t n) {
+        std::vector<size_t> quotes;
+        for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) quotes.push_back(at);
+        return quotes.size() < 2 * n ? std::string() : text.substr(quotes[2 * n - 2] + 1, quotes[2 * n - 1] - quotes[2 * n - 2] - 1);
+    };
+    // The attempt in the making: its client and step, and the channels the lines after it said failed.
+    std::string client;
+    int step = 0, failures = 0;
+    auto closeAttempt = [&]() {
+        if (client.empty()) return;
+        const int on = ChannelsOn(step);
+        const bool byMail = (on & kMail) && !(failures & kMail), byId = (on & (kUidFile | kTraderMessage)) && !(failures & kUidFile);
+        said[client].push_back({step, false, !byMail && !byId, 0});
+        client.clear();
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i].text;
+        if (text.compare(0, failedByMail.size(), failedByMail) == 0 || text.compare(0, 34, "Fail sending margin call by e-mail") == 0 ||
+            text.compare(0, 43, "The margin call could not be sent by e-mail") == 0) {
+            failures |= kMail;
+            continue;
+        }
+        if (text.compare(0, failed.size(), failed) == 0 || text.compare(0, 24, "Fail sending margin call") == 0 ||
+            text.compare(0, 43, "The margin call could not be sent to client") == 0) {
+            failures |= kUidFile;
+            continue;
+        }
+        closeAttempt();
+        if (text.find(Ansi(RU_NOTICE_SENT)) != std::string::npos || text.find("Sending Margin Call (") != std::string::npos) {
+            const std::string status = quoted(text, 2);
+            if (status.compare(0, shortStatus.size(), shortStatus) != 0 && status.compare(0, shortStatusEnglish.size(), shortStatusEnglish) != 0) continue;
+            client = quoted(text, 1);
+            step = stepOfLine[i];
+            failures = 0;
+        } else if (text.find(Ansi(RU_NOT_DELIVERED)) != std::string::npos || text.find("was not delivered by any channel") != std::string::npos) {
+            const std::string kind = quoted(text, 1), named = quoted(text, 2);
+            if (kind != Ansi(RU_SHORT_KIND) && kind != "On unallowable short position") continue;
+            const std::string rest = text.substr(text.find('"' + named + '"') + named.size() + 2);
+            const size_t digit = rest.find_first_of("0123456789");
+            said[named].push_back({stepOfLine[i], true, true, digit == std::string::npos ? 0.0 : atof(rest.c_str() + digit)});
+        }
+    }
+    closeAttempt();
+    auto clock = [this](int at, bool end) {
+        const auto found = m_clocks.find(at);
+        return found == m_clocks.end() ? 0.0 : end ? found->second.second : found->second.first;
+    };
+    std::set<std::pair<int, std::string>> held;
+    for (const auto& [passStep, clients] : m_shortsAtPass) {
+        for (const auto& entry : clients) {
+            const std::string& named = entry.first;
+            bool on = false, triedNow = false;
+            double since = 0, delay = 0;
+            for (const Said& event : said[named]) {
+                if (event.step >= passStep) {
+                    triedNow = triedNow || (event.step == passStep && !event.line);
+                    continue;
+                }
+                if (event.line) {
+                    on = true;
+                    delay = event.delay;
+                    since = clock(event.step, true);
+                } else if (on) {
+                    on = event.none;
+                    since = clock(event.step, true);
+                }
+            }
+            if (on && !triedNow && clock(passStep, false) - since < delay) held.insert({passStep, named});
+            // Past the delay, the pass of every client is the one the line said would try again.
+            if (on && clock(passStep, false) - since >= delay && StepText(passStep) == "pass") due->insert({passStep, named});
+        }
+    }
+    return held;
+}
+
 // Each short position a pass notifies on its own: a pass that sent notices of the stock market (of a
 // portfolio's valuation or of a short position) has noticed each short row the terminal gave a client judged
 // by its funds as the pass began, in the pass or before it, by the security's code or name, unless the
@@ -1325,11 +1546,14 @@ void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& l
         }
         if (valuation) stockNotified[stepOfLine[i]].insert(client);
     }
+    std::set<std::pair<int, std::string>> due;
+    const std::set<std::pair<int, std::string>> held = ShortNoticesHeld(lines, stepOfLine, &due);
     for (const auto& [step, clients] : m_shortsAtPass) {
         for (const auto& [client, codes] : clients) {
             // The pass sent notices of the stock market (to this client, or to another with the client's own
-            // due only to its shorts); with leverage templates, the client's own template sends them.
-            if (stockNotified[step].empty() || (templates && !shortNoticed.count(client))) continue;
+            // due only to its shorts), or is the one the client's retry waited for; with leverage templates,
+            // the client's own template sends them.
+            if ((stockNotified[step].empty() && !due.count({step, client})) || (templates && !shortNoticed.count(client))) continue;
             for (const std::string& code : codes) {
                 rule.cases.insert("step " + std::to_string(step) + " short " + client + " " + code);
                 const int index = FindSecurity(market, "", code);
@@ -1343,7 +1567,7 @@ void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& l
                     const auto found = shortNoticed[client].find(name);
                     noticed = noticed || (found != shortNoticed[client].end() && found->second <= step);
                 }
-                if (!noticed) {
+                if (!noticed && !held.count({step, client})) {
                     AddBreach(rule, step, client + " is short of " + code + " as the pass begins, which sends notices of the stock market, "
                                           "yet it has no notice of its short position in " + code + " by the pass's end");
                 }

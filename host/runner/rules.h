@@ -86,9 +86,15 @@ private:
     ClosingSays StepClosingSays(Day& day) const;
     void CheckClosingSaw(Day& day, const std::string& client, const std::vector<ListedOrder>& own, const ClosingSays& says);
     void CheckCriterionClosing(Day& day);
+    void CheckDerivativesPlan(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts);
     void CheckPlanLots(Day& day, const std::vector<ListedOrder>& orders, const std::vector<std::string>& qtyTexts, const char* what);
     void RecordPass(Day& day);
     void CheckShortNotices(Day& day, const std::vector<HostMessageLine>& lines);
+    // The pass steps and clients ("CODE [FIRM]") whose notices of short positions the module may hold back
+    // for a retry, with the step each line of the window was said in; into `due`, those whose retry delay has
+    // passed as a whole pass begins.
+    std::set<std::pair<int, std::string>> ShortNoticesHeld(const std::vector<HostMessageLine>& lines, const std::vector<int>& stepOfLine,
+                                                           std::set<std::pair<int, std::string>>* due) const;
     void CheckSpareLot(Day& day, const std::string& client, const std::vector<ListedOrder>& own, double target);
     void CheckOrders(Day& day);
     void CheckShortRollover(Day& day);
@@ -105,8 +111,10 @@ private:
          {}, {}},
         {"closing", "every client a closing planned or chose by its funds level is within its trigger after its orders, or "
                     "is counted as not closed in full; a client at its template's target is not counted, and none outside "
-                    "the closing's bounds is planned for; no order of a client's last position that leaves part of the position "
-                    "could be a lot smaller and the client still reach its target",
+                    "the closing's bounds is planned for; no order of a client's last position could be a lot smaller (the odd "
+                    "pieces beside its whole closing: left out) and the client still reach its target; a derivatives closing's orders "
+                    "each close part or all of a holding of their account, and bring its net positions within the template's "
+                    "reserve (or close every holding they touch), not a lot further",
          {}, {}},
         {"collectors", "every position row of a client lies among the rows the walk from the client's first row reaches, "
                        "a step whose closing or margin rollover planned for a client read every row of its run, and a closing "
@@ -119,7 +127,9 @@ private:
                     "to each of its recipients, also those the window did not report, as the client's fullest channel shows "
                     "them (its notices of short positions, which the log of notices keeps none of, beside those the log keeps), "
                     "and no recipient holds more than the window reported sent to it and not failed; a pass that sends notices "
-                    "of the stock market notifies each short row of a client judged by its funds by the pass's end",
+                    "of the stock market notifies each short row of a client judged by its funds by the pass's end, unless the client's "
+                    "notices of short positions found no channel and wait out the retry delay the window named, after which a whole "
+                    "pass notifies them",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
         {"internal", "a position rollover of short positions borrows for the shorts of a security what the internal "
@@ -147,6 +157,7 @@ private:
     bool m_shortRollover = false;
     std::map<std::string, double> m_internalShares;
     std::map<int, std::string> m_stepTexts;      // each step as the book writes it
+    std::map<int, std::pair<double, double>> m_clocks;  // each step's module clock as it begins and ends, in seconds
     // The short rows each pass step found that its notices of short positions cover: step: "CODE [FIRM]":
     // securities.
     std::map<int, std::map<std::string, std::set<std::string>>> m_shortsAtPass;

@@ -37,6 +37,12 @@ void HostSim::HoldModuleClockAt(const FILETIME& moment) {
 
 void HostSim::ReleaseModuleClock() { g_heldModuleTime = 0; }
 
+FILETIME HostSim::ModuleClock() {
+    FILETIME now;
+    ModuleSystemTimeAsFileTime(&now);
+    return now;
+}
+
 HostSim& HostSim::Instance() {
     static HostSim sim;
     return sim;

@@ -307,6 +307,8 @@ public:
     void HoldModuleClock();  // at the system's time now
     void HoldModuleClockAt(const FILETIME& moment);
     void ReleaseModuleClock();
+    // The module's clock as the module would read it now: the held moment, or the system's time.
+    static FILETIME ModuleClock();
 
     // The parent of the module's toolbar (entry 25, kind 2), a child of the main window created on first
     // use; none while the script refuses it.
