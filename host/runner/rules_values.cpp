@@ -6,11 +6,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,11 @@ namespace {
 #define RU_VALUES_QTY "\xD0\x9A\xD0\xBE\xD0\xBB-\xD0\xB2\xD0\xBE"                             // "Кол-во"
 #define RU_VALUES_VOLUME "\xD0\x9E\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBC"                           // "Объем"
 #define RU_VALUES_PRICE "\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0"                                    // "Цена"
+#define RU_VALUES_SENDING \
+    "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0 ("  // "Отправка маржин-колла ("
+#define RU_VALUES_SHORT \
+    "\xD0\x9D\xD0\xB5\xD0\xB4\xD0\xBE\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD0\xBC\xD0\xB0\xD1\x8F \xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82\xD0\xBA\xD0\xB0\xD1\x8F " \
+    "\xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD1\x8F ("  // "Недопустимая короткая позиция ("
 #define RU_VALUES_SELL "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB4\xD0\xB0\xD0\xB6\xD0\xB0"             // "Продажа"
 
 // Figures shown with two decimals (the records' columns, the lists' cells) agree within half a hundredth.
@@ -77,6 +85,85 @@ std::vector<std::string> RowCells(const std::string& row) {
     return cells;
 }
 
+// A template of the notices as a pattern of its texts: its placeholders, each a group of the pattern, in
+// the order they stand. The placeholders the module fills, the longest first where one begins another.
+struct NoticePattern {
+    std::string file;
+    std::regex pattern;
+    std::vector<std::string> names;
+};
+
+const char* const kPlaceholders[] = {"%UIDs", "%nmsc", "%nmsn", "%nmta", "%glsc", "%glsn", "%glta", "%npr1", "%npr2", "%im1",
+                                     "%cc",   "%ct",   "%cd",   "%em",   "%lk",   "%sm",   "%mm",   "%cm",   "%vd",   "%vm",
+                                     "%eq",   "%M1",   "%M2",   "%M3",   "%m"};
+
+// The text with its line ends as LF and without the line ends and blanks it ends with.
+std::string PlainText(std::string text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain += text[i];
+    }
+    while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r' || plain.back() == ' ')) plain.pop_back();
+    return plain;
+}
+
+bool ReadPattern(const std::string& file, const std::string& text, NoticePattern& out) {
+    std::string pattern;
+    for (size_t at = 0; at < text.size();) {
+        std::string token;
+        for (const char* name : kPlaceholders) {
+            if (text.compare(at, strlen(name), name) == 0) {
+                token = name;
+                break;
+            }
+        }
+        // A value placeholder: "%", at most four characters, "val".
+        for (size_t end = at + 4; token.empty() && text[at] == '%' && end <= at + 8 && end <= text.size(); ++end) {
+            if (text.compare(end - 3, 3, "val") == 0 && text.find('%', at + 1) >= end - 3) token = text.substr(at, end - at);
+        }
+        if (!token.empty()) {
+            out.names.push_back(token);
+            pattern += "([\\s\\S]*?)";
+            at += token.size();
+            continue;
+        }
+        const char c = text[at++];
+        if (strchr("\\^$.|?*+()[]{}", c)) pattern += '\\';
+        pattern += c;
+    }
+    if (out.names.empty()) return false;
+    try {
+        out.pattern = std::regex(pattern);
+    } catch (const std::regex_error&) {
+        return false;
+    }
+    out.file = file;
+    return true;
+}
+
+// The body of an e-mail in the outbox, its quoted-printable bytes decoded; empty for another encoding.
+std::string MailBody(const std::string& mail) {
+    const size_t blank = mail.find("\r\n\r\n");
+    if (blank == std::string::npos) return std::string();
+    const std::string headers = mail.substr(0, blank), body = mail.substr(blank + 4);
+    if (headers.find("Content-Transfer-Encoding: quoted-printable") == std::string::npos) {
+        return headers.find("Content-Transfer-Encoding: base64") == std::string::npos ? body : std::string();
+    }
+    std::string text;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '=') {
+            text += body[i];
+        } else if (body.compare(i + 1, 2, "\r\n") == 0) {
+            i += 2;
+        } else if (i + 2 < body.size() && isxdigit(static_cast<unsigned char>(body[i + 1])) && isxdigit(static_cast<unsigned char>(body[i + 2]))) {
+            text += static_cast<char>(strtol(body.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 // What the terminal's rows give each client of the pass, as the step finds them: its assets (money and each
@@ -97,6 +184,10 @@ void DayRules::RecordFigures(Day& day) {
         double value = 0, gross = 0;
         for (const SimDepoPosition& row : m_depo) {
             if (row.firm != client.firm || FieldCode(row.row.clientCode, sizeof row.row.clientCode) != client.client) continue;
+            if (row.row.values[2] < 0 || row.row.values[2] + row.row.values[3] - row.row.values[1] < 0) {
+                m_shortRows.insert(client.client + ":" + FieldCode(row.row.secCode, sizeof row.row.secCode) + ":" +
+                                   FieldCode(row.row.tradeAccount, sizeof row.row.tradeAccount));
+            }
             const auto price = market.prices.find(FieldCode(row.row.secCode, sizeof row.row.secCode));
             const double amount = row.row.values[2] * (price == market.prices.end() ? 0 : price->second);
             value += amount;
@@ -130,19 +221,22 @@ const DayRules::Figures* DayRules::FiguresAgreeing(const std::string& firm, cons
     return nullptr;
 }
 
-// The client's figures at its last pass before the step, as the breach names them.
-std::string DayRules::FiguresText(const std::string& firm, const std::string& client, int before, const double (&shown)[5]) const {
+// The shown figures, and the client's at its first pass from step `from` on (its last before step `before`
+// when `from` is 0), as the breach names them.
+std::string DayRules::FiguresText(const std::string& firm, const std::string& client, int from, int before,
+                                  const double (&shown)[5]) const {
     static const char* const kNames[5] = {"assets", "initial margin", "minimal margin", "corrected margin", "margin level"};
     const Figures* last = nullptr;
     for (const Figures& figures : m_figures) {
-        if (figures.firm == firm && figures.client == client && figures.step < before) last = &figures;
+        if (figures.firm != firm || figures.client != client || figures.step < from || figures.step >= before) continue;
+        if (!last || from == 0) last = &figures;
     }
     std::string text;
     for (int i = 0; i < 5; ++i) {
         if (std::isnan(shown[i])) continue;
         text += (text.empty() ? "" : ", ") + std::string(kNames[i]) + " " + Money(shown[i]);
     }
-    if (!last) return text + ", where no pass before valued the client";
+    if (!last) return text + ", where no pass it may come from valued the client";
     const double reckoned[5] = {last->assets, last->start, last->minimal, last->corrected, last->level};
     std::string given;
     for (int i = 0; i < 5; ++i) {
@@ -270,7 +364,7 @@ void DayRules::CheckValues(Day& day) {
         }
         AddBreach(rule, 0, "the database's record " + std::to_string(n + 1) + " of a notice of the " +
                                (valuation ? "portfolio's valuation" : "margin level") + " to " + cells[1] + " [" + cells[2] + "] carries " +
-                               FiguresText(cells[2], cells[1], INT_MAX, shown));
+                               FiguresText(cells[2], cells[1], reached[key], INT_MAX, shown));
     }
     const std::vector<std::string> logged = DatabaseRows(day.databaseDsn, day.closingLogTable, 0);
     size_t end = 0;
@@ -292,7 +386,131 @@ void DayRules::CheckValues(Day& day) {
         rule.cases.insert("closing log row " + std::to_string(n + 1) + " of " + cells[2] + " [" + cells[3] + "]");
         if (FiguresAgreeing(cells[3], cells[2], 0, closing, shown)) continue;
         AddBreach(rule, closing == INT_MAX ? 0 : closing, "the closing's log row " + std::to_string(n + 1) + " of " + cells[2] + " [" + cells[3] +
-                                                              "] carries " + FiguresText(cells[3], cells[2], closing, shown));
+                                                              "] carries " + FiguresText(cells[3], cells[2], 0, closing, shown));
+    }
+}
+
+// The notices' texts in the UID files, the e-mails and the trader messages, each read against the templates of the day's
+// templates folder: a text that one of them gives names its own client (a UID file's, by the file's name),
+// and a notice of a short position names a security, its name and an account in which the client was
+// short at a pass. Figures the texts fill are not read: the templates that name them are those of the
+// derivatives market and of the terminal's own values.
+void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
+    Rule& rule = RuleById("values");
+    std::vector<NoticePattern> patterns;
+    const std::string folder = day.out + "\\VantrelTemplates";
+    for (const std::string& name : FilesIn(folder, "*.txt")) {
+        NoticePattern pattern;
+        if (ReadPattern(name, PlainText(ReadBytes(folder + "\\" + name)), pattern)) patterns.push_back(pattern);
+    }
+    struct NoticeText {
+        std::string where, recipient, text;
+    };
+    std::vector<NoticeText> texts;
+    for (const std::string& name : outputs.uidFiles) {
+        const std::string bytes = ReadBytes(day.out + "\\mc2y\\" + name);
+        const size_t line = bytes.find('\n');
+        const size_t dash = name.rfind('-'), dot = name.rfind('.');
+        const std::string owner = dash != std::string::npos && dot > dash ? name.substr(dash + 1, dot - dash - 1) : name;
+        if (line != std::string::npos) texts.push_back({"the UID file " + name, "the UID files of " + owner, bytes.substr(line + 1)});
+    }
+    for (const std::string& name : FilesIn(day.out + "\\outbox", "*.eml")) {
+        const std::string mail = ReadBytes(day.out + "\\outbox\\" + name);
+        const size_t to = mail.find("\r\nTo: ");
+        const std::string recipients = to == std::string::npos ? name : mail.substr(to + 6, mail.find("\r\n", to + 6) - to - 6);
+        const std::string body = MailBody(mail);
+        if (!body.empty()) texts.push_back({"the e-mail " + name, "the e-mails to " + recipients, body});
+    }
+    for (const std::string& message : outputs.traderMessages) {
+        size_t at = 0;
+        for (int bar = 0; bar < 3 && at != std::string::npos; ++bar) at = message.find('|', at + (bar ? 1 : 0));
+        const std::string uid = message.substr(0, message.find('|'));
+        if (at != std::string::npos) texts.push_back({"the trader message to " + uid, "the trader messages to " + uid, message.substr(at + 1)});
+    }
+    const HostMarket& market = day.sim.Market();
+    // The names of each security as the module names a position: its code, its short name or its name, in at
+    // most 32 characters.
+    auto namesOf = [&market](const std::string& code) {
+        std::set<std::string> names = {code};
+        for (const SimSecurity& security : market.securities) {
+            if (FieldCode(security.row.code, sizeof security.row.code) != code) continue;
+            names.insert(FieldCode(security.row.shortName, sizeof security.row.shortName).substr(0, 32));
+            names.insert(FieldCode(security.row.name, sizeof security.row.name).substr(0, 32));
+        }
+        return names;
+    };
+    // With the window's line of each notice on all day, the positions it named in the notices of short
+    // positions sent to each client: a channel's texts to a recipient name no security of a client more
+    // often than the window's lines named it.
+    std::map<std::string, std::vector<std::string>> windowShorts;  // client: the names the lines gave
+    for (const HostMessageLine& line : outputs.messageLines) {
+        const std::string& text = line.text;
+        if (text.find(Ansi(RU_VALUES_SENDING)) == std::string::npos && text.find("Sending Margin Call (") == std::string::npos) continue;
+        std::vector<size_t> quotes;
+        for (size_t at = text.find('"'); at != std::string::npos && quotes.size() < 4; at = text.find('"', at + 1)) quotes.push_back(at);
+        if (quotes.size() < 4) continue;
+        const std::string named = text.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1);
+        const std::string status = text.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
+        for (const std::string& heading : {Ansi(RU_VALUES_SHORT), std::string("Unallowable short position (")}) {
+            if (status.compare(0, heading.size(), heading) != 0 || status.back() != ')') continue;
+            windowShorts[named.substr(0, named.find(" ["))].push_back(status.substr(heading.size(), status.size() - heading.size() - 1));
+        }
+    }
+    std::map<std::string, std::map<std::string, int>> textShorts;  // "where's recipient|client": security: texts
+    for (const NoticeText& notice : texts) {
+        const std::string& where = notice.where;
+        const std::string text = PlainText(notice.text);
+        std::smatch match;
+        const NoticePattern* found = nullptr;
+        for (const NoticePattern& pattern : patterns) {
+            if (std::regex_match(text, match, pattern.pattern)) {
+                found = &pattern;
+                break;
+            }
+        }
+        if (!found) continue;
+        std::map<std::string, std::string> filled;
+        for (size_t i = 0; i < found->names.size(); ++i) filled.emplace(found->names[i], match[i + 1].str());
+        if (!filled.count("%cc")) continue;
+        const std::string client = filled["%cc"];
+        rule.cases.insert(where + " (" + found->file + ")");
+        if (notice.recipient.compare(0, 17, "the UID files of ") == 0 && notice.recipient.substr(17) != client) {
+            AddBreach(rule, 0, where + ", made from " + found->file + ", names the client " + client);
+        }
+        if (!filled.count("%nmsc") && !filled.count("%nmsn") && !filled.count("%nmta")) continue;
+        bool named = false;
+        for (const std::string& row : m_shortRows) {
+            const std::vector<std::string> f = SplitText(row, ':');
+            if (f.size() < 3 || f[0] != client) continue;
+            const std::set<std::string> names = namesOf(f[1]);
+            const bool code = !filled.count("%nmsc") || filled["%nmsc"] == f[1];
+            const bool title = !filled.count("%nmsn") || names.count(filled["%nmsn"]);
+            const bool account = !filled.count("%nmta") || filled["%nmta"] == f[2];
+            named = named || (code && title && account);
+            if (code && title && account) ++textShorts[notice.recipient + "|" + client][f[1]];
+        }
+        if (!named) {
+            std::string held;
+            for (const std::string& row : m_shortRows) {
+                if (row.compare(0, client.size() + 1, client + ":") == 0) held += (held.empty() ? "" : ", ") + row.substr(client.size() + 1);
+            }
+            AddBreach(rule, 0, where + ", a notice of a short position made from " + found->file + ", names " +
+                                   (filled.count("%nmsc") ? filled["%nmsc"] : filled["%nmsn"]) + " of " + client +
+                                   ", where the client was short at the day's passes in " + (held.empty() ? std::string("nothing") : held) +
+                                   " (security:account)");
+        }
+    }
+    if (m_noticeLineOff) return;
+    for (const auto& [key, counts] : textShorts) {
+        const std::string client = key.substr(key.find('|') + 1);
+        for (const auto& [code, count] : counts) {
+            const std::set<std::string> names = namesOf(code);
+            const std::vector<std::string>& lines = windowShorts[client];
+            const long said = std::count_if(lines.begin(), lines.end(), [&names](const std::string& name) { return names.count(name) != 0; });
+            if (count <= said) continue;
+            AddBreach(rule, 0, key.substr(0, key.find('|')) + " holds " + std::to_string(count) + " notices of " + client + "'s short position in " +
+                                   code + ", where the message window named that position in " + std::to_string(said) + " notices sent to it");
+        }
     }
 }
 
