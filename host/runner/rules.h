@@ -133,7 +133,7 @@ private:
                    "plans is valued at its units times a price the closing may give it (the side's quote or the last price, "
                    "moved by the closing's spread and to the price step, or the price it shows), within the rounding shown; "
                    "a notice's text that a template of the day gives names its own client, and one of a short position a "
-                   "security and account the client was short in at a pass, no more often to a recipient than the message "
+                   "security and account the client was short in at a pass or a step's end, no more often to a recipient than the message "
                    "window named that position",
          {}, {}},
         {"internal", "a position rollover of short positions borrows for the shorts of a security what the internal "
@@ -159,7 +159,8 @@ private:
     void NoteClosingLog(Day& day);
     void CheckPlanValues(Day& day, const std::vector<std::string>& lines, size_t at, const char* what);
     void CheckValuesAfter(Day& day);
-    std::set<std::string> m_shortRows;  // "CLIENT:SECURITY:ACCOUNT" of each short row a pass found
+    void RecordShortRows(const std::vector<SimDepoPosition>& rows);
+    std::set<std::string> m_shortRows;  // "CLIENT:SECURITY:ACCOUNT" of each short row a pass or a step's end found
     std::vector<Figures> m_figures;
     std::vector<std::string> m_valuedClosing, m_valuedCriterion;  // the plans' lists already valued
     std::vector<std::pair<int, size_t>> m_closingLogEnds;          // each closing's step and the log's rows after it

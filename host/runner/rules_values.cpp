@@ -164,6 +164,70 @@ std::string MailBody(const std::string& mail) {
     return text;
 }
 
+// A notice's text as an output holds it: where it lies, the recipient it went to, the text.
+struct NoticeText {
+    std::string where, recipient, text;
+};
+
+// The notices' texts of the day: the UID files (after their line naming the user ids), the e-mails in the
+// outbox and the trader messages.
+std::vector<NoticeText> ReadNoticeTexts(const Day& day, const NoticeOutputs& outputs) {
+    std::vector<NoticeText> texts;
+    for (const std::string& name : outputs.uidFiles) {
+        const std::string bytes = ReadBytes(day.out + "\\mc2y\\" + name);
+        const size_t line = bytes.find('\n');
+        const size_t dash = name.rfind('-'), dot = name.rfind('.');
+        const std::string owner = dash != std::string::npos && dot > dash ? name.substr(dash + 1, dot - dash - 1) : name;
+        if (line != std::string::npos) texts.push_back({"the UID file " + name, "the UID files of " + owner, bytes.substr(line + 1)});
+    }
+    for (const std::string& name : FilesIn(day.out + "\\outbox", "*.eml")) {
+        const std::string mail = ReadBytes(day.out + "\\outbox\\" + name);
+        const size_t to = mail.find("\r\nTo: ");
+        const std::string recipients = to == std::string::npos ? name : mail.substr(to + 6, mail.find("\r\n", to + 6) - to - 6);
+        const std::string body = MailBody(mail);
+        if (!body.empty()) texts.push_back({"the e-mail " + name, "the e-mails to " + recipients, body});
+    }
+    for (const std::string& message : outputs.traderMessages) {
+        size_t at = 0;
+        for (int bar = 0; bar < 3 && at != std::string::npos; ++bar) at = message.find('|', at + (bar ? 1 : 0));
+        const std::string uid = message.substr(0, message.find('|'));
+        if (at != std::string::npos) texts.push_back({"the trader message to " + uid, "the trader messages to " + uid, message.substr(at + 1)});
+    }
+    return texts;
+}
+
+// The names of a security as the module names a position: its code, its short name or its name, in at
+// most 32 characters.
+std::set<std::string> NamesOf(const HostMarket& market, const std::string& code) {
+    std::set<std::string> names = {code};
+    for (const SimSecurity& security : market.securities) {
+        if (FieldCode(security.row.code, sizeof security.row.code) != code) continue;
+        names.insert(FieldCode(security.row.shortName, sizeof security.row.shortName).substr(0, 32));
+        names.insert(FieldCode(security.row.name, sizeof security.row.name).substr(0, 32));
+    }
+    return names;
+}
+
+// The positions the message window's lines named in the notices of short positions it reported sent, by
+// client, in the order it reported them.
+std::map<std::string, std::vector<std::string>> WindowShorts(const std::vector<HostMessageLine>& lines) {
+    std::map<std::string, std::vector<std::string>> shorts;
+    for (const HostMessageLine& line : lines) {
+        const std::string& text = line.text;
+        if (text.find(Ansi(RU_VALUES_SENDING)) == std::string::npos && text.find("Sending Margin Call (") == std::string::npos) continue;
+        std::vector<size_t> quotes;
+        for (size_t at = text.find('"'); at != std::string::npos && quotes.size() < 4; at = text.find('"', at + 1)) quotes.push_back(at);
+        if (quotes.size() < 4) continue;
+        const std::string named = text.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1);
+        const std::string status = text.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
+        for (const std::string& heading : {Ansi(RU_VALUES_SHORT), std::string("Unallowable short position (")}) {
+            if (status.compare(0, heading.size(), heading) != 0 || status.back() != ')') continue;
+            shorts[named.substr(0, named.find(" ["))].push_back(status.substr(heading.size(), status.size() - heading.size() - 1));
+        }
+    }
+    return shorts;
+}
+
 }  // namespace
 
 // What the terminal's rows give each client of the pass, as the step finds them: its assets (money and each
@@ -177,6 +241,7 @@ void DayRules::RecordFigures(Day& day) {
         const std::vector<std::string> f = SplitText(row, ':');
         if (f.size() > 1) listed.push_back(f[0] + ":" + f[1]);
     }
+    RecordShortRows(m_depo);
     constexpr int kDerivativesMarket = 2;
     for (const SimMarginClient& client : market.marginClients) {
         if (client.marketType == kDerivativesMarket) continue;
@@ -184,10 +249,6 @@ void DayRules::RecordFigures(Day& day) {
         double value = 0, gross = 0;
         for (const SimDepoPosition& row : m_depo) {
             if (row.firm != client.firm || FieldCode(row.row.clientCode, sizeof row.row.clientCode) != client.client) continue;
-            if (row.row.values[2] < 0 || row.row.values[2] + row.row.values[3] - row.row.values[1] < 0) {
-                m_shortRows.insert(client.client + ":" + FieldCode(row.row.secCode, sizeof row.row.secCode) + ":" +
-                                   FieldCode(row.row.tradeAccount, sizeof row.row.tradeAccount));
-            }
             const auto price = market.prices.find(FieldCode(row.row.secCode, sizeof row.row.secCode));
             const double amount = row.row.values[2] * (price == market.prices.end() ? 0 : price->second);
             value += amount;
@@ -204,6 +265,16 @@ void DayRules::RecordFigures(Day& day) {
         figures.corrected = Given(market, client, 54, gross * client.correctedRate);
         figures.level = Given(market, client, 8, gross > 0 ? (client.cash + value) / gross * 100 : 100);
         m_figures.push_back(figures);
+    }
+}
+
+// The short rows of the terminal's table of security positions: those with a balance below 0, current or
+// planned.
+void DayRules::RecordShortRows(const std::vector<SimDepoPosition>& rows) {
+    for (const SimDepoPosition& row : rows) {
+        if (row.row.values[2] >= 0 && row.row.values[2] + row.row.values[3] - row.row.values[1] >= 0) continue;
+        m_shortRows.insert(FieldCode(row.row.clientCode, sizeof row.row.clientCode) + ":" + FieldCode(row.row.secCode, sizeof row.row.secCode) +
+                           ":" + FieldCode(row.row.tradeAccount, sizeof row.row.tradeAccount));
     }
 }
 
@@ -314,9 +385,11 @@ void DayRules::CheckPlanValues(Day& day, const std::vector<std::string>& lines, 
     }
 }
 
-// After a step: the close-positions dialog's lists of planned orders that are new.
+// After a step: the close-positions dialog's lists of planned orders that are new, the closing's log, and
+// the short rows the step left.
 void DayRules::CheckValuesAfter(Day& day) {
     NoteClosingLog(day);
+    RecordShortRows(day.sim.Market().depoPositions);
     if (day.closingLines != m_valuedClosing) {
         m_valuedClosing = day.closingLines;
         for (size_t i = 0; i < day.closingLines.size(); ++i) {
@@ -393,7 +466,7 @@ void DayRules::CheckValues(Day& day) {
 // The notices' texts in the UID files, the e-mails and the trader messages, each read against the templates of the day's
 // templates folder: a text that one of them gives names its own client (a UID file's, by the file's name),
 // and a notice of a short position names a security, its name and an account in which the client was
-// short at a pass. Figures the texts fill are not read: the templates that name them are those of the
+// short as a pass began or a step ended. Figures the texts fill are not read: the templates that name them are those of the
 // derivatives market and of the terminal's own values.
 void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
     Rule& rule = RuleById("values");
@@ -403,59 +476,9 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
         NoticePattern pattern;
         if (ReadPattern(name, PlainText(ReadBytes(folder + "\\" + name)), pattern)) patterns.push_back(pattern);
     }
-    struct NoticeText {
-        std::string where, recipient, text;
-    };
-    std::vector<NoticeText> texts;
-    for (const std::string& name : outputs.uidFiles) {
-        const std::string bytes = ReadBytes(day.out + "\\mc2y\\" + name);
-        const size_t line = bytes.find('\n');
-        const size_t dash = name.rfind('-'), dot = name.rfind('.');
-        const std::string owner = dash != std::string::npos && dot > dash ? name.substr(dash + 1, dot - dash - 1) : name;
-        if (line != std::string::npos) texts.push_back({"the UID file " + name, "the UID files of " + owner, bytes.substr(line + 1)});
-    }
-    for (const std::string& name : FilesIn(day.out + "\\outbox", "*.eml")) {
-        const std::string mail = ReadBytes(day.out + "\\outbox\\" + name);
-        const size_t to = mail.find("\r\nTo: ");
-        const std::string recipients = to == std::string::npos ? name : mail.substr(to + 6, mail.find("\r\n", to + 6) - to - 6);
-        const std::string body = MailBody(mail);
-        if (!body.empty()) texts.push_back({"the e-mail " + name, "the e-mails to " + recipients, body});
-    }
-    for (const std::string& message : outputs.traderMessages) {
-        size_t at = 0;
-        for (int bar = 0; bar < 3 && at != std::string::npos; ++bar) at = message.find('|', at + (bar ? 1 : 0));
-        const std::string uid = message.substr(0, message.find('|'));
-        if (at != std::string::npos) texts.push_back({"the trader message to " + uid, "the trader messages to " + uid, message.substr(at + 1)});
-    }
+    const std::vector<NoticeText> texts = ReadNoticeTexts(day, outputs);
+    const std::map<std::string, std::vector<std::string>> windowShorts = WindowShorts(outputs.messageLines);
     const HostMarket& market = day.sim.Market();
-    // The names of each security as the module names a position: its code, its short name or its name, in at
-    // most 32 characters.
-    auto namesOf = [&market](const std::string& code) {
-        std::set<std::string> names = {code};
-        for (const SimSecurity& security : market.securities) {
-            if (FieldCode(security.row.code, sizeof security.row.code) != code) continue;
-            names.insert(FieldCode(security.row.shortName, sizeof security.row.shortName).substr(0, 32));
-            names.insert(FieldCode(security.row.name, sizeof security.row.name).substr(0, 32));
-        }
-        return names;
-    };
-    // With the window's line of each notice on all day, the positions it named in the notices of short
-    // positions sent to each client: a channel's texts to a recipient name no security of a client more
-    // often than the window's lines named it.
-    std::map<std::string, std::vector<std::string>> windowShorts;  // client: the names the lines gave
-    for (const HostMessageLine& line : outputs.messageLines) {
-        const std::string& text = line.text;
-        if (text.find(Ansi(RU_VALUES_SENDING)) == std::string::npos && text.find("Sending Margin Call (") == std::string::npos) continue;
-        std::vector<size_t> quotes;
-        for (size_t at = text.find('"'); at != std::string::npos && quotes.size() < 4; at = text.find('"', at + 1)) quotes.push_back(at);
-        if (quotes.size() < 4) continue;
-        const std::string named = text.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1);
-        const std::string status = text.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
-        for (const std::string& heading : {Ansi(RU_VALUES_SHORT), std::string("Unallowable short position (")}) {
-            if (status.compare(0, heading.size(), heading) != 0 || status.back() != ')') continue;
-            windowShorts[named.substr(0, named.find(" ["))].push_back(status.substr(heading.size(), status.size() - heading.size() - 1));
-        }
-    }
     std::map<std::string, std::map<std::string, int>> textShorts;  // "where's recipient|client": security: texts
     for (const NoticeText& notice : texts) {
         const std::string& where = notice.where;
@@ -482,7 +505,7 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
         for (const std::string& row : m_shortRows) {
             const std::vector<std::string> f = SplitText(row, ':');
             if (f.size() < 3 || f[0] != client) continue;
-            const std::set<std::string> names = namesOf(f[1]);
+            const std::set<std::string> names = NamesOf(market, f[1]);
             const bool code = !filled.count("%nmsc") || filled["%nmsc"] == f[1];
             const bool title = !filled.count("%nmsn") || names.count(filled["%nmsn"]);
             const bool account = !filled.count("%nmta") || filled["%nmta"] == f[2];
@@ -504,8 +527,8 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
     for (const auto& [key, counts] : textShorts) {
         const std::string client = key.substr(key.find('|') + 1);
         for (const auto& [code, count] : counts) {
-            const std::set<std::string> names = namesOf(code);
-            const std::vector<std::string>& lines = windowShorts[client];
+            const std::set<std::string> names = NamesOf(market, code);
+            const auto lines = windowShorts.count(client) ? windowShorts.at(client) : std::vector<std::string>();
             const long said = std::count_if(lines.begin(), lines.end(), [&names](const std::string& name) { return names.count(name) != 0; });
             if (count <= said) continue;
             AddBreach(rule, 0, key.substr(0, key.find('|')) + " holds " + std::to_string(count) + " notices of " + client + "'s short position in " +
