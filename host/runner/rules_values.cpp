@@ -56,6 +56,12 @@ std::string ValuesSetting(const Day& day, const char* key) {
     return value;
 }
 
+std::string Units(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
 std::string Money(double value) {
     char text[64];
     snprintf(text, sizeof text, "%.2f", value);
@@ -379,7 +385,7 @@ void DayRules::CheckPlanValues(Day& day, const std::vector<std::string>& lines, 
         const bool atItsPrice = !priced || Agree(shownVolume, units * shownPrice) || std::fabs(shownVolume - units * shownPrice) <= 0.01;
         if (within && atItsPrice) continue;
         AddBreach(rule, day.step, std::string("the ") + what + " plans " + Cell(cells, client) + " to " + (sell ? "sell " : "buy ") +
-                                      Cell(cells, qty) + " lots of " + secCode + " (" + Money(units) + " units) for " + Money(shownVolume) +
+                                      "a quantity of " + Cell(cells, qty) + " in " + secCode + " (" + Units(units) + " units) for " + Money(shownVolume) +
                                       (priced ? " at the price " + Money(shownPrice) : std::string()) + ", where the terminal's prices give " +
                                       Money(units * low) + " to " + Money(units * high));
     }
