@@ -164,4 +164,9 @@ std::vector<std::string> MarginCallRows(const std::string& dsn, const std::strin
                        expected);
 }
 
+std::vector<std::string> MarginCallValueRows(const std::string& dsn, const std::string& table, size_t expected) {
+    return SelectLines(dsn, "SELECT MCType, CCode, FirmID, Equity, Margin, MinMargin, CorrMargin FROM " + table + " ORDER BY Id",
+                       expected);
+}
+
 }  // namespace runner

@@ -677,6 +677,8 @@ bool ReportDay(Day& day, const SetUp& setUp, std::vector<std::string>& settingsC
     outputs.databaseRows = notices;
     outputs.messageLines = messageLinesOfTheDay;
     rules.CheckNotices(day, outputs);
+    rules.CheckValues(day);
+    rules.CheckNoticeTexts(day, outputs);
     const bool held = rules.Show(day);
 
     // The day in figures: one screen, checked by CI.

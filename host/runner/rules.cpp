@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runner.h"
+#include "rules_text.h"
 
 namespace runner {
 
@@ -72,6 +73,10 @@ std::string CodePageText(const std::string& path) {
     return ansi;
 }
 
+}  // namespace
+
+// The readers of the module's lists below are shared with the other rules' files (rules_text.h).
+
 // A text of the module written here in UTF-8, in the terminal's code page as its windows show it.
 std::string Ansi(const char* utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -124,6 +129,8 @@ bool Number(const std::string& cell, double* value) {
     *value = strtod(text.c_str(), &end);
     return end && *end == '\0' && std::isfinite(*value);
 }
+
+namespace {
 
 double Quantity(const SimDepoPosition& row) { return row.row.values[2] + row.row.values[3] - row.row.values[1]; }
 
@@ -404,7 +411,10 @@ void DayRules::BeforeStep(Day& day) {
     m_planned.clear();
     m_tables = Tables(market);
     CheckCollectors(day);
-    if (day.stepText.substr(0, day.stepText.find(' ')) == "pass") RecordPass(day);
+    if (day.stepText.substr(0, day.stepText.find(' ')) == "pass") {
+        RecordPass(day);
+        RecordFigures(day);
+    }
 }
 
 // The short rows a pass step notifies one by one, as the step begins: those of a client judged by its funds
@@ -486,6 +496,7 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
     }
     CheckOrders(day);
     CheckWalks(day);
+    CheckValuesAfter(day);
     m_messageEnds.emplace_back(day.step, day.sim.MessageWindowCopy().size());
     auto on = [&day](const char* key) { return GetPrivateProfileIntA("Vantrel2", key, 0, day.iniPath.c_str()) != 0; };
     m_channels[day.step] = (on("SendMCByEMail") ? kMail : 0) | (on("SendMCByMC2Y") ? kUidFile : 0) |

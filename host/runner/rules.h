@@ -34,6 +34,10 @@ public:
     void AfterStep(Day& day, const std::string& verb, const std::string& args);
     // The day's notices against their outputs (at the day's end).
     void CheckNotices(Day& day, const NoticeOutputs& outputs);
+    // The figures of the notices' records and the closing's log against the passes' (at the day's end).
+    void CheckValues(Day& day);
+    // The notices' texts against the templates and the clients' short rows (at the day's end).
+    void CheckNoticeTexts(Day& day, const NoticeOutputs& outputs);
     // "What must hold", each rule with its cases and breaches, into the summary; false when the day
     // breached a rule.
     bool Show(Day& day) const;
@@ -132,6 +136,16 @@ private:
                     "pass notifies them",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
+        {"values", "each record of a notice of the portfolio's valuation carries the client's assets, initial, minimal and "
+                   "corrected margins, and each of a notice of the margin level its assets and margin level, as the terminal's "
+                   "rows gave them at a pass, a client's records in the order of its passes; each row of the closing's log the "
+                   "client's assets (and margins, judged by its funds) at a pass before that closing; each order a closing "
+                   "plans is valued at its units times a price the closing may give it (the side's quote or the last price, "
+                   "moved by the closing's spread and to the price step, or the price it shows), within the rounding shown; "
+                   "a notice's text that a template of the day gives names its own client, and one of a short position a "
+                   "security and account the client was short in at a pass or a step's end, no more often to a recipient than the message "
+                   "window named that position",
+         {}, {}},
         {"internal", "a position rollover of short positions borrows for the shorts of a security what the internal "
                      "clients' shares of their holdings leave of them (all of them, each client its own, without internal "
                      "closing), each short's rest in whole lots: no less, and less than a lot more per short; a run that "
@@ -139,6 +153,27 @@ private:
          {}, {}},
     };
     Rule& RuleById(const char* id);
+
+    // The rule of values (rules_values.cpp): what the terminal's rows give each client of a pass, as the
+    // pass step finds them.
+    struct Figures {
+        int step = 0;
+        std::string firm, client;
+        int clientType = 0;
+        double assets = 0, start = 0, minimal = 0, corrected = 0, level = 0;
+    };
+    void RecordFigures(Day& day);
+    const Figures* FiguresAgreeing(const std::string& firm, const std::string& client, int from, int before,
+                                   const double (&shown)[5]) const;
+    std::string FiguresText(const std::string& firm, const std::string& client, int from, int before, const double (&shown)[5]) const;
+    void NoteClosingLog(Day& day);
+    void CheckPlanValues(Day& day, const std::vector<std::string>& lines, size_t at, const char* what);
+    void CheckValuesAfter(Day& day);
+    void RecordShortRows(const std::vector<SimDepoPosition>& rows);
+    std::set<std::string> m_shortRows;  // "CLIENT:SECURITY:ACCOUNT" of each short row a pass or a step's end found
+    std::vector<Figures> m_figures;
+    std::vector<std::string> m_valuedClosing, m_valuedCriterion;  // the plans' lists already valued
+    std::vector<std::pair<int, size_t>> m_closingLogEnds;          // each closing's step and the log's rows after it
 
     // The tables as the step found them.
     std::vector<SimDepoPosition> m_depo;

@@ -241,6 +241,8 @@ std::string DatabaseServerName();
 // The margin-call notices stored in the table, one line each (date | time | kind | client | firm |
 // subject); waits up to five seconds for at least `expected` rows.
 std::vector<std::string> MarginCallRows(const std::string& dsn, const std::string& table, size_t expected);
+// The same rows' kind, client, firm and values: MCType, CCode, FirmID, Equity, Margin, MinMargin, CorrMargin.
+std::vector<std::string> MarginCallValueRows(const std::string& dsn, const std::string& table, size_t expected);
 // The rows of the closing log's table, one line each; waits up to five seconds for `expected` rows, as
 // the module's database writer works on its own thread.
 std::vector<std::string> DatabaseRows(const std::string& dsn, const std::string& table, size_t expected);
