@@ -1759,7 +1759,11 @@ TEST_F(JournalTest, WhatComesBeforeThePassesSlicesLosesAndDoublesNothing) {
             }
         }
         // Nothing fires into a journal that is gone.
+        int slicesAfter = 0;
+        storage_testing::SetJournalSlices([&](double, size_t, bool, bool) { ++slicesAfter; });
         WaitBetweenPasses([] { return false; }, 50);
+        storage_testing::SetJournalSlices(nullptr);
+        EXPECT_EQ(slicesAfter, 0);
         storage_testing::SetJournalFoldSteps(nullptr);
         EXPECT_EQ(JournalClients(), c.read);
         EXPECT_EQ(JournalClients(), c.read);
