@@ -234,7 +234,8 @@ bool CVantrel_StatusJournal::UpdateJournalObject(size_t upTo, int64_t until) {
 
 size_t CVantrel_StatusJournal::EntriesToTurn() const {
     if (!JournalHoldsListStart()) return 0;
-    const bool objectHoldsListStart = m_journalObject.block && m_journalObjectClearings == m_statusChanges.Clearings() &&
+    const bool objectHoldsListStart = m_journalObject.block &&
+                                      m_journalObjectClearings == m_statusChanges.Clearings() &&
                                       m_journalObjectEntries <= m_statusChanges.size();
     const size_t turned = objectHoldsListStart ? m_journalObjectEntries : 0;
     return m_journalFileEntries > turned ? m_journalFileEntries - turned : 0;
@@ -330,7 +331,9 @@ void CVantrel_StatusJournal::LeaveWorkBetweenPasses() {
         const bool folding = m_foldThread != nullptr;
         RunJournalSlice(0);
         if (g_journalSlice) {
-            g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), m_journalObjectEntries - before,
+            // An object made anew after an emptying counts its entries from none.
+            const size_t now = m_journalObjectEntries;
+            g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), now >= before ? now - before : now,
                            !folding && m_foldThread != nullptr, true);
         }
     }
@@ -348,7 +351,8 @@ void CALLBACK CVantrel_StatusJournal::JournalSliceTimer(HWND, UINT, UINT_PTR tim
     const bool folding = self.m_foldThread != nullptr;
     self.RunJournalSlice(start + PerformanceTicksIn(kJournalSliceMilliseconds));
     if (g_journalSlice) {
-        g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), self.m_journalObjectEntries - before,
+        const size_t now = self.m_journalObjectEntries;
+        g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), now >= before ? now - before : now,
                        !folding && self.m_foldThread != nullptr, false);
     }
 }
