@@ -6,8 +6,9 @@
 // (a flush waits for the disk rather than using the processor); and a long day, 300 passes of a third of
 // ENTRIES changes each, whose log is folded into the journal as it passes its bound, then a restart after
 // the terminal was killed; and the same days spaced, at 75, 150, 300 and 600 passes (or the PASSES
-// given), with the processor time of the passes that started a fold; and the memory a journal's entries
-// hold at a start, the module's and the terminal's apart, against the bytes they take on disk.
+// given), with the processor time of the passes whose slices between passes started a fold; and the
+// memory a journal's entries hold at a start, the module's and the terminal's apart, against the bytes
+// they take on disk.
 //
 //   journal_bench.exe [ENTRIES [PASSES...]]      (default 40000)
 #include <windows.h>
@@ -22,6 +23,7 @@
 
 #include "bench_support.h"
 #include "counted_heap.h"
+#include "journal_slices.h"
 #include "store/storage_controller.h"
 #include "framework/host/plugin_module.h"
 #include "hostsim.h"
@@ -295,14 +297,16 @@ int main(int argc, char** argv) {
     }
     storage_testing::SetJournalFoldBytes(0);
 
-    // The long days: each pass's journal part on the wall clock (the median, and the largest: a pass that
-    // starts a fold copies the whole list into the new journal's object), the folds that ended and the
-    // log's largest size; then the terminal killed and started again: every entry read back, and the
-    // start's time. Spaced as a day's passes are, minutes apart, each pass after the fold before it
-    // ended, at 75, 150, 300 and 600 passes (or the passes given): the passes that started a fold, their
-    // processor time on the terminal's thread, in all and the longest, and every pass's; and 300 passes
-    // back to back, faster than the folds can follow: the passes that waited for the log while a fold
-    // held it, and their waits.
+    // The long days: each pass's journal part on the wall clock (the median, and the largest), the folds
+    // that ended and the log's largest size; then the terminal killed and started again: every entry read
+    // back, and the start's time. Spaced as a day's passes are, minutes apart, the terminal's thread
+    // running the journal's slices between them (the entries turned into its fields, a fold started with
+    // the whole list's copy into the new journal's object) and each pass after the fold before it ended,
+    // at 75, 150, 300 and 600 passes (or the passes given): the passes whose slices started a fold, their
+    // processor time on the terminal's thread with those slices, in all and the longest, every pass's,
+    // and the slices' in all and the longest slice; and 300 passes back to back, faster than the folds
+    // can follow and leaving the slices no time: the passes that waited for the log while a fold held
+    // it, and their waits, and the passes that did the slices' work themselves.
     // VANTREL_JOURNAL_BENCH_NO_RESTART set: the days without their restarts, which take most of a large
     // day's time on a loaded machine.
     const bool restarts = GetEnvironmentVariableA("VANTREL_JOURNAL_BENCH_NO_RESTART", nullptr, 0) == 0;
@@ -324,6 +328,10 @@ int main(int argc, char** argv) {
         });
         std::vector<double> waits;
         storage_testing::SetJournalLogWaits([&](double seconds) { waits.push_back(seconds); });
+        bench::JournalSlices slices;
+        storage_testing::SetJournalSlices([&](double seconds, size_t turned, bool foldStarted, bool inPass) {
+            slices.Note(seconds, turned, foldStarted, inPass);
+        });
         std::vector<double> dayWalls, foldPasses;
         double longestFoldPass = 0, dayCpu = 0, longestPass = 0;
         size_t longestAt = 0;
@@ -344,14 +352,22 @@ int main(int argc, char** argv) {
             longestPass = std::max(longestPass, cpu);
             largestLog = std::max(largestLog, FileBytes(log));
             if (!spaced) continue;
-            // A fold this pass started has written its journal once it ended.
+            // The work the pass left to the terminal's thread, a slice at a time between passes; a fold its
+            // slices started has written its journal once it ended.
+            const double slicesBefore = slices.cpu;
+            bench::RunJournalSlices(*session, &slices);
+            const double between = slices.cpu - slicesBefore;
             session->WaitForJournalFold();
             if (foldsStarted == startedBefore) continue;
-            foldPasses.push_back(cpu);
-            printf("journal_bench day_passes=%d fold_pass=%d entries=%zu cpu_ms=%.1f\n", dayPasses, pass + 1,
-                   session->GetStatusChanges().size(), cpu * 1e3);
-            if (cpu >= longestFoldPass) longestFoldPass = cpu, longestAt = session->GetStatusChanges().size();
+            foldPasses.push_back(cpu + between);
+            printf("journal_bench day_passes=%d fold_pass=%d entries=%zu cpu_ms=%.1f slices_cpu_ms=%.1f\n", dayPasses,
+                   pass + 1, session->GetStatusChanges().size(), cpu * 1e3, between * 1e3);
+            if (cpu + between >= longestFoldPass) {
+                longestFoldPass = cpu + between;
+                longestAt = session->GetStatusChanges().size();
+            }
         }
+        storage_testing::SetJournalSlices(nullptr);
         // Killed: no shut-down; the last fold ends as the object goes.
         const double killStart = bench::WallSeconds();
         session.reset();
@@ -374,10 +390,12 @@ int main(int argc, char** argv) {
         for (const double wait : waits) waited = std::max(waited, wait);
         printf("journal_bench day_passes=%d %s entries=%zu read_back=%zu folds=%d largest_log=%lld journal=%lld "
                "log=%lld restart_s=%.2f fold_passes=%zu fold_cpu_s=%.3f longest_fold_pass_s=%.3f at=%zu waits=%zu "
-               "longest_wait_ms=%.1f day_cpu_s=%.3f longest_pass_s=%.3f\n",
+               "longest_wait_ms=%.1f day_cpu_s=%.3f longest_pass_s=%.3f slices=%d slices_cpu_s=%.3f "
+               "longest_slice_ms=%.1f longest_fold_slice_ms=%.1f in_pass=%d longest_in_pass_ms=%.1f\n",
                dayPasses, how.c_str(), dayEntries, restartedEntries, folds.load(), static_cast<long long>(largestLog),
                static_cast<long long>(journalBytes), static_cast<long long>(logBytes), restart, foldPasses.size(),
-               foldTotal, longestFoldPass, longestAt, waits.size(), waited * 1e3, dayCpu, longestPass);
+               foldTotal, longestFoldPass, longestAt, waits.size(), waited * 1e3, dayCpu, longestPass, slices.slices,
+               slices.cpu, slices.longest * 1e3, slices.longestFold * 1e3, slices.inPass, slices.longestInPass * 1e3);
         const bench::Sample dayPass = bench::Summarize(dayWalls);
         const double largestPass = *std::max_element(dayWalls.begin(), dayWalls.end());
         bench::Timed("journal", "the journal's part of a pass in a day of " + day + ", " + how + ", wall clock", dayPass,
@@ -385,18 +403,28 @@ int main(int argc, char** argv) {
         bench::Line("journal", "  the largest (a pass that started a fold)", bench::Format("%.3g ms", largestPass * 1e3),
                     "-", "-");
         if (spaced) {
-            bench::Line("journal", "  the passes that started a fold, processor time on the terminal's thread",
+            bench::Line("journal", "  the passes whose slices started a fold, with those slices, processor time on "
+                        "the terminal's thread",
                         std::to_string(foldPasses.size()) + bench::Format(": %.3g s in all, the longest %.3g s",
                                                                           foldTotal, longestFoldPass) +
                             " at " + std::to_string(longestAt) + " entries",
                         "-", "-");
             bench::Line("journal", "  every pass's journal part, processor time on the terminal's thread",
                         bench::Format("%.3g s in all, the longest pass %.3g s", dayCpu, longestPass), "-", "-");
+            bench::Line("journal", "  the slices between passes, processor time on the terminal's thread",
+                        std::to_string(slices.slices) + bench::Format(": %.3g s in all, the longest slice %.3g ms",
+                                                                      slices.cpu, slices.longest * 1e3) +
+                            bench::Format(", the longest that started a fold %.3g ms", slices.longestFold * 1e3) +
+                            ", " + std::to_string(slices.overLong) + " over 20 ms",
+                        "-", "-");
         } else {
             bench::Line("journal", "  the passes that waited for the log while a fold held it",
                         std::to_string(waits.size()) + bench::Format(", the longest wait %.3g ms", waited * 1e3), "-",
                         "-");
         }
+        bench::Line("journal", "  passes that turned entries or started a fold themselves, the slices given no time",
+                    std::to_string(slices.inPass) + bench::Format(", the longest %.3g ms", slices.longestInPass * 1e3),
+                    "-", "-");
         bench::Line("journal", "  folds ended during the day", std::to_string(folds), "-", "-");
         bench::Line("journal", "  the log's largest size, bytes", std::to_string(largestLog), "-", "-");
         bench::Line("journal", "  the wait for the last fold at the kill", bench::Format("%.3g s", lastFold), "-", "-");

@@ -5,7 +5,9 @@
 // - steady passes with "Margin Call" mode on, the terminal's data settled and the clients' levels
 //   changing between passes (every fifth client's assets alternate above and below its margins);
 // - the same passes with the journal read, as the terminal has it read at start: each pass writes its
-//   status changes to the journal (its time only);
+//   status changes to the journal (its time only), and, apart, the journal's work those passes leave to
+//   the terminal's thread between passes (its slices' processor time, the longest slice, and the
+//   passes with their slices against the passes without the journal);
 // and the memory the module holds per margin row (bytes of the heap: the margin rows alone, and
 // everything a first pass adds per row), the rows stored, and the status changes a pass records.
 // Each kind of pass is also given as a ratio to its floor, the terminal's part of a steady pass of the
@@ -39,6 +41,7 @@
 #include "bench_module.h"
 #include "bench_support.h"
 #include "counted_heap.h"
+#include "journal_slices.h"
 #include "store/storage_controller.h"
 #include "framework/support/module_clock.h"
 #include "core/vantrel_module.h"
@@ -478,10 +481,22 @@ int main(int argc, char** argv) {
         bench::Sample against;
         size_t entries;
         size_t bytes;
+        // The journal's work the two passes left to the terminal's thread between passes: its slices'
+        // processor time after each run's last two passes, and the slices of all runs.
+        bench::Sample slicesCpu;
+        bench::JournalSlices slices;
+        // The passes and the slices after them against the passes without the journal, each to its floor.
+        bench::Sample againstWithSlices;
     };
     std::vector<Journalled> journalled;
+    bench::JournalSlices runSlices;
+    storage_testing::SetJournalSlices([&](double seconds, size_t turned, bool foldStarted, bool inPass) {
+        runSlices.Note(seconds, turned, foldStarted, inPass);
+    });
     for (const int before : {0, rows, rows * 2}) {
         const auto prepare = [&] {
+            // What earlier passes of the run left between passes is done first, at once.
+            storage->WaitForJournalFold();
             storage->ClearStatusChanges();
             STATUS_CHANGE_LIST& list = storage->GetStatusChanges();
             for (int i = 0; i < before; ++i) {
@@ -492,22 +507,31 @@ int main(int argc, char** argv) {
         };
         // Each run of the passes held from the journal is followed by one of the same passes writing it,
         // and each by a run of their floor.
-        std::vector<double> passRuns, floorRuns, held, withJournal;
+        std::vector<double> passRuns, floorRuns, held, withJournal, slicesCpu, withSlices;
+        bench::JournalSlices allSlices;
         for (int run = 0; run < journalRuns; ++run) {
             storage_testing::HoldPassesFromJournal(true);
             const double heldPass = bench::OneRun(kMostPasses, twoPasses);
             const double heldFloor = bench::OneRun(kMostFloors, twoPassesFloor);
             held.push_back(heldFloor > 0 ? heldPass / heldFloor : 0);
             storage_testing::HoldPassesFromJournal(false);
+            runSlices = bench::JournalSlices();
             passRuns.push_back(bench::OneRun(kMostPasses, prepare, twoPasses));
+            // The slices the run's last two passes left, as the terminal's thread runs them between passes.
+            bench::RunJournalSlices(*storage, &runSlices);
+            allSlices.Add(runSlices);
+            slicesCpu.push_back(runSlices.cpu);
             floorRuns.push_back(bench::OneRun(kMostFloors, twoPassesFloor));
             withJournal.push_back(floorRuns.back() > 0 ? passRuns.back() / floorRuns.back() : 0);
+            withSlices.push_back(floorRuns.back() > 0 ? (passRuns.back() + runSlices.cpu) / floorRuns.back() : 0);
         }
         const AgainstFloor passes = {bench::Summarize(passRuns), bench::Summarize(floorRuns),
                                      bench::PairRatios(passRuns, floorRuns)};
         journalled.push_back({before, passes, bench::PairRatios(withJournal, held), storage->GetStatusChanges().size(),
-                              journalBytesNow()});
+                              journalBytesNow(), bench::Summarize(slicesCpu), allSlices,
+                              bench::PairRatios(withSlices, held)});
     }
+    storage_testing::SetJournalSlices(nullptr);
     for (bench::Sample* halved : {&marginCall.pass, &marginCall.floor}) {
         halved->median /= 2;
         halved->spread /= 2;
@@ -563,6 +587,23 @@ int main(int argc, char** argv) {
         // on less than on the times.
         bench::RatioAim("pass", "  against the same passes without the journal, by turns, each to its floor", j.against,
                         1.5, true);
+        // The work the passes leave to the terminal's thread between passes, a slice at a time, shown
+        // beside them: the slices after a run's two passes, and the longest of every run's.
+        const bench::JournalSlices& s = j.slices;
+        bench::Shown("pass", "  between the passes: the journal's slices on the terminal's thread, processor time",
+                     j.slicesCpu, 1e3, "ms");
+        bench::Line("pass", "    slices, entries they turned into the terminal's fields, folds they started (all runs)",
+                    std::to_string(s.slices) + ", " + std::to_string(s.turned) + ", " + std::to_string(s.folds), "-",
+                    "-");
+        bench::Line("pass", "    the longest slice turning entries, and the longest that started a fold (wall clock)",
+                    bench::Format("%.1f ms and %.1f ms", s.longest * 1e3, s.longestFold * 1e3), "-", "-");
+        bench::Line("pass", "    slices turning entries over 20 ms (a call of the terminal's growing its list object)",
+                    std::to_string(s.overLong), "-", "-");
+        bench::Line("pass", "    passes that did that work themselves, the slices given no time; the longest",
+                    std::to_string(s.inPass) + bench::Format(", %.1f ms", s.longestInPass * 1e3), "-", "-");
+        bench::Line("pass", "    the passes and their slices against the passes without the journal, each to its floor",
+                    bench::Format("%.2fx (spread %.2f)", j.againstWithSlices.median, j.againstWithSlices.spread), "-",
+                    "-");
     }
     Ratio("first pass against the steady floor" + size, firstPass.ratio, 15);
     Ratio("steady pass against its floor" + size, steadyPass.ratio, 2.5);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,27 @@ uint64_t g_journalFoldBytes = 0;
 std::function<void(int)> g_journalFoldStep;
 bool g_passesHeldFromJournal = false;
 std::function<void(double)> g_journalLogWait;
+std::function<void(double, size_t, bool, bool)> g_journalSlice;
+// The journals whose slices' timers are set, by timer: the timer names no window to find its journal by.
+std::map<UINT_PTR, CVantrel_StatusJournal*> g_sliceTimers;
+
+int64_t PerformanceCounter() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double PerformanceSeconds(int64_t ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
+}
+
+int64_t PerformanceTicksIn(int milliseconds) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart * milliseconds / 1000;
+}
 
 void FoldStep(int step) {
     if (g_journalFoldStep) g_journalFoldStep(step);
@@ -154,13 +176,20 @@ void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal
 
 void storage_testing::SetJournalLogWaits(std::function<void(double seconds)> wait) { g_journalLogWait = std::move(wait); }
 
+void storage_testing::SetJournalSlices(std::function<void(double, size_t, bool, bool)> slice) {
+    g_journalSlice = std::move(slice);
+}
+
 CVantrel_StatusJournal::~CVantrel_StatusJournal() {
+    StopJournalSlices();
     CollectJournalFold(true);
     FreeDataBuffer(&m_journalObject);
     CloseJournalLog();
 }
 
 void CVantrel_StatusJournal::WriteAtShutDown() {
+    // What the slices had left to turn is turned in the write.
+    StopJournalSlices();
     WriteJournalWhole(true);
     FreeDataBuffer(&m_journalObject);
 }
@@ -182,7 +211,7 @@ std::string CVantrel_StatusJournal::GetJournalPath() {
     return std::string(path) + "Vantrel.dat";
 }
 
-bool CVantrel_StatusJournal::UpdateJournalObject() {
+bool CVantrel_StatusJournal::UpdateJournalObject(size_t upTo, int64_t until) {
     if (!m_journalObject.block || m_journalObjectClearings != m_statusChanges.Clearings() ||
         m_journalObjectEntries > m_statusChanges.size()) {
         CreateDataBuffer(&m_journalObject);
@@ -190,13 +219,26 @@ bool CVantrel_StatusJournal::UpdateJournalObject() {
         m_journalObjectClearings = m_statusChanges.Clearings();
         if (!m_journalObject.block) return false;
     }
-    for (; m_journalObjectEntries < m_statusChanges.size(); ++m_journalObjectEntries) {
+    const size_t last = std::min(upTo, m_statusChanges.size());
+    // The clock is read every few dozen entries, a small part of their cost.
+    constexpr size_t kEntriesBetweenReadings = 64;
+    for (size_t turned = 0; m_journalObjectEntries < last; ++m_journalObjectEntries, ++turned) {
+        if (until && turned % kEntriesBetweenReadings == 0 && turned && PerformanceCounter() >= until) break;
         if (!AppendJournalEntry(GetDataHandle(m_journalObject), m_statusChanges[m_journalObjectEntries])) {
             FreeDataBuffer(&m_journalObject);
             return false;
         }
     }
     return true;
+}
+
+size_t CVantrel_StatusJournal::EntriesToTurn() const {
+    if (!JournalHoldsListStart()) return 0;
+    const bool objectHoldsListStart = m_journalObject.block &&
+                                      m_journalObjectClearings == m_statusChanges.Clearings() &&
+                                      m_journalObjectEntries <= m_statusChanges.size();
+    const size_t turned = objectHoldsListStart ? m_journalObjectEntries : 0;
+    return m_journalFileEntries > turned ? m_journalFileEntries - turned : 0;
 }
 
 bool CVantrel_StatusJournal::WriteJournalWhole(bool shutDown) {
@@ -226,6 +268,7 @@ bool CVantrel_StatusJournal::WriteJournalWhole(bool shutDown) {
             DeleteFileA(journal_log::PathFor(path).c_str());
             m_journalLogBytes = 0;
             m_journalLogFoldedAt = 0;
+            m_foldDueAt = 0;
             m_journalLogBase = IdentifyJournal(block->bytes, static_cast<size_t>(block->length));
             m_journalLogBaseEntries = m_journalObjectEntries;
             m_journalLogBaseKnown = true;
@@ -263,16 +306,90 @@ bool CVantrel_StatusJournal::SaveChangedStatusChanges() {
     const std::string path = GetJournalPath();
     if (!path.empty() && m_journalLogBaseKnown && !m_journalToKeep && m_journalBeside.empty() &&
         AppendStatusChanges(path)) {
-        if (!m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound()) {
-            StartJournalFold(path);
-        } else if (m_statusChanges.size() >= m_journalObjectEntries + JournalFoldBytes() / journal_log::kRecordBytes) {
-            // The entries become the terminal's fields a bound's worth at a time, not half the journal at
-            // the next fold: the pass that starts it then pays for little more than the list's copy.
-            UpdateJournalObject();
-        }
+        LeaveWorkBetweenPasses();
         return true;
     }
     return SaveStatusChanges();
+}
+
+void CVantrel_StatusJournal::LeaveWorkBetweenPasses() {
+    // Every entry is on the disk in the log now: turning them into the terminal's fields and folding
+    // them only prepare the next fold. They become fields a bound's worth at a time, not half the
+    // journal at the next fold, so that the fold's start pays for little more than the list's copy.
+    const bool due = FoldDue();
+    if (!due) m_foldDueAt = 0;
+    if (due && !m_foldDueAt) m_foldDueAt = m_journalLogBytes;
+    if (!due && EntriesToTurn() < JournalFoldBytes() / journal_log::kRecordBytes) return;
+    const bool overdue = due && m_journalLogBytes >= m_foldDueAt + JournalFoldBound();
+    if (!overdue && !m_sliceTimer) {
+        m_sliceTimer = SetTimer(nullptr, 0, kJournalSliceTimerMilliseconds, &JournalSliceTimer);
+        if (m_sliceTimer) g_sliceTimers[m_sliceTimer] = this;
+    }
+    if (overdue || !m_sliceTimer) {
+        const int64_t start = PerformanceCounter();
+        const size_t before = m_journalObjectEntries;
+        const bool folding = m_foldThread != nullptr;
+        RunJournalSlice(0);
+        if (g_journalSlice) {
+            // An object made anew after an emptying counts its entries from none.
+            const size_t now = m_journalObjectEntries;
+            g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), now >= before ? now - before : now,
+                           !folding && m_foldThread != nullptr, true);
+        }
+    }
+}
+
+void CALLBACK CVantrel_StatusJournal::JournalSliceTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    const auto journal = g_sliceTimers.find(timer);
+    if (journal == g_sliceTimers.end()) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    const int64_t start = PerformanceCounter();
+    CVantrel_StatusJournal& self = *journal->second;
+    const size_t before = self.m_journalObjectEntries;
+    const bool folding = self.m_foldThread != nullptr;
+    self.RunJournalSlice(start + PerformanceTicksIn(kJournalSliceMilliseconds));
+    if (g_journalSlice) {
+        const size_t now = self.m_journalObjectEntries;
+        g_journalSlice(PerformanceSeconds(PerformanceCounter() - start), now >= before ? now - before : now,
+                       !folding && self.m_foldThread != nullptr, false);
+    }
+}
+
+void CVantrel_StatusJournal::RunJournalSlice(int64_t until) {
+    CollectJournalFold(false);
+    // Only entries the log holds become fields: the list may have grown or been emptied since the pass.
+    const bool logHoldsListStart = JournalHoldsListStart() && m_journalLogBaseKnown && !m_journalToKeep &&
+                                   m_journalBeside.empty();
+    if (!logHoldsListStart) {
+        StopJournalSlices();
+        return;
+    }
+    if (!UpdateJournalObject(m_journalFileEntries, until)) {
+        // The terminal did not take an entry: a fold due is tried again a bound later, as a failed one.
+        if (FoldDue()) m_journalLogFoldedAt = m_journalLogBytes;
+        StopJournalSlices();
+        return;
+    }
+    if (m_journalObjectEntries < m_journalFileEntries) return;
+    // The fold starts over the whole list, which the log holds now; a list that grew or was emptied since
+    // waits for the next pass's append.
+    const std::string path = GetJournalPath();
+    if (FoldDue() && m_journalFileEntries == m_statusChanges.size() && !path.empty()) StartJournalFold(path);
+    StopJournalSlices();
+}
+
+void CVantrel_StatusJournal::StopJournalSlices() {
+    if (!m_sliceTimer) return;
+    KillTimer(nullptr, m_sliceTimer);
+    g_sliceTimers.erase(m_sliceTimer);
+    m_sliceTimer = 0;
+}
+
+void CVantrel_StatusJournal::WaitForJournalFold() {
+    while (m_sliceTimer) RunJournalSlice(0);
+    CollectJournalFold(true);
 }
 
 uint64_t CVantrel_StatusJournal::JournalFoldBound() const {
@@ -383,8 +500,9 @@ DWORD CVantrel_StatusJournal::AppendToJournalLog(const std::string& logPath,
 }
 
 void CVantrel_StatusJournal::StartJournalFold(const std::string& path) {
-    // The entries become the terminal's fields here, on the terminal's thread, as every call of its data
-    // objects must; only the files are written on the fold's own.
+    // The entries are the terminal's fields already, turned on the terminal's thread, as every call of its
+    // data objects must be; the list's copy into the new journal's root is one call of it. Only the files
+    // are written on the fold's own thread.
     if (!UpdateJournalObject() || !BuildJournalRoot(GetDataHandle(m_journalObject), &m_foldRoot)) {
         FreeDataBuffer(&m_foldRoot);
         m_journalLogFoldedAt = m_journalLogBytes;

@@ -26,6 +26,11 @@ constexpr int64_t kMaxJournalBytes = INT32_MAX;
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
 // The log's records a pass writes at a time (320 KiB), from one buffer reused for each chunk.
 constexpr size_t kJournalAppendChunkRecords = 4096;
+// The journal's work on the terminal's thread between passes (the entries turned into the terminal's
+// fields, a fold's start) goes a slice at a time on a timer of that thread: a slice turns entries for at
+// most this long on the wall clock, and the timer comes back this often while work is left.
+constexpr int kJournalSliceMilliseconds = 8;
+constexpr unsigned kJournalSliceTimerMilliseconds = 10;
 
 // The log a start replays after the journal file: its records from `first` on, folds left out; `clears`
 // when they empty the list.
@@ -67,12 +72,17 @@ public:
     // so that the terminal dying, or the machine losing power, loses at most the pass in progress. Each
     // marginal-calculation pass calls it; a pass that changed nothing writes nothing. When the log
     // cannot take them the whole list is written instead. A log that passed its bound is folded into
-    // the journal on a thread of its own (the entries turned into the terminal's fields here, the
-    // files written there), so that it stays small however long the day; a fold that could not be
-    // written is said once, until one succeeds.
+    // the journal on a thread of its own (the entries turned into the terminal's fields on the
+    // terminal's thread between passes, a slice at a time, the files written on the fold's thread), so
+    // that it stays small however long the day; a fold that could not be written is said once, until
+    // one succeeds.
     bool SaveChangedStatusChanges();
-    // Waits for a fold of the log into the journal to end, and says it when it failed.
-    void WaitForJournalFold() { CollectJournalFold(true); }
+    // Work a pass left for the terminal's thread between passes (entries to turn into the terminal's
+    // fields, a fold to start) waits for the slices' timer.
+    bool JournalSlicesDue() const { return m_sliceTimer != 0; }
+    // Does at once the work the slices' timer waits for, then waits for a fold of the log into the journal
+    // to end, and says it when it failed.
+    void WaitForJournalFold();
     // The dated file that keeps a journal not read whole; empty when none was made.
     const std::string& GetKeptJournalPath() const { return m_keptJournal; }
     // "Vantrel.dat" in the folder of the host's executable; empty when the path cannot be had.
@@ -165,10 +175,25 @@ private:
     void LeaveJournalLog();
     bool KeepUnreadJournal(const std::string& path);
 
-    // Brings the list's data object up to the list: the entries added since are appended to it, or it
-    // is made anew after a clearing. False when the host did not take an entry; nothing is kept then.
-    // A pass calls it whenever a bound's worth of entries are not in it yet.
-    bool UpdateJournalObject();
+    // Brings the list's data object up to the list's first `upTo` entries: the entries added since are
+    // appended to it, or it is made anew after a clearing. With `until` (a performance counter's reading)
+    // it stops there, a few dozen entries past it at most. False when the host did not take an entry;
+    // nothing is kept then.
+    bool UpdateJournalObject(size_t upTo = SIZE_MAX, int64_t until = 0);
+    // The entries the journal (file and log) holds that the list's data object does not.
+    size_t EntriesToTurn() const;
+    // The log passed its bound since the last fold, and no fold runs.
+    bool FoldDue() const { return !m_foldThread && m_journalLogBytes >= m_journalLogFoldedAt + JournalFoldBound(); }
+    // After a pass's append: what it leaves to turn or to fold goes to the slices' timer, once a bound's
+    // worth of entries waits or a fold is due. The pass does it itself only when no timer can be had, or
+    // when the log grew a whole bound since a pass found the fold due: the terminal's thread gave the
+    // slices no time between passes.
+    void LeaveWorkBetweenPasses();
+    // One slice of that work, turning entries until `until` (0: all of them); once every entry the log
+    // holds is turned, a fold due starts (when the log holds the whole list) and the slices stop.
+    void RunJournalSlice(int64_t until);
+    void StopJournalSlices();
+    static void CALLBACK JournalSliceTimer(HWND window, UINT message, UINT_PTR timer, DWORD time);
 
     STATUS_CHANGE_LIST m_statusChanges;
     // The journal was there but not read whole, and no copy of it is kept yet.
@@ -182,6 +207,8 @@ private:
     DATA_BUFFER m_journalObject;
     size_t m_journalObjectEntries = 0;
     uint64_t m_journalObjectClearings = 0;
+    // The slices' timer on the terminal's thread; 0 when no work waits for it.
+    UINT_PTR m_sliceTimer = 0;
     // What the journal file holds: the list's first entries, since the clearing counted, as last
     // written or read whole into an empty list.
     size_t m_journalFileEntries = 0;
@@ -215,6 +242,8 @@ private:
     DWORD m_foldError = 0;
     // The log's bytes when the last fold ended (or failed): the next one starts a bound past them.
     uint64_t m_journalLogFoldedAt = 0;
+    // The log's bytes when a pass found the next fold due, not started since (0: none due).
+    uint64_t m_foldDueAt = 0;
     bool m_foldFailureShown = false;
     std::unique_ptr<JOURNAL_LOG_CONTENT> m_foreignLog;
 };
@@ -234,6 +263,10 @@ void SetJournalFoldBytes(uint64_t bytes);
 void SetJournalFoldSteps(std::function<void(int step)> step);
 // Called by a pass that found a fold's thread holding the log, with the seconds it waited for it.
 void SetJournalLogWaits(std::function<void(double seconds)> wait);
+// Called after each slice of the journal's work between passes, and after such work a pass did itself
+// (`inPass`), with its seconds on the wall clock, the entries it turned into the terminal's fields and
+// whether it started a fold.
+void SetJournalSlices(std::function<void(double seconds, size_t turned, bool foldStarted, bool inPass)> slice);
 // While held, a pass's changes stay out of a journal that was read, as before it was: a benchmark takes
 // passes without the journal by turns with passes with it.
 void HoldPassesFromJournal(bool held);

@@ -173,6 +173,7 @@ public:
     bool LoadStatusChanges() { return m_journal.LoadStatusChanges(); }
     bool SaveStatusChanges() { return m_journal.SaveStatusChanges(); }
     bool SaveChangedStatusChanges() { return m_journal.SaveChangedStatusChanges(); }
+    bool JournalSlicesDue() const { return m_journal.JournalSlicesDue(); }
     void WaitForJournalFold() { m_journal.WaitForJournalFold(); }
     const std::string& GetKeptJournalPath() const { return m_journal.GetKeptJournalPath(); }
     static std::string GetJournalPath() { return CVantrel_StatusJournal::GetJournalPath(); }

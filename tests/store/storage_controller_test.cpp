@@ -295,6 +295,7 @@ protected:
         storage_testing::SetJournalOpenRetries(10, nullptr);
         storage_testing::SetJournalFoldBytes(0);
         storage_testing::SetJournalFoldSteps(nullptr);
+        storage_testing::SetJournalSlices(nullptr);
         CloseLogger();
         logger_testing::SetLogFileName("");
     }
@@ -374,6 +375,21 @@ protected:
             for (const char* client : pass) Add(session, client, 0, 1);
             ASSERT_TRUE(session.SaveChangedStatusChanges());
         }
+    }
+    // Waits until `done` as the terminal's thread waits between passes: its messages run meanwhile, the
+    // journal's slices on their timer among them.
+    static bool WaitBetweenPasses(const std::function<bool()>& done, DWORD milliseconds = 10000) {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > milliseconds) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        }
+        return true;
+    }
+    static bool WaitBetweenPasses(HANDLE event) {
+        return WaitBetweenPasses([event] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; });
     }
     static constexpr FILETIME kLongAgo = {0x12345678u, 0x01c00000u};
     std::string JournalBytes() const {
@@ -1365,7 +1381,7 @@ TEST_F(JournalNoticeTest, AJournalDamagedAfterAKilledFoldTakesBackFromTheLogWhat
         session.LoadStatusChanges();
         for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
         ASSERT_TRUE(session.SaveChangedStatusChanges());
-        ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+        ASSERT_TRUE(WaitBetweenPasses(paused));
         Add(session, "E", 0, 1);
         ASSERT_TRUE(session.SaveChangedStatusChanges());
         SetEvent(resumed);
@@ -1544,7 +1560,7 @@ TEST_F(JournalTest, AKillAtAnyStepOfAFoldLosesAndDoublesNothing) {
             session.LoadStatusChanges();
             for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
             ASSERT_TRUE(session.SaveChangedStatusChanges());
-            ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+            ASSERT_TRUE(WaitBetweenPasses(paused));
             if (c.empties) session.ClearStatusChanges();
             Add(session, "E", 0, 1);
             EXPECT_TRUE(session.SaveChangedStatusChanges());
@@ -1598,7 +1614,7 @@ TEST_F(JournalTest, APassDuringTheLogsCutDoesNotWaitForIt) {
         session.LoadStatusChanges();
         for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
         ASSERT_TRUE(session.SaveChangedStatusChanges());
-        ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+        ASSERT_TRUE(WaitBetweenPasses(paused));
         Add(session, "E", 0, 1);
         EXPECT_TRUE(session.SaveChangedStatusChanges());
         EXPECT_FALSE(cutGoesOn.load());
@@ -1633,7 +1649,7 @@ TEST_F(JournalTest, AShutDownDuringAFoldWaitsForItAndWritesEveryEntry) {
             session.LoadStatusChanges();
             for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
             ASSERT_TRUE(session.SaveChangedStatusChanges());
-            ASSERT_EQ(WaitForSingleObject(paused, 10000), WAIT_OBJECT_0);
+            ASSERT_TRUE(WaitBetweenPasses(paused));
             Add(session, "E", 0, 1);
             session.SaveAndClear();
             EXPECT_EQ(FilesLike("Vantrel"), std::vector<std::string>{"Vantrel.dat"});
@@ -1642,6 +1658,150 @@ TEST_F(JournalTest, AShutDownDuringAFoldWaitsForItAndWritesEveryEntry) {
         CloseHandle(paused);
         EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
     }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// A pass whose append takes the log past its bound neither turns its entries into the terminal's fields
+// nor starts the fold: that work waits for the terminal's thread between passes, whose timer runs it a
+// slice at a time, each turning entries for a few milliseconds; the last slice starts the fold, which
+// folds every entry.
+TEST_F(JournalTest, APassLeavesItsFoldToSlicesThatTheTerminalsThreadRunsBetweenPasses) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    struct SLICE {
+        size_t turned;
+        bool foldStarted, inPass;
+    };
+    for (const int entries : {2, 50000}) {
+        SCOPED_TRACE(std::to_string(entries) + " entries in the pass");
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        HANDLE folded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        storage_testing::SetJournalFoldSteps([&](int step) {
+            if (step == 2) SetEvent(folded);
+        });
+        std::vector<SLICE> slices;
+        storage_testing::SetJournalSlices([&](double, size_t turned, bool foldStarted, bool inPass) {
+            slices.push_back({turned, foldStarted, inPass});
+        });
+        std::vector<std::string> expected = {"A", "B", "C"};
+        JournalPasses({{"A", "B", "C"}});
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (int i = 0; i < entries; ++i) {
+                expected.push_back("P" + std::to_string(i));
+                Add(session, expected.back().c_str(), 0, 1);
+            }
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            EXPECT_TRUE(session.JournalSlicesDue());
+            EXPECT_TRUE(slices.empty());
+            ASSERT_TRUE(WaitBetweenPasses(folded));
+            EXPECT_FALSE(session.JournalSlicesDue());
+            session.WaitForJournalFold();
+        }
+        storage_testing::SetJournalFoldSteps(nullptr);
+        storage_testing::SetJournalSlices(nullptr);
+        CloseHandle(folded);
+        ASSERT_FALSE(slices.empty());
+        EXPECT_GE(slices.size(), entries > 1000 ? 2u : 1u);
+        size_t turned = 0;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            EXPECT_FALSE(slices[i].inPass) << "slice " << i;
+            EXPECT_EQ(slices[i].foldStarted, i + 1 == slices.size()) << "slice " << i;
+            turned += slices[i].turned;
+        }
+        EXPECT_EQ(turned, expected.size());
+        EXPECT_EQ(LogBytes().size(), 32u);
+        EXPECT_EQ(JournalClients(), expected);
+    }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// Between a pass and the slices it left: a shut-down writes every entry, the slices left undone; a kill
+// loses none, the log holding them; an entry added or a list emptied after the pass keeps the fold for
+// the next pass, whose append the log then holds, and the fold holds each entry once.
+TEST_F(JournalTest, WhatComesBeforeThePassesSlicesLosesAndDoublesNothing) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    enum class Then { ShutDown, Kill, Grows, Emptied };
+    const struct {
+        const char* name;
+        Then then;
+        std::vector<std::string> read;
+    } cases[] = {
+        {"a shut-down", Then::ShutDown, {"A", "B", "C", "D"}},
+        {"a kill", Then::Kill, {"A", "B", "C", "D"}},
+        {"an entry added", Then::Grows, {"A", "B", "C", "D", "G"}},
+        {"the list emptied and an entry added", Then::Emptied, {"G"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        std::atomic<int> foldsStarted{0};
+        storage_testing::SetJournalFoldSteps([&](int step) { foldsStarted += step == 0; });
+        JournalPasses({{"A", "B"}});
+        {
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            ASSERT_TRUE(session.JournalSlicesDue());
+            if (c.then == Then::ShutDown) {
+                session.SaveAndClear();
+                EXPECT_FALSE(session.JournalSlicesDue());
+                EXPECT_EQ(FilesLike("Vantrel"), std::vector<std::string>{"Vantrel.dat"});
+            } else if (c.then != Then::Kill) {
+                if (c.then == Then::Emptied) session.ClearStatusChanges();
+                Add(session, "G", 0, 1);
+                ASSERT_TRUE(WaitBetweenPasses([&] { return !session.JournalSlicesDue(); }));
+                session.WaitForJournalFold();
+                EXPECT_EQ(foldsStarted.load(), 0);
+                ASSERT_TRUE(session.SaveChangedStatusChanges());
+                session.WaitForJournalFold();
+            }
+        }
+        // Nothing fires into a journal that is gone.
+        int slicesAfter = 0;
+        storage_testing::SetJournalSlices([&](double, size_t, bool, bool) { ++slicesAfter; });
+        WaitBetweenPasses([] { return false; }, 50);
+        storage_testing::SetJournalSlices(nullptr);
+        EXPECT_EQ(slicesAfter, 0);
+        storage_testing::SetJournalFoldSteps(nullptr);
+        EXPECT_EQ(JournalClients(), c.read);
+        EXPECT_EQ(JournalClients(), c.read);
+        EXPECT_TRUE(FilesLike("Vantrel.dat-").empty());
+    }
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// Passes back to back, the terminal's thread giving the slices no time between them: once the log grew
+// a bound past the pass that found its fold due, a pass starts the fold itself, and the log stays
+// within a few bounds of the journal however long the day.
+TEST_F(JournalTest, PassesThatLeaveTheSlicesNoTimeStartTheFoldThemselves) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    int foldedInPass = 0;
+    storage_testing::SetJournalSlices([&](double, size_t, bool foldStarted, bool inPass) {
+        foldedInPass += foldStarted && inPass;
+    });
+    std::vector<std::string> expected;
+    {
+        CVantrel_StorageController session;
+        session.LoadStatusChanges();
+        for (int pass = 0; pass < 40; ++pass) {
+            for (int i = 0; i < 2; ++i) {
+                expected.push_back("P" + std::to_string(pass) + "-" + std::to_string(i));
+                Add(session, expected.back().c_str(), 0, 1);
+            }
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            // At most two bounds past the last fold, and a pass: the header, the records, the pass.
+            const uint64_t log = LogSize();
+            const uint64_t journal = expected.size() - (log - 32) / 80;
+            EXPECT_LE(log, 32 + 2 * std::max<uint64_t>(32 + 4 * 80, journal * 80) + 2 * 80) << "pass " << pass;
+            // A fold the pass started ends before the next pass.
+            if (!session.JournalSlicesDue()) session.WaitForJournalFold();
+        }
+    }
+    storage_testing::SetJournalSlices(nullptr);
+    EXPECT_GT(foldedInPass, 0);
+    EXPECT_EQ(JournalClients(), expected);
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
