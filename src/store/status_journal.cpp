@@ -25,6 +25,7 @@ uint64_t g_journalFoldBytes = 0;
 std::function<void(int)> g_journalFoldStep;
 bool g_passesHeldFromJournal = false;
 std::function<void(double)> g_journalLogWait;
+std::function<void(uint64_t)> g_journalLockedCut;
 std::function<void(double, size_t, bool, bool)> g_journalSlice;
 // The journals whose slices' timers are set, by timer: the timer names no window to find its journal by.
 std::map<UINT_PTR, CVantrel_StatusJournal*> g_sliceTimers;
@@ -175,6 +176,10 @@ void storage_testing::SetJournalFoldSteps(std::function<void(int step)> step) { 
 void storage_testing::HoldPassesFromJournal(bool held) { g_passesHeldFromJournal = held; }
 
 void storage_testing::SetJournalLogWaits(std::function<void(double seconds)> wait) { g_journalLogWait = std::move(wait); }
+
+void storage_testing::SetJournalLockedCuts(std::function<void(uint64_t bytes)> cut) {
+    g_journalLockedCut = std::move(cut);
+}
 
 void storage_testing::SetJournalSlices(std::function<void(double, size_t, bool, bool)> slice) {
     g_journalSlice = std::move(slice);
@@ -572,11 +577,33 @@ DWORD CVantrel_StatusJournal::CutJournalLog(const JOURNAL_IDENTITY& folded) {
     DWORD error = CopyJournalLogRecords(logPath, from, mark, &cut);
     if (!error) error = WriteReplacement(logPath, cut.data(), static_cast<DWORD>(cut.size()));
     if (error) return error;
+    uint64_t cutBytes = cut.size();
     FoldStep(3);
-    // Under the lock, only what was appended after the mark, and the cut in the log's place.
+    // What passes appended meanwhile follows outside the lock too, a round at a time from a new mark, until
+    // what is left is small; passes that never stop leave the last round's appends to the lock.
+    for (int round = 0; round < kJournalCutRounds; ++round) {
+        uint64_t next = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_journalLogLock);
+            next = m_journalLogBytes;
+        }
+        if (next - mark <= kJournalCutLockedBytes) break;
+        std::string since;
+        error = CopyJournalLogRecords(logPath, mark, next, &since);
+        if (!error && !since.empty()) error = AppendWhole(replacement, since.data(), static_cast<DWORD>(since.size()));
+        if (error) {
+            DeleteFileA(replacement.c_str());
+            return error;
+        }
+        cutBytes += since.size();
+        mark = next;
+        FoldStep(3);
+    }
+    // Under the lock, only what was appended after the last mark, and the cut in the log's place.
     std::lock_guard<std::mutex> lock(m_journalLogLock);
     std::string after;
     error = CopyJournalLogRecords(logPath, mark, m_journalLogBytes, &after);
+    if (g_journalLockedCut) g_journalLockedCut(m_journalLogBytes - mark);
     if (!error && !after.empty()) error = AppendWhole(replacement, after.data(), static_cast<DWORD>(after.size()));
     if (error) {
         DeleteFileA(replacement.c_str());
@@ -586,7 +613,7 @@ DWORD CVantrel_StatusJournal::CutJournalLog(const JOURNAL_IDENTITY& folded) {
     CloseJournalLog();
     error = PutReplacementInPlace(replacement, logPath);
     if (error) return error;
-    m_journalLogBytes = cut.size() + after.size();
+    m_journalLogBytes = cutBytes + after.size();
     m_journalLogBase = folded;
     m_journalLogBaseEntries = m_foldEntries;
     return 0;

@@ -26,6 +26,10 @@ constexpr int64_t kMaxJournalBytes = INT32_MAX;
 constexpr uint64_t kJournalFoldBytes = 16 * 1024 * 1024;
 // The log's records a pass writes at a time (320 KiB), from one buffer reused for each chunk.
 constexpr size_t kJournalAppendChunkRecords = 4096;
+// A fold's cut of the log holds the log's lock for at most this many bytes of records that passes appended
+// while it copied the rest, after at most this many rounds of copying them without it.
+constexpr uint64_t kJournalCutLockedBytes = 64 * 1024;
+constexpr int kJournalCutRounds = 8;
 // The journal's work on the terminal's thread between passes (the entries turned into the terminal's
 // fields, a fold's start) goes a slice at a time on a timer of that thread: a slice turns entries for at
 // most this long on the wall clock, and the timer comes back this often while work is left.
@@ -166,8 +170,10 @@ private:
     // The fold's writes; 0, or the failed step's error.
     DWORD FoldJournal();
     // The log cut to the records appended after those the new journal `folded` holds, under a header
-    // naming it, in the log's place. The log's lock is held only for the records appended after the cut
-    // began and for the move: a pass appends meanwhile without waiting for the cut.
+    // naming it, in the log's place. The records appended while the cut copied are copied after them, a
+    // round at a time, outside the log's lock too; the lock is held only for the last few (those past a
+    // few rounds of passes that never stop) and for the move: a pass appends meanwhile without waiting
+    // for the cut, and one that comes at its end waits only for the copy of those few and the move.
     DWORD CutJournalLog(const JOURNAL_IDENTITY& folded);
     void CloseJournalLog();
     // A log this session could not read, or not keep a copy of before cutting it, is left as it is: the
@@ -258,11 +264,13 @@ void SetJournalOpenRetries(int tries, std::function<void()> wait);
 void SetJournalFoldBytes(uint64_t bytes);
 // Called on the fold's thread at each of its steps, outside the log's lock but for the last: the new
 // journal written beside the old one (0), the fold record in the log (1), the new journal in place (2),
-// the log's cut written beside it up to the records appended before it began (3), and with those
-// appended since (4).
+// the log's cut written beside it up to the records appended before it began, and again after each
+// round that added those appended since (3), and with the last of them, under the lock (4).
 void SetJournalFoldSteps(std::function<void(int step)> step);
 // Called by a pass that found a fold's thread holding the log, with the seconds it waited for it.
 void SetJournalLogWaits(std::function<void(double seconds)> wait);
+// Called by a fold's cut of the log, under the log's lock, with the bytes of records it copied there.
+void SetJournalLockedCuts(std::function<void(uint64_t bytes)> cut);
 // Called after each slice of the journal's work between passes, and after such work a pass did itself
 // (`inPass`), with its seconds on the wall clock, the entries it turned into the terminal's fields and
 // whether it started a fold.

@@ -296,6 +296,7 @@ protected:
         storage_testing::SetJournalFoldBytes(0);
         storage_testing::SetJournalFoldSteps(nullptr);
         storage_testing::SetJournalSlices(nullptr);
+        storage_testing::SetJournalLockedCuts(nullptr);
         CloseLogger();
         logger_testing::SetLogFileName("");
     }
@@ -1626,6 +1627,90 @@ TEST_F(JournalTest, APassDuringTheLogsCutDoesNotWaitForIt) {
     CloseHandle(paused);
     CloseHandle(passed);
     EXPECT_EQ(JournalClients(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+    EXPECT_TRUE(sim.MessageWindow().empty());
+}
+
+// Passes that append more than the cut copies under the log's lock while it copies outside it, once or at
+// each of its rounds: the cut copies what they appended outside the lock too, a round at a time, and holds
+// the lock for at most its bound, unless passes never stop: it then ends after its rounds all the same,
+// with the last round's appends under the lock. A kill at any step of the fold loses and doubles nothing.
+TEST_F(JournalTest, TheLogsCutCopiesAtMostItsBoundUnderTheLockWhateverPassesAppendMeanwhile) {
+    storage_testing::SetJournalFoldBytes(32 + 4 * 80);
+    // Each round's passes: two of 500 changes, more than the cut's bound between them.
+    const int passChanges = 500;
+    static_assert(2 * passChanges * 80 > kJournalCutLockedBytes, "the passes append more than the bound");
+    const struct {
+        const char* name;
+        int rounds;  // the cut's copies outside the lock after which passes come
+        uint64_t locked;
+    } cases[] = {
+        {"passes while the cut copies up to its first mark", 1, kJournalCutLockedBytes},
+        {"passes during its next rounds too", 3, kJournalCutLockedBytes},
+        {"passes that never stop", 1000, 2 * passChanges * 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesLike("Vantrel")) DeleteFileA(folder.File(name).c_str());
+        std::vector<std::string> expected = {"A", "B", "C", "D"};
+        std::atomic<size_t> passed{expected.size()};
+        std::atomic<int> copies{0};
+        std::atomic<bool> locked{false};
+        std::atomic<uint64_t> lockedBytes{0};
+        // The files at each step of the fold (-1: after it), and the entries the passes before it took.
+        struct KILL {
+            int step;
+            std::map<std::string, std::string> files;
+            size_t entries;
+        };
+        std::vector<KILL> kills;
+        HANDLE resumed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        storage_testing::SetJournalLockedCuts([&](uint64_t bytes) { lockedBytes = bytes; });
+        storage_testing::SetJournalFoldSteps([&](int step) {
+            kills.push_back({step, JournalFiles(), passed.load()});
+            if (step == 4) locked = true;
+            if (step != 3 || copies.load() >= c.rounds) return;
+            ++copies;
+            WaitForSingleObject(resumed, 10000);
+        });
+        {
+            JournalPasses({{"A", "B"}});
+            CVantrel_StorageController session;
+            session.LoadStatusChanges();
+            for (const char* client : {"C", "D"}) Add(session, client, 0, 1);
+            ASSERT_TRUE(session.SaveChangedStatusChanges());
+            for (int round = 1; round <= c.rounds; ++round) {
+                ASSERT_TRUE(WaitBetweenPasses([&] { return copies.load() == round || locked.load(); }));
+                if (locked.load()) break;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (int i = 0; i < passChanges; ++i) {
+                        expected.push_back("R" + std::to_string(round) + "-" + std::to_string(pass) + "-" +
+                                           std::to_string(i));
+                        Add(session, expected.back().c_str(), 0, 1);
+                    }
+                    ASSERT_TRUE(session.SaveChangedStatusChanges());
+                    passed = expected.size();
+                }
+                SetEvent(resumed);
+            }
+            session.WaitForJournalFold();
+            kills.push_back({-1, JournalFiles(), expected.size()});
+        }
+        storage_testing::SetJournalFoldSteps(nullptr);
+        storage_testing::SetJournalLockedCuts(nullptr);
+        CloseHandle(resumed);
+        EXPECT_TRUE(locked.load());
+        EXPECT_EQ(copies.load(), std::min(c.rounds, kJournalCutRounds + 1));
+        EXPECT_LE(lockedBytes.load(), c.locked);
+        EXPECT_EQ(LogBytes().size(), 32u + (expected.size() - 4) * 80);
+        for (const KILL& kill : kills) {
+            SCOPED_TRACE("killed at the fold's step " + std::to_string(kill.step) + " with " +
+                         std::to_string(kill.entries) + " entries passed");
+            PutJournalFiles(kill.files);
+            const std::vector<std::string> clients = JournalClients();
+            ASSERT_EQ(clients.size(), kill.entries);
+            EXPECT_TRUE(std::equal(clients.begin(), clients.end(), expected.begin()));
+        }
+    }
     EXPECT_TRUE(sim.MessageWindow().empty());
 }
 
