@@ -504,7 +504,13 @@ void DayRules::AfterStep(Day& day, const std::string& verb, const std::string& a
     if (!on("SystemMsgOnMCall")) {
         m_noticeLineOff = true;
         m_silentChannels &= m_channels[day.step];
+        m_silentSteps.insert(day.step);
     }
+    // The step each UID file and e-mail first showed after, and the trader messages after the step.
+    for (const char* folder : {"\\mc2y", "\\outbox"}) {
+        for (const std::string& name : FilesIn(day.out + folder, folder[1] == 'm' ? "*.txt" : "*.eml")) m_outputSteps.emplace(name, day.step);
+    }
+    m_traderMessageEnds.emplace_back(day.step, day.sim.CallsTo(host_entry::SendUserMessage).size());
 }
 
 // The rows of the tables whose rows the module collects per client, each with its owner: securities and
@@ -1559,6 +1565,7 @@ void DayRules::CheckShortNotices(Day& day, const std::vector<HostMessageLine>& l
     }
     std::set<std::pair<int, std::string>> due;
     const std::set<std::pair<int, std::string>> held = ShortNoticesHeld(lines, stepOfLine, &due);
+    m_shortsHeld = held;
     for (const auto& [step, clients] : m_shortsAtPass) {
         for (const auto& [client, codes] : clients) {
             // The pass sent notices of the stock market (to this client, or to another with the client's own
@@ -1690,6 +1697,7 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             notices.back().uidFailed = true;
         }
     }
+    m_failedFor = failedFor;
     const PairLines mailLines(Setting(day, "CodeEMailsPairsFile"), false), uidLines(Setting(day, "CodeUIDsPairsFile"), true);
     // What each output holds, by channel and recipient: an e-mail once for each address of its "To:"
     // header, a UID file for the client its name ends with, a trader message for its user id, a
@@ -1826,6 +1834,48 @@ void DayRules::CheckNotices(Day& day, const NoticeOutputs& outputs) {
             for (const std::string& client : clientsOf[channel + " " + recipient]) clients += (clients.empty() ? "" : ", ") + client;
             AddBreach(rule, 0, clients + ": the message window reported " + std::to_string(count) + " sent through the " + channel +
                                    " to " + recipient + " that it did not say failed there, the " + channel + "s hold " + std::to_string(found));
+        }
+    }
+}
+
+// A pass step with the message window's line of notices off, whose UID files or trader messages hold some
+// notice, has named each short row of a client judged by its funds as the pass began, in the pass or before
+// it, in each channel switched on that carries the client's notices and that the window did not say failed
+// for it: its UID files, the trader messages to each of its user ids, the e-mails to each of its addresses
+// (whose sender may write them steps later: by the day's end). A client whose notices of short positions
+// wait out the retry delay is excused; with leverage templates, one that no channel named a short of.
+void DayRules::CheckSilentShortNotices(Day& day, const ShortTexts& named, const std::set<int>& sending) {
+    Rule& rule = RuleById("notices");
+    const bool templates = !Trim(Setting(day, "MCallLeverageTemplates")).empty();
+    const PairLines mailLines(Setting(day, "CodeEMailsPairsFile"), false), uidLines(Setting(day, "CodeUIDsPairsFile"), true);
+    std::set<std::string> namedShort;  // the clients some channel named a short position of
+    for (const auto& [key, codes] : named) namedShort.insert(key.substr(key.find('|') + 1));
+    for (const auto& [step, clients] : m_shortsAtPass) {
+        if (!m_silentSteps.count(step) || !sending.count(step)) continue;
+        const int on = ChannelsOn(step);
+        for (const auto& [client, codes] : clients) {
+            const size_t bracket = client.find(" [");
+            const std::string code = client.substr(0, bracket), firm = client.substr(bracket + 2, client.size() - bracket - 3);
+            if (m_shortsHeld.count({step, client}) || (templates && !namedShort.count(code))) continue;
+            std::vector<std::string> channels;  // "channel recipient" of each channel that must carry the notice
+            const bool byId = !m_failedFor.count("user id " + code), byMail = (on & kMail) && !m_failedFor.count("e-mail " + code);
+            if (byId && (on & kUidFile) && !uidLines.Of(code, firm).empty()) channels.push_back("UID file " + code);
+            for (const std::string& uid : uidLines.Of(code, firm)) {
+                if (byId && (on & kTraderMessage)) channels.push_back("trader message " + uid);
+            }
+            for (const std::string& address : mailLines.Of(code, firm)) {
+                if (byMail) channels.push_back("e-mail " + address);
+            }
+            for (const std::string& security : codes) {
+                rule.cases.insert("step " + std::to_string(step) + " short " + client + " " + security);
+                for (const std::string& channel : channels) {
+                    const auto texts = named.find(channel + "|" + code);
+                    if (texts != named.end() && texts->second.count(security) && texts->second.at(security) <= step) continue;
+                    AddBreach(rule, step, client + " is short of " + security + " as the pass begins, which sends notices with the message "
+                                          "window's line of notices off, yet no " + channel + " by the pass's end names its short position in " +
+                                          security);
+                }
+            }
         }
     }
 }

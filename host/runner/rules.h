@@ -133,7 +133,8 @@ private:
                     "and no recipient holds more than the window reported sent to it and not failed; a pass that sends notices "
                     "of the stock market notifies each short row of a client judged by its funds by the pass's end, unless the client's "
                     "notices of short positions found no channel and wait out the retry delay the window named, after which a whole "
-                    "pass notifies them",
+                    "pass notifies them; with the window's line off, each channel that carries the client's notices names each such "
+                    "row by the pass's end",
          {}, {}},
         {"lots", "every order's quantity is a whole number of lots, and no client sells or plans to sell more than it holds", {}, {}},
         {"values", "each record of a notice of the portfolio's valuation carries the client's assets, initial, minimal and "
@@ -201,6 +202,16 @@ private:
     std::map<int, int> m_channels;
     bool m_noticeLineOff = false;  // some step had the message window's line of each notice off
     int m_silentChannels = -1;      // the channels switched on in every such step
+    std::set<int> m_silentSteps;    // the steps with that line off
+    std::map<std::string, int> m_outputSteps;                // each UID file's and e-mail's name: the step it showed after
+    std::vector<std::pair<int, size_t>> m_traderMessageEnds;  // the trader messages after each step
+    std::set<std::string> m_failedFor;  // "e-mail CLIENT", "user id CLIENT": a channel the window said failed for the client
+    std::set<std::pair<int, std::string>> m_shortsHeld;  // the pass steps and clients whose notices of short positions wait out a retry
+    // The short positions the notices' texts named in each channel to a client ("channel recipient|CLIENT":
+    // security: the first step it was named in, 0 for an e-mail, which its sender may write steps later), and the
+    // steps whose UID files or trader messages hold a notice; the rows of silent passes each channel must cover.
+    using ShortTexts = std::map<std::string, std::map<std::string, int>>;
+    void CheckSilentShortNotices(Day& day, const ShortTexts& named, const std::set<int>& sending);
     int ChannelsOn(int step) const {
         const auto found = m_channels.find(step);
         return found == m_channels.end() ? 0 : found->second;

@@ -173,31 +173,45 @@ std::string MailBody(const std::string& mail) {
 // A notice's text as an output holds it: where it lies, the recipient it went to, the text.
 struct NoticeText {
     std::string where, recipient, text;
+    std::vector<std::string> channels;  // "channel recipient": "UID file CLIENT", "trader message UID", "e-mail ADDRESS"
+    int step = 0;                       // the step it showed after; 0 for an e-mail
 };
 
 // The notices' texts of the day: the UID files (after their line naming the user ids), the e-mails in the
 // outbox and the trader messages.
-std::vector<NoticeText> ReadNoticeTexts(const Day& day, const NoticeOutputs& outputs) {
+std::vector<NoticeText> ReadNoticeTexts(const Day& day, const NoticeOutputs& outputs, const std::map<std::string, int>& outputSteps,
+                                        const std::vector<std::pair<int, size_t>>& traderMessageEnds) {
     std::vector<NoticeText> texts;
     for (const std::string& name : outputs.uidFiles) {
         const std::string bytes = ReadBytes(day.out + "\\mc2y\\" + name);
         const size_t line = bytes.find('\n');
         const size_t dash = name.rfind('-'), dot = name.rfind('.');
         const std::string owner = dash != std::string::npos && dot > dash ? name.substr(dash + 1, dot - dash - 1) : name;
-        if (line != std::string::npos) texts.push_back({"the UID file " + name, "the UID files of " + owner, bytes.substr(line + 1)});
+        const auto step = outputSteps.find(name);
+        if (line != std::string::npos) {
+            texts.push_back({"the UID file " + name, "the UID files of " + owner, bytes.substr(line + 1), {"UID file " + owner},
+                             step == outputSteps.end() ? 0 : step->second});
+        }
     }
     for (const std::string& name : FilesIn(day.out + "\\outbox", "*.eml")) {
         const std::string mail = ReadBytes(day.out + "\\outbox\\" + name);
         const size_t to = mail.find("\r\nTo: ");
         const std::string recipients = to == std::string::npos ? name : mail.substr(to + 6, mail.find("\r\n", to + 6) - to - 6);
         const std::string body = MailBody(mail);
-        if (!body.empty()) texts.push_back({"the e-mail " + name, "the e-mails to " + recipients, body});
+        std::vector<std::string> channels;
+        for (const std::string& address : SplitText(recipients, ',')) channels.push_back("e-mail " + Trim(address));
+        if (!body.empty()) texts.push_back({"the e-mail " + name, "the e-mails to " + recipients, body, channels, 0});
     }
-    for (const std::string& message : outputs.traderMessages) {
+    for (size_t n = 0; n < outputs.traderMessages.size(); ++n) {
+        const std::string& message = outputs.traderMessages[n];
+        int step = 0;
+        for (auto end = traderMessageEnds.rbegin(); end != traderMessageEnds.rend() && n < end->second; ++end) step = end->first;
         size_t at = 0;
         for (int bar = 0; bar < 3 && at != std::string::npos; ++bar) at = message.find('|', at + (bar ? 1 : 0));
         const std::string uid = message.substr(0, message.find('|'));
-        if (at != std::string::npos) texts.push_back({"the trader message to " + uid, "the trader messages to " + uid, message.substr(at + 1)});
+        if (at != std::string::npos) {
+            texts.push_back({"the trader message to " + uid, "the trader messages to " + uid, message.substr(at + 1), {"trader message " + uid}, step});
+        }
     }
     return texts;
 }
@@ -482,7 +496,9 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
         NoticePattern pattern;
         if (ReadPattern(name, PlainText(ReadBytes(folder + "\\" + name)), pattern)) patterns.push_back(pattern);
     }
-    const std::vector<NoticeText> texts = ReadNoticeTexts(day, outputs);
+    const std::vector<NoticeText> texts = ReadNoticeTexts(day, outputs, m_outputSteps, m_traderMessageEnds);
+    ShortTexts silentShorts;  // what the silent steps' rule reads: the short positions each channel named
+    std::set<int> sending;    // the steps whose UID files or trader messages hold a notice
     const std::map<std::string, std::vector<std::string>> windowShorts = WindowShorts(outputs.messageLines);
     const HostMarket& market = day.sim.Market();
     std::map<std::string, std::map<std::string, int>> textShorts;  // "where's recipient|client": security: texts
@@ -503,6 +519,7 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
         if (!filled.count("%cc")) continue;
         const std::string client = filled["%cc"];
         rule.cases.insert(where + " (" + found->file + ")");
+        if (notice.step) sending.insert(notice.step);
         if (notice.recipient.compare(0, 17, "the UID files of ") == 0 && notice.recipient.substr(17) != client) {
             AddBreach(rule, 0, where + ", made from " + found->file + ", names the client " + client);
         }
@@ -516,7 +533,12 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
             const bool title = !filled.count("%nmsn") || names.count(filled["%nmsn"]);
             const bool account = !filled.count("%nmta") || filled["%nmta"] == f[2];
             named = named || (code && title && account);
-            if (code && title && account) ++textShorts[notice.recipient + "|" + client][f[1]];
+            if (!code || !title || !account) continue;
+            ++textShorts[notice.recipient + "|" + client][f[1]];
+            for (const std::string& channel : notice.channels) {
+                const auto first = silentShorts[channel + "|" + client].emplace(f[1], notice.step).first;
+                first->second = std::min(first->second, notice.step);
+            }
         }
         if (!named) {
             std::string held;
@@ -529,7 +551,10 @@ void DayRules::CheckNoticeTexts(Day& day, const NoticeOutputs& outputs) {
                                    " (security:account)");
         }
     }
-    if (m_noticeLineOff) return;
+    if (m_noticeLineOff) {
+        CheckSilentShortNotices(day, silentShorts, sending);
+        return;
+    }
     for (const auto& [key, counts] : textShorts) {
         const std::string client = key.substr(key.find('|') + 1);
         for (const auto& [code, count] : counts) {
