@@ -26,20 +26,9 @@ namespace runner {
 namespace {
 
 // The captions and words of the close-positions dialog's lists that the rule reads.
-#define RU_VALUES_CLIENT_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB8\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код клиента"
-#define RU_VALUES_CLASS_CODE "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xBA\xD0\xBB\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0"         // "Код класса"
-#define RU_VALUES_SEC_CODE \
-    "\xD0\x9A\xD0\xBE\xD0\xB4 \xD0\xB8\xD0\xBD\xD1\x81\xD1\x82\xD1\x80\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0"  // "Код инструмента"
-#define RU_VALUES_OPERATION "\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x86\xD0\xB8\xD1\x8F"  // "Операция"
-#define RU_VALUES_QTY "\xD0\x9A\xD0\xBE\xD0\xBB-\xD0\xB2\xD0\xBE"                             // "Кол-во"
-#define RU_VALUES_VOLUME "\xD0\x9E\xD0\xB1\xD1\x8A\xD0\xB5\xD0\xBC"                           // "Объем"
 #define RU_VALUES_PRICE "\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0"                                    // "Цена"
 #define RU_VALUES_SENDING \
     "\xD0\x9E\xD1\x82\xD0\xBF\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0 \xD0\xBC\xD0\xB0\xD1\x80\xD0\xB6\xD0\xB8\xD0\xBD-\xD0\xBA\xD0\xBE\xD0\xBB\xD0\xBB\xD0\xB0 ("  // "Отправка маржин-колла ("
-#define RU_VALUES_SHORT \
-    "\xD0\x9D\xD0\xB5\xD0\xB4\xD0\xBE\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD0\xBC\xD0\xB0\xD1\x8F \xD0\xBA\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82\xD0\xBA\xD0\xB0\xD1\x8F " \
-    "\xD0\xBF\xD0\xBE\xD0\xB7\xD0\xB8\xD1\x86\xD0\xB8\xD1\x8F ("  // "Недопустимая короткая позиция ("
-#define RU_VALUES_SELL "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB4\xD0\xB0\xD0\xB6\xD0\xB0"             // "Продажа"
 
 // Figures shown with two decimals (the records' columns, the lists' cells) agree within half a hundredth.
 constexpr double kShownRounding = 0.005 + 1e-7;
@@ -240,7 +229,7 @@ std::map<std::string, std::vector<std::string>> WindowShorts(const std::vector<H
         if (quotes.size() < 4) continue;
         const std::string named = text.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1);
         const std::string status = text.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
-        for (const std::string& heading : {Ansi(RU_VALUES_SHORT), std::string("Unallowable short position (")}) {
+        for (const std::string& heading : {Ansi(RU_UNALLOWABLE_SHORT " ("), std::string("Unallowable short position (")}) {
             if (status.compare(0, heading.size(), heading) != 0 || status.back() != ')') continue;
             shorts[named.substr(0, named.find(" ["))].push_back(status.substr(heading.size(), status.size() - heading.size() - 1));
         }
@@ -354,9 +343,9 @@ void DayRules::CheckPlanValues(Day& day, const std::vector<std::string>& lines, 
     Rule& rule = RuleById("values");
     const HostMarket& market = day.sim.Market();
     const std::vector<std::string> header = Cells(lines[at]);
-    const int client = ColumnOf(header, RU_VALUES_CLIENT_CODE, "Client code"), cls = ColumnOf(header, RU_VALUES_CLASS_CODE, "Class code");
-    const int sec = ColumnOf(header, RU_VALUES_SEC_CODE, "Instrument code"), operation = ColumnOf(header, RU_VALUES_OPERATION, "Operation");
-    const int qty = ColumnOf(header, RU_VALUES_QTY, "Qty"), volume = ColumnOf(header, RU_VALUES_VOLUME, "Volume");
+    const int client = ColumnOf(header, RU_CLIENT_CODE, "Client code"), cls = ColumnOf(header, RU_CLASS_CODE, "Class code");
+    const int sec = ColumnOf(header, RU_SEC_CODE, "Instrument code"), operation = ColumnOf(header, RU_OPERATION, "Operation");
+    const int qty = ColumnOf(header, RU_QTY, "Qty"), volume = ColumnOf(header, RU_VOLUME, "Volume");
     const int priceColumn = ColumnOf(header, RU_VALUES_PRICE, "Price");
     if (qty < 0 || volume < 0 || sec < 0) return;
     const double spread = atof(ValuesSetting(day, "CloseSpread").c_str()), smallSpread = atof(ValuesSetting(day, "CloseSmalSpread").c_str());
@@ -376,7 +365,7 @@ void DayRules::CheckPlanValues(Day& day, const std::vector<std::string>& lines, 
                            owner && !(owner->row.kindFlags & 0x400);
         if (!plain) continue;
         const double units = lots * std::max(1, row.lotSize);
-        const bool sell = Cell(cells, operation) == Ansi(RU_VALUES_SELL) || Cell(cells, operation) == "Sell";
+        const bool sell = Cell(cells, operation) == Ansi(RU_SELL) || Cell(cells, operation) == "Sell";
         const std::string id = "step " + std::to_string(day.step) + " " + what + " " + Cell(cells, client) + " " + secCode + " " + Cell(cells, qty);
         rule.cases.insert(id);
         const double step = row.priceStep > 0 ? row.priceStep / std::pow(10.0, row.priceScale) : 0;
@@ -414,7 +403,7 @@ void DayRules::CheckValuesAfter(Day& day) {
         m_valuedClosing = day.closingLines;
         for (size_t i = 0; i < day.closingLines.size(); ++i) {
             const std::vector<std::string> cells = Cells(day.closingLines[i]);
-            if (ColumnOf(cells, RU_VALUES_VOLUME, "Volume") >= 0) CheckPlanValues(day, day.closingLines, i, "closing");
+            if (ColumnOf(cells, RU_VOLUME, "Volume") >= 0) CheckPlanValues(day, day.closingLines, i, "closing");
         }
     }
     if (day.criterionPlanned && day.criterionRows != m_valuedCriterion) {
